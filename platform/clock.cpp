@@ -1,0 +1,68 @@
+#include "platform/clock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace qv {
+namespace {
+
+SystemClock& TheSystemClock() {
+  static SystemClock clock;
+  return clock;
+}
+
+std::atomic<Clock*> g_current{nullptr};
+
+}  // namespace
+
+Clock& Clock::Current() {
+  Clock* c = g_current.load(std::memory_order_acquire);
+  return c ? *c : TheSystemClock();
+}
+
+void Clock::Install(Clock* clock) { g_current.store(clock, std::memory_order_release); }
+
+uint32_t SystemClock::TickCount() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SystemClock::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool SystemClock::WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                            uint32_t ms, const std::function<bool()>& ready) {
+  return cv.wait_for(lock, std::chrono::milliseconds(ms), ready);
+}
+
+bool ManualClock::WaitUntil(std::condition_variable&, std::unique_lock<std::mutex>& lock,
+                            uint32_t ms, const std::function<bool()>& ready) {
+  if (ready()) return true;
+  // Listeners may signal what we wait for; they must not find the lock held.
+  lock.unlock();
+  Advance(ms);
+  lock.lock();
+  return ready();
+}
+
+void ManualClock::Advance(uint32_t ms) {
+  now_ += ms;
+  // Copy: a listener may register or remove listeners.
+  auto listeners = listeners_;
+  for (auto& [id, fn] : listeners) fn(now_);
+}
+
+int ManualClock::OnAdvance(std::function<void(uint32_t)> listener) {
+  listeners_.emplace_back(next_id_, std::move(listener));
+  return next_id_++;
+}
+
+void ManualClock::RemoveListener(int id) {
+  listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                  [id](const auto& l) { return l.first == id; }),
+                   listeners_.end());
+}
+
+}  // namespace qv

@@ -1,0 +1,86 @@
+// The millisecond tick count and the sleep that all protocol timing goes through.
+//
+// One process-wide clock, reached through Clock::Current(). Production code uses the
+// steady system clock; tests install a ManualClock, whose time moves only when a test
+// advances it or when code sleeps or waits on it, so that a minute of time-outs costs no
+// test time. Current() may be read from any thread; install a clock only while no other
+// thread uses it.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace qv {
+
+class Clock {
+ public:
+  Clock() = default;
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
+  virtual ~Clock() = default;
+
+  // Milliseconds since some fixed start, wrapping at 2^32 like the system tick count.
+  virtual uint32_t TickCount() = 0;
+
+  // Blocks the calling thread for `ms` milliseconds of this clock's time.
+  virtual void Sleep(uint32_t ms) = 0;
+
+  // Waits on `cv` (with `lock` held on entry and on return) until `ready()` is true or `ms`
+  // milliseconds of this clock's time have passed. Returns ready().
+  virtual bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                         uint32_t ms, const std::function<bool()>& ready) = 0;
+
+  // The process-wide clock: the system clock unless a test installed another one.
+  static Clock& Current();
+  // Installs `clock` (not owned) as the process-wide clock; nullptr restores the system clock.
+  static void Install(Clock* clock);
+};
+
+// The steady system clock.
+class SystemClock final : public Clock {
+ public:
+  uint32_t TickCount() override;
+  void Sleep(uint32_t ms) override;
+  bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t ms,
+                 const std::function<bool()>& ready) override;
+};
+
+// A clock that tests set and advance. Sleeping and waiting advance it at once; listeners
+// registered with OnAdvance run after every advance (the virtual wire delivers frames that
+// have become due there). Single-threaded use only.
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(uint32_t start = 1000) : now_(start) {}
+
+  uint32_t TickCount() override { return now_; }
+  void Sleep(uint32_t ms) override { Advance(ms); }
+  bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t ms,
+                 const std::function<bool()>& ready) override;
+
+  // Moves the time forward by `ms` (wrapping at 2^32) and runs the listeners.
+  void Advance(uint32_t ms);
+  // Sets the time without running the listeners.
+  void Set(uint32_t now) { now_ = now; }
+  // Registers a listener run with the new time after every advance; returns its id.
+  int OnAdvance(std::function<void(uint32_t now)> listener);
+  void RemoveListener(int id);
+
+ private:
+  uint32_t now_;
+  int next_id_ = 1;
+  std::vector<std::pair<int, std::function<void(uint32_t)>>> listeners_;
+};
+
+// Installs a clock for the lifetime of a scope (tests).
+class ScopedClock {
+ public:
+  explicit ScopedClock(Clock* clock) { Clock::Install(clock); }
+  ~ScopedClock() { Clock::Install(nullptr); }
+  ScopedClock(const ScopedClock&) = delete;
+  ScopedClock& operator=(const ScopedClock&) = delete;
+};
+
+}  // namespace qv
