@@ -1,0 +1,38 @@
+// Device-level operations one step above the protocol: the device search with its
+// type-field fallback, device names, and the identity wrappers.
+//
+// TargetDevice has no data; it adds these operations to those of ProtocolEngine. GUI thread
+// only; must not run while an upgrade session is in progress.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/identity_record.h"
+#include "platform/mac_address.h"
+#include "protocol/protocol_engine.h"
+
+namespace qv {
+
+class TargetDevice : public ProtocolEngine {
+ public:
+  // Searches with type 0x0000, then 0x8888 when nobody answered; fills `names` with the
+  // sorted device names and returns their count, or -1 when a broadcast failed (then
+  // `names` is untouched). FrameTypeMode keeps the value the search ended with.
+  int ListDevices(std::vector<std::string>& names);
+  static std::string MacToDeviceName(const MacAddress& mac);
+  // Never reads past the end of `name`; missing characters count as non-digits.
+  static MacAddress DeviceNameToMac(std::string_view name);
+  // Two upper-case hex digits per byte, in order.
+  static std::string FormatHex(const uint8_t* bytes, size_t n);
+  // 0 with the record filled, 3 for any failure of the header search.
+  int GetImageIdentity(const std::string& path, IdentityRecord& out);
+  // 0 with the device's record, 4 for any failure of the identity read.
+  int GetDeviceIdentity(const MacAddress& mac, IdentityRecord& out);
+  // The halving-gap exchange sort; -1 when the list is empty, else 0.
+  static int SortDeviceNames(std::vector<std::string>& names);
+};
+
+}  // namespace qv
