@@ -2,6 +2,8 @@
 // and the marker block that completes a header whose version is zero.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "image/identity_record.h"
@@ -19,5 +21,9 @@ constexpr int kHeaderNotFound = 3;
 // file does not open (nothing written to `out`); kHeaderNotFound when there is no header, or
 // the version is zero and there is no marker block (then `out` may hold the header's bytes).
 int LocateImageHeader(const std::string& path, IdentityRecord& out);
+
+// The same search over bytes in memory (the device emulator's flash), with the same key
+// words and marker rule. Returns kHeaderFound or kHeaderNotFound.
+int FindImageHeaderInBuffer(const uint8_t* data, size_t size, IdentityRecord& out);
 
 }  // namespace qv
