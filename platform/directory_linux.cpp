@@ -1,0 +1,94 @@
+// Current directory, directory listing and file dates over POSIX calls.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <vector>
+
+#include "platform/directory.h"
+
+namespace qv {
+namespace {
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool EndsWithIgnoringCase(const std::string& name, const std::string& tail) {
+  if (name.size() < tail.size()) return false;
+  return EqualIgnoringCase(name.substr(name.size() - tail.size()), tail);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// The entry names of `dir` in listing order, without "." and "..". Empty when unreadable.
+std::vector<std::string> ListNames(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    names.push_back(std::move(name));
+  }
+  ::closedir(d);
+  return names;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::string GetCurrentDir() {
+  std::vector<char> buf(256);
+  while (true) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) return std::string(buf.data());
+    if (errno != ERANGE || buf.size() > (1u << 20)) return std::string();
+    buf.resize(buf.size() * 2);
+  }
+}
+
+bool SetCurrentDir(const std::string& dir) { return !dir.empty() && ::chdir(dir.c_str()) == 0; }
+
+std::vector<std::string> FindFilesWithExtension(const std::string& dir,
+                                                const std::string& extension) {
+  std::vector<std::string> found;
+  for (std::string& name : ListNames(dir)) {
+    if (EndsWithIgnoringCase(name, extension) && IsRegularFile(JoinPath(dir, name))) {
+      found.push_back(std::move(name));
+    }
+  }
+  return found;
+}
+
+std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const std::string& name) {
+  std::optional<std::string> folded;
+  for (std::string& entry : ListNames(dir)) {
+    if (entry == name) return entry;
+    if (!folded && EqualIgnoringCase(entry, name)) folded = std::move(entry);
+  }
+  return folded;
+}
+
+std::optional<std::time_t> FileModificationTime(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return st.st_mtime;
+}
+
+}  // namespace qv
