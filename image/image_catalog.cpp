@@ -1,0 +1,106 @@
+#include "image/image_catalog.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "image/byte_source.h"
+#include "image/compatibility.h"
+#include "platform/directory.h"
+#include "platform/low_file.h"
+
+namespace qv {
+namespace {
+
+// Reads on up to and including the next line feed; returns whether one was found and
+// leaves the bytes before it in `text`.
+bool ReadToLineFeed(FileSource& src, std::string& text) {
+  while (true) {
+    size_t got = 0;
+    const uint8_t* p = src.Peek(FileSource::kBufferSize, &got);
+    if (got == 0) return false;
+    for (size_t i = 0; i < got; ++i) {
+      if (p[i] == '\n') {
+        text.append(reinterpret_cast<const char*>(p), i);
+        // The rest of the piece stays unread; the file is closed after this entry anyway.
+        return true;
+      }
+    }
+    text.append(reinterpret_cast<const char*>(p), got);
+  }
+}
+
+// Skips to just behind the colon numbered `n` (from 1); false when the file ends first.
+bool SkipToColon(FileSource& src, int n) {
+  int seen = 0;
+  while (true) {
+    size_t got = 0;
+    const uint8_t* p = src.Peek(1, &got);
+    if (got == 0) return false;
+    if (*p == ':' && ++seen == n) return true;
+  }
+}
+
+}  // namespace
+
+int CImageCatalog::NextEntry(std::string& out) {
+  int h = LowOpen(m_strFileName, kLowReadOnly);
+  if (h < 0) return kCatalogueNotFound;
+  std::string entry;
+  bool found;
+  {
+    FileSource src(h);
+    found = m_nNext < INT_MAX && SkipToColon(src, m_nNext);
+    if (found && ReadToLineFeed(src, entry)) {
+      // The character in front of the line feed is taken for the carriage return.
+      if (!entry.empty()) entry.pop_back();
+    }
+  }
+  LowClose(h);
+  if (!found) return kNoSuchEntry;
+  // A name is a zero-terminated text to everyone who uses it.
+  size_t zero = entry.find('\0');
+  if (zero != std::string::npos) entry.resize(zero);
+  out = std::move(entry);
+  ++m_nNext;
+  return kEntryRead;
+}
+
+int CImageCatalog::CheckCompatibility(const IdentityRecord& image,
+                                      const IdentityRecord& device) const {
+  return qv::CheckCompatibility(image, device);
+}
+
+std::string BuildCatalogueText(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    if (name.find_first_of("\r\n") != std::string::npos) continue;
+    text += ":";
+    text += name;
+    text += "\r\n";
+  }
+  return text.empty() ? std::string(kEmptyCatalogueText) : text;
+}
+
+std::string CatalogueTextForDirectory(const std::string& dir) {
+  return BuildCatalogueText(FindFilesWithExtension(dir.empty() ? "." : dir, ".bin"));
+}
+
+bool WriteCatalogue(const std::string& dir) {
+  const std::string text = CatalogueTextForDirectory(dir);
+  const std::string path =
+      dir.empty() ? kCatalogueFileName
+                  : (dir.back() == '/' ? dir : dir + "/") + kCatalogueFileName;
+  int h = LowCreate(path);
+  if (h < 0) return false;
+  bool ok = true;
+  // LowWrite takes an unsigned count: write a huge catalogue in pieces.
+  for (size_t done = 0; ok && done < text.size();) {
+    unsigned piece = static_cast<unsigned>(std::min<size_t>(text.size() - done, 1u << 30));
+    ok = LowWrite(h, text.data() + done, piece) == static_cast<int>(piece);
+    done += piece;
+  }
+  if (LowClose(h) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace qv

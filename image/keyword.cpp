@@ -1,0 +1,86 @@
+#include "image/keyword.h"
+
+#include <mutex>
+
+#include "platform/directory.h"
+#include "platform/low_file.h"
+
+namespace qv {
+namespace {
+
+std::mutex g_mutex;
+Keyword g_configured = kDefaultKeyword;
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+}  // namespace
+
+Keyword ConfiguredKeyword() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_configured;
+}
+
+void SetConfiguredKeyword(const Keyword& word) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_configured = word;
+}
+
+std::string KeywordText(const Keyword& word) {
+  std::string text;
+  for (uint8_t b : word) {
+    if (b == 0) break;
+    text.push_back(static_cast<char>(b));
+  }
+  return text;
+}
+
+std::optional<std::string> FindKeywordFile(const std::string& dir) {
+  return FindNameIgnoringCase(dir.empty() ? "." : dir, kKeywordFileName);
+}
+
+Keyword LoadKeyword(const std::string& dir) {
+  std::optional<std::string> name = FindKeywordFile(dir);
+  if (!name) return kDefaultKeyword;
+  int h = LowOpen(JoinPath(dir, *name), kLowReadOnly);
+  if (h < 0) return kDefaultKeyword;
+  Keyword word{};
+  size_t got = 0;
+  while (got < kKeywordSize) {
+    int n = LowRead(h, word.data() + got, static_cast<unsigned>(kKeywordSize - got));
+    if (n < 0) {
+      // Unreadable (a directory of that name, say) counts as not opened.
+      LowClose(h);
+      return kDefaultKeyword;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  LowClose(h);
+  // Kept as a zero-terminated text: everything from the first zero byte on is zero.
+  bool ended = false;
+  for (uint8_t& b : word) {
+    if (b == 0) ended = true;
+    if (ended) b = 0;
+  }
+  return word;
+}
+
+KeywordStore StoreKeyword(const std::string& dir, std::string_view text) {
+  if (text.size() != kKeywordSize) return KeywordStore::kBadLength;
+  Keyword word{};
+  for (size_t i = 0; i < kKeywordSize; ++i) word[i] = static_cast<uint8_t>(text[i]);
+  SetConfiguredKeyword(word);
+
+  std::string name = FindKeywordFile(dir).value_or(kKeywordFileNewName);
+  int h = LowCreate(JoinPath(dir, name));
+  if (h < 0) return KeywordStore::kWriteFailed;
+  bool ok = LowWrite(h, text.data(), static_cast<unsigned>(text.size())) ==
+            static_cast<int>(text.size());
+  if (LowClose(h) != 0) ok = false;
+  return ok ? KeywordStore::kStored : KeywordStore::kWriteFailed;
+}
+
+}  // namespace qv
