@@ -1,0 +1,25 @@
+#include "protocol/image_blocks.h"
+
+#include "platform/low_file.h"
+
+namespace qv {
+
+int ReadBlockAtFilePos(ProtocolState& ps) {
+  if (ps.imageFile < 0) return -1;
+  if (LowSeek(ps.imageFile, ps.filePos, 0) != static_cast<int64_t>(ps.filePos)) return -1;
+  int n = LowRead(ps.imageFile, blockBuf.data(), static_cast<unsigned>(blockBuf.size()));
+  return n < 0 ? -1 : n;
+}
+
+void FailImageRead(ProtocolState& ps) {
+  ps.state = PS_FAILED;
+  ps.result = kResultImageReadFailed;
+}
+
+void AdvanceDeviceAddress(ProtocolState& ps) {
+  ps.devOffset = static_cast<uint16_t>(ps.devOffset + kMaxBlock);
+  ps.devSegment = static_cast<uint16_t>(ps.devSegment + (ps.devOffset >> 4));
+  ps.devOffset = static_cast<uint16_t>(ps.devOffset & 15);
+}
+
+}  // namespace qv

@@ -1,0 +1,26 @@
+// Reading the image being sent one block at a time, and the device address of the next
+// block.
+//
+// Both the transfer engine and the re-send of the time-out step read a block from the image
+// at the moment they send it; this is the one place that does it, so that a read that fails
+// ends the session the same way on every path. Works on g_protocolState's image handle and
+// blockBuf. GUI thread only.
+#pragma once
+
+#include "protocol/protocol_state.h"
+
+namespace qv {
+
+// Seeks `ps.imageFile` to `ps.filePos` and reads up to 512 bytes into blockBuf. Returns the
+// count read (0 at the end of the image), or -1 when the seek or the read failed.
+int ReadBlockAtFilePos(ProtocolState& ps);
+
+// Ends the session because the image could not be read: PS_FAILED with
+// kResultImageReadFailed. Nothing is sent.
+void FailImageRead(ProtocolState& ps);
+
+// Moves the device address on by one block of 512 bytes, keeping the offset below 16; the
+// segment wraps at 16 bits.
+void AdvanceDeviceAddress(ProtocolState& ps);
+
+}  // namespace qv

@@ -1,0 +1,55 @@
+// The core of the find-and-upgrade command, free of windows: the older-version check and the
+// polling loop from the session's preparation to its outcome.
+//
+// The application's command and quorvel-cli both run it; they supply the progress display
+// (through CUpgradeDlg) and hooks for what only a window system has. Runs on the caller's
+// thread, which must be the one that owns the protocol globals; blocks until the session
+// ends.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/mac_address.h"
+#include "protocol/upgrade_engine.h"
+#include "workflow/target_device.h"
+
+namespace qv {
+
+// True when the user must be asked before an image of version `upgrade` replaces
+// `current`: only when the first four characters of both are all at most '9' (decimal
+// digits pass, the hex letters do not) and `upgrade` is lower than `current`, compared
+// ignoring case. A character missing from a short text counts as a letter, so then no
+// question is asked; bytes above 0x7F count as letters too.
+bool NeedsOlderVersionQuestion(std::string_view current, std::string_view upgrade);
+
+enum class UpgradeOutcome {
+  kStartFailed,     // StartUpgrade failed: nothing sent, no message
+  kStartNotSent,    // the start frame could not be sent: image closed, no message
+  kResendFailed,    // a frame could not be sent again after a time-out
+  kDone,            // PS_DONE
+  kFailed,          // PS_FAILED, whatever the result
+};
+
+// The message the outcome ends with, or nullptr for none.
+const char* OutcomeMessage(UpgradeOutcome outcome);
+
+struct UpgradeHooks {
+  // Called once the start frame has gone out and the progress texts are cleared: show the
+  // progress window.
+  std::function<void()> showProgress;
+  // Called once per pass: service at most one waiting window message.
+  std::function<void()> serviceMessage;
+  // Called after passes 12, 24, 36, ...: repaint the windows at once.
+  std::function<void()> repaint;
+};
+
+// Prepares the session for `mac` and the image at `path`, sends the start frame and runs the
+// passes (receive and handle one frame, the time-out step, the hooks) until the session ends
+// or a frame cannot be sent again. The image file is closed on every outcome but
+// kStartFailed, where it was never opened. Empty hooks are skipped.
+UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std::string& path,
+                          CUpgradeDlg& upgrade, const UpgradeHooks& hooks = {});
+
+}  // namespace qv
