@@ -88,8 +88,7 @@ std::string CatalogueTextForDirectory(const std::string& dir) {
 bool WriteCatalogue(const std::string& dir) {
   const std::string text = CatalogueTextForDirectory(dir);
   const std::string path =
-      dir.empty() ? kCatalogueFileName
-                  : (dir.back() == '/' ? dir : dir + "/") + kCatalogueFileName;
+      dir.empty() ? kCatalogueFileName : (dir.back() == '/' ? dir : dir + "/") + kCatalogueFileName;
   int h = LowCreate(path);
   if (h < 0) return false;
   bool ok = true;

@@ -17,12 +17,12 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 
 // A list box sorts without regard to case; ties fall back to the raw bytes.
 bool ListBoxLess(const std::string& a, const std::string& b) {
-  const bool folded_less = std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [](char x, char y) { return FoldAscii(x) < FoldAscii(y); });
-  const bool folded_greater = std::lexicographical_compare(
-      b.begin(), b.end(), a.begin(), a.end(),
-      [](char x, char y) { return FoldAscii(x) < FoldAscii(y); });
+  const bool folded_less =
+      std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                   [](char x, char y) { return FoldAscii(x) < FoldAscii(y); });
+  const bool folded_greater =
+      std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
+                                   [](char x, char y) { return FoldAscii(x) < FoldAscii(y); });
   if (folded_less || folded_greater) return folded_less;
   return a < b;
 }

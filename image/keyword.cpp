@@ -77,8 +77,8 @@ KeywordStore StoreKeyword(const std::string& dir, std::string_view text) {
   std::string name = FindKeywordFile(dir).value_or(kKeywordFileNewName);
   int h = LowCreate(JoinPath(dir, name));
   if (h < 0) return KeywordStore::kWriteFailed;
-  bool ok = LowWrite(h, text.data(), static_cast<unsigned>(text.size())) ==
-            static_cast<int>(text.size());
+  bool ok =
+      LowWrite(h, text.data(), static_cast<unsigned>(text.size())) == static_cast<int>(text.size());
   if (LowClose(h) != 0) ok = false;
   return ok ? KeywordStore::kStored : KeywordStore::kWriteFailed;
 }

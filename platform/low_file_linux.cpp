@@ -66,10 +66,17 @@ int64_t LowSeek(int handle, int64_t offset, int whence) {
   if (handle < 0) return -1;
   int w;
   switch (whence) {
-    case 0: w = SEEK_SET; break;
-    case 1: w = SEEK_CUR; break;
-    case 2: w = SEEK_END; break;
-    default: return -1;
+    case 0:
+      w = SEEK_SET;
+      break;
+    case 1:
+      w = SEEK_CUR;
+      break;
+    case 2:
+      w = SEEK_END;
+      break;
+    default:
+      return -1;
   }
   off_t r = ::lseek(handle, static_cast<off_t>(offset), w);
   return r < 0 ? -1 : static_cast<int64_t>(r);
