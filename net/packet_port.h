@@ -59,7 +59,8 @@ uint32_t SendPauseMs();
 // Frames sent since the last reset (for reports).
 uint64_t FramesSent();
 
-// Returns the port to its start state (tests). Frees the slots and events; closes nothing.
+// Returns the port to its start state (tests). Frees the slots and events; closes nothing,
+// so close the adapter first while a driver still holds the queued reads.
 void ResetPacketPortForTest();
 
 }  // namespace qv

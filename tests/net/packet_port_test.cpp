@@ -1,0 +1,431 @@
+#include "net/packet_port.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/packet_driver.h"
+#include "tests/support/fake_packet_driver.h"
+#include "tests/support/faulty_events.h"
+
+namespace qv {
+namespace {
+
+using Script = std::function<void(FakePacketDriver&, FaultyEvents&)>;
+
+std::vector<uint8_t> Frame(size_t n, uint8_t seed) {
+  std::vector<uint8_t> f(n);
+  for (size_t i = 0; i < n; ++i) f[i] = static_cast<uint8_t>(seed + i * 7);
+  return f;
+}
+
+// Every test runs against a fresh fake driver and fault injector on a manual clock; the port
+// must leave no event alive once it is reset.
+class PacketPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Renew(); }
+
+  void TearDown() override {
+    ClosePort();
+    ResetPacketPortForTest();
+    EXPECT_EQ(events_->LiveEvents(), 0) << "events leaked";
+    PacketDriver::Install(nullptr);
+    EventSystem::Install(nullptr);
+  }
+
+  // Starts over with a new driver and event system (for tables of cases).
+  void Renew() {
+    ClosePort();
+    ResetPacketPortForTest();
+    driver_ = std::make_unique<FakePacketDriver>();
+    events_ = std::make_unique<FaultyEvents>();
+    PacketDriver::Install(driver_.get());
+    EventSystem::Install(events_.get());
+  }
+
+  int32_t Prepare(const std::string& name = "fake0") {
+    int32_t handle = OpenAdapter(name);
+    EXPECT_NE(handle, -1);
+    EXPECT_EQ(CreateRequestEvent(), kRequestEventOk);
+    return handle;
+  }
+
+  int32_t StartReceiving() {
+    int32_t handle = Prepare();
+    EXPECT_EQ(StartReception(), kReceptionOk);
+    return handle;
+  }
+
+  ManualClock clock_;
+  ScopedClock scoped_clock_{&clock_};
+  std::unique_ptr<FakePacketDriver> driver_;
+  std::unique_ptr<FaultyEvents> events_;
+};
+
+TEST_F(PacketPortTest, CheckMediumGivesEveryCode) {
+  struct Case {
+    const char* name;
+    Script script;
+    int expected;
+    bool requestMade;
+  };
+  const Case cases[] = {
+      {"802.3", [](FakePacketDriver&, FaultyEvents&) {}, kMediumOk, true},
+      {"another medium", [](FakePacketDriver& d, FaultyEvents&) { d.SetMedium(9); }, kMediumOther,
+       true},
+      {"request fails though the buffer says 802.3",
+       [](FakePacketDriver& d, FaultyEvents&) {
+         d.FailRequest(kOidGenMediaInUse, 1, 0, /*fillBuffer=*/true);
+       },
+       kMediumRequestFailed, true},
+      {"request fails with another code",
+       [](FakePacketDriver& d, FaultyEvents&) { d.FailRequest(kOidGenMediaInUse, 0x57); },
+       kMediumRequestFailed, true},
+      {"event not made", [](FakePacketDriver&, FaultyEvents& e) { e.FailNextCreate(); },
+       kMediumEventFailed, false},
+      {"event not reset", [](FakePacketDriver&, FaultyEvents& e) { e.FailNextReset(); },
+       kMediumEventFailed, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    int32_t handle = OpenAdapter("fake0");
+    c.script(*driver_, *events_);
+    EXPECT_EQ(CheckMedium(), c.expected);
+    EXPECT_EQ(events_->LiveEvents(), 0) << "the request's own event must be closed";
+    auto requests = driver_->RequestsFor(kOidGenMediaInUse);
+    ASSERT_EQ(requests.size(), c.requestMade ? 1u : 0u);
+    if (c.requestMade) {
+      EXPECT_EQ(requests[0].handle, handle);
+      EXPECT_EQ(requests[0].type, kRequestQuery);
+      EXPECT_EQ(requests[0].length, 4u);
+    }
+  }
+}
+
+// Only a passed medium test marks the port checked, and the mark outlives a later adapter
+// that fails: reception on the checked adapter still gets its filter.
+TEST_F(PacketPortTest, OnlyAPassedMediumTestMarksThePortChecked) {
+  struct Case {
+    const char* name;
+    bool earlierAdapterPassed;
+    int expectedReception;
+  };
+  const Case cases[] = {
+      {"never passed", false, kReceptionFilterFailed},
+      {"passed before", true, kReceptionOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    if (c.earlierAdapterPassed) {
+      OpenAdapter("good0");
+      ASSERT_EQ(CheckMedium(), kMediumOk);
+    }
+    driver_->SetMedium(1);
+    OpenAdapter("other0");
+    EXPECT_EQ(CheckMedium(), kMediumOther);
+    Prepare(c.earlierAdapterPassed ? "good0" : "other0");
+    EXPECT_EQ(StartReception(), c.expectedReception);
+    EXPECT_EQ(driver_->RequestsFor(kOidGenCurrentPacketFilter).size(),
+              c.expectedReception == kReceptionOk ? 2u : 0u);
+  }
+}
+
+TEST_F(PacketPortTest, CreateRequestEventGivesEveryCode) {
+  EXPECT_EQ(CreateRequestEvent(), kRequestEventNoAdapter);
+  EXPECT_EQ(events_->CreateCalls(), 0);
+
+  int32_t handle = OpenAdapter("fake0");
+  events_->FailNextCreate();
+  EXPECT_EQ(CreateRequestEvent(), kRequestEventFailed);
+  EXPECT_EQ(driver_->CloseCount(handle), 1);
+  EXPECT_EQ(AdapterHandle(), -1) << "a closed adapter must not stay in the port";
+  ClosePort();
+  EXPECT_EQ(driver_->CloseCount(handle), 1);
+
+  OpenAdapter("fake0");
+  EXPECT_EQ(CreateRequestEvent(), kRequestEventOk);
+  EXPECT_EQ(CreateRequestEvent(), kRequestEventOk);
+  EXPECT_EQ(events_->LiveEvents(), 1) << "preparing twice must not leak the first event";
+  CloseRequestEvent();
+  CloseRequestEvent();
+  EXPECT_EQ(events_->LiveEvents(), 0);
+}
+
+TEST_F(PacketPortTest, StartReceptionQueuesEveryReadBeforeTheFilterOneThenNine) {
+  EXPECT_EQ(StartReception(), kReceptionNoAdapter);
+  EXPECT_EQ(events_->CreateCalls(), 0);
+
+  int32_t handle = StartReceiving();
+  auto reads = driver_->Reads();
+  ASSERT_EQ(reads.size(), static_cast<size_t>(kReceiveSlotCount));
+  std::set<PacketRecord*> records;
+  std::set<Event*> doneEvents;
+  for (const auto& r : reads) {
+    EXPECT_EQ(r.handle, handle);
+    EXPECT_EQ(r.record->capacity, kFrameCapacity);
+    records.insert(r.record);
+    doneEvents.insert(r.done);
+  }
+  EXPECT_EQ(records.size(), reads.size());
+  EXPECT_EQ(doneEvents.size(), reads.size());
+  EXPECT_EQ(events_->LiveEvents(), kReceiveSlotCount + 1);
+
+  auto calls = driver_->Calls();
+  std::string filter = "request " + std::to_string(handle) + " 1 0x1010e";
+  ASSERT_EQ(calls.size(), 1u + kReceiveSlotCount + 2u);  // open, reads, two filter steps
+  EXPECT_EQ(calls[kReceiveSlotCount], "read " + std::to_string(handle));
+  EXPECT_EQ(calls[kReceiveSlotCount + 1], filter);
+  EXPECT_EQ(calls[kReceiveSlotCount + 2], filter);
+  auto filters = driver_->RequestsFor(kOidGenCurrentPacketFilter);
+  ASSERT_EQ(filters.size(), 2u);
+  EXPECT_EQ(filters[0].setValue, 1u);
+  EXPECT_EQ(filters[1].setValue, 9u);
+  EXPECT_EQ(filters[1].length, 4u);
+}
+
+TEST_F(PacketPortTest, FailedReceptionLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    Script script;
+    int expected;
+  };
+  const Case cases[] = {
+      {"first slot event", [](FakePacketDriver&, FaultyEvents& e) { e.FailNextCreate(0); },
+       kReceptionSlotsFailed},
+      {"a middle slot event", [](FakePacketDriver&, FaultyEvents& e) { e.FailNextCreate(31); },
+       kReceptionSlotsFailed},
+      {"last slot event", [](FakePacketDriver&, FaultyEvents& e) { e.FailNextCreate(63); },
+       kReceptionSlotsFailed},
+      {"directed filter",
+       [](FakePacketDriver& d, FaultyEvents&) { d.FailRequest(kOidGenCurrentPacketFilter); },
+       kReceptionFilterFailed},
+      {"broadcast filter",
+       [](FakePacketDriver& d, FaultyEvents&) {
+         d.FailRequest(kOidGenCurrentPacketFilter, 1, /*okFirst=*/1);
+       },
+       kReceptionFilterFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    int32_t handle = Prepare();
+    c.script(*driver_, *events_);
+    EXPECT_EQ(StartReception(), c.expected);
+    EXPECT_EQ(events_->LiveEvents(), 0) << "no slot events and no request event";
+    EXPECT_EQ(driver_->CloseCount(handle), 1);
+    EXPECT_EQ(AdapterHandle(), -1);
+    EXPECT_EQ(driver_->PendingReads(), 0u);
+    uint32_t before = clock_.TickCount();
+    std::vector<uint8_t> dest(kFrameCapacity);
+    EXPECT_EQ(ReceiveFrame(dest.data()), 0u);
+    EXPECT_EQ(clock_.TickCount(), before) << "no slots: nothing to wait on";
+  }
+}
+
+TEST_F(PacketPortTest, ArmingStopsAtTheFirstSlotWhoseEventCannotBeCleared) {
+  Prepare();
+  events_->FailNextReset(10);
+  EXPECT_EQ(StartReception(), kReceptionOk);
+  EXPECT_EQ(driver_->Reads().size(), 10u);
+}
+
+TEST_F(PacketPortTest, StartingAgainReplacesTheSlots) {
+  StartReceiving();
+  int32_t second = StartReceiving();
+  EXPECT_EQ(driver_->PendingReads(), static_cast<size_t>(kReceiveSlotCount));
+  EXPECT_EQ(driver_->Reads().back().handle, second);
+  EXPECT_EQ(events_->LiveEvents(), kReceiveSlotCount + 1);
+}
+
+TEST_F(PacketPortTest, GetOwnMacAsksEveryTimeAndWritesExactlySixBytes) {
+  Prepare();
+  std::vector<uint8_t> buf(8, 0xEE);
+  ASSERT_EQ(GetOwnMac(buf.data()), kOwnMacOk);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 6, FakePacketDriver::kDefaultOwnMac.begin()));
+  EXPECT_EQ(buf[6], 0xEE);
+  EXPECT_EQ(buf[7], 0xEE);
+
+  const MacAddress changed = {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
+  driver_->SetOwnMac(changed);
+  ASSERT_EQ(GetOwnMac(buf.data()), kOwnMacOk);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 6, changed.begin()));
+  auto requests = driver_->RequestsFor(kOid8023CurrentAddress);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].type, kRequestQuery);
+  EXPECT_EQ(requests[1].length, 32u);
+}
+
+TEST_F(PacketPortTest, FailedOwnMacWritesNothing) {
+  struct Case {
+    const char* name;
+    bool open;
+    int32_t expectedHandle;
+  };
+  const Case cases[] = {
+      {"request fails", true, FakePacketDriver::kFirstHandle},
+      {"no adapter open, still asked", false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    if (c.open) {
+      Prepare();
+      driver_->FailRequest(kOid8023CurrentAddress);
+    }
+    std::vector<uint8_t> buf(8, 0xEE);
+    EXPECT_EQ(GetOwnMac(buf.data()), kOwnMacFailed);
+    EXPECT_EQ(buf, std::vector<uint8_t>(8, 0xEE));
+    auto requests = driver_->RequestsFor(kOid8023CurrentAddress);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].handle, c.expectedHandle);
+  }
+}
+
+TEST_F(PacketPortTest, SendFrameGivesEveryCodeAndPausesAfterEveryAttempt) {
+  struct Case {
+    const char* name;
+    bool open;
+    Script script;
+    uint32_t pauseSetting;  // 0: leave the default
+    int expected;
+    uint32_t expectedPause;
+    int expectedAttempts;
+  };
+  const Script none = [](FakePacketDriver&, FaultyEvents&) {};
+  const Case cases[] = {
+      {"sent", true, none, 0, kSendOk, 20, 1},
+      {"driver fails", true, [](FakePacketDriver& d, FaultyEvents&) { d.FailSends(1); }, 0,
+       kSendFailed, 20, 1},
+      {"no adapter", false, none, 0, kSendFailed, 0, 0},
+      {"send event not made", true, [](FakePacketDriver&, FaultyEvents& e) { e.FailNextCreate(); },
+       0, kSendEventFailed, 0, 0},
+      {"send event not reset", true, [](FakePacketDriver&, FaultyEvents& e) { e.FailNextReset(); },
+       0, kSendEventResetFailed, 0, 0},
+      {"pause changed", true, none, 3, kSendOk, 3, 1},
+  };
+  const std::vector<uint8_t> frame = Frame(64, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    if (c.open) Prepare();
+    if (c.pauseSetting) SetSendPauseMs(c.pauseSetting);
+    c.script(*driver_, *events_);
+    int live = events_->LiveEvents();
+    uint32_t before = clock_.TickCount();
+    EXPECT_EQ(SendFrame(frame.data(), static_cast<uint32_t>(frame.size())), c.expected);
+    EXPECT_EQ(clock_.TickCount() - before, c.expectedPause);
+    EXPECT_EQ(driver_->SendAttempts(), c.expectedAttempts);
+    EXPECT_EQ(events_->LiveEvents(), live) << "the send event must be closed";
+    EXPECT_EQ(FramesSent(), c.expected == kSendOk ? 1u : 0u);
+    if (c.expected == kSendOk) {
+      ASSERT_EQ(driver_->Sent().size(), 1u);
+      EXPECT_EQ(driver_->Sent()[0], frame);
+    }
+  }
+  ResetPacketPortForTest();
+  EXPECT_EQ(SendPauseMs(), kDefaultSendPauseMs);
+}
+
+TEST_F(PacketPortTest, ReceiveFrameWaitsOnlyWhenReceiving) {
+  Prepare();
+  std::vector<uint8_t> dest(kFrameCapacity);
+  uint32_t before = clock_.TickCount();
+  EXPECT_EQ(ReceiveFrame(dest.data()), 0u);
+  EXPECT_EQ(clock_.TickCount(), before) << "before reception it returns at once";
+  EXPECT_EQ(events_->WaitCalls(), 0);
+
+  ASSERT_EQ(StartReception(), kReceptionOk);
+  EXPECT_EQ(ReceiveFrame(dest.data()), 0u);
+  EXPECT_EQ(clock_.TickCount() - before, kReceiveWaitMs);
+}
+
+TEST_F(PacketPortTest, PendingFramesComeOnePerCallLowestSlotFirstAndReArmTheirSlot) {
+  StartReceiving();
+  const auto slots = driver_->Reads();  // read i is slot i
+  struct Pending {
+    size_t slot;
+    std::vector<uint8_t> bytes;
+  };
+  const Pending arrivals[] = {{40, Frame(25, 3)}, {5, Frame(536, 9)}, {2, Frame(64, 1)}};
+  for (const Pending& p : arrivals) ASSERT_TRUE(driver_->CompleteRead(p.slot, p.bytes));
+
+  const Pending* expectedOrder[] = {&arrivals[2], &arrivals[1], &arrivals[0]};
+  std::vector<uint8_t> dest(kFrameCapacity);
+  uint32_t before = clock_.TickCount();
+  for (const Pending* p : expectedOrder) {
+    SCOPED_TRACE(p->slot);
+    uint32_t n = ReceiveFrame(dest.data());
+    ASSERT_EQ(n, p->bytes.size());
+    EXPECT_TRUE(std::equal(p->bytes.begin(), p->bytes.end(), dest.begin()));
+    auto reads = driver_->Reads();
+    EXPECT_EQ(reads.back().record, slots[p->slot].record) << "re-queued on the same slot";
+    EXPECT_EQ(reads.back().done, slots[p->slot].done);
+    EXPECT_TRUE(reads.back().pending);
+  }
+  EXPECT_EQ(clock_.TickCount(), before) << "pending frames need no wait";
+  EXPECT_EQ(driver_->PendingReads(), static_cast<size_t>(kReceiveSlotCount));
+  EXPECT_EQ(ReceiveFrame(dest.data()), 0u);
+  EXPECT_EQ(clock_.TickCount() - before, kReceiveWaitMs);
+}
+
+TEST_F(PacketPortTest, ReceivedLengthIsCappedAtTheFrameCapacity) {
+  StartReceiving();
+  ASSERT_TRUE(driver_->CompleteRead(0, Frame(kFrameCapacity, 5), /*claimedLength=*/20000));
+  std::vector<uint8_t> dest(kFrameCapacity);
+  EXPECT_EQ(ReceiveFrame(dest.data()), kFrameCapacity);
+}
+
+TEST_F(PacketPortTest, FailedWaitsAndResetsLoseNoFrame) {
+  StartReceiving();
+  std::vector<uint8_t> dest(kFrameCapacity);
+  const auto frame = Frame(60, 4);
+
+  ASSERT_TRUE(driver_->CompleteRead(3, frame));
+  events_->FailWaits(1);
+  EXPECT_EQ(ReceiveFrame(dest.data()), 0u);
+  EXPECT_EQ(ReceiveFrame(dest.data()), frame.size()) << "the frame waits for the next call";
+
+  // A slot whose event cannot be cleared delivers its frame and stays idle.
+  ASSERT_TRUE(driver_->CompleteRead(7, frame));
+  size_t readsBefore = driver_->Reads().size();
+  events_->FailNextReset();
+  EXPECT_EQ(ReceiveFrame(dest.data()), frame.size());
+  EXPECT_EQ(driver_->Reads().size(), readsBefore);
+  EXPECT_EQ(driver_->PendingReads(), static_cast<size_t>(kReceiveSlotCount - 1));
+}
+
+TEST_F(PacketPortTest, ClosePortTwiceClosesTheAdapterOnce) {
+  int32_t handle = StartReceiving();
+  ClosePort();
+  ClosePort();
+  EXPECT_EQ(driver_->CloseCount(handle), 1);
+  EXPECT_EQ(driver_->TotalCloses(), 1);
+  EXPECT_EQ(AdapterHandle(), -1);
+  uint8_t b[1] = {0};
+  EXPECT_EQ(SendFrame(b, 1), kSendFailed);
+}
+
+TEST_F(PacketPortTest, OpeningAnotherAdapterClosesTheFirstAndKeepsTheDriversText) {
+  int32_t first = OpenAdapter("\\Device\\fake0");
+  int32_t second = OpenAdapter("fake1");
+  EXPECT_NE(second, -1);
+  EXPECT_EQ(driver_->CloseCount(first), 1);
+  EXPECT_EQ(AdapterHandle(), second);
+
+  driver_->FailOpen("gone0", "gone0: no such device");
+  EXPECT_EQ(OpenAdapter("gone0"), -1);
+  EXPECT_EQ(driver_->CloseCount(second), 1);
+  EXPECT_EQ(AdapterHandle(), -1);
+  EXPECT_EQ(PortLastError(), "gone0: no such device");
+  EXPECT_EQ(driver_->Opens(), (std::vector<std::string>{"\\Device\\fake0", "fake1", "gone0"}));
+}
+
+}  // namespace
+}  // namespace qv

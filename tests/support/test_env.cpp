@@ -1,1 +1,0 @@
-// Placeholder until this file gets its implementation.
