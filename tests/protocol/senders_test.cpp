@@ -18,23 +18,23 @@ constexpr MacAddress kTarget = {0x0A, 0x4D, 0x71, 0x01, 0x02, 0x03};
 constexpr uint16_t kSeq = 0x1234, kDevOffset = 0x0200, kDevSegment = 0x1000;
 
 // A frame as it must appear on the wire, written field by field.
-struct FrameSpec {
+struct WireFrame {
   MacAddress dest;
   uint16_t command = 0, seq = 0, offset = 0, segment = 0, length = 0;
   std::vector<uint8_t> data;
   size_t total = 64;
 };
 
-FrameSpec Short(const MacAddress& dest, uint16_t command, uint16_t seq = 0) {
-  FrameSpec s;
+WireFrame Short(const MacAddress& dest, uint16_t command, uint16_t seq = 0) {
+  WireFrame s;
   s.dest = dest;
   s.command = command;
   s.seq = seq;
   return s;
 }
 
-FrameSpec Block(uint16_t command, const std::vector<uint8_t>& data) {
-  FrameSpec s = Short(kTarget, command, kSeq);
+WireFrame Block(uint16_t command, const std::vector<uint8_t>& data) {
+  WireFrame s = Short(kTarget, command, kSeq);
   s.offset = kDevOffset;
   s.segment = kDevSegment;
   s.length = static_cast<uint16_t>(data.size());
@@ -43,7 +43,7 @@ FrameSpec Block(uint16_t command, const std::vector<uint8_t>& data) {
   return s;
 }
 
-std::vector<uint8_t> Build(const FrameSpec& s, const MacAddress& source, uint16_t mode) {
+std::vector<uint8_t> Build(const WireFrame& s, const MacAddress& source, uint16_t mode) {
   std::vector<uint8_t> f(s.total, 0);
   auto le = [&f](size_t at, uint16_t v) {
     f[at] = static_cast<uint8_t>(v);
@@ -106,7 +106,7 @@ const uint8_t* LastBlock() { return TheImage().data() + 512; }  // 488 bytes
 struct SenderCase {
   const char* name;
   Sender send;
-  FrameSpec expected;
+  WireFrame expected;
 };
 
 std::vector<SenderCase> SenderCases() {
