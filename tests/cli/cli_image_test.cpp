@@ -1,0 +1,186 @@
+// quorvel-cli's info and keyword commands and its command line, run as a user runs them.
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_run.h"
+#include "tests/image/image_builders.h"
+
+namespace qv {
+namespace {
+
+using test::Bytes;
+using test::CliResult;
+using test::RunCli;
+
+// Every error is exactly one line on standard error.
+void ExpectOneErrorLine(const CliResult& r) {
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
+std::time_t LocalNoon(int year, int month, int day) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = 12;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  // An image with the header of the worked example, last written on 17 May 2000.
+  std::string WriteExampleImage(const std::string& name, const Keyword& front = kDefaultKeyword,
+                                const Keyword& back = kDefaultKeyword) {
+    IdentityRecord rec = test::MakeRecord({{kBoardCode, {0x0A, 0x4D, 0x71, 0x00, 0x00, 0x01}},
+                                           {kDownloadControl, {0x00, 0x04}},
+                                           {kProductId, {0x12, 0x34}}});
+    std::string path = dir_.Write(name, test::MakeImage(rec, 4096, 1000, front, back));
+    const std::time_t t = LocalNoon(2000, 5, 17);
+    utimbuf times{t, t};
+    ::utime(path.c_str(), &times);
+    return path;
+  }
+  test::TempDir dir_;
+};
+
+const char kExampleLines[] =
+    "Board Code : 0A4D71000001\n"
+    "Code Segment : 1000\n"
+    "Code Size : 256\n"
+    "Download Control : 0004\n"
+    "Function ID : 0000\n"
+    "Function Mask : 0000\n"
+    "Hardware Version : 0000\n"
+    "Pid Version : 0002\n"
+    "Product ID : 1234\n"
+    "Product Mask : 0000\n"
+    "Protocol ID : 0000\n"
+    "Protocol Mask : 0000\n"
+    "Version : 0120  2000, 05, 17\n";
+
+TEST_F(CliTest, InfoPrintsTheSortedLines) {
+  WriteExampleImage("a.bin");
+  CliResult r = RunCli(dir_.path(), {"info", "a.bin"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kExampleLines);
+  EXPECT_EQ(r.err, "");
+
+  // -C moves to the directory first; FILE is taken relative to it.
+  r = RunCli("/", {"-C", dir_.path(), "info", "a.bin"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kExampleLines);
+}
+
+TEST_F(CliTest, InfoUsesTheKeyWordLoadedAtStart) {
+  WriteExampleImage("k.bin", test::KeywordOf("QwErTyU"), kDefaultKeyword);
+  EXPECT_EQ(RunCli(dir_.path(), {"info", "k.bin"}).status, 2);
+  dir_.WriteText("VERSION.TXT", "QwErTyU");
+  CliResult r = RunCli(dir_.path(), {"info", "k.bin"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kExampleLines);
+}
+
+TEST_F(CliTest, ReadOnlyImageIsShown) {
+  std::string path = WriteExampleImage("ro.bin");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_EQ(RunCli(dir_.path(), {"info", "ro.bin"}).status, 0);
+}
+
+TEST_F(CliTest, KeywordShowsAndStores) {
+  struct Step {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } steps[] = {
+      {{"keyword"}, 0, "zArIkOn\n"},
+      {{"keyword", "N3w Wrd"}, 0, ""},
+      {{"keyword"}, 0, "N3w Wrd\n"},
+      {{"--json", "keyword"}, 0, "{\"keyword\": \"N3w Wrd\"}\n"},
+      {{"keyword", "--", "-dashed"}, 0, ""},
+      {{"keyword"}, 0, "-dashed\n"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.args.back());
+    CliResult r = RunCli(dir_.path(), s.args);
+    EXPECT_EQ(r.status, s.status);
+    EXPECT_EQ(r.out, s.out);
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(dir_.Read("version.txt"), Bytes({'-', 'd', 'a', 's', 'h', 'e', 'd'}));
+}
+
+TEST_F(CliTest, KeywordOfAnotherLengthIsRefusedAndTheFileUnchanged) {
+  dir_.WriteText("Version.txt", "0123456789");
+  for (const char* word : {"sixsix", "eight888", ""}) {
+    SCOPED_TRACE(word);
+    CliResult r = RunCli(dir_.path(), {"keyword", word});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "The valid length of Key Word for Binary file is 7 characters! \n");
+    EXPECT_EQ(dir_.Read("Version.txt"), Bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+  }
+  EXPECT_EQ(RunCli(dir_.path(), {"keyword"}).out, "0123456\n");
+}
+
+TEST_F(CliTest, BadUsageAndBadInputAreStatusTwoWithOneLine) {
+  dir_.WriteText("plain.bin", std::string(500, 'x'));
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;  // the whole line, or "" to check only that it is one line
+  } cases[] = {
+      {{"info", "missing.bin"}, "File Access Error !\n"},
+      {{"info", "plain.bin"}, "File Access Error !\n"},
+      {{"info"}, ""},
+      {{"info", "a", "b"}, ""},
+      {{"keyword", "abcdefg", "x"}, ""},
+      {{}, ""},
+      {{"frobnicate"}, ""},
+      {{"--bogus", "info"}, ""},
+      {{"-C"}, ""},
+      {{"-C", "/no/such/dir", "keyword"}, ""},
+      {{"--pace-ms", "fast", "keyword"}, ""},
+      {{"--json=1", "keyword"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    CliResult r = RunCli(dir_.path(), c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    ExpectOneErrorLine(r);
+    if (*c.err) {
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+}
+
+TEST_F(CliTest, HelpForTheToolAndEachCommand) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* contains;
+  } cases[] = {
+      {{"--help"}, "info FILE"},
+      {{"-h"}, "keyword [WORD]"},
+      {{"info", "--help"}, "usage: quorvel-cli [options] info FILE"},
+      {{"--help", "keyword"}, "usage: quorvel-cli [options] keyword [WORD]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contains);
+    CliResult r = RunCli(dir_.path(), c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(c.contains), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  bool exists = true;
+  dir_.Read("version.txt", &exists);
+  EXPECT_FALSE(exists);  // help changes nothing
+}
+
+}  // namespace
+}  // namespace qv

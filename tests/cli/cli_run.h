@@ -1,0 +1,57 @@
+// Runs the built quorvel-cli in a directory and collects what a user would see.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+
+struct CliResult {
+  int status = -1;  // the exit status, -1 when it did not exit normally
+  std::string out, err;
+};
+
+inline std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs quorvel-cli with `args` in `cwd`, standard input closed (no terminal to ask on).
+inline CliResult RunCli(const std::string& cwd, const std::vector<std::string>& args) {
+  char tmpl[] = "/tmp/qv_cli_out_XXXXXX";
+  std::string outdir = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+  const std::string out_path = outdir + "/out", err_path = outdir + "/err";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(QV_CLI_PATH));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(QV_CLI_PATH, argv.data());
+    ::_exit(127);
+  }
+  CliResult r;
+  int st = 0;
+  if (pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st)) r.status = WEXITSTATUS(st);
+  r.out = Slurp(out_path);
+  r.err = Slurp(err_path);
+  ::unlink(out_path.c_str());
+  ::unlink(err_path.c_str());
+  ::rmdir(outdir.c_str());
+  return r;
+}
+
+}  // namespace qv::test
