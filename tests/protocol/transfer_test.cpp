@@ -1,0 +1,386 @@
+// The reply-driven transfer on the virtual wire: the frames of a whole upgrade, what the
+// user sees, and the device's refusals, silences and stray acknowledgements.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/low_file.h"
+#include "protocol/protocol_engine.h"
+#include "protocol/upgrade_engine.h"
+#include "tests/protocol/wire_rig.h"
+
+namespace qv {
+namespace {
+
+using test::Frame;
+using test::Header;
+using test::kMacA;
+using test::MakeFrame;
+using test::TestDevice;
+using test::WireRig;
+
+// Records what the engine shows, one snapshot per UpdateData.
+class RecordingDisplay : public ProgressDisplay {
+ public:
+  struct Shown {
+    std::string status, percent;
+    int bar;
+    bool operator==(const Shown&) const = default;
+  };
+  void SetPosition(int pos) override { bar = pos; }
+  void UpdateData() override { shown.push_back({m_strStatus, m_strPercent, bar}); }
+  int bar = 0;
+  std::vector<Shown> shown;
+};
+
+std::ostream& operator<<(std::ostream& os, const RecordingDisplay::Shown& s) {
+  return os << "{" << s.status << ", " << s.percent << ", " << s.bar << "}";
+}
+
+struct UpgradeRun {
+  int startCode;   // StartUpgrade
+  int checkCode;   // the CheckTimeout result that ended the loop
+};
+
+class TransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override { rig_.wire.Attach(&device_); }
+
+  // Prepares and runs an upgrade of `image` to `device_` as the find-and-upgrade command
+  // does, until the session ends or a frame cannot be sent again.
+  UpgradeRun Upgrade(const std::vector<uint8_t>& image) {
+    const std::string path = dir_.Write("img.bin", image);
+    UpgradeRun run{engine_.StartUpgrade(kMacA.data(), path.c_str()), 0};
+    if (run.startCode != kStartOk) return run;
+    seq0_ = g_protocolState.seq;
+    EXPECT_EQ(engine_.SendStart(g_protocolState), kSenderOk);
+    ProtocolState& ps = g_protocolState;
+    while (ps.state != PS_DONE && ps.state != PS_FAILED) {
+      dlg_.ReceiveAndHandle(engine_);
+      run.checkCode = engine_.CheckTimeout();
+      if (run.checkCode != kTimeoutOk) break;
+    }
+    LowClose(ps.imageFile);
+    ps.imageFile = -1;
+    return run;
+  }
+
+  WireRig rig_;
+  test::TempDir dir_;
+  TestDevice device_{kMacA, test::MakeRecord()};
+  ProtocolEngine engine_;
+  RecordingDisplay display_;
+  CUpgradeDlg dlg_{display_};
+  uint16_t seq0_ = 0;
+};
+
+TEST_F(TransferTest, WholeTransferOnTheWire) {
+  struct Case {
+    size_t size;
+    uint16_t firstSegment;
+  };
+  const Case cases[] = {{2048, 0x1000}, {1024, 0x1000}, {513, 0x2000}, {1000, 0x0800},
+                        {1024, 0xFFE0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes at " << std::hex << c.firstSegment);
+    rig_.wire.ClearSentFrames();
+    device_.flash.assign(TestDevice::kFlashSize, 0xFF);
+    const auto image = test::MakeUpgradeImage(c.size, c.firstSegment);
+    UpgradeRun run = Upgrade(image);
+    ASSERT_EQ(run.startCode, kStartOk);
+    EXPECT_EQ(g_protocolState.state, PS_DONE);
+    EXPECT_EQ(g_protocolState.result, 0);
+
+    const size_t m = (c.size + 511) / 512;
+    auto sent = rig_.wire.SentFrames();
+    ASSERT_EQ(sent.size(), 2 * m + 2) << "start, m writes, m verifies, reset";
+    FrameView start(sent[0].bytes.data(), sent[0].bytes.size());
+    EXPECT_EQ(start.command(), CMD_START);
+    EXPECT_EQ(start.seq(), seq0_);
+    for (size_t i = 0; i < 2 * m; ++i) {
+      const size_t k = i % m;
+      const Frame& b = sent[1 + i].bytes;
+      FrameView f(b.data(), b.size());
+      const size_t n = std::min<size_t>(512, c.size - 512 * k);
+      EXPECT_EQ(f.command(), i < m ? CMD_WRITE : CMD_VERIFY) << i;
+      EXPECT_EQ(f.seq(), static_cast<uint16_t>(seq0_ + 1 + i)) << i;
+      EXPECT_EQ(f.segment(), static_cast<uint16_t>(c.firstSegment + 32 * k)) << i;
+      EXPECT_EQ(f.offset(), 0) << i;
+      EXPECT_EQ(f.dataLength(), n) << i;
+      EXPECT_EQ(b.size(), n + 24) << i;
+      EXPECT_TRUE(std::equal(f.data(), f.data() + n, image.begin() + 512 * k)) << i;
+    }
+    FrameView reset(sent.back().bytes.data(), sent.back().bytes.size());
+    EXPECT_EQ(reset.command(), CMD_RESET);
+    EXPECT_EQ(reset.seq(), 0);
+    EXPECT_EQ(sent.back().bytes.size(), 64u);
+    if (c.firstSegment != 0xFFE0) {
+      EXPECT_EQ(device_.FlashAt(16u * c.firstSegment, c.size), image);
+    }
+  }
+}
+
+TEST_F(TransferTest, WhatTheUserSeesFor2048Bytes) {
+  ASSERT_EQ(Upgrade(test::MakeUpgradeImage(2048)).startCode, kStartOk);
+  using S = RecordingDisplay::Shown;
+  const std::vector<S> expected = {
+      {"Cancellazione EEPROM...", "", 0},
+      {"Aggiornamento in corso...", "25 %", 25},
+      {"Aggiornamento in corso...", "50 %", 50},
+      {"Aggiornamento in corso...", "75 %", 75},
+      {"Verifica dispositivo...", "75 %", 75},
+      {"Verifica dispositivo...", "26 %", 25},
+      {"Verifica dispositivo...", "51 %", 50},
+      {"Verifica dispositivo...", "76 %", 75},
+      {"Reseting Target...", "76 %", 75},
+      {"Aggiornamento riuscito", "76 %", 75},
+  };
+  EXPECT_EQ(display_.shown, expected);
+}
+
+// Each case changes the device's answers; the transfer must end as the case says.
+TEST_F(TransferTest, RefusalsSilencesAndStrayAcknowledgements) {
+  using Tamper = std::function<bool(const FrameView&, Frame&)>;
+  struct Case {
+    const char* name;
+    Tamper tamper;
+    uint8_t state;
+    uint16_t result;
+    size_t writes, verifies, resets;  // frames of each the port sent
+    uint32_t minGapMs;                // between the two frames of a re-send, 0: none
+    uint16_t resentCommand;
+  };
+  // Replies that fail the first time only.
+  auto once = [](auto change) {
+    auto done = std::make_shared<bool>(false);
+    return [change, done](const FrameView& req, Frame& reply) {
+      if (!*done && change(req, reply)) *done = true;
+      return true;
+    };
+  };
+  const Case cases[] = {
+      {"block 3 refused with 5",
+       [](const FrameView& req, Frame& reply) {
+         if (req.command() == CMD_WRITE && req.segment() == 0x1000 + 3 * 32)
+           Put16(reply.data() + kOffData, 5);
+         return true;
+       },
+       PS_FAILED, 5, 4, 0, 0, 0, 0},
+      {"reset refused",
+       [](const FrameView& req, Frame& reply) {
+         if (req.command() == CMD_RESET) Put16(reply.data() + kOffData, 1);
+         return true;
+       },
+       PS_FAILED, kResultResetRefused, 4, 4, 1, 0, 0},
+      {"start refused",
+       [](const FrameView& req, Frame& reply) {
+         if (req.command() == CMD_START) Put16(reply.data() + kOffData, 0x33);
+         return true;
+       },
+       PS_FAILED, 0x33, 0, 0, 0, 0, 0},
+      {"verify refused", [](const FrameView& req, Frame& reply) {
+         if (req.command() == CMD_VERIFY) Put16(reply.data() + kOffData, 2);
+         return true;
+       },
+       PS_FAILED, 2, 4, 1, 0, 0, 0},
+      {"start acknowledged with another seq",
+       once([](const FrameView& req, Frame& reply) {
+         if (req.command() != CMD_START) return false;
+         Put16(reply.data() + kOffSeq, static_cast<uint16_t>(req.seq() + 1));
+         return true;
+       }),
+       PS_DONE, 0, 4, 4, 1, 991, CMD_START},
+      {"reset acknowledged with length 2",
+       once([](const FrameView& req, Frame& reply) {
+         if (req.command() != CMD_RESET) return false;
+         Put16(reply.data() + kOffLength, 2);
+         return true;
+       }),
+       PS_DONE, 0, 4, 4, 2, 991, CMD_RESET},
+      {"reset acknowledgement too short for its status",
+       once([](const FrameView& req, Frame& reply) {
+         if (req.command() != CMD_RESET) return false;
+         reply.resize(25);
+         return true;
+       }),
+       PS_DONE, 0, 4, 4, 2, 991, CMD_RESET},
+      {"write acknowledged with another segment",
+       once([](const FrameView& req, Frame& reply) {
+         if (req.command() != CMD_WRITE) return false;
+         Put16(reply.data() + kOffSegment, static_cast<uint16_t>(req.segment() + 1));
+         return true;
+       }),
+       PS_DONE, 0, 5, 4, 1, 1981, CMD_WRITE},
+      {"write acknowledgement cut short of its status",
+       once([](const FrameView& req, Frame& reply) {
+         if (req.command() != CMD_WRITE) return false;
+         reply.resize(25);
+         return true;
+       }),
+       PS_DONE, 0, 5, 4, 1, 1981, CMD_WRITE},
+      {"verify acknowledged for the block before",
+       once([](const FrameView& req, Frame& reply) {
+         if (req.command() != CMD_VERIFY || req.segment() != 0x1000 + 32) return false;
+         Put16(reply.data() + kOffSeq, static_cast<uint16_t>(req.seq() - 1));
+         Put16(reply.data() + kOffSegment, 0x1000);
+         return true;
+       }),
+       PS_DONE, 0, 4, 5, 1, 991, CMD_VERIFY},
+      {"silent from the start", [](const FrameView&, Frame&) { return false; }, PS_FAILED,
+       kResultNoAnswer, 0, 0, 0, 991, CMD_START},
+      {"silent in writing",
+       [](const FrameView& req, Frame&) { return req.command() != CMD_WRITE; }, PS_FAILED,
+       kResultNoAnswer, 60, 0, 0, 1981, CMD_WRITE},
+      {"silent in verification, reset acknowledged",
+       [](const FrameView& req, Frame&) { return req.command() != CMD_VERIFY; }, PS_DONE, 0, 4,
+       60, 1, 991, CMD_VERIFY},
+      {"silent on the reset",
+       [](const FrameView& req, Frame&) { return req.command() != CMD_RESET; }, PS_FAILED,
+       kResultNoAnswer, 4, 4, 60, 991, CMD_RESET},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig_.wire.ClearSentFrames();
+    device_.flash.assign(TestDevice::kFlashSize, 0xFF);
+    device_.tamper = c.tamper;
+    ASSERT_EQ(Upgrade(test::MakeUpgradeImage(2048)).checkCode, kTimeoutOk);
+    EXPECT_EQ(g_protocolState.state, c.state);
+    EXPECT_EQ(g_protocolState.result, c.result);
+    EXPECT_EQ(rig_.SentOf(CMD_WRITE).size(), c.writes);
+    EXPECT_EQ(rig_.SentOf(CMD_VERIFY).size(), c.verifies);
+    EXPECT_EQ(rig_.SentOf(CMD_RESET).size(), c.resets);
+    if (c.minGapMs != 0) {
+      // The frame sent again is the same frame, sent only once the time-out ran out.
+      auto of = rig_.SentOf(c.resentCommand);
+      if (c.resentCommand == CMD_START) {
+        ASSERT_GE(of.size(), 2u);
+      }
+      bool found = false;
+      for (size_t i = 1; i < of.size(); ++i) {
+        if (of[i].bytes != of[i - 1].bytes) continue;
+        found = true;
+        EXPECT_GE(of[i].tick - of[i - 1].tick, c.minGapMs);
+        EXPECT_LT(of[i].tick - of[i - 1].tick, c.minGapMs + 100);
+      }
+      EXPECT_TRUE(found) << "no frame was sent again";
+    }
+  }
+}
+
+TEST_F(TransferTest, EveryAcknowledgementTwiceStillUpgradesOnce) {
+  device_.twice = true;
+  const auto image = test::MakeUpgradeImage(2048);
+  Upgrade(image);
+  EXPECT_EQ(g_protocolState.state, PS_DONE);
+  EXPECT_EQ(rig_.wire.SentFrames().size(), 10u);
+  EXPECT_EQ(device_.FlashAt(0x10000, image.size()), image);
+}
+
+TEST_F(TransferTest, AnEmptyImageGoesStraightToTheReset) {
+  // A file that holds a header is never empty, so the image shrinks after preparation.
+  const std::string path = dir_.Write("img.bin", test::MakeUpgradeImage(600));
+  ASSERT_EQ(engine_.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
+  dir_.Write("img.bin", {});
+  ASSERT_EQ(engine_.SendStart(g_protocolState), kSenderOk);
+  while (g_protocolState.state != PS_DONE && g_protocolState.state != PS_FAILED) {
+    dlg_.ReceiveAndHandle(engine_);
+    ASSERT_EQ(engine_.CheckTimeout(), kTimeoutOk);
+  }
+  LowClose(g_protocolState.imageFile);
+  EXPECT_EQ(g_protocolState.state, PS_DONE);
+  EXPECT_TRUE(rig_.SentOf(CMD_WRITE).empty());
+  EXPECT_EQ(rig_.SentOf(CMD_RESET).size(), 1u);
+  ASSERT_FALSE(display_.shown.empty());
+  EXPECT_EQ(display_.shown.front().status, "Reseting Target...");
+}
+
+// A read of the image that fails is never sent as a block, whichever acknowledgement led to
+// it.
+TEST_F(TransferTest, AnImageThatCannotBeReadEndsTheSession) {
+  for (uint16_t breakOn : {CMD_START, CMD_WRITE, CMD_VERIFY}) {
+    SCOPED_TRACE(breakOn);
+    rig_.wire.ClearSentFrames();
+    device_.tamper = [breakOn](const FrameView& req, Frame&) {
+      if (req.command() == breakOn) LowClose(g_protocolState.imageFile);
+      return true;
+    };
+    Upgrade(test::MakeUpgradeImage(2048));
+    EXPECT_EQ(g_protocolState.state, PS_FAILED);
+    EXPECT_EQ(g_protocolState.result, kResultImageReadFailed);
+    auto sent = rig_.wire.SentFrames();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(FrameView(sent.back().bytes.data(), sent.back().bytes.size()).command(), breakOn)
+        << "nothing is sent after the failed read";
+  }
+}
+
+// What HandleReply returns for frames that are not the awaited acknowledgement.
+TEST_F(TransferTest, HandleReplyRejectsForeignAndMismatchingFrames) {
+  const std::string path = dir_.Write("img.bin", test::MakeUpgradeImage(2048));
+  ASSERT_EQ(engine_.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
+  ProtocolState& ps = g_protocolState;
+  const MacAddress me = rig_.PortMac();
+  auto ack = [&](uint16_t command, uint16_t seq, uint16_t segment) {
+    return MakeFrame(me, kMacA, Header{0x0000, command, seq, 0, segment, 2}, test::Status(0));
+  };
+  Frame otherType = ack(CMD_WRITE, 0, 0x1000);
+  otherType[kOffType] = 0x88;
+  otherType[kOffType + 1] = 0x88;
+  struct Case {
+    const char* name;
+    uint8_t state;
+    Frame frame;
+    int expected;
+  };
+  ps.seq = 77;
+  ps.devSegment = 0x1000;
+  const Case cases[] = {
+      {"shorter than a header", PS_WRITE, Frame(23, 0), kReplyRejected},
+      {"other type", PS_WRITE, otherType, kReplyRejected},
+      {"other source", PS_WRITE,
+       MakeFrame(me, test::kMacB, Header{0, CMD_WRITE, 77, 0, 0x1000, 2}, test::Status(0)),
+       kReplyRejected},
+      {"write ack, other segment", PS_WRITE, ack(CMD_WRITE, 77, 0x1001), kReplyRejected},
+      {"write ack, other seq", PS_WRITE, ack(CMD_WRITE, 76, 0x1000), kReplyRejected},
+      {"verify ack, other seq", PS_VERIFY, ack(CMD_VERIFY, 78, 0x1000), kReplyRejected},
+      {"write ack while verifying", PS_VERIFY, ack(CMD_WRITE, 77, 0x1000), 0},
+      {"start ack, other seq", PS_START, ack(CMD_START, 78, 0), 0},
+      {"unknown command", PS_WRITE, ack(9, 77, 0x1000), 0},
+      {"identity reply outside an identity read", PS_WRITE,
+       MakeFrame(me, kMacA, Header{0, CMD_IDENTIFY, 0, 0, 0, 56}, std::vector<uint8_t>(56, 1)),
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ps.state = c.state;
+    rig_.wire.ClearSentFrames();
+    EXPECT_EQ(dlg_.HandleReply(c.frame.data(), static_cast<uint32_t>(c.frame.size()), engine_),
+              c.expected);
+    EXPECT_EQ(ps.state, c.state);
+    EXPECT_EQ(ps.seq, 77);
+    EXPECT_TRUE(rig_.wire.SentFrames().empty());
+  }
+  LowClose(ps.imageFile);
+}
+
+// A send that fails leaves the transition in place: the handler gives the frame's code and
+// the time-out step sends it again.
+TEST_F(TransferTest, AFailedSendIsSentAgainAfterTheTimeout) {
+  device_.tamper = [this](const FrameView& req, Frame&) {
+    if (req.command() == CMD_START) rig_.wire.FailNextSends(1);
+    return true;
+  };
+  Upgrade(test::MakeUpgradeImage(1024));
+  EXPECT_EQ(g_protocolState.state, PS_DONE);
+  auto writes = rig_.SentOf(CMD_WRITE);
+  ASSERT_EQ(writes.size(), 2u) << "block 0 after its time-out, then block 1";
+  EXPECT_EQ(FrameView(writes[0].bytes.data(), writes[0].bytes.size()).segment(), 0x1000);
+  ASSERT_FALSE(display_.shown.empty());
+  EXPECT_NE(display_.shown.front().status, "Cancellazione EEPROM...")
+      << "the texts of a failed step are skipped";
+}
+
+}  // namespace
+}  // namespace qv
