@@ -53,12 +53,12 @@ struct DeviceFaults {
   double lossIn = 0.0;        // share of frames to the device lost before it sees them
   double lossOut = 0.0;       // share of its replies lost on the way back
   uint64_t seed = 1;          // of the loss draws, so that a run can be repeated
-  std::optional<uint16_t> refuseStart;
-  std::optional<BlockRefusal> refuseWrite;
-  std::optional<BlockRefusal> refuseVerify;
-  std::optional<uint16_t> refuseReset;
+  std::optional<uint16_t> refuseStart{};
+  std::optional<BlockRefusal> refuseWrite{};
+  std::optional<BlockRefusal> refuseVerify{};
+  std::optional<uint16_t> refuseReset{};
   uint8_t silentPhases = 0;  // PhaseBit()s of the commands the device neither handles nor answers
-  std::vector<Corruption> corruptions;
+  std::vector<Corruption> corruptions{};
   bool ackTwice = false;  // every acknowledgement (not the identity reply) sent twice
 };
 
