@@ -1,1 +1,283 @@
-int main() { return 2; }
+// veltra-sim: serves emulated devices on one network interface through libpcap.
+//
+// Meant for the far end of a veth pair inside a network namespace that a test or lab
+// script made; it refuses any other interface (sim/serving_guard.h). One thread: the
+// driver completes reads in the background and signals their events; this loop waits on
+// them, hands each frame to every device and sends the replies when their delays are over.
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/packet_driver.h"
+#include "platform/packet_driver_pcap.h"
+#include "sim/device_spec.h"
+#include "sim/emulated_device.h"
+#include "sim/frame_log.h"
+#include "sim/serving_guard.h"
+
+namespace qv {
+namespace {
+
+constexpr int kReads = 16;
+constexpr uint32_t kIdleWaitMs = 50;  // how long a stop request may wait to be seen
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+struct Options {
+  std::string interface;
+  std::vector<std::string> devices;
+  uint64_t seed = 1;
+  std::string flashOut;
+  bool haveRange = false;
+  uint32_t rangeStart = 0;
+  uint32_t rangeLength = 0;
+  bool log = false;
+};
+
+void PrintHelp() {
+  std::printf(
+      "usage: veltra-sim --interface NAME --device SPEC [--device SPEC ...] [options]\n"
+      "\n"
+      "Answers the upgrade protocol as one or more emulated devices on NAME. Run it only on\n"
+      "a veth end inside a network namespace made by the project's test or lab scripts; it\n"
+      "refuses any interface that is not a veth end inside a named namespace.\n"
+      "\n"
+      "options:\n"
+      "  -i, --interface NAME    the interface to serve (required)\n"
+      "  -d, --device SPEC       an emulated device (repeat for several), e.g.\n"
+      "                          mac=0a:4d:71:00:00:01,image=a.bin,latency=5\n"
+      "  --seed N                base seed of the loss draws; device k (0 = first) uses N + k\n"
+      "                          unless its SPEC gives seed= (default 1)\n"
+      "  --flash-out FILE        write each device's flash to FILE after every accepted\n"
+      "                          reset and at exit; with several devices FILE.<mac digits>\n"
+      "  --flash-range ADDR:LEN  write LEN bytes from linear address ADDR instead of the\n"
+      "                          written extent (numbers decimal or 0x-hex)\n"
+      "  --log                   one line per frame received and sent, on standard output\n"
+      "  -h, --help              this text\n"
+      "\n"
+      "SPEC is a comma-separated list of items:\n%s"
+      "\n"
+      "Exit status: 0 after SIGINT or SIGTERM, 2 for bad options or a refused start, 3 when\n"
+      "the interface cannot be opened or served.\n",
+      DeviceSpecHelp().c_str());
+}
+
+bool ParseNumber(const std::string& text, uint32_t& out) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long v = std::strtoul(text.c_str(), &end, 0);
+  if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0 || v > 0xFFFFFFFFul)
+    return false;
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
+// 0 to run, 1 to exit 0 (help shown), 2 on a bad command line (reason printed).
+int ParseArgs(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "-h" || a == "--help") {
+      PrintHelp();
+      return 1;
+    } else if (a == "-i" || a == "--interface") {
+      if (!value(o.interface)) break;
+    } else if (a == "-d" || a == "--device") {
+      if (!value(v)) break;
+      o.devices.push_back(v);
+    } else if (a == "--seed") {
+      uint32_t s;
+      if (!value(v) || !ParseNumber(v, s)) {
+        std::fprintf(stderr, "veltra-sim: bad --seed\n");
+        return 2;
+      }
+      o.seed = s;
+    } else if (a == "--flash-out") {
+      if (!value(o.flashOut)) break;
+    } else if (a == "--flash-range") {
+      size_t colon;
+      if (!value(v) || (colon = v.find(':')) == std::string::npos ||
+          !ParseNumber(v.substr(0, colon), o.rangeStart) ||
+          !ParseNumber(v.substr(colon + 1), o.rangeLength)) {
+        std::fprintf(stderr, "veltra-sim: bad --flash-range (ADDR:LEN)\n");
+        return 2;
+      }
+      o.haveRange = true;
+    } else if (a == "--log") {
+      o.log = true;
+    } else {
+      std::fprintf(stderr, "veltra-sim: unknown option '%s' (see --help)\n", a.c_str());
+      return 2;
+    }
+  }
+  if (o.interface.empty()) {
+    std::fprintf(stderr, "veltra-sim: --interface NAME is required (see --help)\n");
+    return 2;
+  }
+  if (o.devices.empty()) {
+    std::fprintf(stderr, "veltra-sim: give at least one --device (see --help)\n");
+    return 2;
+  }
+  return 0;
+}
+
+std::string FlashPath(const Options& o, const EmulatedDevice& d, size_t count) {
+  if (count == 1) return o.flashOut;
+  std::string digits;
+  for (uint8_t b : d.mac()) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", b);
+    digits += two;
+  }
+  return o.flashOut + "." + digits;
+}
+
+void SaveFlashes(const Options& o, const std::vector<std::unique_ptr<EmulatedDevice>>& devices) {
+  if (o.flashOut.empty()) return;
+  for (const auto& d : devices) {
+    std::string path = FlashPath(o, *d, devices.size()), error;
+    bool ok = o.haveRange ? d->flash().SaveRange(path, o.rangeStart, o.rangeLength, error)
+                          : d->flash().SaveWritten(path, error);
+    if (!ok) std::fprintf(stderr, "veltra-sim: %s\n", error.c_str());
+  }
+}
+
+struct Pending {
+  uint32_t due;
+  uint64_t order;
+  std::vector<uint8_t> bytes;
+  bool operator>(const Pending& o) const {
+    int32_t d = static_cast<int32_t>(due - o.due);
+    return d > 0 || (d == 0 && order > o.order);
+  }
+};
+
+int Serve(const Options& o, std::vector<std::unique_ptr<EmulatedDevice>>& devices) {
+  std::unique_ptr<PacketDriver> driver = MakePcapPacketDriver({.promiscuous = true});
+  int32_t handle = driver->OpenAdapter(o.interface);
+  if (handle < 0) {
+    std::fprintf(stderr, "veltra-sim: %s: %s\n", o.interface.c_str(), driver->LastError().c_str());
+    return 3;
+  }
+  EventSystem& events = EventSystem::Current();
+  std::vector<Event*> done(kReads, nullptr);
+  std::vector<std::unique_ptr<PacketRecord>> records(kReads);
+  int status = 0;
+  for (int i = 0; i < kReads; ++i) {
+    done[i] = events.Create();
+    records[i] = std::make_unique<PacketRecord>();
+    if (!done[i]) status = 3;
+  }
+  uint32_t filter = kPacketTypePromiscuous;
+  AdapterRequest request{kRequestSet, kOidGenCurrentPacketFilter, &filter, sizeof filter};
+  if (status == 0 && driver->MakeRequest(handle, request, nullptr) != 0) {
+    std::fprintf(stderr, "veltra-sim: cannot set the packet filter: %s\n",
+                 driver->LastError().c_str());
+    status = 3;
+  }
+  if (status == 0) {
+    for (int i = 0; i < kReads; ++i) driver->PacketRead(handle, records[i].get(), done[i]);
+    std::printf("veltra-sim: serving %zu device(s) on %s\n", devices.size(), o.interface.c_str());
+    std::fflush(stdout);
+  }
+
+  std::priority_queue<Pending, std::vector<Pending>, std::greater<>> queue;
+  uint64_t order = 0;
+  Clock& clock = Clock::Current();
+  while (status == 0 && !g_stop) {
+    uint32_t wait = kIdleWaitMs;
+    if (!queue.empty()) {
+      int32_t left = static_cast<int32_t>(queue.top().due - clock.TickCount());
+      wait = left <= 0 ? 0 : std::min<uint32_t>(wait, static_cast<uint32_t>(left));
+    }
+    int i = events.WaitAny(done.data(), kReads, wait);
+    if (i == kWaitFailed) {
+      std::fprintf(stderr, "veltra-sim: waiting for frames failed\n");
+      status = 3;
+      break;
+    }
+    if (i >= 0) {
+      const PacketRecord& rec = *records[i];
+      if (o.log)
+        std::printf("rx %s\n", DescribeFrame(rec.frameData.data(), rec.frameLength).c_str());
+      uint32_t now = clock.TickCount();
+      bool reset = false;
+      for (auto& d : devices) {
+        uint32_t resets = d->counters().resets;
+        for (Reply& r : d->HandleFrame(rec.frameData.data(), rec.frameLength)) {
+          queue.push({now + r.delayMs, order++, std::move(r.bytes)});
+        }
+        reset = reset || d->counters().resets != resets;
+      }
+      driver->PacketRead(handle, records[i].get(), done[i]);
+      if (reset) SaveFlashes(o, devices);
+    }
+    uint32_t now = clock.TickCount();
+    while (!queue.empty() && static_cast<int32_t>(now - queue.top().due) >= 0) {
+      const std::vector<uint8_t>& f = queue.top().bytes;
+      if (o.log) std::printf("tx %s\n", DescribeFrame(f.data(), f.size()).c_str());
+      if (driver->PacketSend(handle, f.data(), static_cast<uint32_t>(f.size()), nullptr) != 0) {
+        std::fprintf(stderr, "veltra-sim: send failed: %s\n", driver->LastError().c_str());
+      }
+      queue.pop();
+    }
+    if (o.log) std::fflush(stdout);
+  }
+  // Closing first: the driver owns the records and events of queued reads until then.
+  driver->CloseAdapter(handle);
+  driver.reset();
+  for (Event* e : done) events.Close(e);
+  SaveFlashes(o, devices);
+  return status;
+}
+
+}  // namespace
+}  // namespace qv
+
+int main(int argc, char** argv) {
+  using namespace qv;
+  Options options;
+  int parsed = ParseArgs(argc, argv, options);
+  if (parsed == 1) return 0;
+  if (parsed != 0) return 2;
+
+  std::vector<std::unique_ptr<EmulatedDevice>> devices;
+  for (size_t k = 0; k < options.devices.size(); ++k) {
+    DeviceConfig config;
+    std::string error;
+    if (!ParseDeviceSpec(options.devices[k], options.seed + k, config, error)) {
+      std::fprintf(stderr, "veltra-sim: --device %s: %s\n", options.devices[k].c_str(),
+                   error.c_str());
+      return 2;
+    }
+    devices.push_back(std::make_unique<EmulatedDevice>(config));
+  }
+
+  std::string why;
+  if (!MayServeInterface(InterfaceNameFromAdapterName(options.interface), why)) {
+    std::fprintf(stderr, "veltra-sim: refusing to start: %s\n", why.c_str());
+    return 2;
+  }
+
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  return Serve(options, devices);
+}
