@@ -210,7 +210,16 @@ class PcapPacketDriver final : public PacketDriver {
       int n = poll(fds, 2, -1);
       if (n < 0 && errno != EINTR) break;
       if (a->stopping.load()) break;
-      if (n <= 0 || !(fds[0].revents & (POLLIN | POLLERR | POLLHUP))) continue;
+      if (n <= 0) continue;
+      if (fds[0].revents & POLLNVAL) break;
+      if (fds[0].revents & POLLERR) {
+        // The interface went down, say: reading the error clears it, and capture goes on
+        // once the interface is back.
+        int soError = 0;
+        socklen_t size = sizeof soError;
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &size);
+      }
+      if (!(fds[0].revents & (POLLIN | POLLERR | POLLHUP))) continue;
       std::lock_guard<std::mutex> lock(a->pcapMutex);
       // Non-blocking: takes what has arrived and returns.
       if (pcap_dispatch(a->pcap, -1, &PcapPacketDriver::Deliver, reinterpret_cast<u_char*>(a)) ==
