@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -78,7 +79,13 @@ class PcapPacketDriver final : public PacketDriver {
       SetError(error);
       return -1;
     }
-    adapter->reader = std::thread(&PcapPacketDriver::ReadLoop, adapter.get());
+    try {
+      adapter->reader = std::thread(&PcapPacketDriver::ReadLoop, adapter.get());
+    } catch (const std::system_error& e) {
+      Shut(*adapter);
+      SetError(adapter->ifname + ": cannot start the reader: " + e.what());
+      return -1;
+    }
     std::lock_guard<std::mutex> lock(mapMutex_);
     int32_t handle = 1;
     while (adapters_.count(handle)) ++handle;
