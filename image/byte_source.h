@@ -12,6 +12,10 @@
 
 namespace qv {
 
+// The header search reads the file in pieces of this size, behind the up to 69 bytes it
+// carries over; its first read therefore ends at file offset kHeaderSearchPiece + 69.
+constexpr size_t kHeaderSearchPiece = 256 * 1024;
+
 class FileSource {
  public:
   static constexpr size_t kBufferSize = 64 * 1024;

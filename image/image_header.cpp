@@ -1,12 +1,13 @@
-// The header search reads through a 70-byte window: every offset is visited in ascending
-// order and tested with 70 bytes in view, so the lowest header wins. The window is filled
-// from a buffered source, which keeps the small reads cheap without ever holding more than
-// a bounded piece of the file.
+// The header search visits every offset of the file in ascending order and tests each
+// candidate with its 70 bytes in view, so the lowest header wins. It reads the file in
+// pieces of 256 KiB rather than 70 bytes at a time (the same result at the speed of plain
+// reads) and never holds more than one piece. The marker search reads 1024-byte blocks.
 #include "image/image_header.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "image/byte_source.h"
 #include "image/keyword.h"
@@ -32,37 +33,87 @@ struct KeywordPair {
 
   bool Matches(const uint8_t* p) const {
     return std::memcmp(p, def.data(), kKeywordSize) == 0 ||
-           std::memcmp(p, conf.data(), kKeywordSize) == 0;
+           (conf != def && std::memcmp(p, conf.data(), kKeywordSize) == 0);
   }
 };
 
-// Finds the lowest header in `src`; on success copies its record into `out`.
-template <typename Source>
-bool SearchHeader(Source& src, const KeywordPair& keys, IdentityRecord& out) {
-  std::array<uint8_t, kHeaderSize> window;
-  size_t count = 0;
-  const uint8_t first_def = keys.def[0];
-  const uint8_t first_conf = keys.conf[0];
-  while (true) {
-    size_t got = src.Read(window.data() + count, kHeaderSize - count);
-    if (got == 0) return false;
-    count += got;
+// Tests the positions 0 to size - 70 of `d` in ascending order. Returns the first header's
+// position, or sets `*resume` to the lowest position not yet tested and returns -1.
+class HeaderScanner {
+ public:
+  explicit HeaderScanner(const KeywordPair& keys)
+      : keys_(keys),
+        first_def_(keys.def[0]),
+        first_conf_(keys.conf[0]),
+        two_firsts_(first_conf_ != first_def_) {}
 
-    size_t keep_from = count;  // the whole window is passed over unless a scan stops early
-    for (size_t i = 0; i < count; ++i) {
-      if (window[i] != first_def && window[i] != first_conf) continue;
-      if (count - i < kHeaderSize) {
-        keep_from = i;
-        break;
-      }
-      if (keys.Matches(&window[i]) && keys.Matches(&window[i + kTrailerOffset])) {
-        std::copy_n(&window[i + kKeywordSize], kIdentityRecordSize, out.bytes.begin());
-        return true;
-      }
+  long Scan(const uint8_t* d, size_t size, size_t* resume) const {
+    if (size < kHeaderSize) {
+      *resume = 0;
+      return -1;
     }
-    std::memmove(window.data(), window.data() + keep_from, count - keep_from);
-    count -= keep_from;
+    const size_t last = size - kHeaderSize;  // the last position with 70 bytes in view
+    // The next occurrence of each first byte, kept until the scan passes it.
+    size_t next_def = Find(d, 0, last, first_def_);
+    size_t next_conf = two_firsts_ ? Find(d, 0, last, first_conf_) : last + 1;
+    size_t p = 0;
+    while (true) {
+      if (next_def < p) next_def = Find(d, p, last, first_def_);
+      if (next_conf < p) next_conf = Find(d, p, last, first_conf_);
+      const size_t q = std::min(next_def, next_conf);
+      if (q > last) break;
+      if (keys_.Matches(d + q) && keys_.Matches(d + q + kTrailerOffset)) {
+        return static_cast<long>(q);
+      }
+      p = q + 1;
+    }
+    *resume = last + 1;
+    return -1;
   }
+
+ private:
+  // The lowest position in [from, last] holding `b`, or last + 1.
+  static size_t Find(const uint8_t* d, size_t from, size_t last, uint8_t b) {
+    if (from > last) return last + 1;
+    const void* hit = std::memchr(d + from, b, last + 1 - from);
+    return hit ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - d) : last + 1;
+  }
+
+  const KeywordPair& keys_;
+  uint8_t first_def_, first_conf_;
+  bool two_firsts_;
+};
+
+// Finds the lowest header of an open file. The file streams through a buffer of bounded
+// size; the up to 69 bytes at its end that cannot yet be tested move to its front before
+// the next read, so every offset is tested once, in ascending order, with 70 bytes in view.
+bool SearchHeaderInFile(int handle, const KeywordPair& keys, IdentityRecord& out) {
+  std::vector<uint8_t> buf(kHeaderSize - 1 + kHeaderSearchPiece);
+  const HeaderScanner scanner(keys);
+  size_t valid = 0;
+  while (true) {
+    int n = LowRead(handle, buf.data() + valid, static_cast<unsigned>(buf.size() - valid));
+    if (n <= 0) return false;  // the end, or a read error counted as the end
+    valid += static_cast<size_t>(n);
+    size_t resume = 0;
+    long at = scanner.Scan(buf.data(), valid, &resume);
+    if (at >= 0) {
+      std::copy_n(&buf[static_cast<size_t>(at) + kKeywordSize], kIdentityRecordSize,
+                  out.bytes.begin());
+      return true;
+    }
+    std::memmove(buf.data(), buf.data() + resume, valid - resume);
+    valid -= resume;
+  }
+}
+
+bool SearchHeaderInBuffer(const uint8_t* d, size_t size, const KeywordPair& keys,
+                          IdentityRecord& out) {
+  size_t resume = 0;
+  long at = HeaderScanner(keys).Scan(d, size, &resume);
+  if (at < 0) return false;
+  std::copy_n(d + at + kKeywordSize, kIdentityRecordSize, out.bytes.begin());
+  return true;
 }
 
 // Completes `rec` from the first whole 1024-byte block that ends in the marker.
@@ -91,10 +142,7 @@ int LocateImageHeader(const std::string& path, IdentityRecord& out) {
   if (h < 0) return kHeaderOpenFailed;
   IdentityRecord found;
   bool ok;
-  {
-    FileSource src(h);
-    ok = SearchHeader(src, keys, found);
-  }
+  ok = SearchHeaderInFile(h, keys, found);
   LowClose(h);
   if (!ok) return kHeaderNotFound;
   out = found;
@@ -113,9 +161,8 @@ int LocateImageHeader(const std::string& path, IdentityRecord& out) {
 int FindImageHeaderInBuffer(const uint8_t* data, size_t size, IdentityRecord& out) {
   if (data == nullptr) size = 0;
   const KeywordPair keys = CurrentKeywords();
-  MemorySource header_src(data, size);
   IdentityRecord found;
-  if (!SearchHeader(header_src, keys, found)) return kHeaderNotFound;
+  if (!SearchHeaderInBuffer(data, size, keys, found)) return kHeaderNotFound;
   out = found;
   if (out.U16(kVersion) != 0) return kHeaderFound;
   MemorySource marker_src(data, size);

@@ -138,7 +138,7 @@ TEST_F(HeaderTest, SearchTable) {
 // boundary, where a fault would lose or shift a header.
 TEST_F(HeaderTest, HeaderStraddlingReadBoundaries) {
   const IdentityRecord rec = Tagged(7);
-  for (size_t base : {size_t{140}, FileSource::kBufferSize}) {
+  for (size_t base : {size_t{140}, kHeaderSearchPiece + 69, 2 * kHeaderSearchPiece + 69}) {
     for (size_t r = 0; r < 70; ++r) {
       const size_t offset = base - 69 + r;
       SCOPED_TRACE("offset " + std::to_string(offset));
