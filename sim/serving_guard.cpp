@@ -60,7 +60,7 @@ bool IsVeth(const std::string& ifname, std::string& why) {
   int err = errno;
   close(fd);
   if (rc != 0) {
-    why = ifname + ": " + std::strerror(err);
+    why = ifname + " is not a veth interface (" + std::strerror(err) + ")";
     return false;
   }
   if (std::strncmp(info.driver, "veth", sizeof info.driver) != 0) {
