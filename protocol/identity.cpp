@@ -26,8 +26,7 @@ int ProtocolEngine::ReadIdentity(const uint8_t* mac, IdentityRecord* room) {
 int ProtocolEngine::ReceiveIdentityReply() {
   rxFrameLength = ReceiveFrame(rxFrame.data());
   if (rxFrameLength == 0) return kNothingReceived;
-  return HandleIdentityReply(rxFrame.data(), rxFrameLength) == 0 ? kReplyHandled
-                                                                  : kReplyRejected;
+  return HandleIdentityReply(rxFrame.data(), rxFrameLength) == 0 ? kReplyHandled : kReplyRejected;
 }
 
 int ProtocolEngine::HandleIdentityReply(const uint8_t* frame, uint32_t length) {

@@ -1,6 +1,8 @@
 // The transfer engine: one small handler per acknowledged command, each answering with the
 // next frame of the transfer.
 
+#include "protocol/upgrade_engine.h"
+
 #include <array>
 #include <cstdio>
 
@@ -9,7 +11,6 @@
 #include "protocol/image_blocks.h"
 #include "protocol/protocol_engine.h"
 #include "protocol/protocol_state.h"
-#include "protocol/upgrade_engine.h"
 
 namespace qv {
 namespace {
@@ -74,8 +75,7 @@ int SendWrite(Context& c, int n) {
 }
 
 int SendVerify(Context& c, int n) {
-  return c.engine.SendVerifyBlock(c.ps, blockBuf.data(), n) == kSenderOk ? 0
-                                                                          : kSendVerifyFailed;
+  return c.engine.SendVerifyBlock(c.ps, blockBuf.data(), n) == kSenderOk ? 0 : kSendVerifyFailed;
 }
 
 int OnIdentify(Context& c) {
@@ -183,8 +183,7 @@ constexpr std::array<int (*)(Context&), 5> kHandlers = {OnIdentify, OnStart, OnW
 int CUpgradeDlg::ReceiveAndHandle(ProtocolEngine& engine) {
   rxFrameLength = ReceiveFrame(rxFrame.data());
   if (rxFrameLength == 0) return kNothingReceived;
-  return HandleReply(rxFrame.data(), rxFrameLength, engine) == 0 ? kReplyHandled
-                                                                   : kReplyRejected;
+  return HandleReply(rxFrame.data(), rxFrameLength, engine) == 0 ? kReplyHandled : kReplyRejected;
 }
 
 int CUpgradeDlg::HandleReply(const uint8_t* frame, uint32_t length, ProtocolEngine& engine) {

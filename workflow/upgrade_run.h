@@ -25,11 +25,11 @@ namespace qv {
 bool NeedsOlderVersionQuestion(std::string_view current, std::string_view upgrade);
 
 enum class UpgradeOutcome {
-  kStartFailed,     // StartUpgrade failed: nothing sent, no message
-  kStartNotSent,    // the start frame could not be sent: image closed, no message
-  kResendFailed,    // a frame could not be sent again after a time-out
-  kDone,            // PS_DONE
-  kFailed,          // PS_FAILED, whatever the result
+  kStartFailed,   // StartUpgrade failed: nothing sent, no message
+  kStartNotSent,  // the start frame could not be sent: image closed, no message
+  kResendFailed,  // a frame could not be sent again after a time-out
+  kDone,          // PS_DONE
+  kFailed,        // PS_FAILED, whatever the result
 };
 
 // The message the outcome ends with, or nullptr for none.

@@ -151,8 +151,7 @@ TEST(IdentityTest, HandleIdentityReplyRejectsForeignFrames) {
   const Case cases[] = {
       {"shorter than a header", PS_IDENTIFY, Frame(20, 0), kReplyRejected, PS_IDENTIFY},
       {"other type", PS_IDENTIFY, otherType, kReplyRejected, PS_IDENTIFY},
-      {"other source", PS_IDENTIFY, IdentityReply(kMacB, Record(1)), kReplyRejected,
-       PS_IDENTIFY},
+      {"other source", PS_IDENTIFY, IdentityReply(kMacB, Record(1)), kReplyRejected, PS_IDENTIFY},
       {"cut short", PS_IDENTIFY, IdentityReply(kMacA, Record(1), 79), 0, PS_IDENTIFY},
       {"outside an identity read", PS_WRITE, IdentityReply(kMacA, Record(1)), 0, PS_WRITE},
       {"taken", PS_IDENTIFY, IdentityReply(kMacA, Record(1)), 0, PS_DONE},

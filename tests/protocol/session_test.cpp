@@ -1,9 +1,8 @@
 // The reply timer, the re-send of each state's frame, the time-out step and the preparation
 // of an upgrade session.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/low_file.h"
 #include "protocol/protocol_engine.h"
@@ -24,10 +23,17 @@ TEST(TimeoutElapsedTest, CountsUnitsOf990MsStrictlyWithTheWrapRule) {
   };
   const uint32_t nearWrap = 0xFFFFFFFFu - 295;  // 296 below 2^32
   const Case cases[] = {
-      {1000, 1990, 1, 0},      {1000, 1991, 1, 1},       {1000, 2980, 2, 0},
-      {1000, 2981, 2, 1},      {1000, 1000, 0, 0},       {1000, 1001, 0, 1},
-      {nearWrap, 100, 1, 1},   {nearWrap, 100, 60, 1},   {0, 59400, 60, 0},
-      {0, 59401, 60, 1},       {0xFFFF0000u, 0xFFFF03DEu, 1, 0},
+      {1000, 1990, 1, 0},
+      {1000, 1991, 1, 1},
+      {1000, 2980, 2, 0},
+      {1000, 2981, 2, 1},
+      {1000, 1000, 0, 0},
+      {1000, 1001, 0, 1},
+      {nearWrap, 100, 1, 1},
+      {nearWrap, 100, 60, 1},
+      {0, 59400, 60, 0},
+      {0, 59401, 60, 1},
+      {0xFFFF0000u, 0xFFFF03DEu, 1, 0},
   };
   ManualClock clock;
   ScopedClock scoped(&clock);

@@ -40,8 +40,8 @@ std::ostream& operator<<(std::ostream& os, const RecordingDisplay::Shown& s) {
 }
 
 struct UpgradeRun {
-  int startCode;   // StartUpgrade
-  int checkCode;   // the CheckTimeout result that ended the loop
+  int startCode;  // StartUpgrade
+  int checkCode;  // the CheckTimeout result that ended the loop
 };
 
 class TransferTest : public ::testing::Test {
@@ -81,8 +81,8 @@ TEST_F(TransferTest, WholeTransferOnTheWire) {
     size_t size;
     uint16_t firstSegment;
   };
-  const Case cases[] = {{2048, 0x1000}, {1024, 0x1000}, {513, 0x2000}, {1000, 0x0800},
-                        {1024, 0xFFE0}};
+  const Case cases[] = {
+      {2048, 0x1000}, {1024, 0x1000}, {513, 0x2000}, {1000, 0x0800}, {1024, 0xFFE0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.size << " bytes at " << std::hex << c.firstSegment);
     rig_.wire.ClearSentFrames();
@@ -126,16 +126,11 @@ TEST_F(TransferTest, WhatTheUserSeesFor2048Bytes) {
   ASSERT_EQ(Upgrade(test::MakeUpgradeImage(2048)).startCode, kStartOk);
   using S = RecordingDisplay::Shown;
   const std::vector<S> expected = {
-      {"Cancellazione EEPROM...", "", 0},
-      {"Aggiornamento in corso...", "25 %", 25},
-      {"Aggiornamento in corso...", "50 %", 50},
-      {"Aggiornamento in corso...", "75 %", 75},
-      {"Verifica dispositivo...", "75 %", 75},
-      {"Verifica dispositivo...", "26 %", 25},
-      {"Verifica dispositivo...", "51 %", 50},
-      {"Verifica dispositivo...", "76 %", 75},
-      {"Reseting Target...", "76 %", 75},
-      {"Aggiornamento riuscito", "76 %", 75},
+      {"Cancellazione EEPROM...", "", 0},        {"Aggiornamento in corso...", "25 %", 25},
+      {"Aggiornamento in corso...", "50 %", 50}, {"Aggiornamento in corso...", "75 %", 75},
+      {"Verifica dispositivo...", "75 %", 75},   {"Verifica dispositivo...", "26 %", 25},
+      {"Verifica dispositivo...", "51 %", 50},   {"Verifica dispositivo...", "76 %", 75},
+      {"Reseting Target...", "76 %", 75},        {"Aggiornamento riuscito", "76 %", 75},
   };
   EXPECT_EQ(display_.shown, expected);
 }
@@ -180,20 +175,19 @@ TEST_F(TransferTest, RefusalsSilencesAndStrayAcknowledgements) {
          return true;
        },
        PS_FAILED, 0x33, 0, 0, 0, 0, 0},
-      {"verify refused", [](const FrameView& req, Frame& reply) {
+      {"verify refused",
+       [](const FrameView& req, Frame& reply) {
          if (req.command() == CMD_VERIFY) Put16(reply.data() + kOffData, 2);
          return true;
        },
        PS_FAILED, 2, 4, 1, 0, 0, 0},
-      {"start acknowledged with another seq",
-       once([](const FrameView& req, Frame& reply) {
+      {"start acknowledged with another seq", once([](const FrameView& req, Frame& reply) {
          if (req.command() != CMD_START) return false;
          Put16(reply.data() + kOffSeq, static_cast<uint16_t>(req.seq() + 1));
          return true;
        }),
        PS_DONE, 0, 4, 4, 1, 991, CMD_START},
-      {"reset acknowledged with length 2",
-       once([](const FrameView& req, Frame& reply) {
+      {"reset acknowledged with length 2", once([](const FrameView& req, Frame& reply) {
          if (req.command() != CMD_RESET) return false;
          Put16(reply.data() + kOffLength, 2);
          return true;
@@ -206,8 +200,7 @@ TEST_F(TransferTest, RefusalsSilencesAndStrayAcknowledgements) {
          return true;
        }),
        PS_DONE, 0, 4, 4, 2, 991, CMD_RESET},
-      {"write acknowledged with another segment",
-       once([](const FrameView& req, Frame& reply) {
+      {"write acknowledged with another segment", once([](const FrameView& req, Frame& reply) {
          if (req.command() != CMD_WRITE) return false;
          Put16(reply.data() + kOffSegment, static_cast<uint16_t>(req.segment() + 1));
          return true;
@@ -220,8 +213,7 @@ TEST_F(TransferTest, RefusalsSilencesAndStrayAcknowledgements) {
          return true;
        }),
        PS_DONE, 0, 5, 4, 1, 1981, CMD_WRITE},
-      {"verify acknowledged for the block before",
-       once([](const FrameView& req, Frame& reply) {
+      {"verify acknowledged for the block before", once([](const FrameView& req, Frame& reply) {
          if (req.command() != CMD_VERIFY || req.segment() != 0x1000 + 32) return false;
          Put16(reply.data() + kOffSeq, static_cast<uint16_t>(req.seq() - 1));
          Put16(reply.data() + kOffSegment, 0x1000);
@@ -230,12 +222,11 @@ TEST_F(TransferTest, RefusalsSilencesAndStrayAcknowledgements) {
        PS_DONE, 0, 4, 5, 1, 991, CMD_VERIFY},
       {"silent from the start", [](const FrameView&, Frame&) { return false; }, PS_FAILED,
        kResultNoAnswer, 0, 0, 0, 991, CMD_START},
-      {"silent in writing",
-       [](const FrameView& req, Frame&) { return req.command() != CMD_WRITE; }, PS_FAILED,
-       kResultNoAnswer, 60, 0, 0, 1981, CMD_WRITE},
+      {"silent in writing", [](const FrameView& req, Frame&) { return req.command() != CMD_WRITE; },
+       PS_FAILED, kResultNoAnswer, 60, 0, 0, 1981, CMD_WRITE},
       {"silent in verification, reset acknowledged",
-       [](const FrameView& req, Frame&) { return req.command() != CMD_VERIFY; }, PS_DONE, 0, 4,
-       60, 1, 991, CMD_VERIFY},
+       [](const FrameView& req, Frame&) { return req.command() != CMD_VERIFY; }, PS_DONE, 0, 4, 60,
+       1, 991, CMD_VERIFY},
       {"silent on the reset",
        [](const FrameView& req, Frame&) { return req.command() != CMD_RESET; }, PS_FAILED,
        kResultNoAnswer, 4, 4, 60, 991, CMD_RESET},
@@ -349,8 +340,7 @@ TEST_F(TransferTest, HandleReplyRejectsForeignAndMismatchingFrames) {
       {"start ack, other seq", PS_START, ack(CMD_START, 78, 0), 0},
       {"unknown command", PS_WRITE, ack(9, 77, 0x1000), 0},
       {"identity reply outside an identity read", PS_WRITE,
-       MakeFrame(me, kMacA, Header{0, CMD_IDENTIFY, 0, 0, 0, 56}, std::vector<uint8_t>(56, 1)),
-       0},
+       MakeFrame(me, kMacA, Header{0, CMD_IDENTIFY, 0, 0, 0, 56}, std::vector<uint8_t>(56, 1)), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,12 +24,21 @@ TEST(OlderVersionQuestionTest, AsksOnlyForAnOlderAllDigitVersion) {
     bool ask;
   };
   const Case cases[] = {
-      {"0201", "0105", true},   {"0201", "0201", false}, {"0201", "0300", false},
+      {"0201", "0105", true},
+      {"0201", "0201", false},
+      {"0201", "0300", false},
       {"0A01", "0105", false},  // a letter among the eight characters
-      {"0201", "010A", false},  {"0201", "0200", true},  {"02019", "0200", true},
-      {"", "0105", false},      // a missing character counts as a letter
-      {"020", "0105", false},   {"0201", "01", false},   {"0201", "01!0", true},
-      {"0201", "01\xE9" "0", false},
+      {"0201", "010A", false},
+      {"0201", "0200", true},
+      {"02019", "0200", true},
+      {"", "0105", false},  // a missing character counts as a letter
+      {"020", "0105", false},
+      {"0201", "01", false},
+      {"0201", "01!0", true},
+      {"0201",
+       "01\xE9"
+       "0",
+       false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NeedsOlderVersionQuestion(c.current, c.upgrade), c.ask)
@@ -98,8 +107,8 @@ TEST(RunUpgradeTest, EndsWithTheOutcomeAndItsMessage) {
     const char* message = OutcomeMessage(outcome);
     EXPECT_STREQ(message, c.message);
     EXPECT_EQ(g_protocolState.imageFile, -1) << "the image is closed";
-    const bool started = c.outcome != UpgradeOutcome::kStartFailed &&
-                         c.outcome != UpgradeOutcome::kStartNotSent;
+    const bool started =
+        c.outcome != UpgradeOutcome::kStartFailed && c.outcome != UpgradeOutcome::kStartNotSent;
     EXPECT_EQ(shown, started ? 1 : 0);
     if (c.outcome == UpgradeOutcome::kDone) {
       EXPECT_EQ(device.FlashAt(0x10000, image.size()), image);
@@ -122,9 +131,9 @@ TEST(RunUpgradeTest, ServicesOneMessagePerPassAndRepaintsEveryTwelfth) {
   UpgradeHooks hooks;
   hooks.serviceMessage = [&] { ++passes; };
   hooks.repaint = [&] { repaintsAfter.push_back(passes); };
-  EXPECT_EQ(RunUpgrade(target, kMacA, dir.Write("img.bin", test::MakeUpgradeImage(2048)), dlg,
-                       hooks),
-            UpgradeOutcome::kDone);
+  EXPECT_EQ(
+      RunUpgrade(target, kMacA, dir.Write("img.bin", test::MakeUpgradeImage(2048)), dlg, hooks),
+      UpgradeOutcome::kDone);
   ASSERT_GE(passes, 36);
   ASSERT_EQ(repaintsAfter.size(), static_cast<size_t>(passes / 12));
   for (size_t i = 0; i < repaintsAfter.size(); ++i) {
@@ -134,8 +143,7 @@ TEST(RunUpgradeTest, ServicesOneMessagePerPassAndRepaintsEveryTwelfth) {
 }
 
 TEST(MessagesTest, TheFailureMessageIsItsThreePiecesJoined) {
-  EXPECT_EQ(std::string(kMsgFailedPiece1) + kMsgFailedPiece2 + kMsgFailedPiece3,
-            kMsgUpgradeFailed);
+  EXPECT_EQ(std::string(kMsgFailedPiece1) + kMsgFailedPiece2 + kMsgFailedPiece3, kMsgUpgradeFailed);
 }
 
 }  // namespace

@@ -73,8 +73,12 @@ struct Snapshot {
   uint16_t seq, devOffset, devSegment, result;
   uint32_t filePos;
   explicit Snapshot(const ProtocolState& ps)
-      : state(ps.state), seq(ps.seq), devOffset(ps.devOffset), devSegment(ps.devSegment),
-        result(ps.result), filePos(ps.filePos) {}
+      : state(ps.state),
+        seq(ps.seq),
+        devOffset(ps.devOffset),
+        devSegment(ps.devSegment),
+        result(ps.result),
+        filePos(ps.filePos) {}
   bool operator==(const Snapshot&) const = default;
 };
 
@@ -94,8 +98,8 @@ bool Accepted(const Snapshot& pre, const uint8_t* f, size_t n) {
       return pre.state == PS_START && complete && seq == pre.seq && !off && !seg && len == 2;
     case CMD_WRITE:
     case CMD_VERIFY:
-      return pre.state == (cmd == CMD_WRITE ? PS_WRITE : PS_VERIFY) && complete &&
-             seq == pre.seq && off == pre.devOffset && seg == pre.devSegment && len == 2;
+      return pre.state == (cmd == CMD_WRITE ? PS_WRITE : PS_VERIFY) && complete && seq == pre.seq &&
+             off == pre.devOffset && seg == pre.devSegment && len == 2;
     case CMD_RESET:
       return pre.state == PS_RESET && n >= 26 && !seq && !off && !seg && !len;
     default:
@@ -105,12 +109,18 @@ bool Accepted(const Snapshot& pre, const uint8_t* f, size_t n) {
 
 bool AllowedStep(uint8_t from, uint8_t to) {
   switch (from) {
-    case PS_IDENTIFY: return to == PS_DONE;
-    case PS_START: return to == PS_FAILED || to == PS_WRITE || to == PS_RESET;
-    case PS_WRITE: return to == PS_FAILED || to == PS_WRITE || to == PS_VERIFY;
-    case PS_VERIFY: return to == PS_FAILED || to == PS_VERIFY || to == PS_RESET;
-    case PS_RESET: return to == PS_FAILED || to == PS_DONE;
-    default: return false;
+    case PS_IDENTIFY:
+      return to == PS_DONE;
+    case PS_START:
+      return to == PS_FAILED || to == PS_WRITE || to == PS_RESET;
+    case PS_WRITE:
+      return to == PS_FAILED || to == PS_WRITE || to == PS_VERIFY;
+    case PS_VERIFY:
+      return to == PS_FAILED || to == PS_VERIFY || to == PS_RESET;
+    case PS_RESET:
+      return to == PS_FAILED || to == PS_DONE;
+    default:
+      return false;
   }
 }
 
@@ -190,8 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (fix & 1) frame[12] = static_cast<uint8_t>(type >> 8), frame[13] = type & 0xFF;
       if (fix & 2) std::copy(kTarget.begin(), kTarget.end(), frame.get() + 6);
       if (fix & 4) Put16(frame.get() + kOffSeq, ps.seq);
-      if (fix & 8) Put16(frame.get() + kOffOffset, ps.devOffset),
-                   Put16(frame.get() + kOffSegment, ps.devSegment);
+      if (fix & 8)
+        Put16(frame.get() + kOffOffset, ps.devOffset),
+            Put16(frame.get() + kOffSegment, ps.devSegment);
     }
     const Snapshot pre(ps);
     const bool accepted = Accepted(pre, frame.get(), n);
