@@ -1,0 +1,141 @@
+#include "net/adapter_enum.h"
+
+#include <iostream>
+
+#include "net/packet_port.h"
+#include "platform/os_version.h"
+#include "platform/registry.h"
+#include "platform/user_prompt.h"
+
+namespace qv {
+namespace {
+
+// A text value of `key`, or "" when it is missing or does not fit.
+std::string TextValue(Registry& reg, RegKey key, const char* name) {
+  std::vector<uint8_t> data;
+  if (!reg.QueryValue(key, name, kValueTextSize, &data)) return "";
+  return RegistryText(data);
+}
+
+}  // namespace
+
+void AdapterList::Add(std::string deviceName, std::string description) {
+  m_deviceNames.push_back(std::move(deviceName));
+  m_descriptions.push_back(std::move(description));
+  m_count = static_cast<int>(m_deviceNames.size());
+}
+
+int EnumAdapters9x(AdapterList& list, const AdapterChooser& choose) {
+  Registry& reg = Registry::Current();
+  RegKey classKey;
+  if (!reg.OpenKey(kLocalMachine, kNetClassKey, &classKey)) return kBindRegistryFailed;
+  bool everyOpenSucceeded = true;
+  std::string name;
+  for (uint32_t index = 0; reg.EnumKey(classKey, index, kSubkeyNameSize, &name); ++index) {
+    if (AdapterHandle() != -1) ClosePort();
+    if (OpenAdapter(name) == -1) {
+      everyOpenSucceeded = false;
+      continue;
+    }
+    if (CheckMedium() != kMediumOk) continue;
+    std::string description;
+    RegKey sub;
+    if (reg.OpenKey(classKey, name, &sub)) {
+      description = TextValue(reg, sub, "DriverDesc");
+      reg.CloseKey(sub);
+    }
+    list.Add(name, description);
+  }
+  reg.CloseKey(classKey);
+  // The handle is cleared with the close, so the binding step never sees a stale one.
+  if (AdapterHandle() != -1) ClosePort();
+  if (list.m_count == 0) return everyOpenSucceeded ? kBindNoAdapter : kBindOpenFailed;
+  return BindAdapter(list, choose);
+}
+
+int EnumAdaptersNT(AdapterList& list, const AdapterChooser& choose) {
+  Registry& reg = Registry::Current();
+  RegKey cardsKey;
+  if (!reg.OpenKey(kLocalMachine, kNetworkCardsKey, &cardsKey)) return kBindRegistryFailed;
+  std::string name;
+  for (uint32_t index = 0; reg.EnumKey(cardsKey, index, kSubkeyNameSize, &name); ++index) {
+    RegKey card;
+    if (!reg.OpenKey(cardsKey, name, &card)) continue;
+    std::vector<uint8_t> hidden;
+    if (!reg.QueryValue(card, "Hidden", kHiddenValueSize, &hidden)) {
+      list.Add(kDevicePrefix + TextValue(reg, card, "ServiceName"),
+               TextValue(reg, card, "Description"));
+    }
+    reg.CloseKey(card);
+  }
+  reg.CloseKey(cardsKey);
+  if (list.m_count == 0) return kBindNoAdapter;
+  return BindAdapter(list, choose);
+}
+
+int BindAdapter(AdapterList& list, const AdapterChooser& choose) {
+  if (list.m_count == 0) return kBindNoAdapter;
+  if (list.m_count >= 2 && choose) choose(list);
+  // A chooser that leaves a bad index cannot bind past the list.
+  if (list.m_selected < 0 || list.m_selected >= list.m_count) list.m_selected = 0;
+  if (OpenAdapter(list.m_deviceNames[list.m_selected]) == -1) return kBindOpenFailed;
+  if (CreateRequestEvent() != kRequestEventOk) {
+    ClosePort();
+    return kBindEventFailed;
+  }
+  if (StartReception() != kReceptionOk) {
+    ClosePort();
+    CloseRequestEvent();
+    return kBindReceptionFailed;
+  }
+  return kBindOk;
+}
+
+std::optional<std::string> StartupMessage(int code) {
+  switch (code) {
+    case kBindNoAdapter:
+      return kMsgNoLanCard;
+    case kBindOpenFailed:
+      return std::string(kMsgOpenFailedHead) + kMsgOpenFailedExplanation;
+    case kBindRegistryFailed:
+      return kMsgOpenRegistryFail;
+    case kBindEventFailed:
+      return kMsgOpenEventFail;
+    case kBindReceptionFailed:
+      return kMsgStartReceptionFail;
+    default:
+      return std::nullopt;
+  }
+}
+
+StartupOutcome RunStartupBinding(const AdapterChooser& choose) {
+  StartupOutcome out;
+  COsVersion os;
+  AdapterList list;
+  if (os.IsWin9x()) {
+    out.code = EnumAdapters9x(list, choose);
+    out.walked = true;
+  } else if (os.IsWinNT()) {
+    out.code = EnumAdaptersNT(list, choose);
+    out.walked = true;
+  } else {
+    out.message = kMsgOsNotSupported;
+    return out;
+  }
+  if (out.code != kBindOk) {
+    out.message = StartupMessage(out.code);
+    out.exitProcess = true;
+    out.exitStatus = 0;
+    if (out.code == kBindOpenFailed) out.driverError = PortLastError();
+  }
+  return out;
+}
+
+bool ReportStartup(const StartupOutcome& outcome) {
+  // The driver's reason goes out first, so that it is on the terminal while the box is up.
+  if (!outcome.driverError.empty()) std::cerr << outcome.driverError << '\n';
+  if (outcome.message) UserPrompt::Current().MessageBox(*outcome.message);
+  return outcome.exitProcess;
+}
+
+}  // namespace qv

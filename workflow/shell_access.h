@@ -1,0 +1,30 @@
+// What the workflow windows reach of the application shell, without depending on it.
+//
+// The shell's view installs itself as the process-wide ShellAccess when it is made and
+// removes itself when it goes; the device list dialog, the image information dialog and the
+// find-and-upgrade command read and write through it. GUI thread only.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+class ShellAccess {
+ public:
+  virtual ~ShellAccess() = default;
+
+  // The document's chosen image path (`m_imagePath`): written by the device list and image
+  // information dialogs, read by the find-and-upgrade command. Any length.
+  virtual std::string& ImagePath() = 0;
+  // The directory recorded by the view's last initial update (`m_startDir`), to which the
+  // working directory is set back after a file dialog and after an upgrade.
+  virtual std::string StartDir() const = 0;
+  // Repaints the view and the main window at once (during the upgrade's polling loop).
+  virtual void RepaintNow() = 0;
+
+  // The installed shell, or nullptr when there is none (quorvel-cli, most tests).
+  static ShellAccess* Current();
+  static void Install(ShellAccess* shell);
+};
+
+}  // namespace qv
