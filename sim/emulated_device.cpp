@@ -73,11 +73,24 @@ bool EmulatedDevice::Draw(std::mt19937_64& rng, double share) {
   return rng() < limit;
 }
 
+// A switch rather than a table of member pointers: UBSan in GCC 12 misreads the index of a
+// local constexpr array of member pointers.
+EmulatedDevice::Handler EmulatedDevice::HandlerFor(uint16_t command) {
+  switch (command) {
+    case CMD_IDENTIFY:
+      return &EmulatedDevice::OnIdentify;
+    case CMD_START:
+      return &EmulatedDevice::OnStart;
+    case CMD_WRITE:
+      return &EmulatedDevice::OnWrite;
+    case CMD_RESET:
+      return &EmulatedDevice::OnReset;
+    default:
+      return &EmulatedDevice::OnVerify;
+  }
+}
+
 std::vector<Reply> EmulatedDevice::HandleFrame(const uint8_t* frame, size_t length) {
-  static constexpr Handler kHandlers[] = {
-      &EmulatedDevice::OnIdentify, &EmulatedDevice::OnStart,  &EmulatedDevice::OnWrite,
-      &EmulatedDevice::OnReset,    &EmulatedDevice::OnVerify,
-  };
   std::vector<Reply> replies;
   if (frame == nullptr || length < kHeaderSize) return replies;
   if (!AnswersType(TypeOf(frame))) return replies;
@@ -100,7 +113,7 @@ std::vector<Reply> EmulatedDevice::HandleFrame(const uint8_t* frame, size_t leng
   }
 
   Answer answer;
-  if (!(this->*kHandlers[command])(frame, length, answer)) return replies;
+  if (!(this->*HandlerFor(command))(frame, length, answer)) return replies;
 
   std::vector<uint8_t> bytes = BuildReply(frame, command, answer);
   Corrupt(phase, bytes);

@@ -73,6 +73,7 @@ class EmulatedDevice {
     uint32_t extraDelayMs = 0;
   };
   using Handler = bool (EmulatedDevice::*)(const uint8_t* frame, size_t length, Answer& out);
+  static Handler HandlerFor(uint16_t command);  // command <= CMD_VERIFY
 
   bool OnIdentify(const uint8_t* frame, size_t length, Answer& out);
   bool OnStart(const uint8_t* frame, size_t length, Answer& out);
