@@ -42,6 +42,8 @@ class JsonObject {
   JsonObject& Add(const std::string& key, long long value);
   JsonObject& Add(const std::string& key, bool value);
   JsonObject& Add(const std::string& key, const std::vector<std::string>& values);
+  // `json` must already be one JSON value (a nested object, an array, a number).
+  JsonObject& AddRaw(const std::string& key, const std::string& json);
   // The object as text, without a line end.
   std::string Text() const;
 

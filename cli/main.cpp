@@ -6,6 +6,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/command.h"
+#include "cli/demo.h"
 #include "cli/options.h"
 #include "image/keyword.h"
 #include "platform/directory.h"
@@ -65,6 +66,9 @@ int Main(int argc, const char* const* argv) {
   if (!parsed->options.directory.empty() && !SetCurrentDir(parsed->options.directory)) {
     return Fail(std::cerr, std::string(kToolName) + ": cannot change to the directory '" +
                                parsed->options.directory + "'");
+  }
+  if (parsed->options.demo && !PrepareDemoDirectory(parsed->options.directory, std::cerr)) {
+    return kExitBadInput;
   }
   // As the application's start does: the key word file of the working directory.
   SetConfiguredKeyword(LoadKeyword("."));

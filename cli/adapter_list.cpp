@@ -1,0 +1,43 @@
+#include "cli/adapter_list.h"
+
+#include <ostream>
+
+#include "net/packet_port.h"
+#include "platform/os_version.h"
+#include "platform/packet_driver.h"
+#include "platform/virtual_wire.h"
+
+namespace qv::cli {
+
+int ListHostAdapters(AdapterList& list) {
+  // The walks end in the binding step; with the driver that opens nothing that step fails
+  // harmlessly and the list stays filled.
+  PacketDriver::Install(nullptr);
+  COsVersion os;
+  int code = kBindNoAdapter;
+  if (os.IsWin9x()) {
+    code = EnumAdapters9x(list, nullptr);
+  } else if (os.IsWinNT()) {
+    code = EnumAdaptersNT(list, nullptr);
+  }
+  ClosePort();
+  CloseRequestEvent();
+  if (list.m_count > 0) return 0;
+  return code == kBindOk ? kBindNoAdapter : code;
+}
+
+AdapterList DemoAdapterList() {
+  AdapterList list;
+  list.Add(std::string(kDevicePrefix) + VirtualWire::kAdapterName,
+           "Virtual wire with two emulated devices (demonstration)");
+  return list;
+}
+
+void PrintAdapterList(const AdapterList& list, std::ostream& out) {
+  for (int i = 0; i < list.m_count; ++i) {
+    out << i << '\t' << list.m_descriptions[static_cast<size_t>(i)] << '\t'
+        << list.m_deviceNames[static_cast<size_t>(i)] << '\n';
+  }
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,121 @@
+#include "cli/binding.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <vector>
+
+#include "cli/adapter_list.h"
+#include "cli/cli_common.h"
+#include "cli/demo.h"
+#include "net/packet_port.h"
+#include "platform/packet_driver.h"
+#include "platform/packet_driver_pcap.h"
+#include "platform/virtual_wire.h"
+
+namespace qv::cli {
+namespace {
+
+// The binding step for one named adapter: 0 bound, 2 the open failed, 4 the request event,
+// 5 the reception.
+int BindNamed(const std::string& adapterName) {
+  if (OpenAdapter(adapterName) == -1) return 2;
+  if (CreateRequestEvent() != kRequestEventOk) return 4;
+  if (StartReception() != kReceptionOk) return 5;
+  return 0;
+}
+
+std::string BinaryPath() {
+  std::vector<char> buf(4096);
+  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return kToolName;
+  return std::string(buf.data(), static_cast<size_t>(n));
+}
+
+void ReportBindFailure(int code, const std::string& adapterName, std::ostream& err) {
+  const std::string driverText = PortLastError();
+  const std::string iface = InterfaceNameFromAdapterName(adapterName);
+  if (code == 2 && IsPermissionError(driverText)) {
+    // The explanation of code 2 speaks of another platform's drivers; a refused open on
+    // Linux has one cause and one cure, so say that instead.
+    err << PermissionMessage(iface, BinaryPath()) << '\n';
+  } else {
+    err << StartupMessage(code).value_or("") << '\n';
+  }
+  if (!driverText.empty()) err << kToolName << ": " << iface << ": " << driverText << '\n';
+}
+
+void CloseBinding() {
+  ClosePort();
+  CloseRequestEvent();
+}
+
+}  // namespace
+
+Binding::Binding(std::unique_ptr<PacketDriver> driver, std::unique_ptr<DemoWire> demo)
+    : driver_(std::move(driver)), demo_(std::move(demo)) {}
+
+Binding::~Binding() {
+  CloseBinding();
+  PacketDriver::Install(nullptr);
+}
+
+bool IsPermissionError(const std::string& driverText) {
+  std::string lower = driverText;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("operation not permitted") != std::string::npos ||
+         lower.find("permission") != std::string::npos ||
+         driverText.find("EPERM") != std::string::npos;
+}
+
+std::string PermissionMessage(const std::string& adapter, const std::string& binaryPath) {
+  return std::string(kToolName) + ": no permission to open the adapter " + adapter +
+         "; grant it with: sudo setcap cap_net_raw,cap_net_admin=eip " + binaryPath;
+}
+
+std::unique_ptr<Binding> BindForCommand(const GlobalOptions& options, std::ostream& err,
+                                        int& status) {
+  status = kExitNoAdapter;
+  std::unique_ptr<PacketDriver> driver;
+  std::unique_ptr<DemoWire> demo;
+  std::string adapterName;
+  if (options.demo) {
+    demo = std::make_unique<DemoWire>();
+    adapterName = std::string(kDevicePrefix) + VirtualWire::kAdapterName;
+  } else {
+    driver = MakePcapPacketDriver();
+    if (!options.interface.empty()) {
+      adapterName = kDevicePrefix + options.interface;
+    } else {
+      AdapterList adapters;
+      if (const int code = ListHostAdapters(adapters); code != 0) {
+        err << StartupMessage(code).value_or("") << '\n';
+        return nullptr;
+      }
+      if (adapters.m_count > 1) {
+        err << kToolName << ": " << adapters.m_count
+            << " adapters found; choose one with -i NAME (the name without \"\\Device\\\"):\n";
+        PrintAdapterList(adapters, err);
+        status = kExitBadInput;
+        return nullptr;
+      }
+      adapterName = adapters.m_deviceNames[0];
+    }
+  }
+  PacketDriver::Install(demo ? static_cast<PacketDriver*>(&demo->wire()) : driver.get());
+  int code = BindNamed(adapterName);
+  if (code != 0) {
+    ReportBindFailure(code, adapterName, err);
+    CloseBinding();
+    PacketDriver::Install(nullptr);
+    return nullptr;
+  }
+  SetSendPauseMs(options.pace_ms.value_or(kDefaultSendPauseMs));
+  status = kExitOk;
+  return std::make_unique<Binding>(std::move(driver), std::move(demo));
+}
+
+}  // namespace qv::cli

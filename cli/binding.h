@@ -1,0 +1,51 @@
+// Binding the packet port for a command that uses the wire, as the application's start-up
+// does: the adapter named by -i (its interface name behind "\Device\"), the virtual wire of
+// --demo, or the adapter the enumeration finds when there is exactly one.
+//
+// A Binding owns the packet driver it installed (and the demonstration devices) and closes
+// the adapter and the request event when it goes. One per process, on the main thread.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "cli/options.h"
+
+namespace qv {
+class PacketDriver;
+}
+
+namespace qv::cli {
+
+class DemoWire;
+
+class Binding {
+ public:
+  Binding(std::unique_ptr<PacketDriver> driver, std::unique_ptr<DemoWire> demo);
+  ~Binding();
+  Binding(const Binding&) = delete;
+  Binding& operator=(const Binding&) = delete;
+
+ private:
+  std::unique_ptr<PacketDriver> driver_;
+  std::unique_ptr<DemoWire> demo_;
+};
+
+// Installs the driver, binds the adapter the options name (see above) and sets the pause
+// after each frame (--pace-ms, 20 ms by default). On failure writes the reason on `err`
+// (the start-up message of the binding's code, the driver's own text, and for a missing
+// permission the command that grants it), leaves no driver installed and returns nullptr
+// with `status` set: kExitNoAdapter, or kExitBadInput when several adapters qualify and no
+// -i chose one.
+std::unique_ptr<Binding> BindForCommand(const GlobalOptions& options, std::ostream& err,
+                                        int& status);
+
+// True when the driver's text says the open was refused for want of permission.
+bool IsPermissionError(const std::string& driverText);
+
+// The one line for a refused open: it names the adapter and gives the command that grants
+// the permission to the binary at `binaryPath`.
+std::string PermissionMessage(const std::string& adapter, const std::string& binaryPath);
+
+}  // namespace qv::cli

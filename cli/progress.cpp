@@ -1,0 +1,92 @@
+#include "cli/progress.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+
+namespace qv::cli {
+namespace {
+
+constexpr int kSearchLongestSeconds = 12;
+
+}  // namespace
+
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+void StatusLine::Show(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (terminal_) {
+    out_ << '\r' << text;
+    if (drawn_ > text.size()) out_ << std::string(drawn_ - text.size(), ' ') << '\r' << text;
+    drawn_ = text.size();
+    open_ = true;
+  } else if (text != last_) {
+    out_ << text << '\n';
+  }
+  last_ = text;
+  out_.flush();
+}
+
+void StatusLine::End() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (open_) {
+    out_ << '\n';
+    out_.flush();
+  }
+  open_ = false;
+  drawn_ = 0;
+  last_.clear();
+}
+
+Ticker::Ticker(StatusLine& line, std::function<std::string(int)> text)
+    : line_(line), text_(std::move(text)) {
+  line_.Show(text_(0));
+  thread_ = std::thread([this] {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (int second = 1;; ++second) {
+      if (cv_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_; })) return;
+      line_.Show(text_(second));
+    }
+  });
+}
+
+void Ticker::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string SearchCountdownText(int elapsedSeconds) {
+  const int left = std::max(0, kSearchLongestSeconds - elapsedSeconds);
+  return "Searching for devices (6 to 12 s): " + std::to_string(left) + " s left";
+}
+
+std::string IdentityWaitText(const std::string& device, int elapsedSeconds) {
+  return "Reading the identity of " + device + "... " + std::to_string(elapsedSeconds) + " s";
+}
+
+std::string ProgressBar(int pos, int width) {
+  pos = std::clamp(pos, 0, 100);
+  const int full = pos * width / 100;
+  return "[" + std::string(static_cast<size_t>(full), '#') +
+         std::string(static_cast<size_t>(width - full), '.') + "]";
+}
+
+std::string UpgradeLineText(const std::string& status, int pos, const std::string& percent) {
+  std::string line = status;
+  if (!line.empty()) line += ' ';
+  line += ProgressBar(pos);
+  if (!percent.empty()) line += ' ' + percent;
+  return line;
+}
+
+void CliProgressDisplay::UpdateData() {
+  line_.Show(UpgradeLineText(m_strStatus, pos_, m_strPercent));
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,87 @@
+// What quorvel-cli shows on standard error while it waits: a countdown during the device
+// search, a line while an identity read waits, and during an upgrade the engine's phase
+// text, a bar and its percentage.
+//
+// On a terminal the line is redrawn in place (carriage return, padded over the old text)
+// and ended when the wait ends; elsewhere (a pipe, a file) each new text is one plain line.
+// A StatusLine may be written from a Ticker's thread and the main thread; it locks.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <iosfwd>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "protocol/upgrade_engine.h"
+
+namespace qv::cli {
+
+// True when file descriptor 2 is a terminal.
+bool StderrIsTerminal();
+
+class StatusLine {
+ public:
+  StatusLine(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  ~StatusLine() { End(); }
+
+  // Shows `text`: redrawn in place on a terminal; elsewhere one line, and only when it
+  // differs from the text shown last.
+  void Show(const std::string& text);
+  // Ends an in-place line with a line end so that later output starts on a fresh line.
+  void End();
+
+ private:
+  std::mutex mu_;
+  std::ostream& out_;
+  const bool terminal_;
+  std::string last_;
+  size_t drawn_ = 0;  // width of the in-place line now on the terminal
+  bool open_ = false;
+};
+
+// Calls `text(elapsedSeconds)` at once and then once a second on its own thread and shows
+// the result on `line`, until Stop() or destruction. This is only the display's pace: no
+// protocol timing depends on it.
+class Ticker {
+ public:
+  Ticker(StatusLine& line, std::function<std::string(int)> text);
+  ~Ticker() { Stop(); }
+  Ticker(const Ticker&) = delete;
+  Ticker& operator=(const Ticker&) = delete;
+  void Stop();
+
+ private:
+  StatusLine& line_;
+  std::function<std::string(int)> text_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// The search's countdown text: the search takes six to twelve seconds, so the count starts
+// at twelve and stays at 0 once it gets there.
+std::string SearchCountdownText(int elapsedSeconds);
+// The identity read's waiting text for `device`.
+std::string IdentityWaitText(const std::string& device, int elapsedSeconds);
+// The bar at `pos` (0 to 100, clamped) `width` cells wide: "[#####.....]".
+std::string ProgressBar(int pos, int width = 30);
+// One upgrade line: the status text, the bar and the percentage text.
+std::string UpgradeLineText(const std::string& status, int pos, const std::string& percent);
+
+// The engine's progress display on a StatusLine.
+class CliProgressDisplay final : public ProgressDisplay {
+ public:
+  explicit CliProgressDisplay(StatusLine& line) : line_(line) {}
+  void SetPosition(int pos) override { pos_ = pos; }
+  void UpdateData() override;
+  int position() const { return pos_; }
+
+ private:
+  StatusLine& line_;
+  int pos_ = 0;
+};
+
+}  // namespace qv::cli
