@@ -1,0 +1,31 @@
+// The device list's pairing of a device with an image, for `match` and `upgrade DEVICE`:
+// the catalogue rewritten, the wire searched, the device's identity read and the catalogue
+// walked to the first image that suits it. Main thread; the port must be bound.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/command.h"
+#include "image/identity_record.h"
+
+namespace qv::cli {
+
+// The catalogue walk over "Bin.id" of the current directory: the first entry whose image
+// has a header and suits `deviceRec`. Returns 0 with `file` and `imageRec` filled, 7 when no
+// entry suits (file empty), 8 when the catalogue cannot be opened.
+int WalkCatalogue(const IdentityRecord& deviceRec, std::string& file, IdentityRecord& imageRec);
+
+struct MatchResult {
+  IdentityRecord deviceRec;
+  std::optional<std::string> file;  // none: "None"
+  IdentityRecord imageRec;
+};
+
+// The whole pairing for `device`. kExitOk with `out` filled (out.file empty when no image
+// suits); otherwise the exit status after the reason was written on inv.err: the catalogue
+// could not be written or opened, the search failed, the device did not answer the search
+// or gave no identity (all kExitDeviceFailed).
+int MatchDevice(const Invocation& inv, const std::string& device, MatchResult& out);
+
+}  // namespace qv::cli
