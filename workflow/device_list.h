@@ -1,0 +1,67 @@
+// What the device list dialog decides, free of windows: the identity read and catalogue walk
+// that run when a device is selected, and the checks of an image chosen by hand.
+//
+// The dialog (workflow/device_list_dlg.h) shows the results and quorvel-cli's `match` and
+// `upgrade` print them, so both pair a device with an image by the same rules. The walk
+// reads "Bin.id" and the images it names relative to the working directory unless a folder
+// is given. GUI thread (or the CLI's one thread); touches the protocol globals.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "image/identity_record.h"
+#include "workflow/target_device.h"
+
+namespace qv {
+
+// How a selection or a hand-picked image ended.
+enum class PairingResult {
+  kMatch,              // an image that suits the device: OK is enabled
+  kAccessTargetError,  // the device did not give its identity record
+  kNoImage,            // the catalogue named no image that suits ("None")
+  kCatalogueNotFound,  // "Bin.id" could not be opened, or could not be written
+  kImageUnreadable,    // the chosen file has no header (no message: the info dialog said so)
+  kMismatch,           // the chosen image does not suit the device
+};
+
+struct CatalogueWalk {
+  PairingResult result = PairingResult::kNoImage;
+  std::string imagePath;  // the matching entry (folder + "/" + name when a folder was given)
+  IdentityRecord image;   // its identity record, on a match
+};
+
+// Walks "Bin.id" in `dir` ("" for the working directory) from its first entry and stops at
+// the first image whose record suits `device`. An entry whose header cannot be read is
+// skipped. kMatch, kNoImage, or kCatalogueNotFound when the file does not open or when
+// `catalogueWritten` is false (a catalogue that could not be rewritten is never trusted);
+// imagePath is empty unless kMatch.
+CatalogueWalk WalkCatalogue(TargetDevice& target, const IdentityRecord& device,
+                            const std::string& dir = "", bool catalogueWritten = true);
+
+struct DevicePairing {
+  PairingResult result = PairingResult::kAccessTargetError;
+  std::string currentVersion;  // four hex digits once the identity was read
+  std::string upgradeVersion;  // four hex digits on a match, "None" for kNoImage, else empty
+  std::string imagePath;       // the chosen image on a match, else empty
+};
+
+// What selecting `deviceName` gives: the device's identity read (a silent device takes
+// about a minute), its version, then WalkCatalogue.
+DevicePairing PairDevice(TargetDevice& target, std::string_view deviceName,
+                         const std::string& dir = "", bool catalogueWritten = true);
+
+// The checks of an image chosen by hand for `deviceName`: kAccessTargetError, then
+// kImageUnreadable, then kMismatch, else kMatch with upgradeVersion set. An empty name is
+// refused with kAccessTargetError at once (no minute of queries to a made-up address).
+// currentVersion is left empty: the dialog keeps that of the last selection.
+DevicePairing CheckChosenImage(TargetDevice& target, std::string_view deviceName,
+                               const std::string& imagePath);
+
+// The version text of a record: FormatHex of its two version bytes.
+std::string VersionText(const IdentityRecord& rec);
+
+// The message the dialog shows for `result`, or nullptr for none.
+const char* PairingMessage(PairingResult result);
+
+}  // namespace qv
