@@ -1,0 +1,13 @@
+// The About box (template 100). GUI thread only; needs the resources loaded.
+#pragma once
+
+#include <wx/dialog.h>
+
+namespace qv {
+
+class CAboutDlg : public wxDialog {
+ public:
+  explicit CAboutDlg(wxWindow* parent);
+};
+
+}  // namespace qv

@@ -1,0 +1,61 @@
+// The shell's command ids, accelerator table and texts.
+//
+// The program's own commands keep their numbers (32777 find devices, 32775 key word). The
+// framework's commands use the class library's stock ids, so that the document manager
+// and the dialogs route them: New, Open, About and Exit. The edit and pane keys reach ids
+// that nothing handles, as before; Save reaches one too, since the document stores nothing
+// and must never overwrite a file.
+#pragma once
+
+#include <wx/defs.h>
+
+#include <vector>
+
+class wxAcceleratorEntry;
+
+namespace qv {
+
+constexpr int kIdFindDevices = 32777;
+constexpr int kIdKeyWord = 32775;
+constexpr int kIdSaveUnused = 57603;
+constexpr int kIdCopy = 57634, kIdPaste = 57637, kIdCut = 57635, kIdUndo = 57643;
+constexpr int kIdNextPane = 57680, kIdPrevPane = 57681;
+constexpr int kIdStatusBar = 59393, kIdToolBar = 59392;
+constexpr int kIdTimePane = 102;
+constexpr int kTimerId = 4096;
+constexpr int kTimerPeriodMs = 1000;
+
+constexpr char kAppName[] = "Veltra Quorvel";
+constexpr char kVendorName[] = "Local AppWizard-Generated Applications";
+constexpr char kFrameTitle[] = "Veltra Quorvel 2.02";
+constexpr char kIdleText[] = "Pronto";
+constexpr char kTimePaneInitialText[] = "Time";
+constexpr char kOpenFilter[] = "Quorvel Files (*.bin)|*.bin;*.BIN|All files (*.*)|*";
+constexpr int kFileHistorySize = 3;
+
+// Menu 128.
+constexpr char kMenuFind[] = "&Trova";
+constexpr char kMenuFindDevices[] = "&Trova dispositivi... \tCtrl+T";
+constexpr char kMenuExit[] = "E&sci";
+constexpr char kMenuAbout[] = "&About";
+constexpr char kMenuAboutItem[] = "&About Quorvel2...\tCtrl+A";
+
+// Status prompts and tooltips (string table).
+constexpr char kPromptFindDevices[] = "Trova dispositivi in rete";
+constexpr char kTipFindDevices[] = "Trova dispositivi...";
+constexpr char kPromptExit[] = "Esci dal programma";
+constexpr char kTipExit[] = "Esci";
+constexpr char kPromptAbout[] = "Visualizza le informazioni sul programma e la versione";
+constexpr char kPromptNew[] = "Crea un nuovo documento";
+constexpr char kPromptOpen[] = "Seleziona file BIN per l'aggiornamento";
+
+struct AccelSpec {
+  int flags;  // wxACCEL_*
+  int key;    // 'A'.. or WXK_*
+  int command;
+};
+
+// Accelerator table 128, in its order.
+const std::vector<AccelSpec>& AcceleratorSpecs();
+
+}  // namespace qv

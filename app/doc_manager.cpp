@@ -1,0 +1,36 @@
+#include "app/doc_manager.h"
+
+#include "app/command_ids.h"
+#include "app/upgrade_doc.h"
+#include "app/upgrade_view.h"
+#include "platform/user_prompt.h"
+#include "workflow/upgrade_busy.h"
+
+namespace qv {
+
+wxDocument* CUpgradeDocManager::CreateDocument(const wxString& path, long flags) {
+  if (upgradeBusy) return nullptr;
+  wxDocument* doc = GetCurrentDocument();
+  if (doc == nullptr && !GetDocuments().empty()) doc = static_cast<wxDocument*>(GetDocuments().front());
+  if (doc == nullptr) {
+    doc = wxDocManager::CreateDocument(path, flags);
+    if (doc == nullptr) return nullptr;
+  } else if (!(flags & wxDOC_NEW)) {
+    wxString chosen = path;
+    if (chosen.empty()) {
+      std::optional<std::string> file = UserPrompt::Current().FileOpen(kOpenFilter);
+      if (!file) return nullptr;
+      chosen = wxString::FromUTF8(*file);
+    }
+    if (!doc->OnOpenDocument(chosen)) return nullptr;
+    AddFileToHistory(chosen);
+  }
+  if (auto* view = wxDynamicCast(doc->GetFirstView(), CUpgradeView)) view->OnInitialUpdate();
+  return doc;
+}
+
+wxFileHistory* CUpgradeDocManager::OnCreateFileHistory() {
+  return new wxFileHistory(kFileHistorySize);
+}
+
+}  // namespace qv

@@ -1,0 +1,23 @@
+// The document manager of the one-document shell.
+//
+// The first document is made by the framework, with its frame and view (whose making binds
+// the adapter). After that New and Open, a dropped file and a recent file all reuse that
+// document and view: Open records the chosen path and adds it to the recent-file list; both
+// run the view's initial update again. Nothing of the document's data is reset. While an
+// upgrade runs both are refused. The recent-file list holds 3 entries. GUI thread only.
+#pragma once
+
+#include <wx/docview.h>
+
+namespace qv {
+
+class CUpgradeDocManager : public wxDocManager {
+ public:
+  CUpgradeDocManager() : wxDocManager(0, true) {}
+
+  wxDocument* CreateDocument(const wxString& path, long flags = 0) override;
+  wxFileHistory* OnCreateFileHistory() override;
+  void OnOpenFileFailure() override {}
+};
+
+}  // namespace qv

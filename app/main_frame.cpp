@@ -1,0 +1,149 @@
+#include "app/main_frame.h"
+
+#include <wx/accel.h>
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include <ctime>
+#include <vector>
+
+#include "app/about_dlg.h"
+#include "app/command_ids.h"
+#include "app/modal_runner.h"
+#include "app/resources.h"
+#include "workflow/upgrade_busy.h"
+
+namespace qv {
+namespace {
+
+constexpr int kButtonSize = 51;
+
+std::string LocalTimeText() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[128];
+  size_t n = std::strftime(text, sizeof text, "%X", &local);
+  return std::string(text, n);
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
+  EVT_MENU(wxID_EXIT, CMainFrame::OnExit)
+  EVT_MENU(wxID_ABOUT, CMainFrame::OnAbout)
+  EVT_CLOSE(CMainFrame::OnClose)
+  EVT_CHAR_HOOK(CMainFrame::OnCharHook)
+  EVT_DROP_FILES(CMainFrame::OnDropFiles)
+wxEND_EVENT_TABLE()
+
+CMainFrame::CMainFrame(wxDocManager* manager)
+    : wxDocParentFrame(manager, nullptr, wxID_ANY, kFrameTitle, wxDefaultPosition,
+                       wxDefaultSize, wxDEFAULT_FRAME_STYLE),
+      m_timer(this, kTimerId),
+      m_timeSource(LocalTimeText) {
+  SetIcon(ProgramIcon());
+  m_created = BuildMenu() && BuildToolBar() && BuildStatusBar();
+  std::vector<wxAcceleratorEntry> entries;
+  for (const AccelSpec& a : AcceleratorSpecs()) entries.emplace_back(a.flags, a.key, a.command);
+  SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+  DragAcceptFiles(true);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnUpdateTime(); }, kTimerId);
+  m_timer.Start(kTimerPeriodMs);
+  OnUpdateTime();
+}
+
+CMainFrame::~CMainFrame() { m_timer.Stop(); }
+
+bool CMainFrame::BuildMenu() {
+  auto* find = new wxMenu;
+  find->Append(kIdFindDevices, kMenuFindDevices, kPromptFindDevices);
+  find->AppendSeparator();
+  find->Append(wxID_EXIT, kMenuExit, kPromptExit);
+  auto* about = new wxMenu;
+  about->Append(wxID_ABOUT, kMenuAboutItem, kPromptAbout);
+  auto* bar = new wxMenuBar;
+  bar->Append(find, kMenuFind);
+  bar->Append(about, kMenuAbout);
+  SetMenuBar(bar);
+  return true;
+}
+
+bool CMainFrame::BuildToolBar() {
+  m_toolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, kIdToolBar);
+  if (!m_toolBar) return false;
+  wxBitmap strip = LoadPicture("toolbar_128.png");
+  if (!strip.IsOk() || strip.GetWidth() < 2 * kButtonSize) return false;
+  m_toolBar->SetToolBitmapSize(wxSize(kButtonSize, kButtonSize));
+  m_toolBar->AddTool(kIdFindDevices, kTipFindDevices,
+                     strip.GetSubBitmap(wxRect(0, 0, kButtonSize, kButtonSize)), kTipFindDevices,
+                     wxITEM_NORMAL);
+  m_toolBar->SetToolLongHelp(kIdFindDevices, kPromptFindDevices);
+  m_toolBar->AddTool(wxID_EXIT, kTipExit,
+                     strip.GetSubBitmap(wxRect(kButtonSize, 0, kButtonSize, kButtonSize)),
+                     kTipExit, wxITEM_NORMAL);
+  m_toolBar->SetToolLongHelp(wxID_EXIT, kPromptExit);
+  return m_toolBar->Realize();
+}
+
+bool CMainFrame::BuildStatusBar() {
+  m_statusBar = CreateStatusBar(2, wxSTB_DEFAULT_STYLE, kIdStatusBar);
+  if (!m_statusBar) return false;
+  SetStatusBarPane(0);
+  SetStatusText(kIdleText, 0);
+  SetStatusText(kTimePaneInitialText, m_timePane);
+  return true;
+}
+
+int CMainFrame::TimePaneWidth(const wxString& text) const {
+  wxClientDC dc(m_statusBar);
+  dc.SetFont(m_statusBar->GetFont());
+  // The field's own border is drawn outside the text.
+  return dc.GetTextExtent(text).GetWidth() + 2 * m_statusBar->GetBorderX() + 8;
+}
+
+void CMainFrame::OnUpdateTime() {
+  if (!m_statusBar) return;
+  wxString text(m_timeSource().c_str(), wxConvLibc);
+  int widths[2] = {-1, TimePaneWidth(text)};
+  m_statusBar->SetStatusWidths(2, widths);
+  m_statusBar->SetStatusText(text, m_timePane);
+}
+
+void CMainFrame::OnExit(wxCommandEvent&) {
+  if (upgradeBusy) return;
+  Close();
+}
+
+void CMainFrame::OnAbout(wxCommandEvent&) {
+  CAboutDlg dlg(this);
+  RunModal(dlg);
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+  if (upgradeBusy && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
+  event.Skip();
+}
+
+void CMainFrame::OnCharHook(wxKeyEvent& event) {
+  // The menu's label names Ctrl+T, which the toolkit would turn into a second shortcut.
+  if (event.GetModifiers() == wxMOD_CONTROL &&
+      (event.GetKeyCode() == 'T' || event.GetKeyCode() == 't')) {
+    return;
+  }
+  event.Skip();
+}
+
+void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
+  if (event.GetNumberOfFiles() < 1) return;
+  if (wxDocManager* manager = GetDocumentManager()) {
+    manager->CreateDocument(event.GetFiles()[0], wxDOC_SILENT);
+  }
+}
+
+}  // namespace qv

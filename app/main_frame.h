@@ -1,0 +1,57 @@
+// The main window: menu, accelerators, toolbar, and the status bar with its clock.
+//
+// Its title is fixed ("Veltra Quorvel 2.02"); documents never change it. The clock pane is
+// refreshed by a 1000 ms timer and resized to the width of its text each time. The menu
+// shows Ctrl+T beside "Trova dispositivi", but only Ctrl+B runs the command: the frame
+// swallows Ctrl+T before the menu's own accelerator sees it. While an upgrade runs the
+// window refuses to close. Dropped files are opened as the document. GUI thread only.
+#pragma once
+
+#include <wx/docview.h>
+#include <wx/timer.h>
+
+#include <functional>
+#include <string>
+
+class wxStatusBar;
+class wxToolBar;
+
+namespace qv {
+
+class CMainFrame : public wxDocParentFrame {
+ public:
+  CMainFrame(wxDocManager* manager);
+  ~CMainFrame() override;
+
+  int m_timePane = 1;
+  wxStatusBar* m_statusBar = nullptr;
+  wxToolBar* m_toolBar = nullptr;
+
+  // False when the toolbar or the status bar could not be made.
+  bool Created() const { return m_created; }
+
+  // Shows the current time in the time pane, exactly as wide as its text.
+  void OnUpdateTime();
+  // The width the time pane gets for `text`.
+  int TimePaneWidth(const wxString& text) const;
+  // Replaces the source of the time text ("%X" of the local time unless replaced; tests).
+  void SetTimeSource(std::function<std::string()> source) { m_timeSource = std::move(source); }
+
+ private:
+  bool BuildMenu();
+  bool BuildToolBar();
+  bool BuildStatusBar();
+  void OnExit(wxCommandEvent& event);
+  void OnAbout(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void OnDropFiles(wxDropFilesEvent& event);
+
+  wxTimer m_timer;
+  bool m_created = false;
+  std::function<std::string()> m_timeSource;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+}  // namespace qv

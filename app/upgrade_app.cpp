@@ -1,0 +1,55 @@
+#include "app/upgrade_app.h"
+
+#include <wx/config.h>
+#include <wx/cmdline.h>
+
+#include <clocale>
+
+#include "app/command_ids.h"
+#include "app/doc_manager.h"
+#include "app/main_frame.h"
+#include "app/resources.h"
+#include "app/shell.h"
+#include "app/wx_user_prompt.h"
+#include "platform/packet_driver_pcap.h"
+
+namespace qv {
+
+CUpgradeApp::CUpgradeApp() = default;
+CUpgradeApp::~CUpgradeApp() = default;
+
+bool CUpgradeApp::OnInit() {
+  // The user's locale decides the clock's format.
+  std::setlocale(LC_ALL, "");
+  SetVendorName(kVendorName);
+  SetAppName(kAppName);
+  SetAppDisplayName(kAppName);
+  wxConfigBase::Set(new wxConfig(kAppName, kVendorName));
+  if (!LoadResources()) return false;
+  m_prompt = std::make_unique<WxUserPrompt>();
+  UserPrompt::Install(m_prompt.get());
+  m_driver = MakePcapPacketDriver();
+  PacketDriver::Install(m_driver.get());
+
+  std::string path;
+  if (argc > 1) path = std::string(wxString(argv[1]).utf8_str());
+  ShellParts shell = CreateShell(path);
+  m_docManager = shell.docManager;
+  if (shell.frame == nullptr) return false;
+  SetTopWindow(shell.frame);
+  shell.frame->Show(true);
+  return true;
+}
+
+int CUpgradeApp::OnExit() {
+  if (m_docManager) {
+    if (wxConfigBase* config = wxConfigBase::Get()) m_docManager->FileHistorySave(*config);
+    delete m_docManager;
+    m_docManager = nullptr;
+  }
+  PacketDriver::Install(nullptr);
+  UserPrompt::Install(nullptr);
+  return wxApp::OnExit();
+}
+
+}  // namespace qv

@@ -1,0 +1,27 @@
+// The application: start-up and shut-down of the shell. GUI thread only.
+#pragma once
+
+#include <wx/app.h>
+
+#include <memory>
+
+namespace qv {
+
+class CUpgradeDocManager;
+class PacketDriver;
+class WxUserPrompt;
+
+class CUpgradeApp : public wxApp {
+ public:
+  CUpgradeApp();
+  ~CUpgradeApp() override;
+  bool OnInit() override;
+  int OnExit() override;
+
+ private:
+  CUpgradeDocManager* m_docManager = nullptr;
+  std::unique_ptr<PacketDriver> m_driver;
+  std::unique_ptr<WxUserPrompt> m_prompt;
+};
+
+}  // namespace qv

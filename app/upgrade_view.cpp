@@ -1,0 +1,162 @@
+#include "app/upgrade_view.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/frame.h>
+#include <wx/settings.h>
+
+#include <cstdlib>
+
+#include "app/command_ids.h"
+#include "app/keyword_dlg.h"
+#include "app/modal_runner.h"
+#include "app/resources.h"
+#include "app/upgrade_doc.h"
+#include "net/adapter_dlg.h"
+#include "net/packet_port.h"
+#include "platform/directory.h"
+#include "workflow/find_upgrade.h"
+#include "workflow/upgrade_busy.h"
+
+namespace qv {
+namespace {
+
+constexpr int kCopyWidth = 1200;
+constexpr int kCopyHeight = 600;
+
+struct Hooks {
+  wxFrame* frame = nullptr;
+  AdapterChooser choose;
+  std::function<void(int)> exit;
+  std::function<void(ShellAccess&)> find;
+  StartupOutcome last;
+};
+
+Hooks& TheHooks() {
+  static Hooks hooks;
+  return hooks;
+}
+
+void ChooseWithDialog(AdapterList& list) {
+  CAdapterDlg dlg(nullptr, list);
+  RunModal(dlg);
+}
+
+// The client area: the picture, drawn by the view.
+class CUpgradeCanvas : public wxWindow {
+ public:
+  CUpgradeCanvas(wxWindow* parent, wxView* view)
+      : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE),
+        view_(view) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxAutoBufferedPaintDC dc(this);
+      view_->OnDraw(&dc);
+    });
+  }
+
+ private:
+  wxView* view_;
+};
+
+}  // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeView, wxView);
+
+wxBEGIN_EVENT_TABLE(CUpgradeView, wxView)
+  EVT_MENU(kIdFindDevices, CUpgradeView::OnFindDevices)
+  EVT_MENU(kIdKeyWord, CUpgradeView::OnKeyWord)
+wxEND_EVENT_TABLE()
+
+CUpgradeView::CUpgradeView() {
+  Hooks& hooks = TheHooks();
+  hooks.last = RunStartupBinding(hooks.choose ? hooks.choose : ChooseWithDialog);
+  if (ReportStartup(hooks.last)) {
+    if (hooks.exit) {
+      hooks.exit(hooks.last.exitStatus);
+    } else {
+      std::exit(hooks.last.exitStatus);
+    }
+  }
+  ShellAccess::Install(this);
+}
+
+CUpgradeView::~CUpgradeView() {
+  ClosePort();
+  CloseRequestEvent();
+  if (ShellAccess::Current() == this) ShellAccess::Install(nullptr);
+}
+
+bool CUpgradeView::OnCreate(wxDocument* doc, long flags) {
+  if (!wxView::OnCreate(doc, flags)) return false;
+  wxFrame* frame = TheHooks().frame;
+  if (frame == nullptr) return false;
+  SetFrame(frame);
+  m_canvas = new CUpgradeCanvas(frame, this);
+  Activate(true);
+  return true;
+}
+
+void CUpgradeView::OnDraw(wxDC* dc) {
+  static const wxBitmap picture = LoadPicture("view_137.png");
+  wxSize client = m_canvas ? m_canvas->GetClientSize() : wxSize(kCopyWidth, kCopyHeight);
+  dc->SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+  dc->Clear();
+  if (!picture.IsOk()) return;
+  // The copy is 1200 x 600 from the picture's top-left; the picture is narrower and taller,
+  // so its lowest rows never show and the rest of the copy is the background.
+  int w = std::min(picture.GetWidth(), kCopyWidth);
+  int h = std::min(picture.GetHeight(), kCopyHeight);
+  dc->DrawBitmap(picture.GetSubBitmap(wxRect(0, 0, w, h)), 0, 0);
+  (void)client;
+}
+
+void CUpgradeView::OnInitialUpdate() {
+  m_startDir = GetCurrentDir();
+  m_keyWord = LoadKeyword(m_startDir.empty() ? "." : m_startDir);
+  SetConfiguredKeyword(m_keyWord);
+}
+
+void CUpgradeView::OnFindDevices(wxCommandEvent&) {
+  if (TheHooks().find) {
+    TheHooks().find(*this);
+  } else {
+    RunFindAndUpgrade(*this);
+  }
+}
+
+void CUpgradeView::OnKeyWord(wxCommandEvent&) {
+  if (upgradeBusy) return;
+  CKeyWordDlg dlg(nullptr);
+  RunModal(dlg);
+  m_keyWord = ConfiguredKeyword();
+}
+
+std::string& CUpgradeView::ImagePath() {
+  if (auto* doc = wxDynamicCast(GetDocument(), CUpgradeDoc)) return doc->m_imagePath;
+  return m_noDocumentPath;
+}
+
+void CUpgradeView::RepaintNow() {
+  if (m_canvas) {
+    m_canvas->Refresh();
+    m_canvas->Update();
+  }
+  if (wxWindow* frame = GetFrame()) {
+    frame->Refresh();
+    frame->Update();
+  }
+}
+
+void CUpgradeView::SetHostFrame(wxFrame* frame) { TheHooks().frame = frame; }
+void CUpgradeView::SetAdapterChooser(AdapterChooser choose) {
+  TheHooks().choose = std::move(choose);
+}
+void CUpgradeView::SetStartupExit(std::function<void(int)> exit) {
+  TheHooks().exit = std::move(exit);
+}
+void CUpgradeView::SetFindCommand(std::function<void(ShellAccess&)> command) {
+  TheHooks().find = std::move(command);
+}
+const StartupOutcome& CUpgradeView::LastStartup() { return TheHooks().last; }
+
+}  // namespace qv
