@@ -73,7 +73,9 @@ int CImageCatalog::CheckCompatibility(const IdentityRecord& image,
 std::string BuildCatalogueText(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) {
-    if (name.find_first_of("\r\n") != std::string::npos) continue;
+    // A colon would open a second entry inside this one (the walk would then offer the
+    // tail of the name as a file of its own); a line end would end it early.
+    if (name.find_first_of(":\r\n") != std::string::npos) continue;
     text += ":";
     text += name;
     text += "\r\n";

@@ -46,8 +46,8 @@ class CImageCatalog {
 };
 
 // The catalogue text for these file names: ":" + name + CR LF for each, in order; names
-// holding a CR or LF cannot be represented and are left out; kEmptyCatalogueText when no
-// name is left.
+// holding a colon, CR or LF cannot be represented and are left out; kEmptyCatalogueText
+// when no name is left.
 std::string BuildCatalogueText(const std::vector<std::string>& names);
 
 // The catalogue text for the "*.bin" files of `dir` (extension in any case), in the order

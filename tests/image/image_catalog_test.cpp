@@ -99,7 +99,8 @@ TEST(ImageCatalogTest, TextTable) {
       {"two images", {"A.bin", "B.bin"}, ":A.bin\r\n:B.bin\r\n"},
       {"none", {}, ":Brannek.bin"},
       {"line feed or carriage return left out", {"a\nb.bin", "c.bin", "d\r.bin"}, ":c.bin\r\n"},
-      {"only unrepresentable names", {"x\ny.bin"}, ":Brannek.bin"},
+      {"colon left out", {"a:b.bin", "b.bin"}, ":b.bin\r\n"},
+      {"only unrepresentable names", {"x\ny.bin", "x:y.bin"}, ":Brannek.bin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,7 +110,7 @@ TEST(ImageCatalogTest, TextTable) {
 
 TEST(ImageCatalogTest, WriterListsEveryImageInDirectoryOrderAndReadsBack) {
   test::TempDir dir;
-  std::vector<std::string> images = {"A.bin", "B.BIN", "c.Bin", "a\nb.bin"};
+  std::vector<std::string> images = {"A.bin", "B.BIN", "c.Bin", "a\nb.bin", "x:c.Bin"};
   for (int i = 0; i < 300; ++i)
     images.push_back("image_with_a_long_name_" + std::to_string(i) + ".bin");
   for (const std::string& n : images) dir.WriteText(n, "x");
@@ -120,9 +121,9 @@ TEST(ImageCatalogTest, WriterListsEveryImageInDirectoryOrderAndReadsBack) {
   ASSERT_TRUE(WriteCatalogue(dir.path()));
   std::vector<std::string> expected;
   for (const std::string& n : FindFilesWithExtension(dir.path(), ".bin")) {
-    if (n.find('\n') == std::string::npos) expected.push_back(n);
+    if (n.find_first_of(":\n") == std::string::npos) expected.push_back(n);
   }
-  EXPECT_EQ(expected.size(), images.size() - 1);
+  EXPECT_EQ(expected.size(), images.size() - 2);
   Walk w = WalkCatalogue(dir.File("Bin.id"));
   EXPECT_EQ(w.entries, expected);
   EXPECT_EQ(w.end_code, kNoSuchEntry);

@@ -202,16 +202,20 @@ struct MarkerCase {
   size_t size;
   int code;
   bool from_marker;  // productId, protocolId and version come from the marker
+  // An 'N' here: the last byte a stale block buffer would lend to a cut marker.
+  std::optional<size_t> stray_n;
 };
 
 TEST_F(HeaderTest, MarkerTable) {
   const MarkerCase cases[] = {
-      {"marker at the end of the third block", {0x00, 0x00}, 3066, 5000, kHeaderFound, true},
-      {"marker one byte early", {0x00, 0x00}, 3065, 5000, kHeaderNotFound, false},
-      {"no marker", {0x00, 0x00}, std::nullopt, 5000, kHeaderNotFound, false},
-      {"marker in a short last block", {0x00, 0x00}, 3066, 3071, kHeaderNotFound, false},
-      {"marker filling the last block", {0x00, 0x00}, 3066, 3072, kHeaderFound, true},
-      {"nonzero version never looks", {0x01, 0x20}, 3066, 5000, kHeaderFound, false},
+      {"marker at the end of the third block", {0x00, 0x00}, 3066, 5000, kHeaderFound, true, {}},
+      {"marker one byte early", {0x00, 0x00}, 3065, 5000, kHeaderNotFound, false, {}},
+      {"no marker", {0x00, 0x00}, std::nullopt, 5000, kHeaderNotFound, false, {}},
+      {"marker in a short last block", {0x00, 0x00}, 3066, 3071, kHeaderNotFound, false, {}},
+      {"short last block behind a block ending in N", {0x00, 0x00}, 3066, 3071,
+       kHeaderNotFound, false, 2047},
+      {"marker filling the last block", {0x00, 0x00}, 3066, 3072, kHeaderFound, true, {}},
+      {"nonzero version never looks", {0x01, 0x20}, 3066, 5000, kHeaderFound, false, {}},
   };
   for (const MarkerCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,6 +224,7 @@ TEST_F(HeaderTest, MarkerTable) {
     Bytes img = MakeImage(rec, c.size, 500);
     if (c.marker_at) PutMarker(img, *c.marker_at, {0x11, 0x12}, {0x21, 0x22}, {0x31, 0x32});
     img.resize(c.size, test::kFiller);
+    if (c.stray_n) img[*c.stray_n] = 'N';
     IdentityRecord out;
     EXPECT_EQ(Locate(img, out), c.code);
     if (c.code != kHeaderFound) continue;
@@ -239,23 +244,43 @@ TEST_F(HeaderTest, FileThatDoesNotOpenIsCodeTwoAndLeavesTheRoom) {
   EXPECT_EQ(LocateImageHeader(dir_.path(), out), kHeaderNotFound);  // a directory reads nothing
 }
 
+// Both opens read only: the header's, and the marker search's when the version is zero.
 TEST_F(HeaderTest, ReadOnlyImageIsFound) {
   const IdentityRecord rec = Tagged(5);
-  std::string path = dir_.Write("ro.bin", MakeImage(rec, 2000, 77));
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  // Root may open a 0444 file for writing; an immutable file it may not, where the file
-  // system allows the flag.
-  int fd = ::open(path.c_str(), O_RDONLY);
-  int flags = FS_IMMUTABLE_FL;
-  bool immutable = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  IdentityRecord out;
-  EXPECT_EQ(LocateImageHeader(path, out), kHeaderFound);
-  EXPECT_EQ(out, rec);
-  if (immutable) {
-    flags = 0;
-    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  IdentityRecord zero_version = rec;
+  zero_version.SetU16(kVersion, 0);
+  test::Bytes with_marker = MakeImage(zero_version, 3072, 77);
+  PutMarker(with_marker, 2042, {0x11, 0x12}, {0x21, 0x22}, {0x31, 0x32});
+  IdentityRecord from_marker = zero_version;
+  std::copy_n(&with_marker[2034], 2, from_marker.Bytes(kProductId));
+  std::copy_n(&with_marker[2036], 2, from_marker.Bytes(kProtocolId));
+  std::copy_n(&with_marker[2038], 2, from_marker.Bytes(kVersion));
+  const struct {
+    const char* name;
+    Bytes image;
+    IdentityRecord expected;
+  } cases[] = {
+      {"ro.bin", MakeImage(rec, 2000, 77), rec},
+      {"ro_marker.bin", with_marker, from_marker},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir_.Write(c.name, c.image);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    // Root may open a 0444 file for writing; an immutable file it may not, where the file
+    // system allows the flag.
+    int fd = ::open(path.c_str(), O_RDONLY);
+    int flags = FS_IMMUTABLE_FL;
+    bool immutable = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    IdentityRecord out;
+    EXPECT_EQ(LocateImageHeader(path, out), kHeaderFound);
+    EXPECT_EQ(out, c.expected);
+    if (immutable) {
+      flags = 0;
+      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0) ::close(fd);
   }
-  if (fd >= 0) ::close(fd);
 }
 
 TEST_F(HeaderTest, ConfiguredKeywordIsReadAtEveryCall) {

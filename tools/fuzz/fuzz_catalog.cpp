@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end == std::string::npos) end = text.size();
     std::string name = text.substr(start, end - start);
     if (!name.empty() && name.find_first_of(":\r\n") == std::string::npos) kept.push_back(name);
-    if (!name.empty() && name.find(':') == std::string::npos) names.push_back(name);
+    if (!name.empty()) names.push_back(name);
     start = end + 1;
   }
   const std::string written = qv::BuildCatalogueText(names);
