@@ -29,7 +29,9 @@ void PrintToolHelp(std::ostream& out) {
          "  -y, --yes             answer Yes to the older-version question\n"
          "      --json            one JSON document on standard output\n"
          "      --pace-ms N       the pause after each frame sent, in milliseconds (20)\n"
-         "      --demo            the in-process virtual wire with two emulated devices\n"
+         "      --demo            the in-process virtual wire with two emulated devices;\n"
+         "                        their images in DIR of -C, else in a folder of this\n"
+         "                        user's own, $TMPDIR/quorvel-demo-UID\n"
          "  -h, --help            this text; COMMAND --help for one command\n"
          "\nexit status: 0 done; 1 the device refused, did not answer, or the upgrade\n"
          "failed; 2 bad usage or bad input; 3 no adapter could be bound\n";
