@@ -7,6 +7,7 @@
 #include "cli/device_ops.h"
 #include "cli/json.h"
 #include "cli/match_walk.h"
+#include "workflow/device_list.h"
 
 namespace qv::cli {
 namespace {
@@ -27,7 +28,8 @@ const CommandRegistrar kRegisterMatch(kMatch);
 int RunMatch(const Invocation& inv) {
   if (inv.args.size() != 1) return UsageError(inv, kMatch, "expected one DEVICE");
   const std::string& device = inv.args[0];
-  if (!IsDeviceName(device)) return UsageError(inv, kMatch, "'" + device + "' is not a device name");
+  if (!IsDeviceName(device))
+    return UsageError(inv, kMatch, "'" + device + "' is not a device name");
   int status = kExitOk;
   std::unique_ptr<Binding> binding = BindForCommand(inv.options, inv.err, status);
   if (!binding) return status;

@@ -19,6 +19,7 @@
 #include "image/image_header.h"
 #include "net/packet_port.h"
 #include "protocol/protocol_state.h"
+#include "workflow/device_list.h"
 #include "workflow/messages.h"
 #include "workflow/target_device.h"
 #include "workflow/upgrade_run.h"
@@ -29,7 +30,8 @@ namespace {
 int RunUpgradeCommand(const Invocation& inv);
 
 const Command kUpgrade{
-    "upgrade", "upgrade DEVICE [FILE]", "upgrade DEVICE with FILE, or with the image the walk chooses",
+    "upgrade", "upgrade DEVICE [FILE]",
+    "upgrade DEVICE with FILE, or with the image the walk chooses",
     "Upgrades DEVICE with the firmware image FILE. Before anything is sent: the device's\n"
     "identity is read (\"Access Target Error!\", status 1, when it does not answer), FILE\n"
     "must hold an image header (\"File Access Error !\", status 2) and must suit the device\n"

@@ -57,8 +57,4 @@ bool ReadDeviceIdentity(const Invocation& inv, const std::string& name, Identity
   return true;
 }
 
-std::string VersionText(const IdentityRecord& rec) {
-  return TargetDevice::FormatHex(rec.Bytes(kVersion), kVersion.width);
-}
-
 }  // namespace qv::cli

@@ -27,7 +27,4 @@ int SearchDevices(const Invocation& inv, std::vector<std::string>& names);
 // "Access Target Error!" on inv.err when the device gave no record.
 bool ReadDeviceIdentity(const Invocation& inv, const std::string& device, IdentityRecord& out);
 
-// The record's version as the device list shows it: four hex digits.
-std::string VersionText(const IdentityRecord& rec);
-
 }  // namespace qv::cli

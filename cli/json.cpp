@@ -16,12 +16,12 @@ struct NamedField {
 
 // The record's fields in stored order, under their names.
 constexpr NamedField kHexFields[] = {
-    {"pidVersion", kPidVersion},     {"downloadControl", kDownloadControl},
-    {"boardCode", kBoardCode},       {"reserved", kReserved},
-    {"idText", kIdText},             {"hwVersion", kHwVersion},
-    {"productId", kProductId},       {"productMask", kProductMask},
-    {"protocolId", kProtocolId},     {"protocolMask", kProtocolMask},
-    {"functionId", kFunctionId},     {"functionMask", kFunctionMask},
+    {"pidVersion", kPidVersion}, {"downloadControl", kDownloadControl},
+    {"boardCode", kBoardCode},   {"reserved", kReserved},
+    {"idText", kIdText},         {"hwVersion", kHwVersion},
+    {"productId", kProductId},   {"productMask", kProductMask},
+    {"protocolId", kProtocolId}, {"protocolMask", kProtocolMask},
+    {"functionId", kFunctionId}, {"functionMask", kFunctionMask},
     {"version", kVersion},
 };
 

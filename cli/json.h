@@ -41,12 +41,12 @@ std::string AdaptersJson(const std::vector<AdapterJsonEntry>& adapters);
 struct UpgradeReport {
   std::string device;
   std::string file;
-  std::string outcome;             // "done", "failed", "resend-failed", "start-failed", ...
+  std::string outcome;                 // "done", "failed", "resend-failed", "start-failed", ...
   std::optional<std::string> message;  // the message the run ended with, if any
-  int result = 0;                  // the session's result code
+  int result = 0;                      // the session's result code
   unsigned long long framesSent = 0;
   double seconds = 0;
-  std::string deviceVersion;       // before the upgrade
+  std::string deviceVersion;  // before the upgrade
   std::string imageVersion;
 };
 // {"device", "file", "outcome", "ok", "message", "result", "framesSent", "seconds",

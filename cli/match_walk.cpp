@@ -7,36 +7,15 @@
 #include "cli/cli_common.h"
 #include "cli/device_ops.h"
 #include "image/image_catalog.h"
+#include "workflow/device_list.h"
 #include "workflow/messages.h"
 #include "workflow/target_device.h"
 
 namespace qv::cli {
 
-int WalkCatalogue(const IdentityRecord& deviceRec, std::string& file, IdentityRecord& imageRec) {
-  CImageCatalog catalog;
-  TargetDevice target;
-  for (;;) {
-    std::string entry;
-    const int rc = catalog.NextEntry(entry);
-    if (rc != kEntryRead) {
-      file.clear();
-      return rc;
-    }
-    IdentityRecord rec;
-    if (target.GetImageIdentity(entry, rec) != 0) continue;
-    if (catalog.CheckCompatibility(rec, deviceRec) != 0) continue;
-    file = entry;
-    imageRec = rec;
-    return kEntryRead;
-  }
-}
-
 int MatchDevice(const Invocation& inv, const std::string& device, MatchResult& out) {
   // A catalogue that cannot be written ends the walk as one that cannot be opened.
-  if (!WriteCatalogue(".")) {
-    inv.err << kMsgCatalogNotFound << '\n';
-    return kExitDeviceFailed;
-  }
+  const bool written = WriteCatalogue(".");
   std::vector<std::string> names;
   if (SearchDevices(inv, names) < 0) return kExitDeviceFailed;
   if (std::find(names.begin(), names.end(), device) == names.end()) {
@@ -44,12 +23,14 @@ int MatchDevice(const Invocation& inv, const std::string& device, MatchResult& o
     return kExitDeviceFailed;
   }
   if (!ReadDeviceIdentity(inv, device, out.deviceRec)) return kExitDeviceFailed;
-  std::string file;
-  switch (WalkCatalogue(out.deviceRec, file, out.imageRec)) {
-    case kEntryRead:
-      out.file = file;
+  TargetDevice target;
+  const CatalogueWalk walk = WalkCatalogue(target, out.deviceRec, "", written);
+  switch (walk.result) {
+    case PairingResult::kMatch:
+      out.file = walk.imagePath;
+      out.imageRec = walk.image;
       return kExitOk;
-    case kNoSuchEntry:
+    case PairingResult::kNoImage:
       out.file.reset();
       return kExitOk;
     default:

@@ -1,6 +1,7 @@
 // The device list's pairing of a device with an image, for `match` and `upgrade DEVICE`:
 // the catalogue rewritten, the wire searched, the device's identity read and the catalogue
-// walked to the first image that suits it. Main thread; the port must be bound.
+// walked to the first image that suits it (the walk of workflow/device_list.h). Main
+// thread; the port must be bound.
 #pragma once
 
 #include <optional>
@@ -10,11 +11,6 @@
 #include "image/identity_record.h"
 
 namespace qv::cli {
-
-// The catalogue walk over "Bin.id" of the current directory: the first entry whose image
-// has a header and suits `deviceRec`. Returns 0 with `file` and `imageRec` filled, 7 when no
-// entry suits (file empty), 8 when the catalogue cannot be opened.
-int WalkCatalogue(const IdentityRecord& deviceRec, std::string& file, IdentityRecord& imageRec);
 
 struct MatchResult {
   IdentityRecord deviceRec;

@@ -44,7 +44,7 @@ TEST(ProgressTextTest, BarIsClampedAndProportional) {
     int pos;
     std::string bar;
   } cases[] = {
-      {-5, "[..........]"}, {0, "[..........]"},  {9, "[..........]"},
+      {-5, "[..........]"}, {0, "[..........]"},   {9, "[..........]"},
       {55, "[#####.....]"}, {100, "[##########]"}, {250, "[##########]"},
   };
   for (const auto& c : cases) EXPECT_EQ(ProgressBar(c.pos, 10), c.bar) << c.pos;
@@ -65,8 +65,7 @@ TEST(ProgressTextTest, DisplayShowsTheEnginesStatusBarAndPercent) {
   display.m_strPercent = "50 %";
   display.SetPosition(50);
   display.UpdateData();
-  EXPECT_EQ(out.str(),
-            "Aggiornamento in corso... [###############...............] 50 %\n");
+  EXPECT_EQ(out.str(), "Aggiornamento in corso... [###############...............] 50 %\n");
 }
 
 TEST(JsonDocumentTest, DevicesCarryNameMacAndTheirTypeField) {
@@ -105,9 +104,9 @@ TEST(JsonDocumentTest, RecordFieldsUnderTheirNamesAsTheLinesShowThem) {
   EXPECT_EQ(id.At("boardCode").str, "000000000000");
   EXPECT_EQ(id.At("idText").str, "4142225C01E9000000000000");
   EXPECT_EQ(id.At("idTextString").str, std::string(text));
-  for (const char* f : {"pidVersion", "downloadControl", "reserved", "hwVersion", "productId",
-                        "productMask", "protocolId", "protocolMask", "functionId",
-                        "functionMask"}) {
+  for (const char* f :
+       {"pidVersion", "downloadControl", "reserved", "hwVersion", "productId", "productMask",
+        "protocolId", "protocolMask", "functionId", "functionMask"}) {
     EXPECT_EQ(id.At(f).kind, Json::kString) << f;
   }
   EXPECT_EQ(doc->At("mac").str, "0a:4d:71:00:00:01");
@@ -143,7 +142,8 @@ TEST(PermissionTest, RefusedOpensAreRecognisedAndTheCureNamed) {
     bool permission;
   } cases[] = {
       {"eth0: You don't have permission to perform this capture on that device "
-       "(socket: Operation not permitted)", true},
+       "(socket: Operation not permitted)",
+       true},
       {"socket: Operation not permitted", true},
       {"open failed: EPERM", true},
       {"eth9: No such device exists (SIOCGIFHWADDR: No such device)", false},
@@ -153,8 +153,7 @@ TEST(PermissionTest, RefusedOpensAreRecognisedAndTheCureNamed) {
   const std::string m = PermissionMessage("eth0", "/usr/bin/quorvel-cli");
   EXPECT_EQ(m.find('\n'), std::string::npos);
   EXPECT_NE(m.find("eth0"), std::string::npos);
-  EXPECT_NE(m.find("setcap cap_net_raw,cap_net_admin=eip /usr/bin/quorvel-cli"),
-            std::string::npos);
+  EXPECT_NE(m.find("setcap cap_net_raw,cap_net_admin=eip /usr/bin/quorvel-cli"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The demonstration set: each image is found, suits its own device only, and is newer than
 // the first device's firmware and older than the second's; the writer never replaces files.
+#include "sim/demo_images.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 
 #include "image/compatibility.h"
 #include "image/image_header.h"
-#include "sim/demo_images.h"
 
 namespace qv {
 namespace {

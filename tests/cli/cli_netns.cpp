@@ -1,0 +1,72 @@
+// quorvel-cli's adapter binding on real interfaces, each test in namespaces it makes (a veth
+// pair, and a second pair inside one namespace where several adapters are needed): the enumeration,
+// the choice it cannot make without -i, an adapter that does not exist, and an open refused for
+// want of permission. Nothing is sent: every run ends at the binding. Needs root.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/netns.h"
+
+namespace qv {
+namespace {
+
+constexpr char kCli[] = QV_CLI_PATH;
+
+class CliNetnsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QV_SKIP_WITHOUT_NETNS(NetnsUnavailableReason());
+    RemoveStaleNetns("cl");
+    std::string error;
+    pair_ = NetnsPair::Create(UniqueVethPair("cl"), error);
+    ASSERT_TRUE(pair_) << error;
+  }
+  const VethPairConfig& cfg() const { return pair_->config(); }
+  int RunA(std::vector<std::string> argv, std::string& output) {
+    return RunInNetns(cfg().nsA, argv, &output);
+  }
+
+  std::unique_ptr<NetnsPair> pair_;
+};
+
+TEST_F(CliNetnsTest, AdaptersAndBindingFollowTheEnumeration) {
+  std::string out;
+  ASSERT_EQ(RunA({kCli, "adapters"}, out), 0) << out;
+  EXPECT_EQ(out.rfind("0\t", 0), 0u) << out;
+  EXPECT_NE(out.find("\t\\Device\\" + cfg().ifA + "\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\n1\t"), std::string::npos) << out;  // loopback is no adapter
+
+  // More Ethernet interfaces (a veth pair of the namespace's own): without -i the tool
+  // cannot choose, lists them all, status 2.
+  ASSERT_EQ(
+      RunA({"ip", "link", "add", "qvextra0", "type", "veth", "peer", "name", "qvextra1"}, out), 0)
+      << out;
+  EXPECT_EQ(RunA({kCli, "list"}, out), 2) << out;
+  EXPECT_NE(out.find("choose one with -i"), std::string::npos) << out;
+  EXPECT_NE(out.find("\\Device\\qvextra1"), std::string::npos) << out;
+  EXPECT_NE(out.find("\\Device\\" + cfg().ifA), std::string::npos) << out;
+}
+
+TEST_F(CliNetnsTest, FailedOpensGiveTheStartupMessageOrThePermissionCure) {
+  std::string out;
+  EXPECT_EQ(RunA({kCli, "-i", "qvnosuch0", "identity", "ZK000001"}, out), 3) << out;
+  EXPECT_NE(out.find("Failed to open the selected adapter \nIt may be caused"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("qvnosuch0: "), std::string::npos) << out;  // the driver's own text
+
+  EXPECT_EQ(RunA({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", kCli, "-i",
+                  cfg().ifA, "identity", "ZK000001"},
+                 out),
+            3)
+      << out;
+  EXPECT_NE(out.find("no permission to open the adapter " + cfg().ifA), std::string::npos) << out;
+  EXPECT_NE(out.find(std::string("setcap cap_net_raw,cap_net_admin=eip ") + kCli),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("NDISHOOK"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace qv
