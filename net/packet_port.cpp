@@ -34,6 +34,9 @@ struct PortState {
   std::unique_ptr<ReceiveSlot[]> rxSlots;
   std::array<Event*, kReceiveSlotCount> rxEvents{};
   ReceiveSlot* currentSlot = nullptr;
+  // True while the slots' reads are queued on the open adapter: the driver owns their
+  // records until the adapter is closed, so the slots must not be freed or armed again.
+  bool readsQueued = false;
   uint32_t sendPauseMs = kDefaultSendPauseMs;
   uint64_t framesSent = 0;
 };
@@ -104,6 +107,7 @@ bool ArmSlot(ReceiveSlot& slot) {
 void CloseAfterFailure() {
   Driver().CloseAdapter(g_port.adapterHandle);
   g_port.adapterHandle = -1;
+  g_port.readsQueued = false;
 }
 
 }  // namespace
@@ -148,7 +152,9 @@ int CreateRequestEvent() {
 
 int StartReception() {
   if (g_port.adapterHandle == -1) return kReceptionNoAdapter;
-  // Starting again replaces the slots; their reads died with the adapter they were queued on.
+  // Reception already runs on this adapter; new slots would free records the driver holds.
+  if (g_port.readsQueued) return kReceptionOk;
+  // Starting on another adapter replaces the slots; their reads died with the old adapter.
   FreeReceiveSlots();
   g_port.rxSlots = AllocReceiveSlots();
   if (!g_port.rxSlots) {
@@ -161,10 +167,13 @@ int StartReception() {
   for (int i = 0; i < kReceiveSlotCount; ++i) {
     if (!ArmSlot(g_port.rxSlots[i])) break;
   }
+  g_port.readsQueued = true;
   if (ApplyPacketFilter()) return kReceptionOk;
+  // The adapter goes first: closing it drops the queued reads, which the driver could
+  // otherwise still complete into slots already freed.
+  CloseAfterFailure();
   FreeReceiveSlots();
   CloseRequestEvent();
-  CloseAfterFailure();
   return kReceptionFilterFailed;
 }
 
@@ -217,6 +226,7 @@ uint32_t ReceiveFrame(uint8_t* dest) {
 void ClosePort() {
   if (g_port.adapterHandle != -1) Driver().CloseAdapter(g_port.adapterHandle);
   g_port.adapterHandle = -1;
+  g_port.readsQueued = false;
 }
 
 void CloseRequestEvent() {

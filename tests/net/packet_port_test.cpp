@@ -24,6 +24,37 @@ std::vector<uint8_t> Frame(size_t n, uint8_t seed) {
   return f;
 }
 
+// Forwards to the fake and notes, at each close of an adapter, how many reads were still
+// queued and how many events were alive: a queued read whose slot is already gone is one the
+// driver could complete into freed memory.
+class CloseWatch : public PacketDriver {
+ public:
+  CloseWatch(FakePacketDriver& fake, FaultyEvents& events) : fake_(fake), events_(events) {}
+  int32_t OpenAdapter(const std::string& name) override { return fake_.OpenAdapter(name); }
+  void CloseAdapter(int32_t handle) override {
+    pendingAtClose = fake_.PendingReads();
+    eventsAtClose = events_.LiveEvents();
+    fake_.CloseAdapter(handle);
+  }
+  int MakeRequest(int32_t handle, AdapterRequest& request, Event* done) override {
+    return fake_.MakeRequest(handle, request, done);
+  }
+  int PacketSend(int32_t handle, const uint8_t* frame, uint32_t length, Event* sent) override {
+    return fake_.PacketSend(handle, frame, length, sent);
+  }
+  void PacketRead(int32_t handle, PacketRecord* record, Event* done) override {
+    fake_.PacketRead(handle, record, done);
+  }
+  std::string LastError() const override { return fake_.LastError(); }
+
+  size_t pendingAtClose = 0;
+  int eventsAtClose = 0;
+
+ private:
+  FakePacketDriver& fake_;
+  FaultyEvents& events_;
+};
+
 // Every test runs against a fresh fake driver and fault injector on a manual clock; the port
 // must leave no event alive once it is reset.
 class PacketPortTest : public ::testing::Test {
@@ -44,7 +75,8 @@ class PacketPortTest : public ::testing::Test {
     ResetPacketPortForTest();
     driver_ = std::make_unique<FakePacketDriver>();
     events_ = std::make_unique<FaultyEvents>();
-    PacketDriver::Install(driver_.get());
+    watch_ = std::make_unique<CloseWatch>(*driver_, *events_);
+    PacketDriver::Install(watch_.get());
     EventSystem::Install(events_.get());
   }
 
@@ -65,6 +97,7 @@ class PacketPortTest : public ::testing::Test {
   ScopedClock scoped_clock_{&clock_};
   std::unique_ptr<FakePacketDriver> driver_;
   std::unique_ptr<FaultyEvents> events_;
+  std::unique_ptr<CloseWatch> watch_;
 };
 
 TEST_F(PacketPortTest, CheckMediumGivesEveryCode) {
@@ -222,6 +255,8 @@ TEST_F(PacketPortTest, FailedReceptionLeavesNothingBehind) {
     EXPECT_EQ(driver_->CloseCount(handle), 1);
     EXPECT_EQ(AdapterHandle(), -1);
     EXPECT_EQ(driver_->PendingReads(), 0u);
+    EXPECT_GE(static_cast<size_t>(watch_->eventsAtClose), watch_->pendingAtClose)
+        << "the adapter must drop its reads before their slots are freed";
     uint32_t before = clock_.TickCount();
     std::vector<uint8_t> dest(kFrameCapacity);
     EXPECT_EQ(ReceiveFrame(dest.data()), 0u);
@@ -242,6 +277,19 @@ TEST_F(PacketPortTest, StartingAgainReplacesTheSlots) {
   EXPECT_EQ(driver_->PendingReads(), static_cast<size_t>(kReceiveSlotCount));
   EXPECT_EQ(driver_->Reads().back().handle, second);
   EXPECT_EQ(events_->LiveEvents(), kReceiveSlotCount + 1);
+}
+
+// A second start on the adapter that is still receiving must leave its queued reads alone:
+// the driver holds their records.
+TEST_F(PacketPortTest, StartingAgainOnTheSameAdapterKeepsItsReads) {
+  StartReceiving();
+  EXPECT_EQ(StartReception(), kReceptionOk);
+  EXPECT_EQ(driver_->Reads().size(), static_cast<size_t>(kReceiveSlotCount));
+  EXPECT_EQ(events_->LiveEvents(), kReceiveSlotCount + 1);
+  const auto frame = Frame(60, 2);
+  ASSERT_TRUE(driver_->CompleteRead(0, frame));
+  std::vector<uint8_t> dest(kFrameCapacity);
+  EXPECT_EQ(ReceiveFrame(dest.data()), frame.size());
 }
 
 TEST_F(PacketPortTest, GetOwnMacAsksEveryTimeAndWritesExactlySixBytes) {

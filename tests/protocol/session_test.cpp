@@ -1,6 +1,7 @@
 // The reply timer, the re-send of each state's frame, the time-out step and the preparation
 // of an upgrade session.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -105,7 +106,9 @@ TEST_F(SessionTest, StartUpgradePreparesTheSessionFromTheImage) {
   EXPECT_EQ(ps.timerStart, 0x0003ABCDu);
   EXPECT_EQ(ps.timeoutSecs, 1);
   EXPECT_EQ(ps.retriesLeft, kRetries);
-  EXPECT_GE(ps.imageFile, 0);
+  ASSERT_GE(ps.imageFile, 0);
+  // Read only, which a test run as root cannot see through a read-only file.
+  EXPECT_EQ(::fcntl(ps.imageFile, F_GETFL) & O_ACCMODE, O_RDONLY);
 }
 
 // Every state's frame, sent again when the port refuses: each state its own code.

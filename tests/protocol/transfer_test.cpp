@@ -220,6 +220,13 @@ TEST_F(TransferTest, RefusalsSilencesAndStrayAcknowledgements) {
          return true;
        }),
        PS_DONE, 0, 4, 5, 1, 991, CMD_VERIFY},
+      {"a later write unanswered once",
+       [silent = std::make_shared<bool>(false)](const FrameView& req, Frame&) {
+         if (*silent || req.command() != CMD_WRITE || req.segment() != 0x1000 + 2 * 32) return true;
+         *silent = true;
+         return false;
+       },
+       PS_DONE, 0, 5, 4, 1, 1981, CMD_WRITE},
       {"silent from the start", [](const FrameView&, Frame&) { return false; }, PS_FAILED,
        kResultNoAnswer, 0, 0, 0, 991, CMD_START},
       {"silent in writing", [](const FrameView& req, Frame&) { return req.command() != CMD_WRITE; },
