@@ -1,0 +1,132 @@
+# Shared by the lab test scripts (sourced): binaries, skipping without root, labs that are
+# always removed, and checks that count failures instead of stopping at the first.
+#
+# A script calls lab_require, makes labs with lab_up TAG ARGS..., runs the tool on the PC
+# side with on_pc TAG CMD... (or cli TAG ARGS...), checks with expect_* and ends with
+# lab_finish. Lab names carry the script's pid, so runs side by side never collide.
+
+set -uo pipefail
+
+readonly QV_REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+export QV_BUILD_DIR=${QV_BUILD_DIR:-$QV_REPO/build}
+readonly LAB=$QV_REPO/tools/lab
+readonly CLI=$QV_BUILD_DIR/cli/quorvel-cli
+readonly IMAGE_TOOL=$QV_BUILD_DIR/tests/lab/lab_image
+readonly SKIP_STATUS=77
+
+LAB_FAILURES=0
+LAB_NAMES=()
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/qv-labtest.XXXXXX")
+
+lab_cleanup() {
+  local name
+  for name in "${LAB_NAMES[@]}"; do
+    "$LAB" down --name "$name" >/dev/null 2>&1 || true
+  done
+  rm -rf "$WORK"
+}
+trap lab_cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Skips the script (or fails it under QV_REQUIRE_NETNS=1) when labs cannot be made here.
+lab_require() {
+  local why
+  if ! why=$("$LAB" check 2>&1); then
+    if [ "${QV_REQUIRE_NETNS:-}" = 1 ]; then
+      echo "FAIL: QV_REQUIRE_NETNS=1: $why" >&2
+      exit 1
+    fi
+    echo "SKIP: needs network namespaces: $why"
+    exit "$SKIP_STATUS"
+  fi
+  local bin
+  for bin in "$CLI" "$QV_BUILD_DIR/sim/veltra-sim" "$IMAGE_TOOL"; do
+    [ -x "$bin" ] || { echo "FAIL: not built: $bin" >&2; exit 1; }
+  done
+}
+
+lab_name() { echo "t$$-$1"; }
+
+# lab_up TAG [tools/lab up options...]: a lab of this script's own; removed at exit.
+lab_up() {
+  local tag=$1
+  shift
+  LAB_NAMES+=("$(lab_name "$tag")")
+  "$LAB" up --name "$(lab_name "$tag")" "$@" >"$WORK/up-$tag.log" 2>&1 || {
+    echo "FAIL: tools/lab up $tag: $(cat "$WORK/up-$tag.log")" >&2
+    exit 1
+  }
+}
+
+# The lab's state folder (flash dumps, veltra-sim's log).
+lab_dir() { echo "${QV_LAB_ROOT:-/run/quorvel-lab}/$(lab_name "$1")"; }
+
+on_pc() {
+  local tag=$1
+  shift
+  "$LAB" exec --name "$(lab_name "$tag")" "$@"
+}
+
+# cli TAG ARGS...: quorvel-cli on the lab's PC end.
+cli() {
+  local tag=$1
+  shift
+  on_pc "$tag" "$CLI" -i lab0 "$@"
+}
+
+# image FILE ARGS...: a firmware image (lab_image options: --size, --version, --model ...).
+image() { "$IMAGE_TOOL" "$@" >/dev/null || { echo "FAIL: lab_image $*" >&2; exit 1; }; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  LAB_FAILURES=$((LAB_FAILURES + 1))
+}
+
+expect_eq() {  # WHAT EXPECTED ACTUAL
+  [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
+}
+
+expect_contains() {  # WHAT FILE TEXT
+  grep -qF -- "$3" "$2" || fail "$1: no '$3' in: $(head -c 2000 "$2")"
+}
+
+expect_same_file() {  # WHAT EXPECTED ACTUAL
+  if [ ! -f "$3" ]; then
+    fail "$1: no file $3"
+  elif ! cmp -s "$2" "$3"; then
+    fail "$1: $3 differs from $2 ($(stat -c %s "$2") vs $(stat -c %s "$3") bytes;" \
+      "$(cmp "$2" "$3" 2>&1 | head -n1))"
+  fi
+}
+
+# lab_spawn ID CMD...: runs CMD (a case function) in the background, its output kept aside;
+# make its labs beforehand, in this shell, so that they are removed at exit.
+LAB_JOBS=()
+lab_spawn() {
+  local id=$1
+  shift
+  ( LAB_FAILURES=0; "$@"; exit "$LAB_FAILURES" ) >"$WORK/case-$id.log" 2>&1 &
+  LAB_JOBS+=("$id:$!")
+}
+
+# Waits for every spawned case; a failed one counts as a failure, with its output shown.
+lab_wait_all() {
+  local job id
+  for job in "${LAB_JOBS[@]}"; do
+    id=${job%%:*}
+    if ! wait "${job#*:}"; then
+      fail "case $id:"
+      sed 's/^/  /' "$WORK/case-$id.log" >&2
+    fi
+  done
+  LAB_JOBS=()
+}
+
+lab_finish() {
+  if [ "$LAB_FAILURES" -gt 0 ]; then
+    echo "FAILED" >&2
+    exit 1
+  fi
+  echo "PASS"
+  exit 0
+}
