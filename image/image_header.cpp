@@ -30,11 +30,20 @@ constexpr size_t kMarkerSize = sizeof(kMarker) - 1;
 struct KeywordPair {
   Keyword def;
   Keyword conf;
+};
 
-  bool Matches(const uint8_t* p) const {
-    return std::memcmp(p, def.data(), kKeywordSize) == 0 ||
-           (conf != def && std::memcmp(p, conf.data(), kKeywordSize) == 0);
+// Seven bytes as two overlapping 32-bit words (bytes 0-3 and 3-6): a key word test in two
+// compares, without a call per candidate.
+struct Word7 {
+  uint32_t lo, hi;
+
+  static Word7 Of(const uint8_t* p) {
+    Word7 w;
+    std::memcpy(&w.lo, p, 4);
+    std::memcpy(&w.hi, p + 3, 4);
+    return w;
   }
+  bool operator==(const Word7&) const = default;
 };
 
 // Tests the positions 0 to size - 70 of `d` in ascending order. Returns the first header's
@@ -42,7 +51,9 @@ struct KeywordPair {
 class HeaderScanner {
  public:
   explicit HeaderScanner(const KeywordPair& keys)
-      : keys_(keys),
+      : def_(Word7::Of(keys.def.data())),
+        conf_(Word7::Of(keys.conf.data())),
+        two_words_(keys.conf != keys.def),
         first_def_(keys.def[0]),
         first_conf_(keys.conf[0]),
         two_firsts_(first_conf_ != first_def_) {}
@@ -62,7 +73,7 @@ class HeaderScanner {
       if (next_conf < p) next_conf = Find(d, p, last, first_conf_);
       const size_t q = std::min(next_def, next_conf);
       if (q > last) break;
-      if (keys_.Matches(d + q) && keys_.Matches(d + q + kTrailerOffset)) {
+      if (IsKeyword(d + q) && IsKeyword(d + q + kTrailerOffset)) {
         return static_cast<long>(q);
       }
       p = q + 1;
@@ -79,7 +90,13 @@ class HeaderScanner {
     return hit ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - d) : last + 1;
   }
 
-  const KeywordPair& keys_;
+  bool IsKeyword(const uint8_t* p) const {
+    const Word7 w = Word7::Of(p);
+    return w == def_ || (two_words_ && w == conf_);
+  }
+
+  Word7 def_, conf_;
+  bool two_words_;
   uint8_t first_def_, first_conf_;
   bool two_firsts_;
 };
