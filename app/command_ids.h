@@ -1,7 +1,8 @@
 // The shell's command ids, accelerator table and texts.
 //
-// The program's own commands keep their numbers (32777 find devices, 32775 key word). The
-// framework's commands use the class library's stock ids, so that the document manager
+// The program's own commands are find devices (resource number 32777) and key word (32775);
+// menus and toolbars take ids below 0x7FFF only, so they run under their numbers less
+// 0x4000. The framework's commands use the class library's stock ids, so that the document manager
 // and the dialogs route them: New, Open, About and Exit. The edit and pane keys reach ids
 // that nothing handles, as before; Save reaches one too, since the document stores nothing
 // and must never overwrite a file.
@@ -15,12 +16,12 @@ class wxAcceleratorEntry;
 
 namespace qv {
 
-constexpr int kIdFindDevices = 32777;
-constexpr int kIdKeyWord = 32775;
+constexpr int kIdOffset = 0x4000;
+constexpr int kIdFindDevices = 32777 - kIdOffset;
+constexpr int kIdKeyWord = 32775 - kIdOffset;
 constexpr int kIdSaveUnused = 57603;
 constexpr int kIdCopy = 57634, kIdPaste = 57637, kIdCut = 57635, kIdUndo = 57643;
 constexpr int kIdNextPane = 57680, kIdPrevPane = 57681;
-constexpr int kIdStatusBar = 59393, kIdToolBar = 59392;
 constexpr int kIdTimePane = 102;
 constexpr int kTimerId = 4096;
 constexpr int kTimerPeriodMs = 1000;

@@ -72,7 +72,7 @@ bool CMainFrame::BuildMenu() {
 }
 
 bool CMainFrame::BuildToolBar() {
-  m_toolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT, kIdToolBar);
+  m_toolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
   if (!m_toolBar) return false;
   wxBitmap strip = LoadPicture("toolbar_128.png");
   if (!strip.IsOk() || strip.GetWidth() < 2 * kButtonSize) return false;
@@ -89,7 +89,7 @@ bool CMainFrame::BuildToolBar() {
 }
 
 bool CMainFrame::BuildStatusBar() {
-  m_statusBar = CreateStatusBar(2, wxSTB_DEFAULT_STYLE, kIdStatusBar);
+  m_statusBar = CreateStatusBar(2);
   if (!m_statusBar) return false;
   SetStatusBarPane(0);
   SetStatusText(kIdleText, 0);
@@ -100,8 +100,9 @@ bool CMainFrame::BuildStatusBar() {
 int CMainFrame::TimePaneWidth(const wxString& text) const {
   wxClientDC dc(m_statusBar);
   dc.SetFont(m_statusBar->GetFont());
-  // The field's own border is drawn outside the text.
-  return dc.GetTextExtent(text).GetWidth() + 2 * m_statusBar->GetBorderX() + 8;
+  // The toolkit draws a margin round the text, and the size grip inside the last field.
+  constexpr int kMargins = 28;
+  return dc.GetTextExtent(text).GetWidth() + 2 * m_statusBar->GetBorderX() + kMargins;
 }
 
 void CMainFrame::OnUpdateTime() {

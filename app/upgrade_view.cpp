@@ -98,8 +98,9 @@ bool CUpgradeView::OnCreate(wxDocument* doc, long flags) {
 
 void CUpgradeView::OnDraw(wxDC* dc) {
   static const wxBitmap picture = LoadPicture("view_137.png");
-  wxSize client = m_canvas ? m_canvas->GetClientSize() : wxSize(kCopyWidth, kCopyHeight);
-  dc->SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+  wxColour background = m_canvas ? m_canvas->GetBackgroundColour()
+                                  : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+  dc->SetBackground(wxBrush(background));
   dc->Clear();
   if (!picture.IsOk()) return;
   // The copy is 1200 x 600 from the picture's top-left; the picture is narrower and taller,
@@ -107,7 +108,6 @@ void CUpgradeView::OnDraw(wxDC* dc) {
   int w = std::min(picture.GetWidth(), kCopyWidth);
   int h = std::min(picture.GetHeight(), kCopyHeight);
   dc->DrawBitmap(picture.GetSubBitmap(wxRect(0, 0, w, h)), 0, 0);
-  (void)client;
 }
 
 void CUpgradeView::OnInitialUpdate() {

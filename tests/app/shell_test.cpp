@@ -1,0 +1,368 @@
+// The shell under a display: frame, document and view made as at start, with an in-memory
+// registry, the scripted packet driver, a scripted prompt and a modal runner that drives the
+// dialogs instead of showing them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/accel.h>
+#include <wx/app.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_ids.h"
+#include "app/doc_manager.h"
+#include "app/keyword_dlg.h"
+#include "app/main_frame.h"
+#include "app/modal_runner.h"
+#include "app/shell.h"
+#include "app/upgrade_doc.h"
+#include "app/upgrade_view.h"
+#include "image/keyword.h"
+#include "net/adapter_dlg.h"
+#include "net/packet_port.h"
+#include "platform/os_version.h"
+#include "platform/registry.h"
+#include "tests/support/fake_packet_driver.h"
+#include "tests/support/scripted_prompt.h"
+#include "workflow/upgrade_busy.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("qv_shell_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "other");
+    old_dir_ = fs::current_path();
+    fs::current_path(dir_);
+    PacketDriver::Install(&driver_);
+    Registry::Install(&registry_);
+    UserPrompt::Install(&prompt_);
+    SetModalRunner([this](wxDialog& dlg) { return Drive(dlg); });
+    CUpgradeView::SetStartupExit([this](int status) { exits_.push_back(status); });
+    CUpgradeView::SetFindCommand([this](ShellAccess&) { ++finds_; });
+    SetConfiguredKeyword(kDefaultKeyword);
+  }
+
+  void TearDown() override {
+    if (shell_.frame) {
+      shell_.frame->Close(true);
+      wxTheApp->ProcessIdle();
+    }
+    delete shell_.docManager;
+    upgradeBusy = false;
+    CUpgradeView::SetHostFrame(nullptr);
+    CUpgradeView::SetStartupExit(nullptr);
+    CUpgradeView::SetFindCommand(nullptr);
+    SetModalRunner(nullptr);
+    ResetPacketPortForTest();
+    UserPrompt::Install(nullptr);
+    Registry::Install(nullptr);
+    PacketDriver::Install(nullptr);
+    fs::current_path(old_dir_);
+    fs::remove_all(dir_);
+  }
+
+  void Cards(int n) {
+    for (int i = 0; i < n; ++i) {
+      std::string key = std::string(kNetworkCardsKey) + "\\" + std::to_string(i);
+      registry_.SetText(key, "ServiceName", "eth" + std::to_string(i));
+      registry_.SetText(key, "Description", "Card " + std::to_string(i));
+    }
+    registry_.AddKey(kNetworkCardsKey);
+  }
+
+  void Start() {
+    shell_ = CreateShell("");
+    ASSERT_NE(shell_.frame, nullptr);
+  }
+
+  CUpgradeDoc* Doc() {
+    return wxDynamicCast(shell_.docManager->GetCurrentDocument(), CUpgradeDoc);
+  }
+  CUpgradeView* View() { return wxDynamicCast(Doc()->GetFirstView(), CUpgradeView); }
+
+  void Command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(shell_.frame);
+    shell_.frame->ProcessWindowEvent(event);
+  }
+
+  // Plays the part of the user in a dialog: records its title, runs its initialisation and
+  // the test's script, and returns what the script says it ended with.
+  int Drive(wxDialog& dlg) {
+    dialogs_.push_back(std::string(dlg.GetTitle().utf8_str()));
+    dlg.InitDialog();
+    return script_ ? script_(dlg) : wxID_CANCEL;
+  }
+
+  FakePacketDriver driver_;
+  MemoryRegistry registry_;
+  ScriptedPrompt prompt_;
+  ShellParts shell_;
+  std::vector<std::string> dialogs_;
+  std::function<int(wxDialog&)> script_;
+  std::vector<int> exits_;
+  int finds_ = 0;
+  fs::path dir_, old_dir_;
+};
+
+TEST_F(ShellTest, AcceleratorsRunTheirCommandsAndCtrlTDoesNothing) {
+  Cards(1);
+  Start();
+  struct Case {
+    const char* keys;
+    int flags, key;
+    int command;  // 0: none
+  };
+  const Case cases[] = {
+      {"Ctrl+B", wxACCEL_CTRL, 'B', kIdFindDevices},
+      {"Ctrl+Shift+N", wxACCEL_CTRL | wxACCEL_SHIFT, 'N', kIdKeyWord},
+      {"Ctrl+N", wxACCEL_CTRL, 'N', wxID_NEW},
+      {"Ctrl+A", wxACCEL_CTRL, 'A', wxID_ABOUT},
+      {"Ctrl+T", wxACCEL_CTRL, 'T', 0},
+      {"Ctrl+S", wxACCEL_CTRL, 'S', kIdSaveUnused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    int found = 0;
+    for (const AccelSpec& a : AcceleratorSpecs()) {
+      if (a.flags == c.flags && a.key == c.key) found = a.command;
+    }
+    EXPECT_EQ(found, c.command);
+  }
+  Command(kIdFindDevices);
+  EXPECT_EQ(finds_, 1);
+  Command(kIdKeyWord);
+  EXPECT_EQ(dialogs_, (std::vector<std::string>{"Nuova Key Word"}));
+
+  // The menu names Ctrl+T, but the frame swallows the key before the menu sees it.
+  wxMenuItem* item = shell_.frame->GetMenuBar()->FindItem(kIdFindDevices);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetItemLabel(), "&Trova dispositivi... \tCtrl+T");
+  wxKeyEvent ctrlT(wxEVT_CHAR_HOOK);
+  ctrlT.m_keyCode = 'T';
+  ctrlT.m_controlDown = true;
+  ctrlT.SetEventObject(shell_.frame);
+  shell_.frame->ProcessWindowEvent(ctrlT);
+  EXPECT_FALSE(ctrlT.GetSkipped());
+  wxKeyEvent ctrlB(wxEVT_CHAR_HOOK);
+  ctrlB.m_keyCode = 'B';
+  ctrlB.m_controlDown = true;
+  shell_.frame->ProcessWindowEvent(ctrlB);
+  EXPECT_TRUE(ctrlB.GetSkipped()) << "other keys go on to the accelerators";
+  EXPECT_EQ(finds_, 1);
+}
+
+TEST_F(ShellTest, TitleStaysAfterOpenAndNewKeepsDocumentAndBinding) {
+  Cards(1);
+  Start();
+  EXPECT_EQ(shell_.frame->GetTitle(), kFrameTitle);
+  CUpgradeView* view = View();
+  Doc()->m_imagePath = "chosen.bin";
+  std::ofstream(dir_ / "a.bin") << "image";
+  prompt_.QueueFile((dir_ / "a.bin").string());
+  Command(wxID_OPEN);
+  EXPECT_EQ(prompt_.FileFilters().size(), 1u);
+  EXPECT_EQ(Doc()->GetFilename(), (dir_ / "a.bin").string());
+  EXPECT_EQ(shell_.frame->GetTitle(), kFrameTitle);
+  EXPECT_EQ(shell_.docManager->GetFileHistory()->GetCount(), 1u);
+
+  // New in another directory with its own key word file: same document and view, the
+  // initial update runs again, the binding does not.
+  std::ofstream(dir_ / "other" / "Version.txt") << "Abc1234";
+  fs::current_path(dir_ / "other");
+  size_t opens = driver_.Opens().size();
+  Command(wxID_NEW);
+  EXPECT_EQ(View(), view);
+  EXPECT_EQ(Doc()->m_imagePath, "chosen.bin");
+  EXPECT_EQ(driver_.Opens().size(), opens);
+  EXPECT_TRUE(dialogs_.empty());
+  EXPECT_EQ(view->m_startDir, (dir_ / "other").string());
+  EXPECT_EQ(KeywordText(ConfiguredKeyword()), "Abc1234");
+  EXPECT_EQ(shell_.frame->GetTitle(), kFrameTitle);
+  EXPECT_EQ(shell_.docManager->GetDocuments().size(), 1u);
+}
+
+TEST_F(ShellTest, TimePaneWidthFollowsItsText) {
+  Cards(1);
+  Start();
+  wxStatusBar* bar = shell_.frame->GetStatusBar();
+  EXPECT_EQ(bar->GetStatusText(0), kIdleText);
+  int widths[2];
+  for (const char* text : {"1:02:03", "12:34:56 PM", "23:59:59"}) {
+    SCOPED_TRACE(text);
+    shell_.frame->SetTimeSource([text] { return std::string(text); });
+    shell_.frame->OnUpdateTime();
+    EXPECT_EQ(bar->GetStatusText(1), text);
+    widths[0] = bar->GetStatusWidth(1);
+    EXPECT_EQ(widths[0], shell_.frame->TimePaneWidth(text));
+  }
+  EXPECT_LT(shell_.frame->TimePaneWidth("1:02:03"), shell_.frame->TimePaneWidth("12:34:56 PM"));
+  (void)widths;
+}
+
+TEST_F(ShellTest, AdapterBindingAtStart) {
+  struct Case {
+    const char* name;
+    int cards;
+    int click;  // -1: none
+    std::vector<std::string> dialogs;
+    std::string bound;
+  };
+  const Case cases[] = {
+      {"one card, no dialog", 1, -1, {}, "\\Device\\eth0"},
+      {"three, third clicked, closed", 3, 2, {"Schede di rete rilevate:"}, "\\Device\\eth2"},
+      {"three, OK at once", 3, -1, {"Schede di rete rilevate:"}, "\\Device\\eth0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    registry_.Clear();
+    Cards(c.cards);
+    dialogs_.clear();
+    std::string editAtStart;
+    int selectionAtStart = 0;
+    script_ = [&](wxDialog& dlg) {
+      auto& adapters = static_cast<CAdapterDlg&>(dlg);
+      editAtStart = std::string(adapters.m_editAdapter->GetValue().utf8_str());
+      selectionAtStart = adapters.m_listAdapters->GetSelection();
+      if (c.click >= 0) {
+        adapters.m_listAdapters->SetSelection(c.click);
+        wxCommandEvent click(wxEVT_LISTBOX, kIdAdapterList);
+        click.SetInt(c.click);
+        click.SetEventObject(adapters.m_listAdapters);
+        adapters.ProcessWindowEvent(click);
+        EXPECT_EQ(adapters.m_editAdapter->GetValue(), "Card " + std::to_string(c.click));
+        return wxID_CANCEL;
+      }
+      return wxID_OK;
+    };
+    Start();
+    EXPECT_EQ(dialogs_, c.dialogs);
+    if (!c.dialogs.empty()) {
+      EXPECT_EQ(editAtStart, "Card 0");
+      EXPECT_EQ(selectionAtStart, wxNOT_FOUND);
+    }
+    ASSERT_FALSE(driver_.Opens().empty());
+    EXPECT_EQ(driver_.Opens().back(), c.bound);
+    EXPECT_TRUE(exits_.empty());
+    shell_.frame->Close(true);
+    wxTheApp->ProcessIdle();
+    delete shell_.docManager;
+    shell_ = {};
+    EXPECT_EQ(AdapterHandle(), -1) << "the view's end closes the adapter";
+    ResetPacketPortForTest();
+  }
+}
+
+TEST_F(ShellTest, FailedBindingShowsItsMessageAndEndsWithStatusZero) {
+  registry_.AddKey(kNetworkCardsKey);
+  Start();
+  EXPECT_EQ(prompt_.Texts(), (std::vector<std::string>{kMsgNoLanCard}));
+  EXPECT_EQ(exits_, (std::vector<int>{0}));
+  EXPECT_FALSE(shell_.frame->IsShown());
+}
+
+TEST_F(ShellTest, KeyWordDialog) {
+  Cards(1);
+  Start();
+  std::ofstream(dir_ / "Version.txt") << "OldWord";
+  struct Case {
+    const char* typed;
+    bool accepted;
+  };
+  const Case cases[] = {{"Six666", false}, {"", false}, {"New 7!x", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    prompt_.Clear();
+    Keyword before = ConfiguredKeyword();
+    std::string fileBefore = ReadFile(dir_ / "Version.txt");
+    int shownCode = 0;
+    script_ = [&](wxDialog& dlg) {
+      auto& kw = static_cast<CKeyWordDlg&>(dlg);
+      EXPECT_TRUE(kw.m_edit->GetValue().empty()) << "opens empty";
+      kw.m_edit->ChangeValue(c.typed);
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      ok.SetEventObject(&dlg);
+      dlg.ProcessWindowEvent(ok);
+      shownCode = dlg.GetReturnCode();
+      return shownCode;
+    };
+    Command(kIdKeyWord);
+    if (c.accepted) {
+      EXPECT_TRUE(prompt_.Texts().empty());
+      EXPECT_EQ(shownCode, wxID_OK);
+      EXPECT_EQ(KeywordText(ConfiguredKeyword()), c.typed);
+      EXPECT_EQ(KeywordText(View()->m_keyWord), c.typed);
+      EXPECT_EQ(ReadFile(dir_ / "Version.txt"), c.typed) << "exactly seven bytes";
+    } else {
+      EXPECT_EQ(prompt_.Texts(), (std::vector<std::string>{kKeywordLengthMessage}));
+      EXPECT_EQ(EffectiveIcon(prompt_.Messages()[0].style), PromptIcon::kExclamation);
+      EXPECT_NE(shownCode, wxID_OK) << "the dialog stays open";
+      EXPECT_EQ(ConfiguredKeyword(), before);
+      EXPECT_EQ(ReadFile(dir_ / "Version.txt"), fileBefore);
+    }
+  }
+}
+
+TEST_F(ShellTest, WhileAnUpgradeRunsOnlyAboutResponds) {
+  Cards(1);
+  Start();
+  shell_.frame->Show();
+  upgradeBusy = true;
+  prompt_.QueueFile((dir_ / "a.bin").string());
+  Command(wxID_OPEN);
+  Command(wxID_NEW);
+  Command(kIdKeyWord);
+  Command(wxID_EXIT);
+  EXPECT_FALSE(shell_.frame->Close(false)) << "closing is refused";
+  EXPECT_TRUE(prompt_.FileFilters().empty());
+  EXPECT_TRUE(dialogs_.empty());
+  Command(wxID_ABOUT);
+  EXPECT_EQ(dialogs_, (std::vector<std::string>{"About Veltra Quorvel"}));
+  EXPECT_TRUE(shell_.frame->IsShown());
+  EXPECT_FALSE(shell_.frame->IsBeingDeleted());
+  upgradeBusy = false;
+}
+
+// Not a check: leaves a picture of the main window in the build folder for people to look at.
+TEST_F(ShellTest, SavesAScreenshotOfTheMainWindow) {
+  const char* build = std::getenv("QV_BUILD_DIR");
+  if (!build) GTEST_SKIP() << "QV_BUILD_DIR not set";
+  Cards(1);
+  Start();
+  shell_.frame->SetTimeSource([] { return std::string("10:20:30"); });
+  shell_.frame->OnUpdateTime();
+  shell_.frame->SetSize(1000, 760);
+  shell_.frame->Show();
+  shell_.frame->Raise();
+  for (int i = 0; i < 20; ++i) {
+    wxTheApp->Yield(true);
+    shell_.frame->Update();
+  }
+  fs::path out = fs::path(build) / "screenshots";
+  fs::create_directories(out);
+  std::string cmd = "import -window root '" + (out / "main_window.png").string() + "' 2>/dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace qv
