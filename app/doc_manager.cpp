@@ -11,7 +11,8 @@ namespace qv {
 wxDocument* CUpgradeDocManager::CreateDocument(const wxString& path, long flags) {
   if (upgradeBusy) return nullptr;
   wxDocument* doc = GetCurrentDocument();
-  if (doc == nullptr && !GetDocuments().empty()) doc = static_cast<wxDocument*>(GetDocuments().front());
+  if (doc == nullptr && !GetDocuments().empty())
+    doc = static_cast<wxDocument*>(GetDocuments().front());
   if (doc == nullptr) {
     doc = wxDocManager::CreateDocument(path, flags);
     if (doc == nullptr) return nullptr;

@@ -8,12 +8,10 @@
 
 namespace qv {
 
-wxBEGIN_EVENT_TABLE(CKeyWordDlg, wxDialog)
-  EVT_INIT_DIALOG(CKeyWordDlg::OnInitDialog)
-  EVT_BUTTON(wxID_OK, CKeyWordDlg::OnOK)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CKeyWordDlg, wxDialog) EVT_INIT_DIALOG(CKeyWordDlg::OnInitDialog)
+    EVT_BUTTON(wxID_OK, CKeyWordDlg::OnOK) wxEND_EVENT_TABLE()
 
-CKeyWordDlg::CKeyWordDlg(wxWindow* parent) {
+        CKeyWordDlg::CKeyWordDlg(wxWindow* parent) {
   wxXmlResource::Get()->LoadDialog(this, parent, "147");
   m_edit = wxDynamicCast(FindWindow(kIdKeyWordEdit), wxTextCtrl);
 }
@@ -28,8 +26,8 @@ void CKeyWordDlg::OnOK(wxCommandEvent&) {
   // One byte per character, as the key word file holds it; a character that has no single
   // byte cannot be part of a key word.
   wxCharBuffer bytes = text.mb_str(wxConvISO8859_1);
-  std::string word = text.length() == bytes.length() ? std::string(bytes.data(), bytes.length())
-                                                      : std::string();
+  std::string word =
+      text.length() == bytes.length() ? std::string(bytes.data(), bytes.length()) : std::string();
   if (word.size() != kKeywordSize || StoreKeyword(".", word) == KeywordStore::kBadLength) {
     UserPrompt::Current().MessageBox(kKeywordLengthMessage);
     return;

@@ -31,17 +31,14 @@ std::string LocalTimeText() {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
-  EVT_MENU(wxID_EXIT, CMainFrame::OnExit)
-  EVT_MENU(wxID_ABOUT, CMainFrame::OnAbout)
-  EVT_CLOSE(CMainFrame::OnClose)
-  EVT_CHAR_HOOK(CMainFrame::OnCharHook)
-  EVT_DROP_FILES(CMainFrame::OnDropFiles)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame) EVT_MENU(wxID_EXIT, CMainFrame::OnExit)
+    EVT_MENU(wxID_ABOUT, CMainFrame::OnAbout) EVT_CLOSE(CMainFrame::OnClose)
+        EVT_CHAR_HOOK(CMainFrame::OnCharHook) EVT_DROP_FILES(CMainFrame::OnDropFiles)
+            wxEND_EVENT_TABLE()
 
-CMainFrame::CMainFrame(wxDocManager* manager)
-    : wxDocParentFrame(manager, nullptr, wxID_ANY, kFrameTitle, wxDefaultPosition,
-                       wxDefaultSize, wxDEFAULT_FRAME_STYLE),
+                CMainFrame::CMainFrame(wxDocManager* manager)
+    : wxDocParentFrame(manager, nullptr, wxID_ANY, kFrameTitle, wxDefaultPosition, wxDefaultSize,
+                       wxDEFAULT_FRAME_STYLE),
       m_timer(this, kTimerId),
       m_timeSource(LocalTimeText) {
   SetIcon(ProgramIcon());
@@ -50,7 +47,8 @@ CMainFrame::CMainFrame(wxDocManager* manager)
   for (const AccelSpec& a : AcceleratorSpecs()) entries.emplace_back(a.flags, a.key, a.command);
   SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
   DragAcceptFiles(true);
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnUpdateTime(); }, kTimerId);
+  Bind(
+      wxEVT_TIMER, [this](wxTimerEvent&) { OnUpdateTime(); }, kTimerId);
   m_timer.Start(kTimerPeriodMs);
   OnUpdateTime();
 }
@@ -82,8 +80,8 @@ bool CMainFrame::BuildToolBar() {
                      wxITEM_NORMAL);
   m_toolBar->SetToolLongHelp(kIdFindDevices, kPromptFindDevices);
   m_toolBar->AddTool(wxID_EXIT, kTipExit,
-                     strip.GetSubBitmap(wxRect(kButtonSize, 0, kButtonSize, kButtonSize)),
-                     kTipExit, wxITEM_NORMAL);
+                     strip.GetSubBitmap(wxRect(kButtonSize, 0, kButtonSize, kButtonSize)), kTipExit,
+                     wxITEM_NORMAL);
   m_toolBar->SetToolLongHelp(wxID_EXIT, kPromptExit);
   return m_toolBar->Realize();
 }

@@ -1,7 +1,7 @@
 #include "app/upgrade_app.h"
 
-#include <wx/config.h>
 #include <wx/cmdline.h>
+#include <wx/config.h>
 
 #include <clocale>
 

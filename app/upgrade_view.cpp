@@ -62,12 +62,10 @@ class CUpgradeCanvas : public wxWindow {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeView, wxView);
 
-wxBEGIN_EVENT_TABLE(CUpgradeView, wxView)
-  EVT_MENU(kIdFindDevices, CUpgradeView::OnFindDevices)
-  EVT_MENU(kIdKeyWord, CUpgradeView::OnKeyWord)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CUpgradeView, wxView) EVT_MENU(kIdFindDevices, CUpgradeView::OnFindDevices)
+    EVT_MENU(kIdKeyWord, CUpgradeView::OnKeyWord) wxEND_EVENT_TABLE()
 
-CUpgradeView::CUpgradeView() {
+        CUpgradeView::CUpgradeView() {
   Hooks& hooks = TheHooks();
   hooks.last = RunStartupBinding(hooks.choose ? hooks.choose : ChooseWithDialog);
   if (ReportStartup(hooks.last)) {
@@ -99,7 +97,7 @@ bool CUpgradeView::OnCreate(wxDocument* doc, long flags) {
 void CUpgradeView::OnDraw(wxDC* dc) {
   static const wxBitmap picture = LoadPicture("view_137.png");
   wxColour background = m_canvas ? m_canvas->GetBackgroundColour()
-                                  : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+                                 : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
   dc->SetBackground(wxBrush(background));
   dc->Clear();
   if (!picture.IsOk()) return;

@@ -7,12 +7,11 @@
 
 namespace qv {
 
-wxBEGIN_EVENT_TABLE(CAdapterDlg, wxDialog)
-  EVT_INIT_DIALOG(CAdapterDlg::OnInitDialog)
-  EVT_LISTBOX(kIdAdapterList, CAdapterDlg::OnSelchangeAdapters)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CAdapterDlg, wxDialog) EVT_INIT_DIALOG(CAdapterDlg::OnInitDialog)
+    EVT_LISTBOX(kIdAdapterList, CAdapterDlg::OnSelchangeAdapters) wxEND_EVENT_TABLE()
 
-CAdapterDlg::CAdapterDlg(wxWindow* parent, AdapterList& adapters) : m_adapters(adapters) {
+        CAdapterDlg::CAdapterDlg(wxWindow* parent, AdapterList& adapters)
+    : m_adapters(adapters) {
   wxXmlResource::Get()->LoadDialog(this, parent, "142");
   m_listAdapters = wxDynamicCast(FindWindow(kIdAdapterList), wxListBox);
   m_editAdapter = wxDynamicCast(FindWindow(kIdAdapterEdit), wxTextCtrl);

@@ -79,8 +79,7 @@ void MemoryRegistry::SetText(const std::string& path, const std::string& name,
   SetValue(path, name, std::move(data));
 }
 
-void MemoryRegistry::SetNumber(const std::string& path, const std::string& name,
-                               uint32_t value) {
+void MemoryRegistry::SetNumber(const std::string& path, const std::string& name, uint32_t value) {
   SetValue(path, name,
            {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)});

@@ -1,13 +1,107 @@
-// Placeholder until the command lands: the shell links and runs, and the menu item does
-// nothing yet.
-#include "workflow/find_upgrade.h"
+#include <wx/app.h>
+#include <wx/log.h>
+#include <wx/utils.h>
 
+#include <optional>
+#include <string>
+
+#include "platform/user_prompt.h"
+#include "workflow/device_list.h"
+#include "workflow/device_list_dlg.h"
+#include "workflow/find_upgrade.h"
+#include "workflow/messages.h"
+#include "workflow/modal_run.h"
+#include "workflow/progress_dlg.h"
+#include "workflow/quit_request.h"
+#include "workflow/shell_access.h"
 #include "workflow/upgrade_busy.h"
+#include "workflow/upgrade_run.h"
 
 namespace qv {
+namespace {
 
-void RunFindAndUpgrade(ShellAccess&) {
+FindUpgradeObserver* g_observer = nullptr;
+
+// A box or a modal dialog shows the normal cursor; the wait cursor comes back after it.
+PromptAnswer Prompt(const std::string& text, PromptStyle style = {}) {
+  wxBusyCursorSuspender normalCursor;
+  return UserPrompt::Current().MessageBox(text, style);
+}
+
+void RunCommand(ShellAccess& shell) {
+  std::optional<wxBusyCursor> wait(std::in_place);
+  CDeviceListDlg deviceList;
+  int answer;
+  {
+    wxBusyCursorSuspender normalCursor;
+    answer = RunWorkflowModal(deviceList);
+  }
+  if (answer != wxID_OK) return;
+  if (selectedDevice.empty()) {
+    Prompt(kMsgTargetNotSelected);
+    return;
+  }
+  if (NeedsOlderVersionQuestion(deviceList.m_currentVersion.ToStdString(wxConvUTF8),
+                                deviceList.m_upgradeVersion.ToStdString(wxConvUTF8)) &&
+      Prompt(kMsgOlderVersion, {PromptButtons::kYesNo, PromptIcon::kExclamation}) !=
+          PromptAnswer::kYes) {
+    return;
+  }
+
+  TargetDevice target;
+  wait.reset();
+  wait.emplace();
+  const MacAddress mac = TargetDevice::DeviceNameToMac(selectedDevice);
+
+  CProgressDlg progress;
+  CUpgradeDlg upgrade(progress);
+  int pass = 0;
+  UpgradeHooks hooks;
+  hooks.showProgress = [&] {
+    progress.Create();
+    if (g_observer && g_observer->progressShown) g_observer->progressShown(progress);
+  };
+  hooks.serviceMessage = [&] {
+    if (wxTheApp && wxTheApp->Pending()) wxTheApp->Dispatch();
+    ++pass;
+    if (g_observer && g_observer->passEnded) g_observer->passEnded(pass);
+  };
+  hooks.repaint = [&] {
+    shell.RepaintNow();
+    if (progress.GetHandle()) {
+      progress.Refresh();
+      progress.Update();
+    }
+    if (g_observer && g_observer->repainted) g_observer->repainted(pass);
+  };
+  const UpgradeOutcome outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks);
+  if (outcome == UpgradeOutcome::kStartFailed || outcome == UpgradeOutcome::kStartNotSent) {
+    return;
+  }
+  if (const char* message = OutcomeMessage(outcome)) {
+    const PromptIcon icon =
+        outcome == UpgradeOutcome::kDone ? PromptIcon::kInformation : PromptIcon::kExclamation;
+    Prompt(message, {PromptButtons::kOk, icon});
+  }
+  // Set back before the progress window goes, as the command has always done.
+  const std::string startDir = shell.StartDir();
+  if (!startDir.empty() && ::wxSetWorkingDirectory(wxString::FromUTF8(startDir)) == false) {
+    wxLogDebug("cannot return to %s", startDir);
+  }
+}
+
+}  // namespace
+
+void SetFindUpgradeObserver(FindUpgradeObserver* observer) { g_observer = observer; }
+
+void RunFindAndUpgrade(ShellAccess& shell) {
   if (upgradeBusy) return;
+  {
+    UpgradeBusyScope busy;
+    RunCommand(shell);
+  }
+  // A quit asked for during the upgrade takes effect now that it is over.
+  if (TakeHeldQuit() && wxTheApp) wxTheApp->ExitMainLoop();
 }
 
 }  // namespace qv

@@ -1,6 +1,8 @@
 // The shell under a display: frame, document and view made as at start, with an in-memory
 // registry, the scripted packet driver, a scripted prompt and a modal runner that drives the
 // dialogs instead of showing them.
+#include "app/shell.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/accel.h>
@@ -21,7 +23,6 @@
 #include "app/keyword_dlg.h"
 #include "app/main_frame.h"
 #include "app/modal_runner.h"
-#include "app/shell.h"
 #include "app/upgrade_doc.h"
 #include "app/upgrade_view.h"
 #include "image/keyword.h"
@@ -95,9 +96,7 @@ class ShellTest : public ::testing::Test {
     ASSERT_NE(shell_.frame, nullptr);
   }
 
-  CUpgradeDoc* Doc() {
-    return wxDynamicCast(shell_.docManager->GetCurrentDocument(), CUpgradeDoc);
-  }
+  CUpgradeDoc* Doc() { return wxDynamicCast(shell_.docManager->GetCurrentDocument(), CUpgradeDoc); }
   CUpgradeView* View() { return wxDynamicCast(Doc()->GetFirstView(), CUpgradeView); }
 
   void Command(int id) {

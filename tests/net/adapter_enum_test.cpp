@@ -111,8 +111,7 @@ TEST_F(AdapterEnumTest, NtHiddenValueOfAtMostFourBytesHidesTheCard) {
   AddCard("3", "plain", "no Hidden");
   AdapterList list;
   EXPECT_EQ(EnumAdaptersNT(list, Click(0)), kBindOk);
-  EXPECT_EQ(list.m_deviceNames,
-            (std::vector<std::string>{"\\Device\\long", "\\Device\\plain"}));
+  EXPECT_EQ(list.m_deviceNames, (std::vector<std::string>{"\\Device\\long", "\\Device\\plain"}));
   EXPECT_EQ(list.m_descriptions, (std::vector<std::string>{"long Hidden value", "no Hidden"}));
 }
 
@@ -188,33 +187,58 @@ TEST_F(AdapterEnumTest, StartupOutcomes) {
   const std::string openFailed = std::string(kMsgOpenFailedHead) + kMsgOpenFailedExplanation;
   const Case cases[] = {
       {"bound", 2, [](AdapterEnumTest& t) { t.AddCard("0", "eth0", "d"); }, {}, false, true},
-      {"no card", 2, [](AdapterEnumTest& t) { t.registry_.AddKey(kCards); }, {kMsgNoLanCard},
-       true, false},
-      {"open fails", 2,
+      {"no card",
+       2,
+       [](AdapterEnumTest& t) { t.registry_.AddKey(kCards); },
+       {kMsgNoLanCard},
+       true,
+       false},
+      {"open fails",
+       2,
        [](AdapterEnumTest& t) {
          t.AddCard("0", "eth0", "d");
          t.driver_->FailOpen("\\Device\\eth0", "eth0: permission denied");
        },
-       {openFailed}, true, false},
+       {openFailed},
+       true,
+       false},
       {"no registry key", 2, [](AdapterEnumTest&) {}, {kMsgOpenRegistryFail}, true, false},
-      {"request event fails", 2,
+      {"request event fails",
+       2,
        [](AdapterEnumTest& t) {
          t.AddCard("0", "eth0", "d");
          t.events_.FailNextCreate();
        },
-       {kMsgOpenEventFail}, true, false},
-      {"reception fails", 2,
+       {kMsgOpenEventFail},
+       true,
+       false},
+      {"reception fails",
+       2,
        [](AdapterEnumTest& t) {
          t.AddCard("0", "eth0", "d");
          t.driver_->FailRequest(kOidGenCurrentPacketFilter);
        },
-       {kMsgStartReceptionFail}, true, false},
-      {"95/98 family, no adapter", 1, [](AdapterEnumTest& t) { t.registry_.AddKey(kClass); },
-       {kMsgNoLanCard}, true, false},
-      {"neither family", 0, [](AdapterEnumTest& t) { t.AddCard("0", "eth0", "d"); },
-       {kMsgOsNotSupported}, false, false},
-      {"version unreadable", std::nullopt, [](AdapterEnumTest&) {},
-       {kMsgOsVersionFail, kMsgOsVersionFail, kMsgOsNotSupported}, false, false},
+       {kMsgStartReceptionFail},
+       true,
+       false},
+      {"95/98 family, no adapter",
+       1,
+       [](AdapterEnumTest& t) { t.registry_.AddKey(kClass); },
+       {kMsgNoLanCard},
+       true,
+       false},
+      {"neither family",
+       0,
+       [](AdapterEnumTest& t) { t.AddCard("0", "eth0", "d"); },
+       {kMsgOsNotSupported},
+       false,
+       false},
+      {"version unreadable",
+       std::nullopt,
+       [](AdapterEnumTest&) {},
+       {kMsgOsVersionFail, kMsgOsVersionFail, kMsgOsNotSupported},
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
