@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# quorvel-cli in a lab as scripts and logs see it: --json documents of list, identity, info
+# and upgrade; the countdown and the progress as plain lines when standard error is no
+# terminal; and the one-line permission message for a user without the capability.
+source "$(dirname "$0")/lab_lib.sh"
+lab_require
+
+IMG=$WORK/r100-0201.bin
+image "$IMG" --size 16384 --version 0201
+lab_up json --image-dir "$WORK" --dev 1:version=0105
+
+run() {  # NAME ARGS...: quorvel-cli on the lab, output in $WORK/NAME.{out,err}, status .rc
+  local name=$1
+  shift
+  cli json "$@" >"$WORK/$name.out" 2>"$WORK/$name.err"
+  echo $? >"$WORK/$name.rc"
+}
+
+run list-json --json list
+run identity-json --json identity ZK000001
+run info-json --json info "$IMG"
+run list-plain list
+run upgrade-plain upgrade ZK000001 "$IMG"
+run upgrade-json --json upgrade ZK000001 "$IMG"
+for name in list-json identity-json info-json list-plain upgrade-plain upgrade-json; do
+  expect_eq "$name: status" 0 "$(cat "$WORK/$name.rc")"
+done
+
+# The documents, and what each must say; 16 KiB is 32 blocks, so 32 writes, 32 verifies,
+# the start and the reset.
+python3 - "$WORK" <<'EOF' || fail "the --json documents (above)"
+import json, sys
+work = sys.argv[1]
+errors = []
+def doc(name):
+    try:
+        with open(f"{work}/{name}.out") as f:
+            return json.load(f)
+    except Exception as e:
+        errors.append(f"{name}: not one JSON document: {e}")
+        return None
+def check(name, what, ok):
+    if not ok:
+        errors.append(f"{name}: {what}")
+d = doc("list-json")
+if d is not None:
+    devs = d.get("devices", [])
+    check("list", f"devices {devs}", len(devs) == 1 and devs[0].get("name") == "ZK000001"
+          and devs[0].get("mac") == "0a:4d:71:00:00:01" and devs[0].get("type") == "0x0000")
+d = doc("identity-json")
+if d is not None:
+    ident = d.get("identity", {})
+    check("identity", f"document {d}", d.get("device") == "ZK000001"
+          and ident.get("version") == "0105" and ident.get("boardCode") == "523130300001")
+d = doc("info-json")
+if d is not None:
+    lines = d.get("lines", [])
+    check("info", f"lines {lines}", len(lines) == 13
+          and any(l.startswith("Version : 0201") for l in lines))
+d = doc("upgrade-json")
+if d is not None:
+    check("upgrade", f"document {d}", d.get("ok") is True and d.get("result") == 0
+          and d.get("framesSent") == 66 and isinstance(d.get("seconds"), (int, float))
+          and d.get("seconds") > 0)
+for e in errors:
+    print("  " + e)
+sys.exit(1 if errors else 0)
+EOF
+
+# Standard error is a file here: plain lines, nothing redrawn in place.
+for name in list-plain upgrade-plain; do
+  if grep -q $'\r' "$WORK/$name.err"; then fail "$name: carriage returns on a non-terminal"; fi
+done
+python3 - "$WORK" <<'EOF' || fail "the progress lines (above)"
+import re, sys
+work = sys.argv[1]
+errors = []
+counts = [int(m.group(1)) for m in
+          (re.search(r"(\d+) s left", l) for l in open(f"{work}/list-plain.err")) if m]
+if not counts or counts[0] != 12 or counts != sorted(counts, reverse=True) or len(counts) < 6:
+    errors.append(f"countdown: {counts}")
+# Writing and verifying each count up through the blocks' shares (32 blocks end a little
+# short of 100), one line per new text. A phase's first line may still carry the last
+# phase's share: the text turns before the count starts again.
+lines = open(f"{work}/upgrade-plain.err").read().splitlines()
+for phase in ("Aggiornamento in corso", "Verifica dispositivo"):
+    percents = [int(m.group(1)) for m in
+                (re.match(re.escape(phase) + r".* (\d+) %$", l) for l in lines) if m][1:]
+    if (len(set(percents)) < 20 or percents != sorted(percents) or percents[-1] < 90):
+        errors.append(f"{phase}: percentages {percents}")
+if not any(l.startswith("Reseting Target") for l in lines):
+    errors.append("upgrade: no reset line")
+if len(lines) != len(set(lines)):
+    errors.append("upgrade: a line repeated (plain lines are written only when they change)")
+for e in errors:
+    print("  " + e)
+sys.exit(1 if errors else 0)
+EOF
+
+# Without the capability: as nobody, from a folder nobody may read.
+mkdir -m 755 "$WORK/bin"
+chmod 711 "$WORK"
+cp "$CLI" "$WORK/bin/quorvel-cli"
+on_pc json setpriv --reuid=nobody --regid=nogroup --clear-groups \
+  "$WORK/bin/quorvel-cli" -i lab0 list >"$WORK/noperm.out" 2>"$WORK/noperm.err"
+expect_eq "without permission: status" 3 "$?"
+expect_contains "without permission: message" "$WORK/noperm.err" \
+  "setcap cap_net_raw,cap_net_admin=eip"
+lab_finish
