@@ -4,6 +4,9 @@
 #include "workflow/messages.h"
 
 namespace qv {
+
+std::string selectedDevice;
+
 namespace {
 
 std::string InDir(const std::string& dir, const std::string& name) {
@@ -46,8 +49,8 @@ CatalogueWalk WalkCatalogue(TargetDevice& target, const IdentityRecord& device,
   }
 }
 
-DevicePairing PairDevice(TargetDevice& target, std::string_view deviceName,
-                         const std::string& dir, bool catalogueWritten) {
+DevicePairing PairDevice(TargetDevice& target, std::string_view deviceName, const std::string& dir,
+                         bool catalogueWritten) {
   DevicePairing pairing;
   IdentityRecord device;
   if (target.GetDeviceIdentity(TargetDevice::DeviceNameToMac(deviceName), device) != 0) {

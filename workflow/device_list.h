@@ -15,6 +15,10 @@
 
 namespace qv {
 
+// The name of the device last selected in the device list dialog; emptied each time the
+// dialog opens, read by the find-and-upgrade command.
+extern std::string selectedDevice;
+
 // How a selection or a hand-picked image ended.
 enum class PairingResult {
   kMatch,              // an image that suits the device: OK is enabled

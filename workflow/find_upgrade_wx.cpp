@@ -28,6 +28,17 @@ PromptAnswer Prompt(const std::string& text, PromptStyle style = {}) {
   return UserPrompt::Current().MessageBox(text, style);
 }
 
+// One native event if one waits; else the events wx itself has queued (posted commands,
+// CallAfter), which a native event loop does not report as waiting.
+void ServiceWindowSystemOnce() {
+  if (!wxTheApp) return;
+  if (wxTheApp->Pending()) {
+    wxTheApp->Dispatch();
+  } else if (wxTheApp->HasPendingEvents()) {
+    wxTheApp->ProcessPendingEvents();
+  }
+}
+
 void RunCommand(ShellAccess& shell) {
   std::optional<wxBusyCursor> wait(std::in_place);
   CDeviceListDlg deviceList;
@@ -62,7 +73,7 @@ void RunCommand(ShellAccess& shell) {
     if (g_observer && g_observer->progressShown) g_observer->progressShown(progress);
   };
   hooks.serviceMessage = [&] {
-    if (wxTheApp && wxTheApp->Pending()) wxTheApp->Dispatch();
+    ServiceWindowSystemOnce();
     ++pass;
     if (g_observer && g_observer->passEnded) g_observer->passEnded(pass);
   };

@@ -1,0 +1,229 @@
+// The find-and-upgrade command: the dialog's answers, the version question, the outcome
+// messages, the servicing of window events during the transfer and the forced repaints.
+#include "workflow/find_upgrade.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/gauge.h>
+
+#include "tests/app/workflow/workflow_rig.h"
+#include "workflow/device_list.h"
+#include "workflow/device_list_dlg.h"
+#include "workflow/messages.h"
+#include "workflow/progress_dlg.h"
+#include "workflow/upgrade_busy.h"
+
+namespace qv::test {
+namespace {
+
+// The device list is opened as the user would see it and confirmed when OK is enabled
+// (cancelled otherwise).
+int ConfirmDeviceList(wxDialog& d) {
+  auto* dlg = wxDynamicCast(&d, CDeviceListDlg);
+  if (!dlg) return wxID_CANCEL;
+  dlg->OnInitDialog();
+  if (!dlg->FindWindow(wxID_OK)->IsEnabled()) return wxID_CANCEL;
+  dlg->TransferDataFromWindow();
+  return wxID_OK;
+}
+
+class ObserverScope {
+ public:
+  explicit ObserverScope(FindUpgradeObserver* o) { SetFindUpgradeObserver(o); }
+  ~ObserverScope() { SetFindUpgradeObserver(nullptr); }
+};
+
+struct CommandRun {
+  std::vector<ScriptedPrompt::Shown> messages;
+  bool started = false;  // a start frame went out
+  bool flashed = false;  // the device's flash holds the image
+};
+
+CommandRun FindAndUpgrade(WorkflowRig& rig, EmulatedDevice& device, const Bytes& image) {
+  rig.dir.Write("up.bin", image);
+  rig.AnswerModals(ConfirmDeviceList);
+  RunFindAndUpgrade(rig.shell);
+  CommandRun run;
+  run.messages = rig.prompt.Messages();
+  run.started = !rig.wire.SentOf(CMD_START).empty();
+  run.flashed = device.flash().Read(0x1000 * 16, image.size()) == image;
+  return run;
+}
+
+TEST(FindUpgradeTest, AsksOnlyBeforeAnOlderAllDigitImage) {
+  struct Case {
+    Bytes device;
+    Bytes image;
+    bool asked;
+    PromptAnswer answer;
+    bool upgraded;
+  };
+  const Case cases[] = {
+      {{0x02, 0x01}, {0x01, 0x05}, true, PromptAnswer::kNo, false},
+      {{0x02, 0x01}, {0x01, 0x05}, true, PromptAnswer::kYes, true},
+      {{0x02, 0x01}, {0x02, 0x01}, false, PromptAnswer::kNo, true},
+      {{0x02, 0x01}, {0x03, 0x00}, false, PromptAnswer::kNo, true},
+      {{0x0A, 0x01}, {0x01, 0x05}, false, PromptAnswer::kNo, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(TargetDevice::FormatHex(c.device.data(), 2) + " -> " +
+                 TargetDevice::FormatHex(c.image.data(), 2));
+    WorkflowRig rig;
+    EmulatedDevice& device = rig.AddDevice(kMacA, DeviceRecord(c.device));
+    rig.prompt.SetFallbackAnswer(c.answer);
+    const CommandRun run = FindAndUpgrade(rig, device, ImageFor(c.image));
+    std::vector<std::string> texts;
+    if (c.asked) texts.push_back(kMsgOlderVersion);
+    if (c.upgraded) texts.push_back(kMsgUpgradeSucceeded);
+    ASSERT_EQ(rig.prompt.Texts(), texts);
+    if (c.asked) {
+      EXPECT_EQ(run.messages[0].style.buttons, PromptButtons::kYesNo);
+      EXPECT_EQ(run.messages[0].style.icon, PromptIcon::kExclamation);
+    }
+    EXPECT_EQ(run.started, c.upgraded) << "No sends nothing";
+    EXPECT_EQ(run.flashed, c.upgraded);
+    EXPECT_FALSE(upgradeBusy);
+  }
+}
+
+TEST(FindUpgradeTest, EndsWithTheOutcomeMessage) {
+  struct Case {
+    const char* name;
+    std::function<void(WorkflowRig&, EmulatedDevice&)> fault;  // once the window is up
+    const char* message;
+    PromptIcon icon;
+  };
+  const Case cases[] = {
+      {"success", nullptr, kMsgUpgradeSucceeded, PromptIcon::kInformation},
+      {"a block refused",
+       [](WorkflowRig&, EmulatedDevice& d) {
+         d.faults().refuseWrite = BlockRefusal{1, 5};
+       },
+       kMsgUpgradeFailed, PromptIcon::kExclamation},
+      {"silent while writing",
+       [](WorkflowRig&, EmulatedDevice& d) { d.faults().silentPhases = PhaseBit(Phase::kWrite); },
+       kMsgUpgradeFailed, PromptIcon::kExclamation},
+      {"the reset refused", [](WorkflowRig&, EmulatedDevice& d) { d.faults().refuseReset = 1; },
+       kMsgUpgradeFailed, PromptIcon::kExclamation},
+      {"a frame cannot be sent again",
+       [](WorkflowRig& r, EmulatedDevice& d) {
+         d.faults().silentPhases = PhasesFrom(Phase::kStart);
+         r.wire.wire.FailNextSends(100000);
+       },
+       kMsgResendFailed, PromptIcon::kExclamation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkflowRig rig;
+    EmulatedDevice& device = rig.AddDevice(kMacA, DeviceRecord());
+    bool windowUp = false;
+    FindUpgradeObserver observer;
+    observer.progressShown = [&](CProgressDlg& progress) {
+      windowUp = progress.IsShown() && progress.GetTitle() == "Stato Aggiornamento";
+      EXPECT_EQ(progress.m_progress->GetRange(), 100);
+      EXPECT_EQ(progress.m_progress->GetValue(), 0);
+      if (c.fault) c.fault(rig, device);
+    };
+    ObserverScope scope(&observer);
+    bool progressStillUp = false;
+    rig.prompt.OnMessage([&](const std::string&) {
+      for (wxWindow* w : wxTopLevelWindows) {
+        if (w->GetLabel() == "Stato Aggiornamento" && w->IsShown()) progressStillUp = true;
+      }
+    });
+    ASSERT_EQ(::chdir("/"), 0);
+    FindAndUpgrade(rig, device, ImageFor({0x03, 0x00}));
+    EXPECT_TRUE(windowUp);
+    ASSERT_EQ(rig.prompt.Messages().size(), 1u);
+    EXPECT_EQ(rig.prompt.Messages()[0].text, c.message);
+    EXPECT_EQ(EffectiveIcon(rig.prompt.Messages()[0].style), c.icon);
+    EXPECT_TRUE(progressStillUp) << "the window stays until the box is dismissed";
+    char cwd[4096];
+    EXPECT_EQ(std::string(::getcwd(cwd, sizeof cwd)), rig.dir.path());
+  }
+}
+
+TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
+  struct Case {
+    const char* name;
+    std::function<int(wxDialog&)> dialog;
+    bool deleteImage;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"dialog cancelled", [](wxDialog&) { return wxID_CANCEL; }, false, {}},
+      {"no device selected",
+       [](wxDialog& d) {
+         ConfirmDeviceList(d);
+         selectedDevice.clear();
+         return wxID_OK;
+       },
+       false,
+       {kMsgTargetNotSelected}},
+      {"the image went away", ConfirmDeviceList, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkflowRig rig;
+    rig.AddDevice(kMacA, DeviceRecord());
+    rig.dir.Write("up.bin", ImageFor({0x03, 0x00}));
+    rig.AnswerModals([&](wxDialog& d) {
+      const int r = c.dialog(d);
+      if (c.deleteImage) std::remove(rig.dir.File("up.bin").c_str());
+      return r;
+    });
+    RunFindAndUpgrade(rig.shell);
+    EXPECT_EQ(rig.prompt.Texts(), c.messages);
+    EXPECT_TRUE(rig.wire.SentOf(CMD_START).empty());
+    EXPECT_FALSE(upgradeBusy) << "the command can run again at once";
+    EXPECT_EQ(rig.modalsRun, 1);
+  }
+}
+
+TEST(FindUpgradeTest, ServicesWindowEventsAndRepaintsEveryTwelfthPass) {
+  WorkflowRig rig;
+  EmulatedDevice& device = rig.AddDevice(kMacA, DeviceRecord());
+  device.faults().latencyMs = 60;  // idle passes between acknowledgements
+  int passes = 0;
+  int repaintsSeen = 0;
+  std::vector<int> repaintedAfter;
+  int secondRunAtPass = 0;
+  int quitsDuringTransfer = -1;
+  FindUpgradeObserver observer;
+  observer.passEnded = [&](int pass) {
+    passes = pass;
+    if (pass == 3) {
+      // The menu's command again, and a quit request, both while the transfer runs.
+      wxTheApp->CallAfter([&] {
+        secondRunAtPass = passes;
+        RunFindAndUpgrade(rig.shell);
+        wxTheApp->ExitMainLoop();
+      });
+    }
+  };
+  observer.repainted = [&](int pass) {
+    repaintedAfter.push_back(pass);
+    repaintsSeen = rig.shell.repaints;
+  };
+  ObserverScope scope(&observer);
+  rig.prompt.OnMessage([&](const std::string&) { quitsDuringTransfer = QuitRequestsSeen(); });
+  const int quitsBefore = QuitRequestsSeen();
+  const Bytes image = ImageFor({0x03, 0x00}, {1, 2, 3, 4, 5, 6}, 4096);
+  const CommandRun run = FindAndUpgrade(rig, device, image);
+
+  EXPECT_TRUE(run.flashed);
+  EXPECT_EQ(rig.prompt.Texts(), std::vector<std::string>{kMsgUpgradeSucceeded});
+  EXPECT_GT(secondRunAtPass, 3) << "the posted event was serviced by the loop";
+  EXPECT_EQ(rig.modalsRun, 1) << "the second invocation did nothing";
+  EXPECT_EQ(quitsDuringTransfer, quitsBefore) << "the quit waits for the upgrade";
+  EXPECT_EQ(QuitRequestsSeen(), quitsBefore + 1) << "and takes effect after it";
+  ASSERT_GE(passes, 36);
+  ASSERT_EQ(repaintedAfter.size(), static_cast<size_t>(passes / 12));
+  for (size_t i = 0; i < repaintedAfter.size(); ++i) {
+    EXPECT_EQ(repaintedAfter[i], static_cast<int>(12 * (i + 1)));
+  }
+  EXPECT_EQ(repaintsSeen, static_cast<int>(repaintedAfter.size()));
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,90 @@
+// The bench of the workflow windows' tests: the virtual wire with emulated devices behind
+// the packet port on a manual clock, the scripted prompt, a stand-in shell with the
+// document's image path and the start directory (a scratch folder that is also the working
+// directory), and a modal runner the test sets. Tests run inside the application's main
+// loop (workflow_ui_main.cpp), so window events can be pending and dispatched.
+#pragma once
+
+#include <unistd.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image/identity_record.h"
+#include "sim/wire_station.h"
+#include "tests/image/image_builders.h"
+#include "tests/protocol/wire_rig.h"
+#include "tests/support/scripted_prompt.h"
+#include "workflow/modal_run.h"
+#include "workflow/shell_access.h"
+
+namespace qv::test {
+
+// Quit requests that reached the test application (workflow_ui_main.cpp).
+int QuitRequestsSeen();
+
+class FakeShell final : public ShellAccess {
+ public:
+  std::string& ImagePath() override { return imagePath; }
+  std::string StartDir() const override { return startDir; }
+  void RepaintNow() override { ++repaints; }
+
+  std::string imagePath;
+  std::string startDir;
+  int repaints = 0;
+};
+
+// A device record that is judged by its board code (pidVersion other than 0x0200).
+inline IdentityRecord DeviceRecord(Bytes version = {0x02, 0x01}, Bytes board = {1, 2, 3, 4, 5, 6}) {
+  return MakeRecord({{kPidVersion, {0x00, 0x01}}, {kVersion, version}, {kBoardCode, board}});
+}
+// An image of `size` bytes for such a device: header at 0, code segment 0x1000.
+inline Bytes ImageFor(Bytes version, Bytes board = {1, 2, 3, 4, 5, 6}, size_t size = 1536) {
+  return MakeImage(DeviceRecord(std::move(version), std::move(board)), size, 0);
+}
+inline const Bytes kOtherBoard = {9, 9, 9, 9, 9, 9};
+
+class WorkflowRig {
+ public:
+  WorkflowRig() : station(wire.wire) {
+    char buf[PATH_MAX];
+    oldCwd = ::getcwd(buf, sizeof buf) ? buf : "/";
+    EXPECT_EQ(::chdir(dir.path().c_str()), 0);
+    shell.startDir = dir.path();
+    ShellAccess::Install(&shell);
+  }
+  ~WorkflowRig() {
+    SetWorkflowModalRunner(nullptr);
+    ShellAccess::Install(nullptr);
+    (void)::chdir(oldCwd.c_str());
+  }
+
+  // A device on the wire answering with `identity`.
+  EmulatedDevice& AddDevice(const MacAddress& mac, const IdentityRecord& identity) {
+    DeviceConfig c;
+    c.mac = mac;
+    c.identity = identity;
+    c.types = TypeAnswer::kType0000;
+    return station.Add(c);
+  }
+  // The modal dialogs of the run are answered by `runner`; it counts the dialogs.
+  void AnswerModals(std::function<int(wxDialog&)> runner) {
+    SetWorkflowModalRunner([this, runner](wxDialog& d) {
+      ++modalsRun;
+      return runner(d);
+    });
+  }
+
+  WireRig wire;
+  EmulatorStation station;
+  ScriptedPrompt prompt;
+  ScopedUserPrompt scopedPrompt{&prompt};
+  TempDir dir;
+  FakeShell shell;
+  std::string oldCwd;
+  int modalsRun = 0;
+};
+
+}  // namespace qv::test

@@ -1,0 +1,64 @@
+// The test program of the workflow windows: wx is started once and the tests run inside the
+// main loop, so that the command's servicing of window events meets a real event loop.
+// Listing the tests needs no display.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/timer.h>
+
+#include "workflow/quit_request.h"
+
+namespace qv::test {
+namespace {
+
+int g_quitRequests = 0;
+bool g_finishing = false;
+
+// Mirrors the application: a quit request waits while an upgrade runs.
+class TestApp final : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+  void ExitMainLoop() override {
+    if (HoldQuitWhileUpgrading()) return;
+    if (g_finishing) {
+      wxApp::ExitMainLoop();
+      return;
+    }
+    ++g_quitRequests;
+  }
+};
+
+}  // namespace
+
+int QuitRequestsSeen() { return g_quitRequests; }
+
+}  // namespace qv::test
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  wxApp::SetInstance(new qv::test::TestApp);
+  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    fprintf(stderr, "no display: the window tests need one (DISPLAY)\n");
+    return 1;
+  }
+  // Only the requests the tests make count as quit requests.
+  wxTheApp->SetExitOnFrameDelete(false);
+  int rc = 1;
+  // Started from a timer, not from idle processing: the command's loop must be able to
+  // dispatch pending events, which run in the idle handler.
+  struct Runner final : wxTimer {
+    explicit Runner(int& rc) : rc(rc) {}
+    void Notify() override {
+      rc = RUN_ALL_TESTS();
+      qv::test::g_finishing = true;
+      wxTheApp->ExitMainLoop();
+    }
+    int& rc;
+  } runner(rc);
+  runner.StartOnce(1);
+  wxTheApp->OnRun();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return rc;
+}

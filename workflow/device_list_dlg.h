@@ -1,0 +1,53 @@
+// CDeviceListDlg: "Dispositivi trovati in Rete" (template 141), where the user picks the
+// device to upgrade and the image is paired with it.
+//
+// Opening it rewrites "Bin.id" and searches the wire; each selection reads the device's
+// identity and walks the catalogue (workflow/device_list.h); "&Files" takes an image by
+// hand through CImageInfoDlg. It leaves selectedDevice, the two version texts and the
+// document's image path for the find-and-upgrade command, which owns the object on its
+// stack. GUI thread only; the search and each identity read block it while they run.
+#pragma once
+
+#include <wx/dialog.h>
+#include <wx/string.h>
+
+class wxListBox;
+class wxTextCtrl;
+class wxInitDialogEvent;
+class wxCommandEvent;
+
+namespace qv {
+
+class CDeviceListDlg final : public wxDialog {
+ public:
+  // Loads template 141 with no parent; the window stays hidden until ShowModal, whose
+  // initialisation runs OnInitDialog.
+  CDeviceListDlg();
+
+  // Writes the catalogue, empties selectedDevice, lists the devices ("Broadcast Error !"
+  // when the search failed) and selects the first one. Returns true.
+  bool OnInitDialog();
+  // The selection's identity read and catalogue walk; OK is enabled exactly on a match.
+  void OnSelchangeDevices();
+  // The image chosen by hand; OK is enabled only when it suits the selected device.
+  void OnFiles();
+  // Rewrites "Bin.id" in the working directory. False when it cannot be created or written;
+  // the walks of this dialog then end as when the catalogue cannot be opened.
+  bool WriteCatalogue();
+
+  wxTextCtrl* m_editDevice = nullptr;  // 1048
+  wxString m_deviceName;
+  wxListBox* m_listDevices = nullptr;  // 1046
+  wxString m_currentVersion;           // 1009, by data exchange
+  wxString m_upgradeVersion;           // 1010, by data exchange
+
+ private:
+  void EnableOk(bool enable);
+  void HandleInitDialog(wxInitDialogEvent& event);
+  void HandleSelchange(wxCommandEvent& event);
+  void HandleFiles(wxCommandEvent& event);
+
+  bool m_catalogueWritten = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,131 @@
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+#include <wx/valtext.h>
+
+#include <string>
+#include <vector>
+
+#include "image/image_catalog.h"
+#include "platform/user_prompt.h"
+#include "workflow/device_list.h"
+#include "workflow/device_list_dlg.h"
+#include "workflow/dialog_template.h"
+#include "workflow/image_info_dlg.h"
+#include "workflow/messages.h"
+
+namespace qv {
+namespace {
+
+constexpr int kIdFiles = 1012;
+
+void ShowPairingMessage(PairingResult result) {
+  if (const char* text = PairingMessage(result)) UserPrompt::Current().MessageBox(text);
+}
+
+}  // namespace
+
+CDeviceListDlg::CDeviceListDlg() {
+  if (!LoadDialogTemplate(*this, "CDeviceListDlg", 215, 190)) return;
+  m_editDevice = wxStaticCast(FindWindow(1048), wxTextCtrl);
+  m_listDevices = wxStaticCast(FindWindow(1046), wxListBox);
+  FindWindow(1009)->SetValidator(wxTextValidator(wxFILTER_NONE, &m_currentVersion));
+  FindWindow(1010)->SetValidator(wxTextValidator(wxFILTER_NONE, &m_upgradeVersion));
+  Bind(wxEVT_INIT_DIALOG, &CDeviceListDlg::HandleInitDialog, this);
+  Bind(wxEVT_LISTBOX, &CDeviceListDlg::HandleSelchange, this, 1046);
+  Bind(wxEVT_BUTTON, &CDeviceListDlg::HandleFiles, this, kIdFiles);
+}
+
+void CDeviceListDlg::HandleInitDialog(wxInitDialogEvent&) { OnInitDialog(); }
+void CDeviceListDlg::HandleSelchange(wxCommandEvent&) { OnSelchangeDevices(); }
+void CDeviceListDlg::HandleFiles(wxCommandEvent&) { OnFiles(); }
+
+void CDeviceListDlg::EnableOk(bool enable) {
+  if (wxWindow* ok = FindWindow(wxID_OK)) ok->Enable(enable);
+}
+
+bool CDeviceListDlg::WriteCatalogue() {
+  // Written where the walk reads it: the start directory, whatever a file dialog left.
+  RestoreStartDir();
+  m_catalogueWritten = qv::WriteCatalogue(".");
+  return m_catalogueWritten;
+}
+
+bool CDeviceListDlg::OnInitDialog() {
+  TransferDataToWindow();
+  WriteCatalogue();
+  selectedDevice.clear();
+  TargetDevice target;
+  std::vector<std::string> names;
+  if (target.ListDevices(names) == -1) {
+    UserPrompt::Current().MessageBox(kMsgBroadcastError);
+    return true;
+  }
+  for (const std::string& name : names) m_listDevices->Append(wxString::FromUTF8(name));
+  if (!names.empty()) {
+    m_listDevices->SetSelection(0);
+    OnSelchangeDevices();
+  }
+  return true;
+}
+
+void CDeviceListDlg::OnSelchangeDevices() {
+  const int sel = m_listDevices->GetSelection();
+  m_deviceName = sel == wxNOT_FOUND ? wxString() : m_listDevices->GetString(sel);
+  m_editDevice->ChangeValue(m_deviceName);
+  selectedDevice = m_deviceName.ToStdString(wxConvUTF8);
+  wxBusyCursor wait;
+  RestoreStartDir();
+
+  TargetDevice target;
+  std::string& imagePath = DocumentImagePath();
+  DevicePairing pairing = PairDevice(target, selectedDevice, "", m_catalogueWritten);
+  if (pairing.result == PairingResult::kAccessTargetError) {
+    ShowPairingMessage(pairing.result);
+    EnableOk(false);
+    return;
+  }
+  m_currentVersion = wxString::FromUTF8(pairing.currentVersion);
+  TransferDataToWindow();
+  imagePath = pairing.imagePath;  // empty unless an image suits
+  switch (pairing.result) {
+    case PairingResult::kMatch:
+      m_upgradeVersion = wxString::FromUTF8(pairing.upgradeVersion);
+      TransferDataToWindow();
+      EnableOk(true);
+      break;
+    case PairingResult::kNoImage:
+      EnableOk(false);
+      m_upgradeVersion = wxString::FromUTF8(pairing.upgradeVersion);
+      TransferDataToWindow();
+      break;
+    default:  // the catalogue cannot be opened: the upgrade version keeps its text
+      ShowPairingMessage(pairing.result);
+      EnableOk(false);
+      break;
+  }
+}
+
+void CDeviceListDlg::OnFiles() {
+  EnableOk(false);
+  int answer;
+  {
+    CImageInfoDlg info;
+    answer = info.DoModal();
+  }
+  if (answer == wxID_OK) {
+    TargetDevice target;
+    DevicePairing pairing = CheckChosenImage(target, selectedDevice, DocumentImagePath());
+    ShowPairingMessage(pairing.result);
+    if (pairing.result == PairingResult::kMatch) {
+      m_upgradeVersion = wxString::FromUTF8(pairing.upgradeVersion);
+      TransferDataToWindow();
+      EnableOk(true);
+    }
+  }
+  // The file dialog may have moved the working directory.
+  RestoreStartDir();
+}
+
+}  // namespace qv

@@ -1,0 +1,52 @@
+#include <unistd.h>
+#include <wx/dialog.h>
+#include <wx/log.h>
+#include <wx/sstream.h>
+#include <wx/xml/xml.h>
+#include <wx/xrc/xmlres.h>
+
+#include "workflow/dialog_template.h"
+#include "workflow/shell_access.h"
+
+namespace qv {
+
+extern const char kWorkflowDialogsXrc[];
+
+namespace {
+
+wxXmlResource& Templates() {
+  static wxXmlResource* res = [] {
+    auto* r = new wxXmlResource(wxXRC_USE_LOCALE);
+    r->InitAllHandlers();
+    wxStringInputStream in(wxString::FromUTF8(kWorkflowDialogsXrc));
+    auto* doc = new wxXmlDocument(in);
+    if (!doc->IsOk() || !r->LoadDocument(doc, "workflow_dialogs.xrc")) {
+      wxLogError("The workflow dialog templates cannot be read.");
+    }
+    return r;
+  }();
+  return *res;
+}
+
+}  // namespace
+
+bool LoadDialogTemplate(wxDialog& dlg, const char* name, int widthDu, int heightDu) {
+  if (!Templates().LoadDialog(&dlg, nullptr, name)) return false;
+  dlg.SetClientSize(dlg.ConvertDialogToPixels(wxSize(widthDu, heightDu)));
+  return true;
+}
+
+std::string& DocumentImagePath() {
+  static std::string fallback;
+  ShellAccess* shell = ShellAccess::Current();
+  return shell ? shell->ImagePath() : fallback;
+}
+
+bool RestoreStartDir() {
+  ShellAccess* shell = ShellAccess::Current();
+  if (!shell) return true;
+  const std::string dir = shell->StartDir();
+  return dir.empty() || ::chdir(dir.c_str()) == 0;
+}
+
+}  // namespace qv

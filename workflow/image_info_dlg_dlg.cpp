@@ -1,0 +1,58 @@
+#include <wx/clntdata.h>
+#include <wx/listbox.h>
+
+#include "image/image_info.h"
+#include "platform/user_prompt.h"
+#include "workflow/dialog_template.h"
+#include "workflow/image_info_dlg.h"
+#include "workflow/messages.h"
+#include "workflow/modal_run.h"
+#include "workflow/target_device.h"
+
+namespace qv {
+
+CImageInfoDlg::CImageInfoDlg() {
+  if (LoadDialogTemplate(*this, "CImageInfoDlg", 187, 159)) {
+    m_list = wxStaticCast(FindWindow(1014), wxListBox);
+  }
+}
+
+int CImageInfoDlg::DoModal() {
+  if (!m_list || !OnInitDialog()) return wxID_CANCEL;
+  return RunWorkflowModal(*this);
+}
+
+bool CImageInfoDlg::OnInitDialog() {
+  std::string& imagePath = DocumentImagePath();
+  std::optional<std::string> chosen = UserPrompt::Current().FileOpen(kImageFileFilter);
+  if (!chosen) {
+    imagePath.clear();
+    return false;
+  }
+  imagePath = *chosen;
+  TransferDataToWindow();
+
+  TargetDevice target;
+  IdentityRecord rec;
+  std::optional<std::string> date;
+  if (target.GetImageIdentity(imagePath, rec) == 0) date = FileDateText(imagePath);
+  if (!date) {
+    UserPrompt::Current().MessageBox(kMsgFileAccessError);
+    return false;
+  }
+  m_list->Clear();
+  for (const std::string& line : ImageInfoLines(rec, *date)) {
+    // A GTK list draws a line feed as a second, empty line: show the field alone.
+    std::string shown = line;
+    if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    m_list->Append(wxString::FromUTF8(shown), new wxStringClientData(wxString::FromUTF8(line)));
+  }
+  return true;
+}
+
+std::string CImageInfoDlg::LineText(unsigned i) const {
+  auto* data = static_cast<wxStringClientData*>(m_list->GetClientObject(i));
+  return data ? data->GetData().ToStdString(wxConvUTF8) : std::string();
+}
+
+}  // namespace qv

@@ -1,0 +1,44 @@
+// CProgressDlg: the modeless progress window of an upgrade (template 133, "Stato
+// Aggiornamento"), showing what the transfer engine reports.
+//
+// The find-and-upgrade command owns it for one upgrade: the engine writes m_strStatus and
+// m_strPercent and calls UpdateData and SetPosition; Create makes the window, which the
+// destructor takes down. Until Create the object has no window and only keeps the bar's
+// position. GUI thread only.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include "protocol/upgrade_engine.h"
+
+class wxGauge;
+class wxStaticText;
+
+namespace qv {
+
+class CProgressDlg final : public wxDialog, public ProgressDisplay {
+ public:
+  CProgressDlg() = default;
+
+  // Creates the window from template 133 with no parent and shows it in front; the bar's
+  // range becomes 0 to 100 and its position the last one set. False when the template
+  // cannot be loaded (the upgrade then runs without a window).
+  bool Create();
+
+  // Moves the bar (0 to 100).
+  void SetPosition(int pos) override;
+  using wxWindow::SetPosition;
+  // Copies m_strStatus to static 1004 and m_strPercent to static 1005.
+  void UpdateData() override;
+
+  int Position() const { return m_position; }
+
+  wxGauge* m_progress = nullptr;  // 1002
+
+ private:
+  wxStaticText* m_status = nullptr;   // 1004
+  wxStaticText* m_percent = nullptr;  // 1005
+  int m_position = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,36 @@
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
+#include "workflow/dialog_template.h"
+#include "workflow/progress_dlg.h"
+
+namespace qv {
+namespace {
+constexpr int kBarRange = 100;
+}  // namespace
+
+bool CProgressDlg::Create() {
+  if (!LoadDialogTemplate(*this, "CProgressDlg", 212, 59)) return false;
+  m_progress = wxStaticCast(FindWindow(1002), wxGauge);
+  m_status = wxStaticCast(FindWindow(1004), wxStaticText);
+  m_percent = wxStaticCast(FindWindow(1005), wxStaticText);
+  m_progress->SetRange(kBarRange);
+  m_progress->SetValue(m_position);
+  UpdateData();
+  Show();
+  Raise();
+  return true;
+}
+
+void CProgressDlg::SetPosition(int pos) {
+  m_position = pos < 0 ? 0 : (pos > kBarRange ? kBarRange : pos);
+  if (m_progress) m_progress->SetValue(m_position);
+}
+
+void CProgressDlg::UpdateData() {
+  // The engine's texts are plain strings, so the exchange is a copy rather than validators.
+  if (m_status) m_status->SetLabel(wxString::FromUTF8(m_strStatus));
+  if (m_percent) m_percent->SetLabel(wxString::FromUTF8(m_strPercent));
+}
+
+}  // namespace qv
