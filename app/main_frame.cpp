@@ -43,6 +43,8 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame) EVT_MENU(wxID_EXIT, CMainFrame
       m_timeSource(LocalTimeText) {
   SetIcon(ProgramIcon());
   m_created = BuildMenu() && BuildToolBar() && BuildStatusBar();
+  // The toolkit's default is a small window; open it showing the whole picture.
+  if (m_created) SetClientSize(wxSize(823, 600));
   std::vector<wxAcceleratorEntry> entries;
   for (const AccelSpec& a : AcceleratorSpecs()) entries.emplace_back(a.flags, a.key, a.command);
   SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));

@@ -4,6 +4,7 @@
 #include <wx/config.h>
 
 #include <clocale>
+#include <iostream>
 
 #include "app/command_ids.h"
 #include "app/doc_manager.h"
@@ -12,6 +13,8 @@
 #include "app/shell.h"
 #include "app/wx_user_prompt.h"
 #include "platform/packet_driver_pcap.h"
+#include "platform/registry.h"
+#include "sim/demo_setup.h"
 
 namespace qv {
 
@@ -28,11 +31,28 @@ bool CUpgradeApp::OnInit() {
   if (!LoadResources()) return false;
   m_prompt = std::make_unique<WxUserPrompt>();
   UserPrompt::Install(m_prompt.get());
-  m_driver = MakePcapPacketDriver();
-  PacketDriver::Install(m_driver.get());
 
   std::string path;
-  if (argc > 1) path = std::string(wxString(argv[1]).utf8_str());
+  bool demo = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg(wxString(argv[i]).utf8_str());
+    if (arg == "--demo") {
+      demo = true;
+    } else if (path.empty()) {
+      path = arg;
+    }
+  }
+  if (demo) {
+    // No privileges and no network: the adapter list holds the virtual wire alone.
+    if (!PrepareDemoDirectory("", "quorvel", std::cerr)) return false;
+    m_demo = std::make_unique<DemoWire>();
+    m_demoRegistry = std::make_unique<DemoRegistry>();
+    Registry::Install(m_demoRegistry.get());
+    PacketDriver::Install(&m_demo->wire());
+  } else {
+    m_driver = MakePcapPacketDriver();
+    PacketDriver::Install(m_driver.get());
+  }
   ShellParts shell = CreateShell(path);
   m_docManager = shell.docManager;
   if (shell.frame == nullptr) return false;
@@ -48,6 +68,7 @@ int CUpgradeApp::OnExit() {
     m_docManager = nullptr;
   }
   PacketDriver::Install(nullptr);
+  if (m_demoRegistry) Registry::Install(nullptr);
   UserPrompt::Install(nullptr);
   return wxApp::OnExit();
 }

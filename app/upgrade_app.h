@@ -8,6 +8,8 @@
 namespace qv {
 
 class CUpgradeDocManager;
+class DemoRegistry;
+class DemoWire;
 class PacketDriver;
 class WxUserPrompt;
 
@@ -22,6 +24,9 @@ class CUpgradeApp : public wxApp {
   CUpgradeDocManager* m_docManager = nullptr;
   std::unique_ptr<PacketDriver> m_driver;
   std::unique_ptr<WxUserPrompt> m_prompt;
+  // --demo: the virtual wire with emulated devices in place of the host's adapters.
+  std::unique_ptr<DemoWire> m_demo;
+  std::unique_ptr<DemoRegistry> m_demoRegistry;
 };
 
 }  // namespace qv

@@ -90,6 +90,8 @@ bool CUpgradeView::OnCreate(wxDocument* doc, long flags) {
   if (frame == nullptr) return false;
   SetFrame(frame);
   m_canvas = new CUpgradeCanvas(frame, this);
+  // The frame sizes its one child only on a size event; the canvas came after the last one.
+  frame->SendSizeEvent();
   Activate(true);
   return true;
 }

@@ -6,6 +6,7 @@
 #include "platform/os_version.h"
 #include "platform/packet_driver.h"
 #include "platform/virtual_wire.h"
+#include "sim/demo_setup.h"
 
 namespace qv::cli {
 
@@ -28,8 +29,7 @@ int ListHostAdapters(AdapterList& list) {
 
 AdapterList DemoAdapterList() {
   AdapterList list;
-  list.Add(std::string(kDevicePrefix) + VirtualWire::kAdapterName,
-           "Virtual wire with two emulated devices (demonstration)");
+  list.Add(std::string(kDevicePrefix) + VirtualWire::kAdapterName, kDemoAdapterDescription);
   return list;
 }
 

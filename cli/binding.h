@@ -13,12 +13,11 @@
 #include "cli/options.h"
 
 namespace qv {
+class DemoWire;
 class PacketDriver;
 }
 
 namespace qv::cli {
-
-class DemoWire;
 
 class Binding {
  public:

@@ -1,0 +1,54 @@
+// The demonstration run: the in-process virtual wire on the system clock with the two
+// emulated devices of the demonstration set, a folder holding its images, and a registry
+// that lists the virtual wire as the one adapter.
+//
+// quorvel --demo and quorvel-cli --demo both use it. Main thread; the wire delivers delayed
+// replies from its own thread.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "platform/registry.h"
+#include "platform/virtual_wire.h"
+#include "sim/wire_station.h"
+
+namespace qv {
+
+// The folder used when none is given: "quorvel-demo-UID" under $TMPDIR or /tmp, kept
+// between runs.
+std::string DefaultDemoDirectory();
+
+// Makes the current directory the demonstration folder: stays in the current directory when
+// `givenDirectory` is not empty (the caller already changed to it), else changes to
+// DefaultDemoDirectory(), which must be a private folder of this user. Writes the
+// demonstration images there when it holds no image. False with one line, prefixed with
+// `tool` + " --demo: ", on `err` when the folder cannot be made or used, or the images
+// cannot be written.
+bool PrepareDemoDirectory(const std::string& givenDirectory, const std::string& tool,
+                          std::ostream& err);
+
+// The virtual wire with the demonstration devices attached, as they run before any upgrade.
+class DemoWire {
+ public:
+  DemoWire();
+  DemoWire(const DemoWire&) = delete;
+  DemoWire& operator=(const DemoWire&) = delete;
+
+  VirtualWire& wire() { return wire_; }
+
+ private:
+  VirtualWire wire_;
+  EmulatorStation station_{wire_};
+};
+
+// A registry whose network-cards key lists one card: the virtual wire.
+class DemoRegistry : public MemoryRegistry {
+ public:
+  DemoRegistry();
+};
+
+constexpr char kDemoAdapterDescription[] =
+    "Virtual wire with two emulated devices (demonstration)";
+
+}  // namespace qv
