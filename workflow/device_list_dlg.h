@@ -20,8 +20,9 @@ namespace qv {
 
 class CDeviceListDlg final : public wxDialog {
  public:
-  // Loads template 141 with no parent; the window stays hidden until ShowModal, whose
-  // initialisation runs OnInitDialog.
+  // Loads template 141 with no parent; the window stays hidden. Call OnInitDialog before
+  // showing it (the search takes seconds and the list must be complete when it appears);
+  // ShowModal's initialisation runs it only when nobody did.
   CDeviceListDlg();
 
   // Writes the catalogue, empties selectedDevice, lists the devices ("Broadcast Error !"
@@ -48,6 +49,7 @@ class CDeviceListDlg final : public wxDialog {
   void HandleFiles(wxCommandEvent& event);
 
   bool m_catalogueWritten = false;
+  bool m_initialised = false;  // the window's own initialisation then does not search again
 };
 
 }  // namespace qv

@@ -27,7 +27,7 @@ void ShowPairingMessage(PairingResult result) {
 }  // namespace
 
 CDeviceListDlg::CDeviceListDlg() {
-  if (!LoadDialogTemplate(*this, "CDeviceListDlg", 215, 190)) return;
+  if (!LoadDialogTemplate(*this, "CDeviceListDlg", 0, 0, 215, 190)) return;
   m_editDevice = wxStaticCast(FindWindow(1048), wxTextCtrl);
   m_listDevices = wxStaticCast(FindWindow(1046), wxListBox);
   FindWindow(1009)->SetValidator(wxTextValidator(wxFILTER_NONE, &m_currentVersion));
@@ -37,7 +37,9 @@ CDeviceListDlg::CDeviceListDlg() {
   Bind(wxEVT_BUTTON, &CDeviceListDlg::HandleFiles, this, kIdFiles);
 }
 
-void CDeviceListDlg::HandleInitDialog(wxInitDialogEvent&) { OnInitDialog(); }
+void CDeviceListDlg::HandleInitDialog(wxInitDialogEvent&) {
+  if (!m_initialised) OnInitDialog();
+}
 void CDeviceListDlg::HandleSelchange(wxCommandEvent&) { OnSelchangeDevices(); }
 void CDeviceListDlg::HandleFiles(wxCommandEvent&) { OnFiles(); }
 
@@ -53,6 +55,7 @@ bool CDeviceListDlg::WriteCatalogue() {
 }
 
 bool CDeviceListDlg::OnInitDialog() {
+  m_initialised = true;
   TransferDataToWindow();
   WriteCatalogue();
   selectedDevice.clear();

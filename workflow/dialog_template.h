@@ -11,10 +11,11 @@ class wxDialog;
 
 namespace qv {
 
-// Creates `dlg` from the template `name` with no parent, its client area `widthDu` x
-// `heightDu` dialog units as the template gives it. The window stays hidden. False when the
-// template cannot be loaded.
-bool LoadDialogTemplate(wxDialog& dlg, const char* name, int widthDu, int heightDu);
+// Creates `dlg` from the template `name` with no parent, at (`xDu`, `yDu`) with a client
+// area of `widthDu` x `heightDu` dialog units as the template gives them. The window stays
+// hidden. False when the template cannot be loaded.
+bool LoadDialogTemplate(wxDialog& dlg, const char* name, int xDu, int yDu, int widthDu,
+                        int heightDu);
 
 // The document's image path: the installed shell's, or one kept here when there is none.
 std::string& DocumentImagePath();

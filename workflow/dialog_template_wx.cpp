@@ -5,6 +5,8 @@
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
+
 #include "workflow/dialog_template.h"
 #include "workflow/shell_access.h"
 
@@ -30,9 +32,12 @@ wxXmlResource& Templates() {
 
 }  // namespace
 
-bool LoadDialogTemplate(wxDialog& dlg, const char* name, int widthDu, int heightDu) {
+bool LoadDialogTemplate(wxDialog& dlg, const char* name, int xDu, int yDu, int widthDu,
+                        int heightDu) {
   if (!Templates().LoadDialog(&dlg, nullptr, name)) return false;
   dlg.SetClientSize(dlg.ConvertDialogToPixels(wxSize(widthDu, heightDu)));
+  const wxPoint at = dlg.ConvertDialogToPixels(wxPoint(xDu, yDu));
+  dlg.Move(wxPoint(std::max(at.x, 0), std::max(at.y, 0)));  // kept on the screen
   return true;
 }
 

@@ -42,6 +42,7 @@ void ServiceWindowSystemOnce() {
 void RunCommand(ShellAccess& shell) {
   std::optional<wxBusyCursor> wait(std::in_place);
   CDeviceListDlg deviceList;
+  deviceList.OnInitDialog();  // before the window shows, under the wait cursor
   int answer;
   {
     wxBusyCursorSuspender normalCursor;

@@ -12,7 +12,7 @@
 namespace qv {
 
 CImageInfoDlg::CImageInfoDlg() {
-  if (LoadDialogTemplate(*this, "CImageInfoDlg", 187, 159)) {
+  if (LoadDialogTemplate(*this, "CImageInfoDlg", 0, 0, 187, 159)) {
     m_list = wxStaticCast(FindWindow(1014), wxListBox);
   }
 }

@@ -10,7 +10,7 @@ constexpr int kBarRange = 100;
 }  // namespace
 
 bool CProgressDlg::Create() {
-  if (!LoadDialogTemplate(*this, "CProgressDlg", 212, 59)) return false;
+  if (!LoadDialogTemplate(*this, "CProgressDlg", -30, 50, 212, 59)) return false;
   m_progress = wxStaticCast(FindWindow(1002), wxGauge);
   m_status = wxStaticCast(FindWindow(1004), wxStaticText);
   m_percent = wxStaticCast(FindWindow(1005), wxStaticText);

@@ -16,12 +16,11 @@
 namespace qv::test {
 namespace {
 
-// The device list is opened as the user would see it and confirmed when OK is enabled
-// (cancelled otherwise).
+// The device list, initialised by the command, is confirmed when OK is enabled (cancelled
+// otherwise).
 int ConfirmDeviceList(wxDialog& d) {
   auto* dlg = wxDynamicCast(&d, CDeviceListDlg);
   if (!dlg) return wxID_CANCEL;
-  dlg->OnInitDialog();
   if (!dlg->FindWindow(wxID_OK)->IsEnabled()) return wxID_CANCEL;
   dlg->TransferDataFromWindow();
   return wxID_OK;
