@@ -15,6 +15,7 @@
 #include "platform/packet_driver_pcap.h"
 #include "platform/registry.h"
 #include "sim/demo_setup.h"
+#include "workflow/quit_request.h"
 
 namespace qv {
 
@@ -59,6 +60,11 @@ bool CUpgradeApp::OnInit() {
   SetTopWindow(shell.frame);
   shell.frame->Show(true);
   return true;
+}
+
+void CUpgradeApp::ExitMainLoop() {
+  if (HoldQuitWhileUpgrading()) return;
+  wxApp::ExitMainLoop();
 }
 
 int CUpgradeApp::OnExit() {

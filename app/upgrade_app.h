@@ -19,6 +19,8 @@ class CUpgradeApp : public wxApp {
   ~CUpgradeApp() override;
   bool OnInit() override;
   int OnExit() override;
+  // A quit request that arrives during an upgrade is held until the upgrade has ended.
+  void ExitMainLoop() override;
 
  private:
   CUpgradeDocManager* m_docManager = nullptr;
