@@ -39,19 +39,31 @@ sys.exit(1 if errors else 0)
 PY
 expect_nothing_left "demo" "$pid"
 
-# Interrupted as Ctrl-C would (the whole process group) once the first upgrade runs.
-setsid env -u DISPLAY TMPDIR="$WORK" "$DEMO" </dev/null >"$WORK/stopped.out" 2>&1 &
-pid=$!
-for _ in $(seq 300); do
-  grep -q "Aggiornamento in corso" "$WORK/stopped.out" && break
-  sleep 0.05
-done
-[ -e "/run/netns/qvlab-demo-$pid-pc" ] || fail "interrupted: the lab was not up"
-kill -INT -- "-$pid"
-wait "$pid"
-status=$?
-[ "$status" -ne 0 ] || fail "interrupted: status 0"
-expect_nothing_left "interrupted" "$pid"
+# Interrupted once the first upgrade runs: SIGINT to the whole process group as Ctrl-C
+# sends it, or SIGTERM to the script alone as a supervisor does. The run is started with
+# SIGINT at its default (a background job of a script would inherit it ignored) in a group
+# of its own.
+interrupted_run() {
+  local signal=$1 target=$2 pid status
+  python3 -c 'import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.setsid()
+os.execvp(sys.argv[1], sys.argv[1:])' env -u DISPLAY TMPDIR="$WORK" "$DEMO" \
+    </dev/null >"$WORK/stopped-$signal.out" 2>&1 &
+  pid=$!
+  for _ in $(seq 300); do
+    grep -q "Aggiornamento in corso" "$WORK/stopped-$signal.out" && break
+    sleep 0.05
+  done
+  [ -e "/run/netns/qvlab-demo-$pid-pc" ] || fail "$signal: the lab was not up"
+  if [ "$target" = group ]; then kill "-$signal" -- "-$pid"; else kill "-$signal" "$pid"; fi
+  wait "$pid"
+  status=$?
+  [ "$status" -ne 0 ] || fail "$signal: status 0 (the run went on to the end)"
+  expect_nothing_left "$signal" "$pid"
+}
+interrupted_run INT group
+interrupted_run TERM script
 
 # Not root: the same walk-through on the in-process wire, as nobody (when nobody can reach
 # the build).
