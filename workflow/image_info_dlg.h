@@ -23,7 +23,7 @@ class CImageInfoDlg final : public wxDialog {
   // Loads template 146 with no parent; the window stays hidden.
   CImageInfoDlg();
 
-  // Runs OnInitDialog and, when it passed, the dialog modally (RunWorkflowModal). wxID_OK when the
+  // Runs OnInitDialog and, when it passed, the dialog modally (RunModal). wxID_OK when the
   // user confirmed the image; wxID_CANCEL for Annulla, a cancelled file choice or a file without a
   // header.
   int DoModal();

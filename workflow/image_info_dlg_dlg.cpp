@@ -19,7 +19,7 @@ CImageInfoDlg::CImageInfoDlg() {
 
 int CImageInfoDlg::DoModal() {
   if (!m_list || !OnInitDialog()) return wxID_CANCEL;
-  return RunWorkflowModal(*this);
+  return RunModal(*this);
 }
 
 bool CImageInfoDlg::OnInitDialog() {

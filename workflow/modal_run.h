@@ -1,8 +1,10 @@
-// Runs the workflow's modal dialogs, so that tests can drive them instead of blocking.
+// Runs the program's modal dialogs (the shell's, the adapter choice and the workflow's), so
+// that tests can drive them instead of blocking.
 //
-// RunWorkflowModal shows a dialog modally unless a test installed a runner, which gets the
+// RunModal shows a dialog modally unless a test installed a runner, which gets the
 // constructed, hidden dialog, may run its initialisation and handlers, and returns the
-// result the dialog would have ended with (wxID_OK, wxID_CANCEL). GUI thread only.
+// result the dialog would have ended with (wxID_OK, wxID_CANCEL). One runner serves every
+// layer above this one. GUI thread only.
 #pragma once
 
 #include <functional>
@@ -11,10 +13,10 @@ class wxDialog;
 
 namespace qv {
 
-using WorkflowModalRunner = std::function<int(wxDialog& dialog)>;
+using ModalRunner = std::function<int(wxDialog& dialog)>;
 
-int RunWorkflowModal(wxDialog& dialog);
+int RunModal(wxDialog& dialog);
 // Installs `runner`; an empty one restores ShowModal.
-void SetWorkflowModalRunner(WorkflowModalRunner runner);
+void SetModalRunner(ModalRunner runner);
 
 }  // namespace qv

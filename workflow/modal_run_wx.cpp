@@ -4,17 +4,17 @@
 
 namespace qv {
 namespace {
-WorkflowModalRunner& Runner() {
-  static WorkflowModalRunner runner;
+ModalRunner& Runner() {
+  static ModalRunner runner;
   return runner;
 }
 }  // namespace
 
-int RunWorkflowModal(wxDialog& dialog) {
+int RunModal(wxDialog& dialog) {
   if (Runner()) return Runner()(dialog);
   return dialog.ShowModal();
 }
 
-void SetWorkflowModalRunner(WorkflowModalRunner runner) { Runner() = std::move(runner); }
+void SetModalRunner(ModalRunner runner) { Runner() = std::move(runner); }
 
 }  // namespace qv

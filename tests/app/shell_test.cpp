@@ -22,7 +22,6 @@
 #include "app/doc_manager.h"
 #include "app/keyword_dlg.h"
 #include "app/main_frame.h"
-#include "app/modal_runner.h"
 #include "app/upgrade_doc.h"
 #include "app/upgrade_view.h"
 #include "image/keyword.h"
@@ -32,6 +31,7 @@
 #include "platform/registry.h"
 #include "tests/support/fake_packet_driver.h"
 #include "tests/support/scripted_prompt.h"
+#include "workflow/modal_run.h"
 #include "workflow/upgrade_busy.h"
 
 namespace qv {

@@ -56,7 +56,7 @@ class WorkflowRig {
     ShellAccess::Install(&shell);
   }
   ~WorkflowRig() {
-    SetWorkflowModalRunner(nullptr);
+    SetModalRunner(nullptr);
     ShellAccess::Install(nullptr);
     (void)::chdir(oldCwd.c_str());
   }
@@ -71,7 +71,7 @@ class WorkflowRig {
   }
   // The modal dialogs of the run are answered by `runner`; it counts the dialogs.
   void AnswerModals(std::function<int(wxDialog&)> runner) {
-    SetWorkflowModalRunner([this, runner](wxDialog& d) {
+    SetModalRunner([this, runner](wxDialog& d) {
       ++modalsRun;
       return runner(d);
     });
