@@ -46,7 +46,7 @@ void RunCommand(ShellAccess& shell) {
   int answer;
   {
     wxBusyCursorSuspender normalCursor;
-    answer = RunWorkflowModal(deviceList);
+    answer = RunModal(deviceList);
   }
   if (answer != wxID_OK) return;
   if (selectedDevice.empty()) {
@@ -80,10 +80,7 @@ void RunCommand(ShellAccess& shell) {
   };
   hooks.repaint = [&] {
     shell.RepaintNow();
-    if (progress.GetHandle()) {
-      progress.Refresh();
-      progress.Update();
-    }
+    progress.PaintNow();
     if (g_observer && g_observer->repainted) g_observer->repainted(pass);
   };
   const UpgradeOutcome outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks);
@@ -93,6 +90,9 @@ void RunCommand(ShellAccess& shell) {
   if (const char* message = OutcomeMessage(outcome)) {
     const PromptIcon icon =
         outcome == UpgradeOutcome::kDone ? PromptIcon::kInformation : PromptIcon::kExclamation;
+    // The box belongs to the main window, which may come up over the progress window; the
+    // last texts and bar stay in view until the box is dismissed.
+    if (progress.GetHandle()) progress.Raise();
     Prompt(message, {PromptButtons::kOk, icon});
   }
   // Set back before the progress window goes, as the command has always done.

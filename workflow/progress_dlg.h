@@ -30,6 +30,11 @@ class CProgressDlg final : public wxDialog, public ProgressDisplay {
   using wxWindow::SetPosition;
   // Copies m_strStatus to static 1004 and m_strPercent to static 1005.
   void UpdateData() override;
+  // Paints the window now: its pending paint and the window system's own drawing events
+  // (exposure, mapping), but no user input, so no command can run meanwhile. A window just
+  // shown is painted only once its exposure has arrived, which Update alone does not wait
+  // for. Nothing without a window.
+  void PaintNow();
 
   int Position() const { return m_position; }
 

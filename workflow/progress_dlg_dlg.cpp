@@ -1,3 +1,4 @@
+#include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
@@ -19,7 +20,16 @@ bool CProgressDlg::Create() {
   UpdateData();
   Show();
   Raise();
+  PaintNow();
   return true;
+}
+
+void CProgressDlg::PaintNow() {
+  if (!GetHandle()) return;
+  Refresh();
+  Update();
+  if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_UI);
+  Update();
 }
 
 void CProgressDlg::SetPosition(int pos) {

@@ -186,7 +186,7 @@ TEST(FindUpgradeTest, ServicesWindowEventsAndRepaintsEveryTwelfthPass) {
   int passes = 0;
   int repaintsSeen = 0;
   std::vector<int> repaintedAfter;
-  int secondRunAtPass = 0;
+  bool secondRunDuringTransfer = false;
   int quitsDuringTransfer = -1;
   FindUpgradeObserver observer;
   observer.passEnded = [&](int pass) {
@@ -194,7 +194,7 @@ TEST(FindUpgradeTest, ServicesWindowEventsAndRepaintsEveryTwelfthPass) {
     if (pass == 3) {
       // The menu's command again, and a quit request, both while the transfer runs.
       wxTheApp->CallAfter([&] {
-        secondRunAtPass = passes;
+        secondRunDuringTransfer = upgradeBusy;
         RunFindAndUpgrade(rig.shell);
         wxTheApp->ExitMainLoop();
       });
@@ -212,7 +212,7 @@ TEST(FindUpgradeTest, ServicesWindowEventsAndRepaintsEveryTwelfthPass) {
 
   EXPECT_TRUE(run.flashed);
   EXPECT_EQ(rig.prompt.Texts(), std::vector<std::string>{kMsgUpgradeSucceeded});
-  EXPECT_GT(secondRunAtPass, 3) << "the posted event was serviced by the loop";
+  EXPECT_TRUE(secondRunDuringTransfer) << "the posted event was serviced by the loop";
   EXPECT_EQ(rig.modalsRun, 1) << "the second invocation did nothing";
   EXPECT_EQ(quitsDuringTransfer, quitsBefore) << "the quit waits for the upgrade";
   EXPECT_EQ(QuitRequestsSeen(), quitsBefore + 1) << "and takes effect after it";

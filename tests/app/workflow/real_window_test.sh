@@ -6,7 +6,7 @@
 source "$(dirname "$0")/../../lab/lab_lib.sh"
 lab_require
 readonly APP=$QV_BUILD_DIR/app/quorvel
-for bin in "$APP" Xvfb xdotool import; do
+for bin in "$APP" Xvfb xdotool import convert; do
   command -v "$bin" >/dev/null || [ -x "$bin" ] || { echo "FAIL: missing $bin" >&2; exit 1; }
 done
 SHOTS=$QV_BUILD_DIR/screenshots
@@ -48,6 +48,20 @@ shot() {
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/$2.png" 2>/dev/null || fail "screenshot $2"
 }
 
+# painted_shot ID NAME: the shot once the window shows its own face. Until its first paint an
+# unmanaged window shows whatever was on the screen there (the picture, the closed device
+# list); a painted dialog is mostly the light dialog face.
+painted_shot() {
+  local mean
+  for _ in $(seq 50); do
+    shot "$1" "$2"
+    mean=$(convert "$SHOTS/$2.png" -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null)
+    awk -v m="${mean:-0}" 'BEGIN { exit !(m > 0.8) }' && return 0
+    sleep 0.1
+  done
+  fail "$2 never painted (mean grey ${mean:-?})"
+}
+
 (cd "$IMGDIR" && on_pc win "$APP" >"$WORK/app.out" 2>"$WORK/app.err") &
 APP_PID=$!
 
@@ -62,8 +76,7 @@ shot "$list" device_list
 xdotool windowactivate --sync "$list" 2>/dev/null || xdotool windowfocus "$list"
 xdotool windowfocus --sync "$list" 2>/dev/null; xdotool key Return
 progress=$(waitwin "Stato Aggiornamento" 20) || { fail "no progress window"; lab_finish; }
-sleep 0.5
-shot "$progress" progress_window
+painted_shot "$progress" progress_window
 box=$(waitwin "Veltra Quorvel" 300) || { fail "no final message"; lab_finish; }
 shot "$box" final_message
 xdotool key --window "$box" Return
