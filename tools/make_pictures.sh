@@ -26,11 +26,36 @@ device() {  # $1 x, $2 y (top-left of the body), $3 scale
   echo "stroke #5b6b7c stroke-width 6 line $((x + w - 30)),$y $((x + w - 10)),$((y - 70))"
 }
 
+# Radio signal: three open arcs round (cx, cy), rising to the upper right. Each arc is drawn
+# as a thin filled band with round ends: this ImageMagick strokes an open path as if it were
+# closed, which turned stroked arcs into crescents.
+signal() {  # $1 cx, $2 cy
+  echo "push graphic-context fill '#8fd3fe' stroke none"
+  for r in 30 55 80; do
+    awk -v cx="$1" -v cy="$2" -v r="$r" 'BEGIN {
+      pi = atan2(0, -1); half = 2; from = 285; to = 345; step = 2
+      line = "polygon"
+      for (a = from; a <= to; a += step) {
+        t = a * pi / 180
+        line = line sprintf(" %.1f,%.1f", cx + (r + half) * cos(t), cy + (r + half) * sin(t))
+      }
+      for (a = to; a >= from; a -= step) {
+        t = a * pi / 180
+        line = line sprintf(" %.1f,%.1f", cx + (r - half) * cos(t), cy + (r - half) * sin(t))
+      }
+      print line
+      for (a = from; a <= to; a += to - from) {
+        t = a * pi / 180; x = cx + r * cos(t); y = cy + r * sin(t)
+        printf "circle %.1f,%.1f %.1f,%.1f\n", x, y, x + half, y
+      }
+    }'
+  done
+  echo "pop graphic-context"
+}
+
 "$CONVERT" -size 823x623 gradient:'#0f3057-#00587a' \
   -draw "$(device 120 330 20)" \
-  -fill none -stroke '#8fd3fe' -strokewidth 3 \
-  -draw "ellipse 630,260 30,30 290,350" -draw "ellipse 630,260 55,55 290,350" \
-  -draw "ellipse 630,260 80,80 290,350" \
+  -draw "$(signal 630 260)" \
   -stroke none -fill white -font "$BOLD" -pointsize 64 -annotate +60+140 'Veltra Quorvel' \
   -fill '#cfe8f5' -font "$FONT" -pointsize 26 -annotate +64+190 'Aggiornamento firmware via Ethernet' \
   -fill '#8fd3fe' -pointsize 20 -annotate +64+560 'Versione 2.02' \
