@@ -28,7 +28,7 @@ void CAdapterDlg::OnInitDialog(wxInitDialogEvent& event) {
   // The first adapter is shown, but no line is selected until the user clicks one.
   if (m_listAdapters->GetCount() > 0) m_strSelected = m_listAdapters->GetString(0);
   m_editAdapter->ChangeValue(m_strSelected);
-  m_listAdapters->SetFocus();
+  // The focus stays with the first control, the OK button, so Return binds the adapter shown.
 }
 
 void CAdapterDlg::OnSelchangeAdapters(wxCommandEvent&) {

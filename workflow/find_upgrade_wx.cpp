@@ -90,9 +90,6 @@ void RunCommand(ShellAccess& shell) {
   if (const char* message = OutcomeMessage(outcome)) {
     const PromptIcon icon =
         outcome == UpgradeOutcome::kDone ? PromptIcon::kInformation : PromptIcon::kExclamation;
-    // The box belongs to the main window, which may come up over the progress window; the
-    // last texts and bar stay in view until the box is dismissed.
-    if (progress.GetHandle()) progress.Raise();
     Prompt(message, {PromptButtons::kOk, icon});
   }
   // Set back before the progress window goes, as the command has always done.
