@@ -27,7 +27,7 @@ fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qv-tftp-bench.XXXXXX")
 chmod 755 "$WORK"
 NAME=tbench-$$
-trap '"$LAB" down --name "$NAME" >/dev/null 2>&1; rm -rf "$WORK"' EXIT
+trap '"$LAB" down --purge --name "$NAME" >/dev/null 2>&1; rm -rf "$WORK"' EXIT
 # Code segment 0: the 1 MiB lies at linear 0 and the segment wraps only after the last block.
 "$QV_BUILD_DIR/tests/lab/lab_image" "$WORK/image.bin" --size 1048576 --version 0201 \
   --segment 0000 >/dev/null
@@ -41,7 +41,7 @@ mkdir -m 777 "$WORK/srv"
 ip netns exec "$DEV" /usr/sbin/in.tftpd --foreground --listen --address 10.201.0.2:69 \
   --secure --create --user root "$WORK/srv" &
 server=$!
-trap 'kill "$server" 2>/dev/null; "$LAB" down --name "$NAME" >/dev/null 2>&1; rm -rf "$WORK"' EXIT
+trap 'kill "$server" 2>/dev/null; "$LAB" down --purge --name "$NAME" >/dev/null 2>&1; rm -rf "$WORK"' EXIT
 sleep 0.5
 
 for ((i = 1; i <= runs; i++)); do

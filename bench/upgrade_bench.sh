@@ -15,7 +15,7 @@ runs=3
 "$LAB" check >/dev/null
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qv-upgrade-bench.XXXXXX")
 NAME=ubench-$$
-trap '"$LAB" down --name "$NAME" >/dev/null 2>&1; rm -rf "$WORK"' EXIT
+trap '"$LAB" down --purge --name "$NAME" >/dev/null 2>&1; rm -rf "$WORK"' EXIT
 "$QV_BUILD_DIR/tests/lab/lab_image" "$WORK/image.bin" --size 262144 --version 0201 >/dev/null
 "$LAB" up --name "$NAME" --image-dir "$WORK" --dev 1:version=0105 >/dev/null
 

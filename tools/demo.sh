@@ -82,7 +82,7 @@ demo_in_lab() {
   name="demo-$$"
   dir=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-demo.XXXXXX")
   chmod 755 "$dir"
-  trap '"$LAB" down --name "$name" >/dev/null 2>&1 || true; rm -rf "$dir"' EXIT
+  trap '"$LAB" down --purge --name "$name" >/dev/null 2>&1 || true; rm -rf "$dir"' EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
   # The demonstration images, written by quorvel-cli's demonstration set into an empty folder.

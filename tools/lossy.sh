@@ -33,7 +33,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/qv-lossy.XXXXXX")
 names=()
 cleanup() {
   local n
-  for n in "${names[@]}"; do "$LAB" down --name "$n" >/dev/null 2>&1; done
+  for n in "${names[@]}"; do "$LAB" down --purge --name "$n" >/dev/null 2>&1; done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -54,7 +54,8 @@ one_run() {
   else
     verdict=FLASH-DIFFERS
   fi
-  "$LAB" down --name "$name" >/dev/null 2>&1
+  # The flash was compared above; nothing of the lab is kept.
+  "$LAB" down --purge --name "$name" >/dev/null 2>&1
   local ms=$((($(date +%s%N) - start) / 1000000))
   printf '%s %s %s %d.%d\n' "$share" "$seed" "$verdict" $((ms / 1000)) $((ms % 1000 / 100))
 }

@@ -21,7 +21,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/qv-labtest.XXXXXX")
 lab_cleanup() {
   local name
   for name in "${LAB_NAMES[@]}"; do
-    "$LAB" down --name "$name" >/dev/null 2>&1 || true
+    "$LAB" down --purge --name "$name" >/dev/null 2>&1 || true
   done
   rm -rf "$WORK"
 }
