@@ -1,5 +1,5 @@
 // What an emulated device is and which faults it shows: plain data that the emulator core
-// reads, the spec parser fills and tests build directly.
+// reads, the device-description parser fills and tests build directly.
 //
 // Phases name the commands a device answers, in the order of an upgrade; a fault tied to a
 // phase acts on the frames of that command. Block indexes count 512-byte blocks from the

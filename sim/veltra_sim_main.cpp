@@ -19,7 +19,7 @@
 #include "platform/event.h"
 #include "platform/packet_driver.h"
 #include "platform/packet_driver_pcap.h"
-#include "sim/device_spec.h"
+#include "sim/device_description.h"
 #include "sim/emulated_device.h"
 #include "sim/frame_log.h"
 #include "sim/serving_guard.h"
@@ -46,7 +46,7 @@ struct Options {
 
 void PrintHelp() {
   std::printf(
-      "usage: veltra-sim --interface NAME --device SPEC [--device SPEC ...] [options]\n"
+      "usage: veltra-sim --interface NAME --device DESC [--device DESC ...] [options]\n"
       "\n"
       "Answers the upgrade protocol as one or more emulated devices on NAME. Run it only on\n"
       "a veth end inside a network namespace made by the project's test or lab scripts; it\n"
@@ -54,10 +54,10 @@ void PrintHelp() {
       "\n"
       "options:\n"
       "  -i, --interface NAME    the interface to serve (required)\n"
-      "  -d, --device SPEC       an emulated device (repeat for several), e.g.\n"
+      "  -d, --device DESC       an emulated device (repeat for several), e.g.\n"
       "                          mac=0a:4d:71:00:00:01,image=a.bin,latency=5\n"
       "  --seed N                base seed of the loss draws; device k (0 = first) uses N + k\n"
-      "                          unless its SPEC gives seed= (default 1)\n"
+      "                          unless its DESC gives seed= (default 1)\n"
       "  --flash-out FILE        write each device's flash to FILE after every accepted\n"
       "                          reset and at exit; with several devices FILE.<mac digits>\n"
       "  --flash-range ADDR:LEN  write LEN bytes from linear address ADDR instead of the\n"
@@ -65,11 +65,11 @@ void PrintHelp() {
       "  --log                   one line per frame received and sent, on standard output\n"
       "  -h, --help              this text\n"
       "\n"
-      "SPEC is a comma-separated list of items:\n%s"
+      "DESC is a comma-separated list of items:\n%s"
       "\n"
       "Exit status: 0 after SIGINT or SIGTERM, 2 for bad options or a refused start, 3 when\n"
       "the interface cannot be opened or served.\n",
-      DeviceSpecHelp().c_str());
+      DeviceDescriptionHelp().c_str());
 }
 
 bool ParseNumber(const std::string& text, uint32_t& out) {
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
   for (size_t k = 0; k < options.devices.size(); ++k) {
     DeviceConfig config;
     std::string error;
-    if (!ParseDeviceSpec(options.devices[k], options.seed + k, config, error)) {
+    if (!ParseDeviceDescription(options.devices[k], options.seed + k, config, error)) {
       std::fprintf(stderr, "veltra-sim: --device %s: %s\n", options.devices[k].c_str(),
                    error.c_str());
       return 2;

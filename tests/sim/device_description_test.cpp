@@ -1,4 +1,4 @@
-#include "sim/device_spec.h"
+#include "sim/device_description.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 constexpr MacAddress kMac = {0x0A, 0x4D, 0x71, 0x00, 0x00, 0x01};
 
-TEST(DeviceSpec, KeysSetTheirFields) {
+TEST(DeviceDescription, KeysSetTheirFields) {
   struct Case {
     std::string items;
     std::function<bool(const DeviceConfig&)> holds;
@@ -72,13 +72,13 @@ TEST(DeviceSpec, KeysSetTheirFields) {
     DeviceConfig config;
     std::string error;
     std::string text = "mac=0a:4d:71:00:00:01" + (c.items.empty() ? "" : "," + c.items);
-    ASSERT_TRUE(ParseDeviceSpec(text, 7, config, error)) << c.items << ": " << error;
+    ASSERT_TRUE(ParseDeviceDescription(text, 7, config, error)) << c.items << ": " << error;
     EXPECT_EQ(config.mac, kMac);
     EXPECT_TRUE(c.holds(config)) << c.items;
   }
 }
 
-TEST(DeviceSpec, BadItemsAreRefusedWithTheirReason) {
+TEST(DeviceDescription, BadItemsAreRefusedWithTheirReason) {
   struct Case {
     std::string text;
     std::string reason;
@@ -102,12 +102,12 @@ TEST(DeviceSpec, BadItemsAreRefusedWithTheirReason) {
   for (const Case& c : cases) {
     DeviceConfig config;
     std::string error;
-    EXPECT_FALSE(ParseDeviceSpec(c.text, 1, config, error)) << c.text;
+    EXPECT_FALSE(ParseDeviceDescription(c.text, 1, config, error)) << c.text;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << " gave: " << error;
   }
 }
 
-TEST(DeviceSpec, ImageGivesTheIdentityAndLaterItemsOverrideIt) {
+TEST(DeviceDescription, ImageGivesTheIdentityAndLaterItemsOverrideIt) {
   test::TempDir dir;
   IdentityRecord rec = test::MakeRecord({{kVersion, {0x02, 0x05}}});
   std::string path = dir.Write("a.bin", test::MakeImage(rec, 3000, 1500));
@@ -115,18 +115,18 @@ TEST(DeviceSpec, ImageGivesTheIdentityAndLaterItemsOverrideIt) {
 
   DeviceConfig config;
   std::string error;
-  ASSERT_TRUE(ParseDeviceSpec("mac=0a:4d:71:00:00:01,image=" + path, 1, config, error)) << error;
+  ASSERT_TRUE(ParseDeviceDescription("mac=0a:4d:71:00:00:01,image=" + path, 1, config, error)) << error;
   EXPECT_EQ(config.identity, rec);
   ASSERT_TRUE(
-      ParseDeviceSpec("mac=0a:4d:71:00:00:01,image=" + path + ",version=0001", 1, config, error));
+      ParseDeviceDescription("mac=0a:4d:71:00:00:01,image=" + path + ",version=0001", 1, config, error));
   EXPECT_EQ(config.identity.U16(kVersion), 0x0100);
   EXPECT_EQ(config.identity.U16(kBoardCode), rec.U16(kBoardCode));
-  EXPECT_FALSE(ParseDeviceSpec("mac=0a:4d:71:00:00:01,image=" + plain, 1, config, error));
+  EXPECT_FALSE(ParseDeviceDescription("mac=0a:4d:71:00:00:01,image=" + plain, 1, config, error));
   EXPECT_NE(error.find("no image header"), std::string::npos);
 }
 
-TEST(DeviceSpec, HelpNamesEveryKey) {
-  std::string help = DeviceSpecHelp();
+TEST(DeviceDescription, HelpNamesEveryKey) {
+  std::string help = DeviceDescriptionHelp();
   for (const char* key :
        {"mac=",      "image=", "identity=",     "version=",      "segment=",       "board=",
         "text=",     "type=",  "latency=",      "erase=",        "loss=",          "loss-in=",

@@ -1,4 +1,4 @@
-#include "sim/device_spec.h"
+#include "sim/device_description.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -193,7 +193,7 @@ bool IdentityFromImageFile(const std::string& path, IdentityRecord& out, std::st
   return true;
 }
 
-bool ParseDeviceSpec(std::string_view text, uint64_t seed, DeviceConfig& out, std::string& error) {
+bool ParseDeviceDescription(std::string_view text, uint64_t seed, DeviceConfig& out, std::string& error) {
   out = DeviceConfig{};
   out.faults.seed = seed;
   bool have_mac = false;
@@ -220,7 +220,7 @@ bool ParseDeviceSpec(std::string_view text, uint64_t seed, DeviceConfig& out, st
   return true;
 }
 
-std::string DeviceSpecHelp() {
+std::string DeviceDescriptionHelp() {
   return R"(  mac=AA:BB:CC:DD:EE:FF   the device's address (required)
   image=FILE              identity record from the header of this image file
   identity=HEX            the whole 56-byte identity record, 112 hex digits

@@ -4,7 +4,7 @@
 //
 // Comma-separated key=value items (a few are bare flags), applied left to right, so a later
 // item overrides an earlier one (version=0130 after image=... changes the version taken
-// from the image). DeviceSpecHelp() documents every key; it and the parser live together so
+// from the image). DeviceDescriptionHelp() documents every key; it and the parser live together so
 // that the help cannot fall behind.
 #pragma once
 
@@ -18,13 +18,13 @@ namespace qv {
 // Parses `text` into `out` (starting from a default DeviceConfig, seeded with `seed`).
 // False with a reason in `error` on an unknown key, a bad value, a missing mac= or an
 // image without a header; `out` is then unspecified.
-bool ParseDeviceSpec(std::string_view text, uint64_t seed, DeviceConfig& out, std::string& error);
+bool ParseDeviceDescription(std::string_view text, uint64_t seed, DeviceConfig& out, std::string& error);
 
 // The identity record of the image file at `path`, from its header. False with a reason in
 // `error` when the file does not read or holds no header. The file is only read.
 bool IdentityFromImageFile(const std::string& path, IdentityRecord& out, std::string& error);
 
 // The help text of the device keys, lines indented by two spaces.
-std::string DeviceSpecHelp();
+std::string DeviceDescriptionHelp();
 
 }  // namespace qv
