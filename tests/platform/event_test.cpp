@@ -42,6 +42,35 @@ TEST(EventTest, SignalFromAnotherThreadWakesARealWait) {
   ev.Close(e[0]);
 }
 
+// Signals in quick succession make the waits short, so the waits watch before sleeping:
+// every signal must still be taken exactly once, lowest index first, and cleared.
+TEST(EventTest, QuickSuccessiveSignalsAreTakenOnceLowestFirst) {
+  EventSystem& ev = EventSystem::Current();
+  Event* go[1] = {ev.Create()};
+  Event* done[1] = {ev.Create()};
+  Event* e[2] = {ev.Create(), ev.Create()};
+  constexpr int kRounds = 2000;
+  std::thread peer([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (ev.WaitAny(go, 1, 5000) != 0) return;
+      ev.Set(e[1]);
+      ev.Set(e[0]);
+      ev.Set(done[0]);
+    }
+  });
+  int wrong = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    ev.Set(go[0]);
+    if (ev.WaitAny(done, 1, 5000) != 0) ++wrong;
+    if (ev.WaitAny(e, 2, 0) != 0 || ev.WaitAny(e, 2, 0) != 1) ++wrong;
+  }
+  peer.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(ev.WaitAny(e, 2, 0), kWaitTimeout);  // nothing left signalled
+  EXPECT_EQ(ev.WaitAny(done, 1, 0), kWaitTimeout);
+  for (Event* x : {go[0], done[0], e[0], e[1]}) ev.Close(x);
+}
+
 TEST(ClockTest, ManualClockRunsListenersAndWraps) {
   ManualClock clock(0xFFFFFFF0u);
   uint32_t seen = 0;
