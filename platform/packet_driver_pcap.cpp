@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -28,8 +29,13 @@
 namespace qv {
 namespace {
 
-// The snapshot length asked of libpcap; reads store at most kFrameCapacity bytes of it.
-constexpr int kSnapLength = 65535;
+// The snapshot length asked of libpcap: no read stores more than kFrameCapacity bytes, and
+// the capture ring's slots are sized by it.
+constexpr int kSnapLength = static_cast<int>(kFrameCapacity);
+// The capture ring: room for about 64 frames of the largest size (the port keeps 64 reads
+// queued). libpcap's default is several times that, and every page of it is cleared by the
+// kernel at each open.
+constexpr int kRingBytes = 1 << 20;
 // Medium code reported for any link type other than Ethernet.
 constexpr int32_t kMediumOther = 1;
 
@@ -38,6 +44,11 @@ constexpr int32_t kMediumOther = 1;
 struct Adapter {
   std::string ifname;
   pcap_t* pcap = nullptr;
+  // The interface's address, read once at open: every frame built asks for it, and a
+  // system call per frame for an answer that does not change was most of the request's
+  // cost. Empty when the interface has none (not Ethernet); asking then fails.
+  std::optional<MacAddress> ownMac;
+  std::string ownMacError;
   int wakeRead = -1;
   int wakeWrite = -1;
   std::atomic<bool> stopping{false};
@@ -160,6 +171,7 @@ class PcapPacketDriver final : public PacketDriver {
       return false;
     };
     if (pcap_set_snaplen(p, kSnapLength) != 0 || pcap_set_immediate_mode(p, 1) != 0 ||
+        pcap_set_buffer_size(p, kRingBytes) != 0 ||
         pcap_set_promisc(p, options_.promiscuous ? 1 : 0) != 0) {
       return failWith("cannot set capture options");
     }
@@ -179,6 +191,8 @@ class PcapPacketDriver final : public PacketDriver {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return failWith(ErrnoText("pipe"));
     a.pcap = p;
+    MacAddress mac;
+    if (HardwareAddress(a, mac, a.ownMacError)) a.ownMac = mac;
     a.wakeRead = pipeFds[0];
     a.wakeWrite = pipeFds[1];
     return true;
@@ -269,10 +283,8 @@ class PcapPacketDriver final : public PacketDriver {
     }
     if (request.requestType == kRequestQuery && request.oid == kOid8023CurrentAddress) {
       if (!Room(request, 6)) return Fail("buffer too small for the address");
-      MacAddress mac;
-      std::string error;
-      if (!HardwareAddress(*adapter, mac, error)) return Fail(error);
-      std::memcpy(request.buffer, mac.data(), 6);
+      if (!adapter->ownMac) return Fail(adapter->ownMacError);
+      std::memcpy(request.buffer, adapter->ownMac->data(), 6);
       request.bytesDone = 6;
       return 0;
     }
@@ -295,7 +307,7 @@ class PcapPacketDriver final : public PacketDriver {
   }
 
   // The interface's Ethernet address, asked of the kernel through the capture's own socket,
-  // so the answer comes from the namespace the interface was opened in. Requires pcapMutex.
+  // so the answer comes from the namespace the interface was opened in. Called at open.
   static bool HardwareAddress(Adapter& a, MacAddress& mac, std::string& error) {
     struct ifreq ifr;
     std::memset(&ifr, 0, sizeof ifr);
@@ -320,9 +332,12 @@ class PcapPacketDriver final : public PacketDriver {
   // Installs the program for `bits`. Requires pcapMutex.
   static bool SetFilter(Adapter& a, uint32_t bits, std::string& error) {
     MacAddress own{};
-    if ((bits & kPacketTypeDirected) && !(bits & kPacketTypePromiscuous) &&
-        !HardwareAddress(a, own, error)) {
-      return false;
+    if ((bits & kPacketTypeDirected) && !(bits & kPacketTypePromiscuous)) {
+      if (!a.ownMac) {
+        error = a.ownMacError;
+        return false;
+      }
+      own = *a.ownMac;
     }
     std::optional<std::string> expr = PacketFilterExpression(bits, own);
     if (!expr) {
