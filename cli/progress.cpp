@@ -17,14 +17,28 @@ bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 void StatusLine::Show(const std::string& text) {
   std::lock_guard<std::mutex> lock(mu_);
+  // The engine reports after every block, but the text changes about once in five: an
+  // unchanged text is already on show, in place or as the last line.
+  if (text == last_ && (open_ || !terminal_)) return;
+  // One write per change: the stream may be unbuffered, where each << is a system call.
+  std::string draw;
   if (terminal_) {
-    out_ << '\r' << text;
-    if (drawn_ > text.size()) out_ << std::string(drawn_ - text.size(), ' ') << '\r' << text;
+    draw.reserve(2 * text.size() + drawn_ + 2);
+    draw += '\r';
+    draw += text;
+    if (drawn_ > text.size()) {
+      draw.append(drawn_ - text.size(), ' ');
+      draw += '\r';
+      draw += text;
+    }
     drawn_ = text.size();
     open_ = true;
-  } else if (text != last_) {
-    out_ << text << '\n';
+  } else {
+    draw.reserve(text.size() + 1);
+    draw += text;
+    draw += '\n';
   }
+  out_.write(draw.data(), static_cast<std::streamsize>(draw.size()));
   last_ = text;
   out_.flush();
 }
@@ -86,7 +100,14 @@ std::string UpgradeLineText(const std::string& status, int pos, const std::strin
 }
 
 void CliProgressDisplay::UpdateData() {
-  line_.Show(UpgradeLineText(m_strStatus, pos_, m_strPercent));
+  if (shownPos_ != pos_ || shownStatus_ != m_strStatus || shownPercent_ != m_strPercent) {
+    shownText_ = UpgradeLineText(m_strStatus, pos_, m_strPercent);
+    shownPos_ = pos_;
+    shownStatus_ = m_strStatus;
+    shownPercent_ = m_strPercent;
+  }
+  // Shown even when unchanged: the line may have been ended or used for another text since.
+  line_.Show(shownText_);
 }
 
 }  // namespace qv::cli

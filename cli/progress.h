@@ -26,8 +26,8 @@ class StatusLine {
   StatusLine(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
   ~StatusLine() { End(); }
 
-  // Shows `text`: redrawn in place on a terminal; elsewhere one line, and only when it
-  // differs from the text shown last.
+  // Shows `text`: redrawn in place on a terminal; elsewhere one line. Either way nothing is
+  // written when it equals the text on show (after End() every text is new).
   void Show(const std::string& text);
   // Ends an in-place line with a line end so that later output starts on a fresh line.
   void End();
@@ -82,6 +82,10 @@ class CliProgressDisplay final : public ProgressDisplay {
  private:
   StatusLine& line_;
   int pos_ = 0;
+  // What the line was last built from: the engine reports after every block, and the text
+  // changes about once in five.
+  std::string shownStatus_, shownPercent_, shownText_;
+  int shownPos_ = -1;
 };
 
 }  // namespace qv::cli

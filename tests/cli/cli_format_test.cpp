@@ -33,10 +33,12 @@ TEST(StatusLineTest, TerminalRedrawsInPlaceAndClearsALongerText) {
   std::ostringstream out;
   StatusLine line(out, /*terminal=*/true);
   line.Show("Searching 12 s");
+  line.Show("Searching 12 s");  // already on show: not drawn again
   line.Show("Done");
   line.End();
-  line.End();  // a second End adds nothing
-  EXPECT_EQ(out.str(), "\rSearching 12 s\rDone          \rDone\n");
+  line.End();         // a second End adds nothing
+  line.Show("Done");  // after End the line is gone, so the same text is drawn
+  EXPECT_EQ(out.str(), "\rSearching 12 s\rDone          \rDone\n\rDone");
 }
 
 TEST(ProgressTextTest, BarIsClampedAndProportional) {
