@@ -23,7 +23,12 @@ struct CommandFields {
 
 int BuildAndSend(std::array<uint8_t, kFrameBufferSize>& tx, const MacAddress& dest,
                  const CommandFields& f) {
-  tx.fill(0);
+  // No frame of ours is longer than a header and the largest block, and nothing else writes
+  // the buffer: clearing that much leaves the same frame as clearing all of it, for a
+  // twenty-eighth of the work on every frame sent.
+  static_assert(kHeaderSize + kMaxBlock >= kShortFrameSize &&
+                kHeaderSize + kMaxBlock <= kFrameBufferSize);
+  std::fill_n(tx.begin(), kHeaderSize + kMaxBlock, uint8_t{0});
   const uint16_t type = TypeForMode(FrameTypeMode);
   tx[kOffType] = static_cast<uint8_t>(type >> 8);
   tx[kOffType + 1] = static_cast<uint8_t>(type & 0xFF);

@@ -4,7 +4,7 @@
 #include "protocol/upgrade_engine.h"
 
 #include <array>
-#include <cstdio>
+#include <string>
 
 #include "net/packet_port.h"
 #include "protocol/frame.h"
@@ -39,9 +39,9 @@ uint32_t Percent(const ProtocolState& ps) {
 
 void ShowPercent(ProgressDisplay& progress, uint32_t bar, uint32_t text) {
   progress.SetPosition(static_cast<int>(bar > 100 ? 100 : bar));
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%d %%", static_cast<int>(text));
-  progress.m_strPercent = buf;
+  // Shown after every block: formatted without the printf machinery.
+  progress.m_strPercent = std::to_string(static_cast<int>(text));
+  progress.m_strPercent += " %";
 }
 
 void ShowStatus(ProgressDisplay& progress, const char* text) {
