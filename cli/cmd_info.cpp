@@ -3,6 +3,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/command.h"
+#include "cli/json.h"
 #include "image/image_header.h"
 #include "image/image_info.h"
 
@@ -27,7 +28,13 @@ int RunInfo(const Invocation& inv) {
   if (LocateImageHeader(path, rec) != kHeaderFound) return Fail(inv.err, kFileAccessError);
   const std::vector<std::string> lines = InfoLinesForPrinting(rec, FileDateText(path).value_or(""));
   if (inv.options.json) {
-    inv.out << JsonObject().Add("file", path).Add("lines", lines).Text() << '\n';
+    inv.out << JsonObject()
+                   .Add("file", path)
+                   .Add("date", FileDateText(path).value_or(""))
+                   .AddRaw("identity", IdentityRecordJson(rec))
+                   .Add("lines", lines)
+                   .Text()
+            << '\n';
   } else {
     PrintLines(inv.out, lines);
   }

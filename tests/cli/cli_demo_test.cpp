@@ -160,6 +160,8 @@ TEST_F(DemoCliTest, InfoJsonOfADemoImage) {
   EXPECT_EQ(doc->At("file").str, NewImage());
   ASSERT_EQ(doc->At("lines").items.size(), 13u);
   EXPECT_EQ(doc->At("lines")[12].str.rfind("Version : 0201  ", 0), 0u);
+  EXPECT_EQ(doc->At("identity").At("version").str, "0201");
+  EXPECT_EQ(doc->At("identity").At("codeSegment").str, "1000");
 }
 
 TEST_F(DemoCliTest, AdaptersListsTheVirtualWireAlone) {
