@@ -18,11 +18,7 @@ bool ParseMac(const std::string& text, MacAddress& out) {
     if (i > 0 && text[i * 3 - 1] != ':' && text[i * 3 - 1] != '-') return false;
     int v = 0;
     for (int k = 0; k < 2; ++k) {
-      char c = text[i * 3 + k];
-      int d = (c >= '0' && c <= '9')   ? c - '0'
-              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                       : -1;
+      int d = HexDigitValue(text[i * 3 + k]);
       if (d < 0) return false;
       v = v * 16 + d;
     }

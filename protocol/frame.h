@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/mac_address.h"
+#include "platform/packet_driver.h"
 
 namespace qv {
 
@@ -26,7 +27,7 @@ constexpr size_t kOffData = 24;
 constexpr size_t kHeaderSize = 24;
 constexpr size_t kShortFrameSize = 64;
 constexpr size_t kMaxBlock = 512;
-constexpr size_t kFrameBufferSize = 15140;
+constexpr size_t kFrameBufferSize = kFrameCapacity;  // what one read stores
 constexpr size_t kIdentitySize = 56;
 
 enum Command : uint16_t {

@@ -155,14 +155,20 @@ uint32_t EmulatedDevice::BlockIndex(uint32_t address) {
   return distance / kMaxBlock;
 }
 
-bool EmulatedDevice::OnWrite(const uint8_t* frame, size_t length, Answer& out) {
-  uint16_t n;
+bool EmulatedDevice::BeginBlockAnswer(const uint8_t* frame, size_t length, Answer& out,
+                                      uint16_t& n) {
   if (!BlockData(frame, length, n)) return false;
   out.seq = Get16(frame + kOffSeq);
   out.offset = Get16(frame + kOffOffset);
   out.segment = Get16(frame + kOffSegment);
   out.length = 2;
   out.data = {0, 0};
+  return true;
+}
+
+bool EmulatedDevice::OnWrite(const uint8_t* frame, size_t length, Answer& out) {
+  uint16_t n;
+  if (!BeginBlockAnswer(frame, length, out, n)) return false;
   if (erase_pending_) {
     erase_pending_ = false;
     flash_.Erase();
@@ -183,12 +189,7 @@ bool EmulatedDevice::OnWrite(const uint8_t* frame, size_t length, Answer& out) {
 
 bool EmulatedDevice::OnVerify(const uint8_t* frame, size_t length, Answer& out) {
   uint16_t n;
-  if (!BlockData(frame, length, n)) return false;
-  out.seq = Get16(frame + kOffSeq);
-  out.offset = Get16(frame + kOffOffset);
-  out.segment = Get16(frame + kOffSegment);
-  out.length = 2;
-  out.data = {0, 0};
+  if (!BeginBlockAnswer(frame, length, out, n)) return false;
   uint32_t address = FlashMemory::Linear(out.segment, out.offset);
   uint32_t block = BlockIndex(address);
   uint16_t status = 0;

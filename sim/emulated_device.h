@@ -80,6 +80,9 @@ class EmulatedDevice {
   bool OnWrite(const uint8_t* frame, size_t length, Answer& out);
   bool OnVerify(const uint8_t* frame, size_t length, Answer& out);
   bool OnReset(const uint8_t* frame, size_t length, Answer& out);
+  // A write or verify acknowledgement echoes the block's seq and address and carries a
+  // status word (set to 0 here). False for a malformed block; `n` is its data length.
+  static bool BeginBlockAnswer(const uint8_t* frame, size_t length, Answer& out, uint16_t& n);
 
   // The block index of a linear address, counted from the session's first block.
   uint32_t BlockIndex(uint32_t address);

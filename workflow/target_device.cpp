@@ -29,11 +29,8 @@ bool CollectDeviceNames(TargetDevice& device, std::vector<std::string>& names) {
 // the end of the name.
 uint8_t NibbleAt(std::string_view name, size_t i) {
   if (i >= name.size()) return kNotHex;
-  const char c = name[i];
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
-  return kNotHex;
+  const int d = HexDigitValue(name[i]);
+  return d < 0 ? kNotHex : static_cast<uint8_t>(d);
 }
 
 // The byte the characters at i and i + 1 stand for: a non-digit high nibble makes 0xF0
