@@ -30,6 +30,9 @@ constexpr uint32_t kPacketTypeDirected = 0x00000001;
 constexpr uint32_t kPacketTypeBroadcast = 0x00000008;
 constexpr uint32_t kPacketTypePromiscuous = 0x00000020;
 
+// PacketSend's result for a frame the link refused (interface down or gone, no buffers).
+constexpr int kPacketSendLinkFault = 2;
+
 // The largest frame a read stores; longer frames are cut to this length.
 constexpr uint32_t kFrameCapacity = 15140;
 
@@ -63,10 +66,22 @@ class PacketDriver {
   virtual void CloseAdapter(int32_t handle) = 0;
   // Carries out `request` before returning; `done` is signalled on completion. 0 on success.
   virtual int MakeRequest(int32_t handle, AdapterRequest& request, Event* done) = 0;
-  // Sends `length` bytes as one frame. 0 on success. `sent` may be signalled; nobody waits.
+  // Sends `length` bytes as one frame. 0 on success; kPacketSendLinkFault when the system
+  // refused it for a reason of the link (down, gone, out of buffers), which a later send may
+  // not meet; any other nonzero value for other failures. `sent` may be signalled; nobody
+  // waits.
   virtual int PacketSend(int32_t handle, const uint8_t* frame, uint32_t length, Event* sent) = 0;
   // Queues a read; returns at once. A later completion fills `record` and signals `done`.
   virtual void PacketRead(int32_t handle, PacketRecord* record, Event* done) = 0;
+  // Waits at most `timeoutMs` for frames on `handle` and completes queued reads with every
+  // frame that has arrived, oldest first, on the caller's thread. Returns false, having done
+  // nothing, when this backend completes reads on its own threads: the caller then waits on
+  // the reads' events instead.
+  virtual bool PumpReads(int32_t handle, uint32_t timeoutMs) {
+    (void)handle;
+    (void)timeoutMs;
+    return false;
+  }
   // The text of the last failure (libpcap's error text, for instance); empty if none.
   virtual std::string LastError() const = 0;
 

@@ -5,9 +5,11 @@
 // through Put16. Nothing here keeps state.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/mac_address.h"
 #include "platform/packet_driver.h"
@@ -45,6 +47,51 @@ inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p
 inline void Put16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v & 0xFF);
   p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// The type field's two bytes, written big-endian (00 00 or 88 88 for ours).
+inline void PutType(uint8_t* frame, uint16_t type) {
+  frame[kOffType] = static_cast<uint8_t>(type >> 8);
+  frame[kOffType + 1] = static_cast<uint8_t>(type & 0xFF);
+}
+
+// Every header field of a frame. `length` is the field as sent, which a fault may make
+// differ from the data that follows.
+struct FrameFields {
+  MacAddress dest{};
+  MacAddress source{};
+  uint16_t type = 0x0000;
+  uint16_t command = 0;
+  uint16_t seq = 0;
+  uint16_t offset = 0;
+  uint16_t segment = 0;
+  uint16_t length = 0;
+};
+
+// The one frame writer: the header of `f`, the `n` bytes at `data`, then zeros up to
+// `minLength`. `out` must have room for the returned length, max(kHeaderSize + n, minLength).
+inline size_t WriteFrame(uint8_t* out, const FrameFields& f, const uint8_t* data, size_t n,
+                         size_t minLength) {
+  const size_t total = std::max(kHeaderSize + n, minLength);
+  std::copy(f.dest.begin(), f.dest.end(), out + kOffDest);
+  std::copy(f.source.begin(), f.source.end(), out + kOffSource);
+  PutType(out, f.type);
+  Put16(out + kOffCommand, f.command);
+  Put16(out + kOffSeq, f.seq);
+  Put16(out + kOffOffset, f.offset);
+  Put16(out + kOffSegment, f.segment);
+  Put16(out + kOffLength, f.length);
+  if (n > 0) std::copy_n(data, n, out + kOffData);
+  std::fill(out + kHeaderSize + n, out + total, uint8_t{0});
+  return total;
+}
+
+// WriteFrame into a vector of exactly the frame's length.
+inline std::vector<uint8_t> BuildFrame(const FrameFields& f, const uint8_t* data, size_t n,
+                                       size_t minLength) {
+  std::vector<uint8_t> out(std::max(kHeaderSize + n, minLength));
+  WriteFrame(out.data(), f, data, n, minLength);
+  return out;
 }
 
 // A received frame and its length. Accessors require length() >= kHeaderSize except
