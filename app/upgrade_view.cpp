@@ -67,7 +67,7 @@ wxBEGIN_EVENT_TABLE(CUpgradeView, wxView) EVT_MENU(kIdFindDevices, CUpgradeView:
 
         CUpgradeView::CUpgradeView() {
   Hooks& hooks = TheHooks();
-  hooks.last = RunStartupBinding(hooks.choose ? hooks.choose : ChooseWithDialog);
+  hooks.last = RunStartupBinding(m_port, hooks.choose ? hooks.choose : ChooseWithDialog);
   if (ReportStartup(hooks.last)) {
     if (hooks.exit) {
       hooks.exit(hooks.last.exitStatus);
@@ -79,8 +79,8 @@ wxBEGIN_EVENT_TABLE(CUpgradeView, wxView) EVT_MENU(kIdFindDevices, CUpgradeView:
 }
 
 CUpgradeView::~CUpgradeView() {
-  ClosePort();
-  CloseRequestEvent();
+  m_port.ClosePort();
+  m_port.CloseRequestEvent();
   if (ShellAccess::Current() == this) ShellAccess::Install(nullptr);
 }
 

@@ -43,6 +43,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   // ShellAccess:
   std::string& ImagePath() override;
   std::string StartDir() const override { return m_startDir; }
+  PacketPort& Port() override { return m_port; }
   void RepaintNow() override;
 
   wxWindow* Canvas() const { return m_canvas; }
@@ -59,6 +60,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   static const StartupOutcome& LastStartup();
 
  private:
+  PacketPort m_port;  // bound by the constructor, closed by the destructor
   wxWindow* m_canvas = nullptr;
   std::string m_noDocumentPath;  // stands in before the document is attached
 

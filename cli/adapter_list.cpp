@@ -16,13 +16,14 @@ int ListHostAdapters(AdapterList& list) {
   PacketDriver::Install(nullptr);
   COsVersion os;
   int code = kBindNoAdapter;
-  if (os.IsWin9x()) {
-    code = EnumAdapters9x(list, nullptr);
-  } else if (os.IsWinNT()) {
-    code = EnumAdaptersNT(list, nullptr);
+  {
+    PacketPort port;
+    if (os.IsWin9x()) {
+      code = EnumAdapters9x(port, list, nullptr);
+    } else if (os.IsWinNT()) {
+      code = EnumAdaptersNT(port, list, nullptr);
+    }
   }
-  ClosePort();
-  CloseRequestEvent();
   if (list.m_count > 0) return 0;
   return code == kBindOk ? kBindNoAdapter : code;
 }

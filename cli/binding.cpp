@@ -20,10 +20,10 @@ namespace {
 
 // The binding step for one named adapter: 0 bound, 2 the open failed, 4 the request event,
 // 5 the reception.
-int BindNamed(const std::string& adapterName) {
-  if (OpenAdapter(adapterName) == -1) return 2;
-  if (CreateRequestEvent() != kRequestEventOk) return 4;
-  if (StartReception() != kReceptionOk) return 5;
+int BindNamed(PacketPort& port, const std::string& adapterName) {
+  if (port.OpenAdapter(adapterName) == -1) return 2;
+  if (port.CreateRequestEvent() != kRequestEventOk) return 4;
+  if (port.StartReception() != kReceptionOk) return 5;
   return 0;
 }
 
@@ -34,8 +34,9 @@ std::string BinaryPath() {
   return std::string(buf.data(), static_cast<size_t>(n));
 }
 
-void ReportBindFailure(int code, const std::string& adapterName, std::ostream& err) {
-  const std::string driverText = PortLastError();
+void ReportBindFailure(PacketPort& port, int code, const std::string& adapterName,
+                       std::ostream& err) {
+  const std::string driverText = port.LastError();
   const std::string iface = InterfaceNameFromAdapterName(adapterName);
   if (code == 2 && IsPermissionError(driverText)) {
     // The explanation of code 2 speaks of another platform's drivers; a refused open on
@@ -47,18 +48,15 @@ void ReportBindFailure(int code, const std::string& adapterName, std::ostream& e
   if (!driverText.empty()) err << kToolName << ": " << iface << ": " << driverText << '\n';
 }
 
-void CloseBinding() {
-  ClosePort();
-  CloseRequestEvent();
-}
 
 }  // namespace
 
-Binding::Binding(std::unique_ptr<PacketDriver> driver, std::unique_ptr<DemoWire> demo)
-    : driver_(std::move(driver)), demo_(std::move(demo)) {}
+Binding::Binding(std::unique_ptr<PacketDriver> driver, std::unique_ptr<DemoWire> demo,
+                 std::unique_ptr<PacketPort> port)
+    : driver_(std::move(driver)), demo_(std::move(demo)), port_(std::move(port)) {}
 
 Binding::~Binding() {
-  CloseBinding();
+  port_.reset();  // closes the adapter and the request event while the driver is installed
   PacketDriver::Install(nullptr);
 }
 
@@ -106,16 +104,17 @@ std::unique_ptr<Binding> BindForCommand(const GlobalOptions& options, std::ostre
     }
   }
   PacketDriver::Install(demo ? static_cast<PacketDriver*>(&demo->wire()) : driver.get());
-  int code = BindNamed(adapterName);
+  auto port = std::make_unique<PacketPort>();
+  int code = BindNamed(*port, adapterName);
   if (code != 0) {
-    ReportBindFailure(code, adapterName, err);
-    CloseBinding();
+    ReportBindFailure(*port, code, adapterName, err);
+    port.reset();
     PacketDriver::Install(nullptr);
     return nullptr;
   }
-  SetSendPauseMs(options.pace_ms.value_or(kDefaultSendPauseMs));
+  port->SetSendPauseMs(options.pace_ms.value_or(kDefaultSendPauseMs));
   status = kExitOk;
-  return std::make_unique<Binding>(std::move(driver), std::move(demo));
+  return std::make_unique<Binding>(std::move(driver), std::move(demo), std::move(port));
 }
 
 }  // namespace qv::cli

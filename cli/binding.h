@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/options.h"
+#include "net/packet_port.h"
 
 namespace qv {
 class DemoWire;
@@ -21,14 +22,19 @@ namespace qv::cli {
 
 class Binding {
  public:
-  Binding(std::unique_ptr<PacketDriver> driver, std::unique_ptr<DemoWire> demo);
+  Binding(std::unique_ptr<PacketDriver> driver, std::unique_ptr<DemoWire> demo,
+          std::unique_ptr<PacketPort> port);
   ~Binding();
   Binding(const Binding&) = delete;
   Binding& operator=(const Binding&) = delete;
 
+  // The bound port, shared by the command's sessions.
+  PacketPort& Port() { return *port_; }
+
  private:
   std::unique_ptr<PacketDriver> driver_;
   std::unique_ptr<DemoWire> demo_;
+  std::unique_ptr<PacketPort> port_;  // goes first: it closes the adapter of the driver
 };
 
 // Installs the driver, binds the adapter the options name (see above) and sets the pause

@@ -33,7 +33,7 @@ int RunIdentity(const Invocation& inv) {
   std::unique_ptr<Binding> binding = BindForCommand(inv.options, inv.err, status);
   if (!binding) return status;
   IdentityRecord rec;
-  if (!ReadDeviceIdentity(inv, device, rec)) return kExitDeviceFailed;
+  if (!ReadDeviceIdentity(inv, binding->Port(), device, rec)) return kExitDeviceFailed;
   if (inv.options.json) {
     inv.out << DeviceIdentityJson(device, rec) << '\n';
   } else {

@@ -30,9 +30,9 @@ int RunList(const Invocation& inv) {
   std::unique_ptr<Binding> binding = BindForCommand(inv.options, inv.err, status);
   if (!binding) return status;
   std::vector<std::string> names;
-  if (SearchDevices(inv, names) < 0) return kExitDeviceFailed;
+  if (SearchDevices(inv, binding->Port(), names) < 0) return kExitDeviceFailed;
   if (inv.options.json) {
-    inv.out << DevicesJson(names, FrameTypeMode) << '\n';
+    inv.out << DevicesJson(names, binding->Port().SearchTypeMode()) << '\n';
   } else {
     PrintLines(inv.out, names);
   }

@@ -34,7 +34,7 @@ int RunMatch(const Invocation& inv) {
   std::unique_ptr<Binding> binding = BindForCommand(inv.options, inv.err, status);
   if (!binding) return status;
   MatchResult m;
-  if (int rc = MatchDevice(inv, device, m); rc != kExitOk) return rc;
+  if (int rc = MatchDevice(inv, binding->Port(), device, m); rc != kExitOk) return rc;
   const std::string current = VersionText(m.deviceRec);
   const std::string upgrade = m.file ? VersionText(m.imageRec) : "None";
   if (inv.options.json) {

@@ -84,7 +84,7 @@ struct Chosen {
   IdentityRecord imageRec;
 };
 
-int Transfer(const Invocation& inv, const Chosen& c) {
+int Transfer(const Invocation& inv, PacketPort& port, const Chosen& c) {
   const std::string current = VersionText(c.deviceRec), upgrade = VersionText(c.imageRec);
   if (NeedsOlderVersionQuestion(current, upgrade) && !AskOlderVersion(inv, current, upgrade)) {
     if (inv.options.json) {
@@ -98,10 +98,10 @@ int Transfer(const Invocation& inv, const Chosen& c) {
     }
     return kExitDeviceFailed;
   }
-  TargetDevice device;
+  TargetDevice device(port);
   CliProgressDisplay display(ProgressLine(inv));
   CUpgradeDlg engine(display);
-  const uint64_t framesBefore = FramesSent();
+  const uint64_t framesBefore = port.FramesSent();
   const auto started = std::chrono::steady_clock::now();
   const UpgradeOutcome outcome =
       RunUpgrade(device, TargetDevice::DeviceNameToMac(c.device), c.file, engine);
@@ -121,8 +121,8 @@ int Transfer(const Invocation& inv, const Chosen& c) {
     r.file = c.file;
     r.outcome = OutcomeName(outcome);
     r.message = text;
-    r.result = g_protocolState.result;
-    r.framesSent = FramesSent() - framesBefore;
+    r.result = device.protocolState.result;
+    r.framesSent = port.FramesSent() - framesBefore;
     r.seconds = took.count();
     r.deviceVersion = current;
     r.imageVersion = upgrade;
@@ -157,13 +157,13 @@ int RunUpgradeCommand(const Invocation& inv) {
   std::unique_ptr<Binding> binding = BindForCommand(inv.options, inv.err, status);
   if (!binding) return status;
   if (byHand) {
-    if (!ReadDeviceIdentity(inv, c.device, c.deviceRec)) return kExitDeviceFailed;
+    if (!ReadDeviceIdentity(inv, binding->Port(), c.device, c.deviceRec)) return kExitDeviceFailed;
     if (CheckCompatibility(c.imageRec, c.deviceRec) != kCompatible) {
       return Fail(inv.err, kMsgHwTypesMismatch);
     }
   } else {
     MatchResult m;
-    if (int rc = MatchDevice(inv, c.device, m); rc != kExitOk) return rc;
+    if (int rc = MatchDevice(inv, binding->Port(), c.device, m); rc != kExitOk) return rc;
     if (!m.file) {
       inv.err << "None\n";
       return kExitDeviceFailed;
@@ -172,7 +172,7 @@ int RunUpgradeCommand(const Invocation& inv) {
     c.deviceRec = m.deviceRec;
     c.imageRec = m.imageRec;
   }
-  return Transfer(inv, c);
+  return Transfer(inv, binding->Port(), c);
 }
 
 }  // namespace

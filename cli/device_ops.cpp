@@ -30,8 +30,8 @@ StatusLine& ProgressLine(const Invocation& inv) {
   return line;
 }
 
-int SearchDevices(const Invocation& inv, std::vector<std::string>& names) {
-  TargetDevice device;
+int SearchDevices(const Invocation& inv, PacketPort& port, std::vector<std::string>& names) {
+  TargetDevice device(port);
   int n;
   {
     Ticker countdown(ProgressLine(inv), SearchCountdownText);
@@ -42,8 +42,9 @@ int SearchDevices(const Invocation& inv, std::vector<std::string>& names) {
   return n;
 }
 
-bool ReadDeviceIdentity(const Invocation& inv, const std::string& name, IdentityRecord& out) {
-  TargetDevice device;
+bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::string& name,
+                        IdentityRecord& out) {
+  TargetDevice device(port);
   int rc;
   {
     Ticker wait(ProgressLine(inv), [&name](int s) { return IdentityWaitText(name, s); });

@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/progress.h"
 #include "image/identity_record.h"
+#include "net/packet_port.h"
 
 namespace qv::cli {
 
@@ -21,10 +22,11 @@ StatusLine& ProgressLine(const Invocation& inv);
 
 // ListDevices with the countdown shown meanwhile. The count, or -1 when a broadcast failed
 // ("Broadcast Error !" is then written on inv.err).
-int SearchDevices(const Invocation& inv, std::vector<std::string>& names);
+int SearchDevices(const Invocation& inv, PacketPort& port, std::vector<std::string>& names);
 
 // GetDeviceIdentity of `device` with the waiting line shown meanwhile. False after writing
 // "Access Target Error!" on inv.err when the device gave no record.
-bool ReadDeviceIdentity(const Invocation& inv, const std::string& device, IdentityRecord& out);
+bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::string& device,
+                        IdentityRecord& out);
 
 }  // namespace qv::cli

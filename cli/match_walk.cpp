@@ -13,17 +13,18 @@
 
 namespace qv::cli {
 
-int MatchDevice(const Invocation& inv, const std::string& device, MatchResult& out) {
+int MatchDevice(const Invocation& inv, PacketPort& port, const std::string& device,
+                MatchResult& out) {
   // A catalogue that cannot be written ends the walk as one that cannot be opened.
   const bool written = WriteCatalogue(".");
   std::vector<std::string> names;
-  if (SearchDevices(inv, names) < 0) return kExitDeviceFailed;
+  if (SearchDevices(inv, port, names) < 0) return kExitDeviceFailed;
   if (std::find(names.begin(), names.end(), device) == names.end()) {
     inv.err << kToolName << ": " << device << " did not answer the search\n";
     return kExitDeviceFailed;
   }
-  if (!ReadDeviceIdentity(inv, device, out.deviceRec)) return kExitDeviceFailed;
-  TargetDevice target;
+  if (!ReadDeviceIdentity(inv, port, device, out.deviceRec)) return kExitDeviceFailed;
+  TargetDevice target(port);
   const CatalogueWalk walk = WalkCatalogue(target, out.deviceRec, "", written);
   switch (walk.result) {
     case PairingResult::kMatch:

@@ -22,6 +22,7 @@ struct MatchResult {
 // suits); otherwise the exit status after the reason was written on inv.err: the catalogue
 // could not be written or opened, the search failed, the device did not answer the search
 // or gave no identity (all kExitDeviceFailed).
-int MatchDevice(const Invocation& inv, const std::string& device, MatchResult& out);
+int MatchDevice(const Invocation& inv, PacketPort& port, const std::string& device,
+                MatchResult& out);
 
 }  // namespace qv::cli

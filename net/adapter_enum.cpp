@@ -25,19 +25,19 @@ void AdapterList::Add(std::string deviceName, std::string description) {
   m_count = static_cast<int>(m_deviceNames.size());
 }
 
-int EnumAdapters9x(AdapterList& list, const AdapterChooser& choose) {
+int EnumAdapters9x(PacketPort& port, AdapterList& list, const AdapterChooser& choose) {
   Registry& reg = Registry::Current();
   RegKey classKey;
   if (!reg.OpenKey(kLocalMachine, kNetClassKey, &classKey)) return kBindRegistryFailed;
   bool everyOpenSucceeded = true;
   std::string name;
   for (uint32_t index = 0; reg.EnumKey(classKey, index, kSubkeyNameSize, &name); ++index) {
-    if (AdapterHandle() != -1) ClosePort();
-    if (OpenAdapter(name) == -1) {
+    if (port.AdapterHandle() != -1) port.ClosePort();
+    if (port.OpenAdapter(name) == -1) {
       everyOpenSucceeded = false;
       continue;
     }
-    if (CheckMedium() != kMediumOk) continue;
+    if (port.CheckMedium() != kMediumOk) continue;
     std::string description;
     RegKey sub;
     if (reg.OpenKey(classKey, name, &sub)) {
@@ -48,12 +48,12 @@ int EnumAdapters9x(AdapterList& list, const AdapterChooser& choose) {
   }
   reg.CloseKey(classKey);
   // The handle is cleared with the close, so the binding step never sees a stale one.
-  if (AdapterHandle() != -1) ClosePort();
+  if (port.AdapterHandle() != -1) port.ClosePort();
   if (list.m_count == 0) return everyOpenSucceeded ? kBindNoAdapter : kBindOpenFailed;
-  return BindAdapter(list, choose);
+  return BindAdapter(port, list, choose);
 }
 
-int EnumAdaptersNT(AdapterList& list, const AdapterChooser& choose) {
+int EnumAdaptersNT(PacketPort& port, AdapterList& list, const AdapterChooser& choose) {
   Registry& reg = Registry::Current();
   RegKey cardsKey;
   if (!reg.OpenKey(kLocalMachine, kNetworkCardsKey, &cardsKey)) return kBindRegistryFailed;
@@ -70,22 +70,22 @@ int EnumAdaptersNT(AdapterList& list, const AdapterChooser& choose) {
   }
   reg.CloseKey(cardsKey);
   if (list.m_count == 0) return kBindNoAdapter;
-  return BindAdapter(list, choose);
+  return BindAdapter(port, list, choose);
 }
 
-int BindAdapter(AdapterList& list, const AdapterChooser& choose) {
+int BindAdapter(PacketPort& port, AdapterList& list, const AdapterChooser& choose) {
   if (list.m_count == 0) return kBindNoAdapter;
   if (list.m_count >= 2 && choose) choose(list);
   // A chooser that leaves a bad index cannot bind past the list.
   if (list.m_selected < 0 || list.m_selected >= list.m_count) list.m_selected = 0;
-  if (OpenAdapter(list.m_deviceNames[list.m_selected]) == -1) return kBindOpenFailed;
-  if (CreateRequestEvent() != kRequestEventOk) {
-    ClosePort();
+  if (port.OpenAdapter(list.m_deviceNames[list.m_selected]) == -1) return kBindOpenFailed;
+  if (port.CreateRequestEvent() != kRequestEventOk) {
+    port.ClosePort();
     return kBindEventFailed;
   }
-  if (StartReception() != kReceptionOk) {
-    ClosePort();
-    CloseRequestEvent();
+  if (port.StartReception() != kReceptionOk) {
+    port.ClosePort();
+    port.CloseRequestEvent();
     return kBindReceptionFailed;
   }
   return kBindOk;
@@ -108,15 +108,15 @@ std::optional<std::string> StartupMessage(int code) {
   }
 }
 
-StartupOutcome RunStartupBinding(const AdapterChooser& choose) {
+StartupOutcome RunStartupBinding(PacketPort& port, const AdapterChooser& choose) {
   StartupOutcome out;
   COsVersion os;
   AdapterList list;
   if (os.IsWin9x()) {
-    out.code = EnumAdapters9x(list, choose);
+    out.code = EnumAdapters9x(port, list, choose);
     out.walked = true;
   } else if (os.IsWinNT()) {
-    out.code = EnumAdaptersNT(list, choose);
+    out.code = EnumAdaptersNT(port, list, choose);
     out.walked = true;
   } else {
     out.message = kMsgOsNotSupported;
@@ -126,7 +126,7 @@ StartupOutcome RunStartupBinding(const AdapterChooser& choose) {
     out.message = StartupMessage(out.code);
     out.exitProcess = true;
     out.exitStatus = 0;
-    if (out.code == kBindOpenFailed) out.driverError = PortLastError();
+    if (out.code == kBindOpenFailed) out.driverError = port.LastError();
   }
   return out;
 }

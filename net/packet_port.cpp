@@ -1,9 +1,7 @@
 #include "net/packet_port.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "platform/clock.h"
@@ -17,157 +15,147 @@ constexpr uint32_t kFilterDirected = kPacketTypeDirected;
 constexpr uint32_t kFilterDirectedBroadcast = kPacketTypeDirected | kPacketTypeBroadcast;
 constexpr uint32_t kOwnAddressBufSize = 32;
 
-// One queued read: the record the driver fills and the event it signals.
-struct ReceiveSlot {
-  Event* event = nullptr;
-  PacketRecord packet;
-};
-
-// The port's whole state, process-wide. The slots are one allocation, made when reception
-// starts; between PacketRead and its signal a slot's packet belongs to the driver.
-struct PortState {
-  int32_t adapterHandle = -1;
-  Event* requestEvent = nullptr;  // handed with every request once the adapter is prepared
-  int32_t mediumInUse = 0;
-  bool mediumChecked = false;
-  std::array<uint8_t, kOwnAddressBufSize> ownAddressBuf{};
-  std::unique_ptr<ReceiveSlot[]> rxSlots;
-  std::array<Event*, kReceiveSlotCount> rxEvents{};
-  ReceiveSlot* currentSlot = nullptr;
-  // True while the slots' reads are queued on the open adapter: the driver owns their
-  // records until the adapter is closed, so the slots must not be freed or armed again.
-  bool readsQueued = false;
-  uint32_t sendPauseMs = kDefaultSendPauseMs;
-  uint64_t framesSent = 0;
-};
-
-PortState g_port;
-
 PacketDriver& Driver() { return PacketDriver::Current(); }
 EventSystem& Events() { return EventSystem::Current(); }
 
-// A 4-byte request on the open adapter through the request event. True when it succeeded.
-bool Request4(uint32_t type, uint32_t oid, void* buffer, Event* done) {
+}  // namespace
+
+// One queued read: the record the driver fills, the event it signals, and the read's place
+// in the order the reads were queued.
+struct PacketPort::ReceiveSlot {
+  Event* event = nullptr;
+  PacketRecord packet;
+  uint64_t armedAt = 0;
+};
+
+PacketPort::PacketPort() = default;
+
+PacketPort::~PacketPort() {
+  // The adapter goes first, so that the driver completes no read into freed slots.
+  ClosePort();
+  FreeReceiveSlots();
+  CloseRequestEvent();
+}
+
+bool PacketPort::Request4(uint32_t type, uint32_t oid, void* buffer, Event* done) {
   AdapterRequest request;
   request.requestType = type;
   request.oid = oid;
   request.buffer = buffer;
   request.bufferLength = 4;
-  return Driver().MakeRequest(g_port.adapterHandle, request, done) == 0;
+  return Driver().MakeRequest(adapterHandle_, request, done) == 0;
 }
 
-bool SetPacketFilter(uint32_t value) {
-  return Request4(kRequestSet, kOidGenCurrentPacketFilter, &value, g_port.requestEvent);
+bool PacketPort::SetPacketFilter(uint32_t value) {
+  return Request4(kRequestSet, kOidGenCurrentPacketFilter, &value, requestEvent_);
 }
 
 // Directed frames first, then broadcasts too; a failure at either step fails the whole.
-bool ApplyPacketFilter() {
-  if (g_port.mediumChecked) g_port.mediumInUse = kMedium8023;
+bool PacketPort::ApplyPacketFilter() {
+  if (mediumChecked_) mediumInUse_ = kMedium8023;
   // An adapter that failed the medium test gets no filter: reception stays shut.
-  if (g_port.mediumInUse != kMedium8023) return false;
+  if (mediumInUse_ != kMedium8023) return false;
   if (!SetPacketFilter(kFilterDirected)) return false;
   return SetPacketFilter(kFilterDirectedBroadcast);
 }
 
-void FreeReceiveSlots() {
-  if (g_port.rxSlots) {
-    for (int i = 0; i < kReceiveSlotCount; ++i) Events().Close(g_port.rxSlots[i].event);
+void PacketPort::FreeReceiveSlots() {
+  if (rxSlots_) {
+    for (int i = 0; i < kReceiveSlotCount; ++i) Events().Close(rxSlots_[i].event);
   }
-  g_port.rxSlots.reset();
-  g_port.rxEvents.fill(nullptr);
-  g_port.currentSlot = nullptr;
+  rxSlots_.reset();
+  rxEvents_.fill(nullptr);
 }
 
 // 64 slots with their events, or none at all.
-std::unique_ptr<ReceiveSlot[]> AllocReceiveSlots() {
+bool PacketPort::AllocReceiveSlots() {
   std::unique_ptr<ReceiveSlot[]> slots(new (std::nothrow) ReceiveSlot[kReceiveSlotCount]);
-  if (!slots) return nullptr;
+  if (!slots) return false;
   for (int i = 0; i < kReceiveSlotCount; ++i) {
     slots[i].packet.capacity = kFrameCapacity;
     slots[i].event = Events().Create();
     if (!slots[i].event) {
       for (int j = 0; j < i; ++j) Events().Close(slots[j].event);
-      return nullptr;
+      return false;
     }
   }
-  return slots;
+  rxSlots_ = std::move(slots);
+  return true;
 }
 
 // Queues the read of `slot`. False when its event cannot be cleared; the slot stays idle.
-bool ArmSlot(ReceiveSlot& slot) {
-  g_port.currentSlot = &slot;
+bool PacketPort::ArmSlot(ReceiveSlot& slot) {
   if (!Events().Reset(slot.event)) return false;
   slot.packet.frameLength = 0;
-  Driver().PacketRead(g_port.adapterHandle, &slot.packet, slot.event);
+  slot.armedAt = ++armCount_;
+  Driver().PacketRead(adapterHandle_, &slot.packet, slot.event);
   return true;
 }
 
 // Closes the adapter after a failed preparation. The handle is cleared too, so that nothing
 // later sends through, or closes again, a handle the driver may already have given away.
-void CloseAfterFailure() {
-  Driver().CloseAdapter(g_port.adapterHandle);
-  g_port.adapterHandle = -1;
-  g_port.readsQueued = false;
+void PacketPort::CloseAfterFailure() {
+  Driver().CloseAdapter(adapterHandle_);
+  adapterHandle_ = -1;
+  readsQueued_ = false;
 }
 
-}  // namespace
-
-int32_t OpenAdapter(const std::string& adapterName) {
+int32_t PacketPort::OpenAdapter(const std::string& adapterName) {
   ClosePort();
-  g_port.adapterHandle = Driver().OpenAdapter(adapterName);
-  if (g_port.adapterHandle < 0) g_port.adapterHandle = -1;
-  return g_port.adapterHandle;
+  adapterHandle_ = Driver().OpenAdapter(adapterName);
+  if (adapterHandle_ < 0) adapterHandle_ = -1;
+  adapterName_ = adapterHandle_ == -1 ? std::string() : adapterName;
+  haveOwnMac_ = false;
+  linkDown_ = false;
+  return adapterHandle_;
 }
 
-std::string PortLastError() { return Driver().LastError(); }
+std::string PacketPort::LastError() const { return Driver().LastError(); }
 
-int32_t AdapterHandle() { return g_port.adapterHandle; }
-
-int CheckMedium() {
-  g_port.mediumInUse = -1;
+int PacketPort::CheckMedium() {
+  mediumInUse_ = -1;
   Event* done = Events().Create();
   if (!Events().Reset(done)) {
     Events().Close(done);
     return kMediumEventFailed;
   }
-  bool ok = Request4(kRequestQuery, kOidGenMediaInUse, &g_port.mediumInUse, done);
+  bool ok = Request4(kRequestQuery, kOidGenMediaInUse, &mediumInUse_, done);
   Events().Close(done);
   if (!ok) return kMediumRequestFailed;
-  if (g_port.mediumInUse != kMedium8023) return kMediumOther;
-  g_port.mediumChecked = true;
+  if (mediumInUse_ != kMedium8023) return kMediumOther;
+  mediumChecked_ = true;
   return kMediumOk;
 }
 
-int CreateRequestEvent() {
-  if (g_port.adapterHandle == -1) return kRequestEventNoAdapter;
+int PacketPort::CreateRequestEvent() {
+  if (adapterHandle_ == -1) return kRequestEventNoAdapter;
   CloseRequestEvent();  // a second preparation must not leak the first event
-  g_port.requestEvent = Events().Create();
-  if (!g_port.requestEvent) {
+  requestEvent_ = Events().Create();
+  if (!requestEvent_) {
     CloseAfterFailure();
     return kRequestEventFailed;
   }
-  Events().Reset(g_port.requestEvent);
+  Events().Reset(requestEvent_);
   return kRequestEventOk;
 }
 
-int StartReception() {
-  if (g_port.adapterHandle == -1) return kReceptionNoAdapter;
+int PacketPort::StartReception() {
+  if (adapterHandle_ == -1) return kReceptionNoAdapter;
   // Reception already runs on this adapter; new slots would free records the driver holds.
-  if (g_port.readsQueued) return kReceptionOk;
+  if (readsQueued_) return kReceptionOk;
   // Starting on another adapter replaces the slots; their reads died with the old adapter.
   FreeReceiveSlots();
-  g_port.rxSlots = AllocReceiveSlots();
-  if (!g_port.rxSlots) {
+  if (!AllocReceiveSlots()) {
     CloseRequestEvent();
     CloseAfterFailure();
     return kReceptionSlotsFailed;
   }
-  for (int i = 0; i < kReceiveSlotCount; ++i) g_port.rxEvents[i] = g_port.rxSlots[i].event;
+  for (int i = 0; i < kReceiveSlotCount; ++i) rxEvents_[i] = rxSlots_[i].event;
   // The reads are queued before the filter opens, so no frame finds the adapter without one.
   for (int i = 0; i < kReceiveSlotCount; ++i) {
-    if (!ArmSlot(g_port.rxSlots[i])) break;
+    if (!ArmSlot(rxSlots_[i])) break;
   }
-  g_port.readsQueued = true;
+  readsQueued_ = true;
   if (ApplyPacketFilter()) return kReceptionOk;
   // The adapter goes first: closing it drops the queued reads, which the driver could
   // otherwise still complete into slots already freed.
@@ -177,73 +165,112 @@ int StartReception() {
   return kReceptionFilterFailed;
 }
 
-int GetOwnMac(uint8_t* dest) {
-  if (g_port.mediumChecked) g_port.mediumInUse = kMedium8023;
+int PacketPort::GetOwnMac(uint8_t* dest) {
+  if (mediumChecked_) mediumInUse_ = kMedium8023;
   // Asked every time: the address is the adapter's, and the adapter may have changed.
   AdapterRequest request;
   request.requestType = kRequestQuery;
   request.oid = kOid8023CurrentAddress;
-  request.buffer = g_port.ownAddressBuf.data();
+  request.buffer = ownAddressBuf_.data();
   request.bufferLength = kOwnAddressBufSize;
-  if (Driver().MakeRequest(g_port.adapterHandle, request, g_port.requestEvent) != 0)
-    return kOwnMacFailed;
+  if (Driver().MakeRequest(adapterHandle_, request, requestEvent_) != 0) {
+    // An adapter being re-plugged cannot answer; its frames are lost either way, and the
+    // address it had lets the session ride the fault through.
+    if (!dest || !linkDown_ || !haveOwnMac_) return kOwnMacFailed;
+    std::copy(lastOwnMac_.begin(), lastOwnMac_.end(), dest);
+    return kOwnMacOk;
+  }
   if (!dest) return kOwnMacFailed;
-  std::copy_n(g_port.ownAddressBuf.begin(), 6, dest);
+  std::copy_n(ownAddressBuf_.begin(), 6, dest);
+  std::copy_n(ownAddressBuf_.begin(), 6, lastOwnMac_.begin());
+  haveOwnMac_ = true;
   return kOwnMacOk;
 }
 
-int SendFrame(const uint8_t* frame, uint32_t length) {
-  if (g_port.adapterHandle == -1) return kSendFailed;
+void PacketPort::NoteLink(bool up) {
+  if (linkDown_ == !up) return;
+  linkDown_ = !up;
+  if (linkListener_) linkListener_(up, up ? std::string() : Driver().LastError());
+}
+
+int PacketPort::SendFrame(const uint8_t* frame, uint32_t length) {
+  if (adapterHandle_ == -1) return kSendFailed;
   Event* sent = Events().Create();
   if (!sent) return kSendEventFailed;
   if (!Events().Reset(sent)) {
     Events().Close(sent);
     return kSendEventResetFailed;
   }
-  int result = Driver().PacketSend(g_port.adapterHandle, frame, length, sent);
-  // The pause paces the devices, which drop frames that follow too closely; a failed send
-  // may still have reached the wire, so it pauses too.
-  Clock::Current().Sleep(g_port.sendPauseMs);
+  const int result = Driver().PacketSend(adapterHandle_, frame, length, sent);
   Events().Close(sent);
+  if (result == kPacketSendLinkFault) {
+    NoteLink(false);
+    return kSendLinkFault;
+  }
   if (result != 0) return kSendFailed;
-  ++g_port.framesSent;
+  NoteLink(true);
+  ++framesSent_;
   return kSendOk;
 }
 
-uint32_t ReceiveFrame(uint8_t* dest) {
-  if (!g_port.rxSlots) return 0;
-  int index = Events().WaitAny(g_port.rxEvents.data(), kReceiveSlotCount, kReceiveWaitMs);
-  if (index < 0 || index >= kReceiveSlotCount) return 0;
-  ReceiveSlot& slot = g_port.rxSlots[index];
-  g_port.currentSlot = &slot;
-  uint32_t length = std::min(slot.packet.frameLength, kFrameCapacity);
+int PacketPort::WaitForRead(uint32_t timeoutMs) {
+  // A driver that completes reads on the caller's thread does its waiting there; the events
+  // then tell which reads it completed.
+  if (Driver().PumpReads(adapterHandle_, timeoutMs)) timeoutMs = 0;
+  const int index = Events().WaitAny(rxEvents_.data(), kReceiveSlotCount, timeoutMs);
+  return index >= 0 && index < kReceiveSlotCount ? index : -1;
+}
+
+void PacketPort::CollectCompleted(int first, std::vector<int>& out) {
+  out.clear();
+  if (first < 0) return;
+  out.push_back(first);
+  for (;;) {
+    const int index = Events().WaitAny(rxEvents_.data(), kReceiveSlotCount, 0);
+    if (index < 0 || index >= kReceiveSlotCount) break;
+    out.push_back(index);
+  }
+  // Reads complete in the order they were queued, so the earliest queued holds the oldest.
+  std::sort(out.begin(), out.end(),
+            [&](int a, int b) { return rxSlots_[a].armedAt < rxSlots_[b].armedAt; });
+}
+
+int PacketPort::ReceiveFrames(uint32_t timeoutMs, const FrameSink& sink) {
+  if (!rxSlots_) return 0;
+  CollectCompleted(WaitForRead(timeoutMs), completed_);
+  for (int index : completed_) {
+    ReceiveSlot& slot = rxSlots_[index];
+    const uint32_t length = std::min(slot.packet.frameLength, kFrameCapacity);
+    if (sink) sink(slot.packet.frameData.data(), length);
+    // A slot whose event cannot be cleared stays idle; the frame handed on still counts.
+    ArmSlot(slot);
+  }
+  return static_cast<int>(completed_.size());
+}
+
+uint32_t PacketPort::ReceiveFrame(uint8_t* dest) {
+  if (!rxSlots_) return 0;
+  const int first = WaitForRead(kReceiveWaitMs);
+  if (first < 0) return 0;
+  CollectCompleted(first, completed_);
+  // The oldest is taken; the others stay complete, their events signalled again.
+  ReceiveSlot& slot = rxSlots_[completed_.front()];
+  for (size_t i = 1; i < completed_.size(); ++i) Events().Set(rxSlots_[completed_[i]].event);
+  const uint32_t length = std::min(slot.packet.frameLength, kFrameCapacity);
   if (dest) std::copy_n(slot.packet.frameData.begin(), length, dest);
-  // A slot whose event cannot be cleared stays idle; the frame already copied still counts.
   ArmSlot(slot);
   return length;
 }
 
-void ClosePort() {
-  if (g_port.adapterHandle != -1) Driver().CloseAdapter(g_port.adapterHandle);
-  g_port.adapterHandle = -1;
-  g_port.readsQueued = false;
+void PacketPort::ClosePort() {
+  if (adapterHandle_ != -1) Driver().CloseAdapter(adapterHandle_);
+  adapterHandle_ = -1;
+  readsQueued_ = false;
 }
 
-void CloseRequestEvent() {
-  if (g_port.requestEvent) Events().Close(g_port.requestEvent);
-  g_port.requestEvent = nullptr;
-}
-
-void SetSendPauseMs(uint32_t ms) { g_port.sendPauseMs = ms; }
-
-uint32_t SendPauseMs() { return g_port.sendPauseMs; }
-
-uint64_t FramesSent() { return g_port.framesSent; }
-
-void ResetPacketPortForTest() {
-  FreeReceiveSlots();
-  CloseRequestEvent();
-  g_port = PortState{};
+void PacketPort::CloseRequestEvent() {
+  if (requestEvent_) Events().Close(requestEvent_);
+  requestEvent_ = nullptr;
 }
 
 }  // namespace qv

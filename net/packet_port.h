@@ -1,15 +1,23 @@
 // The packet port: the one way the program reaches the wire.
 //
-// One process-wide port (one adapter at a time) over PacketDriver::Current(). Opening an
-// adapter is the caller's step (OpenAdapter, then CreateRequestEvent, then StartReception);
-// after that the port keeps 64 reads queued, reports the adapter's own MAC address, sends one
-// frame per call with a pause after it, and receives one frame per call with a wait of at
-// most 10 ms. GUI thread only; the driver completes reads on its own threads and the port
-// looks at a read only after the wait has reported it. Results are the codes below.
+// A PacketPort owns one open adapter (through PacketDriver::Current()) and its 64 queued
+// reads; whoever binds the adapter owns the port and hands it to the sessions, which share
+// it. Opening is the owner's step (OpenAdapter, then CreateRequestEvent, then
+// StartReception). After that the port reports the adapter's own MAC address, sends one frame
+// per call and hands over the frames that have arrived, oldest first. It does not pace:
+// each session waits after its own frames. One thread uses a port; the driver completes reads
+// on its own threads (or in PumpReads on the caller's) and the port looks at a read only
+// after it was reported complete. Results are the codes below.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/mac_address.h"
 
 namespace qv {
 
@@ -29,38 +37,108 @@ constexpr int kReceptionOk = 0, kReceptionNoAdapter = 1, kReceptionSlotsFailed =
               kReceptionFilterFailed = 4;
 // GetOwnMac
 constexpr int kOwnMacOk = 0, kOwnMacFailed = 2;
-// SendFrame
-constexpr int kSendOk = 0, kSendFailed = 1, kSendEventFailed = 8, kSendEventResetFailed = 9;
+// SendFrame. kSendLinkFault: the system refused the frame for a reason of the link (down,
+// gone, no buffers); a later send may succeed.
+constexpr int kSendOk = 0, kSendFailed = 1, kSendEventFailed = 8, kSendEventResetFailed = 9,
+              kSendLinkFault = 10;
 
-// Opens `adapterName` through the driver into the port's handle (-1 when it does not open),
-// closing any adapter the port had open first. Returns the handle.
-int32_t OpenAdapter(const std::string& adapterName);
-// The driver's text for the last failure, for display beside a result code.
-std::string PortLastError();
-// The handle of the open adapter, or -1.
-int32_t AdapterHandle();
+class PacketPort {
+ public:
+  // Told when sends start failing for a reason of the link (`up` false, with the driver's
+  // text) and when one succeeds again (`up` true).
+  using LinkListener = std::function<void(bool up, const std::string& text)>;
+  // Receives one frame of `length` bytes; the bytes are valid during the call only.
+  using FrameSink = std::function<void(const uint8_t* frame, uint32_t length)>;
 
-int CheckMedium();
-int CreateRequestEvent();
-int StartReception();
-// Writes the adapter's 6-byte MAC address to `dest`; on failure nothing is written.
-int GetOwnMac(uint8_t* dest);
-int SendFrame(const uint8_t* frame, uint32_t length);
-// Copies one received frame (at most 15140 bytes) to `dest` and returns its length; 0 when
-// none came within 10 ms or reception has not started.
-uint32_t ReceiveFrame(uint8_t* dest);
-void ClosePort();
-void CloseRequestEvent();
+  PacketPort();
+  ~PacketPort();
+  PacketPort(const PacketPort&) = delete;
+  PacketPort& operator=(const PacketPort&) = delete;
 
-// The pause after every SendFrame, 20 ms unless changed (quorvel-cli --pace-ms).
-void SetSendPauseMs(uint32_t ms);
-uint32_t SendPauseMs();
+  // Opens `adapterName` through the driver (-1 when it does not open), closing any adapter
+  // the port had open first. Returns the handle.
+  int32_t OpenAdapter(const std::string& adapterName);
+  // The driver's text for the last failure, for display beside a result code.
+  std::string LastError() const;
+  // The handle of the open adapter, or -1.
+  int32_t AdapterHandle() const { return adapterHandle_; }
+  // The name the adapter was opened by, empty when none.
+  const std::string& AdapterName() const { return adapterName_; }
 
-// Frames sent since the last reset (for reports).
-uint64_t FramesSent();
+  int CheckMedium();
+  int CreateRequestEvent();
+  int StartReception();
+  // Writes the adapter's 6-byte MAC address to `dest`; on failure nothing is written. While
+  // the link is down the address last read is given if the driver cannot answer.
+  int GetOwnMac(uint8_t* dest);
+  // Sends one frame at once, without any pause. kSendLinkFault reports a refused link.
+  int SendFrame(const uint8_t* frame, uint32_t length);
+  // Copies the oldest waiting frame (at most 15140 bytes) to `dest` and returns its length;
+  // 0 when none came within 10 ms or reception has not started.
+  uint32_t ReceiveFrame(uint8_t* dest);
+  // Waits at most `timeoutMs` for a frame, then hands every frame that is waiting to `sink`,
+  // oldest first, re-queueing each read. Returns how many were handed over; 0 at once before
+  // reception starts.
+  int ReceiveFrames(uint32_t timeoutMs, const FrameSink& sink);
+  // True once reception has started (the reads exist).
+  bool Receiving() const { return rxSlots_ != nullptr; }
+  void ClosePort();
+  void CloseRequestEvent();
 
-// Returns the port to its start state (tests). Frees the slots and events; closes nothing,
-// so close the adapter first while a driver still holds the queued reads.
-void ResetPacketPortForTest();
+  // The pace new sessions keep after each frame they send: 20 ms unless changed.
+  void SetSendPauseMs(uint32_t ms) { sendPauseMs_ = ms; }
+  uint32_t SendPauseMs() const { return sendPauseMs_; }
+  // The type-field setting (0: 0x0000, 1: 0x8888) the last device search ended with; new
+  // sessions start under it.
+  void SetSearchTypeMode(uint16_t mode) { searchTypeMode_ = mode; }
+  uint16_t SearchTypeMode() const { return searchTypeMode_; }
+
+  void SetLinkListener(LinkListener listener) { linkListener_ = std::move(listener); }
+  bool LinkDown() const { return linkDown_; }
+
+  // Frames sent since the port was made (for reports).
+  uint64_t FramesSent() const { return framesSent_; }
+
+ private:
+  struct ReceiveSlot;
+
+  bool Request4(uint32_t type, uint32_t oid, void* buffer, Event* done);
+  bool SetPacketFilter(uint32_t value);
+  bool ApplyPacketFilter();
+  void FreeReceiveSlots();
+  bool AllocReceiveSlots();
+  bool ArmSlot(ReceiveSlot& slot);
+  void CloseAfterFailure();
+  // Waits at most `timeoutMs` until a read completes; the index of one completed slot
+  // (its event consumed), or -1.
+  int WaitForRead(uint32_t timeoutMs);
+  // Collects every completed slot, `first` (already consumed, or -1) included, oldest first.
+  void CollectCompleted(int first, std::vector<int>& out);
+  void NoteLink(bool up);
+
+  int32_t adapterHandle_ = -1;
+  std::string adapterName_;
+  Event* requestEvent_ = nullptr;  // handed with every request once the adapter is prepared
+  int32_t mediumInUse_ = 0;
+  bool mediumChecked_ = false;
+  std::array<uint8_t, 32> ownAddressBuf_{};
+  bool haveOwnMac_ = false;
+  MacAddress lastOwnMac_{};
+  // One allocation, made when reception starts; between PacketRead and its signal a slot's
+  // record belongs to the driver.
+  std::unique_ptr<ReceiveSlot[]> rxSlots_;
+  std::array<Event*, kReceiveSlotCount> rxEvents_{};
+  // True while the slots' reads are queued on the open adapter: the driver owns their
+  // records until the adapter is closed, so the slots must not be freed or armed again.
+  bool readsQueued_ = false;
+  // Reads complete in the order they were queued: each slot's place in that order.
+  uint64_t armCount_ = 0;
+  uint32_t sendPauseMs_ = kDefaultSendPauseMs;
+  uint16_t searchTypeMode_ = 0;
+  uint64_t framesSent_ = 0;
+  bool linkDown_ = false;
+  LinkListener linkListener_;
+  std::vector<int> completed_;  // scratch of ReceiveFrames, kept to avoid an allocation
+};
 
 }  // namespace qv

@@ -13,7 +13,9 @@ std::optional<std::string> PacketFilterExpression(uint32_t bits, const MacAddres
     expr += "ether broadcast";
   }
   if (expr.empty()) return std::nullopt;
-  return expr;
+  // Only the protocol's two type fields: on a busy segment every other broadcast would wake
+  // the reader and take a read slot from the devices' replies.
+  return "(ether[12:2] = 0x0000 or ether[12:2] = 0x8888) and (" + expr + ")";
 }
 
 }  // namespace qv

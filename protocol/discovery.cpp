@@ -15,8 +15,8 @@ constexpr int kBroadcasts = 3;
 constexpr uint16_t kListenUnits = 2;
 
 // An answer to the broadcast identity query, from any source.
-bool IsDiscoveryReply(const FrameView& f) {
-  return f.Complete() && f.type() == TypeForMode(FrameTypeMode) && f.command() == CMD_IDENTIFY &&
+bool IsDiscoveryReply(const FrameView& f, uint16_t mode) {
+  return f.Complete() && f.type() == TypeForMode(mode) && f.command() == CMD_IDENTIFY &&
          f.seq() == 0 && f.offset() == 0 && f.segment() == 0 && f.dataLength() == kIdentitySize;
 }
 
@@ -33,10 +33,9 @@ int ProtocolEngine::DiscoverDevices(FoundDeviceList& list) {
       t = Clock::Current().TickCount();
       if (SendDiscover() != kSenderOk) return kDiscoverBroadcastFailed;
     }
-    rxFrameLength = ReceiveFrame(rxFrame.data());
-    if (rxFrameLength == 0) continue;
+    if (ReceiveFrame() == 0) continue;
     FrameView f(rxFrame.data(), rxFrameLength);
-    if (IsDiscoveryReply(f)) AddFoundDevice(list, f.bytes() + kOffSource);
+    if (IsDiscoveryReply(f, FrameTypeMode)) AddFoundDevice(list, f.bytes() + kOffSource);
   }
 }
 

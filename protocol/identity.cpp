@@ -9,13 +9,13 @@
 namespace qv {
 
 int ProtocolEngine::ReadIdentity(const uint8_t* mac, IdentityRecord* room) {
-  ProtocolState& ps = g_protocolState;
+  ProtocolState& ps = protocolState;
   std::copy_n(mac, ps.targetMac.size(), ps.targetMac.begin());
   ps.result = kResultOk;
   ArmTimer(ps, 1);
   ps.identityOut = room;
   ps.state = PS_IDENTIFY;
-  if (SendIdentify(ps) != kSenderOk) return kIdentityFirstSendFailed;
+  if (SendIdentify() != kSenderOk) return kIdentityFirstSendFailed;
   do {
     ReceiveIdentityReply();
     if (CheckTimeout() != kTimeoutOk) return kIdentityResendFailed;
@@ -24,22 +24,25 @@ int ProtocolEngine::ReadIdentity(const uint8_t* mac, IdentityRecord* room) {
 }
 
 int ProtocolEngine::ReceiveIdentityReply() {
-  rxFrameLength = ReceiveFrame(rxFrame.data());
-  if (rxFrameLength == 0) return kNothingReceived;
+  if (ReceiveFrame() == 0) return kNothingReceived;
   return HandleIdentityReply(rxFrame.data(), rxFrameLength) == 0 ? kReplyHandled : kReplyRejected;
 }
 
 int ProtocolEngine::HandleIdentityReply(const uint8_t* frame, uint32_t length) {
-  ProtocolState& ps = g_protocolState;
+  ProtocolState& ps = protocolState;
   FrameView f(frame, length);
   // Too short to carry a type or source: nobody's reply.
   if (!f.HasHeader()) return kReplyRejected;
-  if (f.type() != TypeForMode(FrameTypeMode)) return kReplyRejected;
+  const bool otherType = f.type() != TypeForMode(FrameTypeMode);
+  if (otherType && !(identityAnyType_ && f.type() == TypeForMode(FrameTypeMode ^ 1))) {
+    return kReplyRejected;
+  }
   if (f.source() != ps.targetMac) return kReplyRejected;
   // A frame cut short of its announced data would hand stale bytes of rxFrame on as identity.
   if (f.command() == CMD_IDENTIFY && ps.state == PS_IDENTIFY && f.Complete() && f.seq() == 0 &&
       f.offset() == 0 && f.segment() == 0 && f.dataLength() == kIdentitySize) {
     if (ps.identityOut) std::copy_n(f.data(), kIdentitySize, ps.identityOut->bytes.begin());
+    if (otherType) FrameTypeMode ^= 1;
     ps.state = PS_DONE;
     ps.result = kResultOk;
   }

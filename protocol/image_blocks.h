@@ -3,17 +3,21 @@
 //
 // Both the transfer engine and the re-send of the time-out step read a block from the image
 // at the moment they send it; this is the one place that does it, so that a read that fails
-// ends the session the same way on every path. Works on g_protocolState's image handle and
-// blockBuf. GUI thread only.
+// ends the session the same way on every path. Works on a session's record and block
+// buffer, on the session's thread.
 #pragma once
+
+#include <array>
+#include <cstdint>
 
 #include "protocol/protocol_state.h"
 
 namespace qv {
 
 // Seeks `ps.imageFile` to `ps.filePos` and reads up to 512 bytes into blockBuf. Returns the
-// count read (0 at the end of the image), or -1 when the seek or the read failed.
-int ReadBlockAtFilePos(ProtocolState& ps);
+// count read (0 at the end of the image), or -1 when the seek or the read failed or found
+// nothing before the image's size.
+int ReadBlockAtFilePos(ProtocolState& ps, std::array<uint8_t, kMaxBlock>& blockBuf);
 
 // Ends the session because the image could not be read: PS_FAILED with
 // kResultImageReadFailed. Nothing is sent.

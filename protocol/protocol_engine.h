@@ -1,16 +1,16 @@
-// The protocol operations: the frame senders, the session's time-out step and upgrade
-// preparation, discovery and the identity read.
-//
-// ProtocolEngine has no data: every operation works on the process-wide globals of
-// protocol_state.h and the packet port. Callers make one on the stack and call through it;
-// TargetDevice (workflow/) derives from it. GUI thread only; nothing here is reentrant.
+// The protocol operations of one device's session: the frame senders, the time-out step and
+// upgrade preparation, discovery and the identity read. TargetDevice (workflow/) derives
+// from it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "image/identity_record.h"
+#include "net/packet_port.h"
 #include "platform/mac_address.h"
 #include "protocol/protocol_state.h"
 
@@ -39,23 +39,38 @@ struct FoundDevice {
 };
 using FoundDeviceList = std::vector<FoundDevice>;  // in order of first answer, no duplicates
 
+// One device's protocol session: the session record, the type field in use, the receive
+// frame, the block buffer and the image's identity are its members. It reaches the wire
+// through a PacketPort that it shares with other sessions, and keeps its own pace: after
+// each frame it sends, it handles nothing until the pace has passed.
+//
+// A session used alone reads the port itself (ReceiveFrame). Run beside others, a
+// dispatcher reads the port and hands each session the frames from its target (Deliver);
+// the session then takes them with TakeFrame. One thread; nothing here is reentrant.
 class ProtocolEngine {
  public:
-  virtual ~ProtocolEngine() = default;
+  // A session on `port`, under the type field and pace the port's owner set.
+  explicit ProtocolEngine(PacketPort& port);
+  virtual ~ProtocolEngine();
+  ProtocolEngine(const ProtocolEngine&) = delete;
+  ProtocolEngine& operator=(const ProtocolEngine&) = delete;
+
+  PacketPort& Port() { return port_; }
 
   // Senders: build the frame in txFrame and hand it to the packet port. 0 sent, 2 the own
-  // MAC address could not be read (nothing sent), 1 the send failed. They change nothing
-  // but txFrame.
+  // MAC address could not be read (nothing sent), 1 the send failed. A frame the link
+  // refused counts as sent and lost on the wire (0), except the broadcast of a search (1).
+  // They change nothing but txFrame and the pace.
   int SendDiscover();
-  int SendIdentify(ProtocolState& ps);
-  int SendStart(ProtocolState& ps);
-  int SendWriteBlock(ProtocolState& ps, const uint8_t* data, int n);
-  int SendVerifyBlock(ProtocolState& ps, const uint8_t* data, int n);
-  int SendReset(ProtocolState& ps);
+  int SendIdentify();
+  int SendStart();
+  int SendWriteBlock(const uint8_t* data, int n);
+  int SendVerifyBlock(const uint8_t* data, int n);
+  int SendReset();
 
   // Session.
   int TimeoutElapsed(uint32_t start, uint16_t units);
-  int SendForState(ProtocolState& ps);
+  int SendForState();
   int CheckTimeout();
   int StartUpgrade(const uint8_t* mac, const char* path);
 
@@ -66,6 +81,58 @@ class ProtocolEngine {
   int ReadIdentity(const uint8_t* mac, IdentityRecord* room);
   int ReceiveIdentityReply();
   int HandleIdentityReply(const uint8_t* frame, uint32_t length);
+
+  // While set, the identity read asks under both type fields in turn (one try each) and
+  // takes an answer under either; the answer's type becomes FrameTypeMode. For a device
+  // named directly, with no search to tell its type field.
+  void SetIdentityAnyType(bool on) { identityAnyType_ = on; }
+
+  // --- Pace and frames.
+  // The pause after each frame sent (20 ms unless the port's owner set another).
+  uint32_t PaceMs() const { return paceMs_; }
+  void SetPaceMs(uint32_t ms) { paceMs_ = ms; }
+  // True while the pace after the last frame sent has not passed.
+  bool Paced() const;
+  // Milliseconds until this session has something to do: the end of the pace, or else the
+  // reply timer's expiry (0 when either is due, kNoDeadline when no timer runs).
+  uint32_t MsUntilDue() const;
+  static constexpr uint32_t kNoDeadline = 0xFFFFFFFFu;
+  // Queues a received frame for this session (from a dispatcher or its own reads).
+  void Deliver(const uint8_t* frame, uint32_t length);
+  // Moves the oldest queued frame into rxFrame; its length, or 0 when none is queued.
+  uint32_t TakeFrame();
+  // Waits out the pace on the port, then, with nothing queued, waits at most 10 ms for a
+  // frame; then takes one as TakeFrame does. For a session that reads the port alone.
+  uint32_t ReceiveFrame();
+  // Closes the image file if it is open.
+  void CloseImage();
+
+  // The session record and the protocol's buffers, by their names of the design.
+  ProtocolState protocolState;
+  // 0: every frame carries and every reply must carry type 0x0000; 1: 0x8888.
+  uint16_t FrameTypeMode = 0;
+  std::array<uint8_t, kFrameBufferSize> rxFrame{};
+  // Length of the frame last taken into rxFrame.
+  uint32_t rxFrameLength = 0;
+  std::array<uint8_t, kMaxBlock> blockBuf{};
+  // The IdentityRecord of the image being sent, filled by StartUpgrade.
+  IdentityRecord imageIdentity{};
+
+ private:
+  // Sends the frame in txFrame and starts the pace. The port's result.
+  int Transmit(size_t length);
+  int BuildAndSend(const MacAddress& dest, uint16_t command, uint16_t seq, uint16_t offset,
+                   uint16_t segment, const uint8_t* data, int n);
+  int SendBlock(uint16_t command, const uint8_t* data, int n);
+  void WaitOutPace();
+
+  PacketPort& port_;
+  bool identityAnyType_ = false;
+  uint32_t paceMs_;
+  bool paceRunning_ = false;
+  uint32_t lastSendTick_ = 0;
+  std::deque<std::vector<uint8_t>> inbox_;
+  std::vector<std::vector<uint8_t>> spare_;  // emptied inbox buffers, reused
 };
 
 // Arms the reply timer of `ps` with `units` of 990 ms and 60 time-outs.

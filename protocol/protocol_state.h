@@ -1,9 +1,8 @@
-// The process-wide data of the upgrade protocol: the one session record, the frame-type
-// setting and the frame, block and image-identity buffers.
+// The record of one device's protocol session: its state, the target's address, the
+// sequence number and device address of the frame in flight, the image being sent, the reply
+// timer and the transmit buffer.
 //
-// There is exactly one protocol session in the process; everything here belongs to the GUI
-// thread (or the command-line tool's main thread). ResetProtocolGlobals() returns all of it
-// to its start state for tests.
+// Each session object (ProtocolEngine) owns one; the thread that runs the session owns it.
 #pragma once
 
 #include <array>
@@ -52,17 +51,5 @@ struct ProtocolState {
   int16_t retriesLeft = 0;
   std::array<uint8_t, kFrameBufferSize> txFrame{};
 };
-
-extern ProtocolState g_protocolState;
-// 0: every frame carries and every reply must carry type 0x0000; 1: 0x8888.
-extern uint16_t FrameTypeMode;
-extern std::array<uint8_t, kFrameBufferSize> rxFrame;
-// Length of the frame last received into rxFrame.
-extern uint32_t rxFrameLength;
-extern std::array<uint8_t, kMaxBlock> blockBuf;
-// The IdentityRecord of the image being sent, filled by StartUpgrade.
-extern IdentityRecord imageIdentity;
-
-void ResetProtocolGlobals();
 
 }  // namespace qv

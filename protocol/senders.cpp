@@ -4,99 +4,78 @@
 #include <array>
 
 #include "net/packet_port.h"
+#include "platform/clock.h"
 #include "protocol/frame.h"
 #include "protocol/protocol_engine.h"
 #include "protocol/protocol_state.h"
 
 namespace qv {
-namespace {
 
-// The fields a command fills after the type; everything else stays zero.
-struct CommandFields {
-  uint16_t command = 0;
-  uint16_t seq = 0;
-  uint16_t offset = 0;
-  uint16_t segment = 0;
-  const uint8_t* data = nullptr;  // block commands only
-  int length = 0;
-};
-
-int BuildAndSend(std::array<uint8_t, kFrameBufferSize>& tx, const MacAddress& dest,
-                 const CommandFields& f) {
-  // No frame of ours is longer than a header and the largest block, and nothing else writes
-  // the buffer: clearing that much leaves the same frame as clearing all of it, for a
-  // twenty-eighth of the work on every frame sent.
-  static_assert(kHeaderSize + kMaxBlock >= kShortFrameSize &&
-                kHeaderSize + kMaxBlock <= kFrameBufferSize);
-  std::fill_n(tx.begin(), kHeaderSize + kMaxBlock, uint8_t{0});
-  const uint16_t type = TypeForMode(FrameTypeMode);
-  tx[kOffType] = static_cast<uint8_t>(type >> 8);
-  tx[kOffType + 1] = static_cast<uint8_t>(type & 0xFF);
-  std::copy(dest.begin(), dest.end(), tx.begin() + kOffDest);
-  if (GetOwnMac(tx.data() + kOffSource) != kOwnMacOk) return kSenderNoOwnMac;
-  Put16(tx.data() + kOffCommand, f.command);
-  Put16(tx.data() + kOffSeq, f.seq);
-  Put16(tx.data() + kOffOffset, f.offset);
-  Put16(tx.data() + kOffSegment, f.segment);
-  size_t frameLength = kShortFrameSize;
-  if (f.data) {
-    Put16(tx.data() + kOffLength, static_cast<uint16_t>(f.length));
-    std::copy_n(f.data, f.length, tx.begin() + kOffData);
-    frameLength = kHeaderSize + static_cast<size_t>(f.length);
+int ProtocolEngine::Transmit(size_t length) {
+  const bool open = port_.AdapterHandle() != -1;
+  const int rc = port_.SendFrame(protocolState.txFrame.data(), static_cast<uint32_t>(length));
+  // The pace follows every frame handed to the driver, failed ones included: a failed send
+  // may still have reached the wire, and the devices drop frames that follow too closely.
+  if (open && rc != kSendEventFailed && rc != kSendEventResetFailed) {
+    lastSendTick_ = Clock::Current().TickCount();
+    paceRunning_ = paceMs_ > 0;
   }
-  if (SendFrame(tx.data(), static_cast<uint32_t>(frameLength)) != kSendOk) return kSenderSendFailed;
-  return kSenderOk;
+  return rc;
 }
 
-int SendBlock(ProtocolState& ps, uint16_t command, const uint8_t* data, int n) {
+int ProtocolEngine::BuildAndSend(const MacAddress& dest, uint16_t command, uint16_t seq,
+                                 uint16_t offset, uint16_t segment, const uint8_t* data, int n) {
+  FrameFields f;
+  f.dest = dest;
+  if (port_.GetOwnMac(f.source.data()) != kOwnMacOk) return kSenderNoOwnMac;
+  f.type = TypeForMode(FrameTypeMode);
+  f.command = command;
+  f.seq = seq;
+  f.offset = offset;
+  f.segment = segment;
+  f.length = static_cast<uint16_t>(n);
+  // Commands without data go out as the shortest Ethernet frame; blocks as they are.
+  const size_t length = WriteFrame(protocolState.txFrame.data(), f, data, static_cast<size_t>(n),
+                                   data ? 0 : kShortFrameSize);
+  const int rc = Transmit(length);
+  // A frame the link refused is a frame lost on the wire: the reply timer sends it again.
+  if (rc == kSendOk || (rc == kSendLinkFault && dest != kBroadcastMac)) return kSenderOk;
+  return kSenderSendFailed;
+}
+
+int ProtocolEngine::SendBlock(uint16_t command, const uint8_t* data, int n) {
   // A block outside 1..512 bytes is no frame of the protocol: it is refused as a failed send
   // rather than put on the wire.
   if (!data || n < 1 || n > static_cast<int>(kMaxBlock)) return kSenderSendFailed;
-  // Copied first: a caller may resend the block straight out of txFrame, which is cleared.
+  // Copied first: a caller may resend the block straight out of txFrame, which is rewritten.
   std::array<uint8_t, kMaxBlock> block;
   std::copy_n(data, n, block.begin());
-  CommandFields f;
-  f.command = command;
-  f.seq = ps.seq;
-  f.offset = ps.devOffset;
-  f.segment = ps.devSegment;
-  f.data = block.data();
-  f.length = n;
-  return BuildAndSend(ps.txFrame, ps.targetMac, f);
+  const ProtocolState& ps = protocolState;
+  return BuildAndSend(ps.targetMac, command, ps.seq, ps.devOffset, ps.devSegment, block.data(), n);
 }
-
-CommandFields Bare(uint16_t command) {
-  CommandFields f;
-  f.command = command;
-  return f;
-}
-
-}  // namespace
 
 int ProtocolEngine::SendDiscover() {
-  return BuildAndSend(g_protocolState.txFrame, kBroadcastMac, Bare(CMD_IDENTIFY));
+  return BuildAndSend(kBroadcastMac, CMD_IDENTIFY, 0, 0, 0, nullptr, 0);
 }
 
-int ProtocolEngine::SendIdentify(ProtocolState& ps) {
-  return BuildAndSend(ps.txFrame, ps.targetMac, Bare(CMD_IDENTIFY));
+int ProtocolEngine::SendIdentify() {
+  return BuildAndSend(protocolState.targetMac, CMD_IDENTIFY, 0, 0, 0, nullptr, 0);
 }
 
-int ProtocolEngine::SendStart(ProtocolState& ps) {
-  CommandFields f = Bare(CMD_START);
-  f.seq = ps.seq;
-  return BuildAndSend(ps.txFrame, ps.targetMac, f);
+int ProtocolEngine::SendStart() {
+  return BuildAndSend(protocolState.targetMac, CMD_START, protocolState.seq, 0, 0, nullptr, 0);
 }
 
-int ProtocolEngine::SendWriteBlock(ProtocolState& ps, const uint8_t* data, int n) {
-  return SendBlock(ps, CMD_WRITE, data, n);
+int ProtocolEngine::SendWriteBlock(const uint8_t* data, int n) {
+  return SendBlock(CMD_WRITE, data, n);
 }
 
-int ProtocolEngine::SendVerifyBlock(ProtocolState& ps, const uint8_t* data, int n) {
-  return SendBlock(ps, CMD_VERIFY, data, n);
+int ProtocolEngine::SendVerifyBlock(const uint8_t* data, int n) {
+  return SendBlock(CMD_VERIFY, data, n);
 }
 
-int ProtocolEngine::SendReset(ProtocolState& ps) {
-  return BuildAndSend(ps.txFrame, ps.targetMac, Bare(CMD_RESET));
+int ProtocolEngine::SendReset() {
+  return BuildAndSend(protocolState.targetMac, CMD_RESET, 0, 0, 0, nullptr, 0);
 }
 
 }  // namespace qv

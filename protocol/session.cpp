@@ -2,6 +2,7 @@
 // the preparation of an upgrade session.
 
 #include <algorithm>
+#include <array>
 
 #include "image/image_header.h"
 #include "platform/clock.h"
@@ -16,11 +17,12 @@ namespace {
 // lies after now counts as elapsed at once, which at worst shortens one wait.
 constexpr uint32_t kTickWrap = 86517200u;
 
-// Re-sends the block at filePos with `send`. A failed read ends the session instead.
+// Re-sends the block at filePos with `send`. A failed read ends the session instead, and so
+// does a read that finds nothing: a block was sent from there, so the image has shrunk.
 template <typename Send>
-int ResendBlock(ProtocolState& ps, int failCode, Send send) {
-  int n = ReadBlockAtFilePos(ps);
-  if (n < 0) {
+int ResendBlock(ProtocolState& ps, std::array<uint8_t, kMaxBlock>& buf, int failCode, Send send) {
+  int n = ReadBlockAtFilePos(ps, buf);
+  if (n <= 0) {
     FailImageRead(ps);
     return 0;
   }
@@ -35,27 +37,29 @@ int ProtocolEngine::TimeoutElapsed(uint32_t start, uint16_t units) {
   return static_cast<uint32_t>(units) * kTimeoutUnitMs < elapsed ? 1 : 0;
 }
 
-int ProtocolEngine::SendForState(ProtocolState& ps) {
+int ProtocolEngine::SendForState() {
+  ProtocolState& ps = protocolState;
   switch (ps.state) {
     case PS_IDENTIFY:
-      return SendIdentify(ps) == kSenderOk ? 0 : kResendIdentifyFailed;
+      if (identityAnyType_) FrameTypeMode ^= 1;
+      return SendIdentify() == kSenderOk ? 0 : kResendIdentifyFailed;
     case PS_START:
-      return SendStart(ps) == kSenderOk ? 0 : kResendStartFailed;
+      return SendStart() == kSenderOk ? 0 : kResendStartFailed;
     case PS_WRITE:
-      return ResendBlock(ps, kResendWriteFailed,
-                         [&](int n) { return SendWriteBlock(ps, blockBuf.data(), n); });
+      return ResendBlock(ps, blockBuf, kResendWriteFailed,
+                         [&](int n) { return SendWriteBlock(blockBuf.data(), n); });
     case PS_VERIFY:
-      return ResendBlock(ps, kResendVerifyFailed,
-                         [&](int n) { return SendVerifyBlock(ps, blockBuf.data(), n); });
+      return ResendBlock(ps, blockBuf, kResendVerifyFailed,
+                         [&](int n) { return SendVerifyBlock(blockBuf.data(), n); });
     case PS_RESET:
-      return SendReset(ps) == kSenderOk ? 0 : kResendResetFailed;
+      return SendReset() == kSenderOk ? 0 : kResendResetFailed;
     default:
       return 0;
   }
 }
 
 int ProtocolEngine::CheckTimeout() {
-  ProtocolState& ps = g_protocolState;
+  ProtocolState& ps = protocolState;
   if (ps.state < PS_IDENTIFY || ps.state > PS_RESET) return kTimeoutOk;
   if (!TimeoutElapsed(ps.timerStart, ps.timeoutSecs)) return kTimeoutOk;
   if (--ps.retriesLeft == 0) {
@@ -64,13 +68,13 @@ int ProtocolEngine::CheckTimeout() {
       // whatever it has; the reset's own acknowledgement decides the outcome.
       ps.state = PS_RESET;
       ArmTimer(ps, 1);
-      return SendReset(ps) == kSenderOk ? kTimeoutOk : kTimeoutResetSendFailed;
+      return SendReset() == kSenderOk ? kTimeoutOk : kTimeoutResetSendFailed;
     }
     ps.state = PS_FAILED;
     ps.result = kResultNoAnswer;
     return kTimeoutOk;
   }
-  if (SendForState(ps) != 0) return kTimeoutResendFailed;
+  if (SendForState() != 0) return kTimeoutResendFailed;
   ps.timerStart = Clock::Current().TickCount();
   return kTimeoutOk;
 }
@@ -78,7 +82,8 @@ int ProtocolEngine::CheckTimeout() {
 int ProtocolEngine::StartUpgrade(const uint8_t* mac, const char* path) {
   if (path == nullptr) return kStartNoPath;
   if (LocateImageHeader(path, imageIdentity) != kHeaderFound) return kStartNoHeader;
-  ProtocolState& ps = g_protocolState;
+  ProtocolState& ps = protocolState;
+  CloseImage();  // a session prepared again must not leak the image it had open
   std::copy_n(mac, ps.targetMac.size(), ps.targetMac.begin());
   ps.seq = static_cast<uint16_t>(Clock::Current().TickCount() & 0xFFFF);
   ps.devOffset = 0;

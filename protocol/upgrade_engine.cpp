@@ -67,16 +67,19 @@ int EnterReset(Context& c) {
   ShowStatus(c.progress, kTextResetting);
   c.ps.state = PS_RESET;
   ArmTimer(c.ps, 1);
-  return c.engine.SendReset(c.ps) == kSenderOk ? 0 : kSendResetFailed;
+  return c.engine.SendReset() == kSenderOk ? 0 : kSendResetFailed;
 }
 
 int SendWrite(Context& c, int n) {
-  return c.engine.SendWriteBlock(c.ps, blockBuf.data(), n) == kSenderOk ? 0 : kSendWriteFailed;
+  return c.engine.SendWriteBlock(c.engine.blockBuf.data(), n) == kSenderOk ? 0 : kSendWriteFailed;
 }
 
 int SendVerify(Context& c, int n) {
-  return c.engine.SendVerifyBlock(c.ps, blockBuf.data(), n) == kSenderOk ? 0 : kSendVerifyFailed;
+  return c.engine.SendVerifyBlock(c.engine.blockBuf.data(), n) == kSenderOk ? 0
+                                                                           : kSendVerifyFailed;
 }
+
+int ReadBlock(Context& c) { return ReadBlockAtFilePos(c.ps, c.engine.blockBuf); }
 
 int OnIdentify(Context& c) {
   return c.engine.HandleIdentityReply(c.frame.bytes(), static_cast<uint32_t>(c.frame.length()));
@@ -89,7 +92,7 @@ int OnStart(Context& c) {
     return 0;
   }
   if (TakeRefusal(c, f.status())) return 0;
-  const int n = ReadBlockAtFilePos(c.ps);
+  const int n = ReadBlock(c);
   if (n < 0) {
     FailImageRead(c.ps);
     return 0;
@@ -108,7 +111,7 @@ int OnWrite(Context& c) {
   if (!MatchesBlock(c.frame, c.ps)) return kReplyRejected;
   if (TakeRefusal(c, c.frame.status())) return 0;
   c.ps.filePos += kMaxBlock;
-  int n = ReadBlockAtFilePos(c.ps);
+  int n = ReadBlock(c);
   if (n < 0) {
     FailImageRead(c.ps);
     return 0;
@@ -116,12 +119,12 @@ int OnWrite(Context& c) {
   if (n == 0) {
     ShowStatus(c.progress, kTextVerifying);
     c.ps.devOffset = 0;
-    c.ps.devSegment = imageIdentity.U16(kCodeSegment);
+    c.ps.devSegment = c.engine.imageIdentity.U16(kCodeSegment);
     c.ps.filePos = 0;
     ++c.ps.seq;
     c.ps.state = PS_VERIFY;
     ArmTimer(c.ps, 1);
-    n = ReadBlockAtFilePos(c.ps);
+    n = ReadBlock(c);
     if (n < 0) {
       FailImageRead(c.ps);
       return 0;
@@ -144,7 +147,7 @@ int OnVerify(Context& c) {
   if (!MatchesBlock(c.frame, c.ps)) return kReplyRejected;
   if (TakeRefusal(c, c.frame.status())) return 0;
   c.ps.filePos += kMaxBlock;
-  const int n = ReadBlockAtFilePos(c.ps);
+  const int n = ReadBlock(c);
   if (n < 0) {
     FailImageRead(c.ps);
     return 0;
@@ -181,16 +184,16 @@ constexpr std::array<int (*)(Context&), 5> kHandlers = {OnIdentify, OnStart, OnW
 }  // namespace
 
 int CUpgradeDlg::ReceiveAndHandle(ProtocolEngine& engine) {
-  rxFrameLength = ReceiveFrame(rxFrame.data());
-  if (rxFrameLength == 0) return kNothingReceived;
-  return HandleReply(rxFrame.data(), rxFrameLength, engine) == 0 ? kReplyHandled : kReplyRejected;
+  if (engine.ReceiveFrame() == 0) return kNothingReceived;
+  return HandleReply(engine.rxFrame.data(), engine.rxFrameLength, engine) == 0 ? kReplyHandled
+                                                                                : kReplyRejected;
 }
 
 int CUpgradeDlg::HandleReply(const uint8_t* frame, uint32_t length, ProtocolEngine& engine) {
-  ProtocolState& ps = g_protocolState;
+  ProtocolState& ps = engine.protocolState;
   FrameView f(frame, length);
   if (!f.HasHeader()) return kReplyRejected;
-  if (f.type() != TypeForMode(FrameTypeMode) || f.source() != ps.targetMac) return kReplyRejected;
+  if (f.type() != TypeForMode(engine.FrameTypeMode) || f.source() != ps.targetMac) return kReplyRejected;
   if (f.command() >= kHandlers.size()) return 0;
   Context c{f, ps, engine, m_progressDlg};
   return kHandlers[f.command()](c);

@@ -2,7 +2,7 @@
 //
 // CUpgradeDlg holds the progress display and runs the engine; it makes no window itself.
 // The display is an interface so that the application's progress window and the
-// command-line tool's progress line both show what the engine reports. GUI thread only.
+// command-line tool's progress line both show what the engine reports. One per session, on its thread.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,8 @@ class CUpgradeDlg {
  public:
   explicit CUpgradeDlg(ProgressDisplay& progress) : m_progressDlg(progress) {}
 
-  // Receives one frame (waiting at most 10 ms) and hands it to HandleReply. 11 when
+  // Receives one frame through the session (after its pace, waiting at most 10 ms) and
+  // hands it to HandleReply. 11 when
   // nothing came, 9 when HandleReply returned nonzero, else 0.
   int ReceiveAndHandle(ProtocolEngine& engine);
   // 9 for a frame of the wrong type or source, or an awaited write or verify acknowledgement

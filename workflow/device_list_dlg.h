@@ -18,12 +18,15 @@ class wxCommandEvent;
 
 namespace qv {
 
+class PacketPort;
+
 class CDeviceListDlg final : public wxDialog {
  public:
   // Loads template 141 with no parent; the window stays hidden. Call OnInitDialog before
   // showing it (the search takes seconds and the list must be complete when it appears);
   // ShowModal's initialisation runs it only when nobody did.
-  CDeviceListDlg();
+  // Its sessions run on `port`.
+  explicit CDeviceListDlg(PacketPort& port);
 
   // Writes the catalogue, empties selectedDevice, lists the devices ("Broadcast Error !"
   // when the search failed) and selects the first one. Returns true.
@@ -48,6 +51,7 @@ class CDeviceListDlg final : public wxDialog {
   void HandleSelchange(wxCommandEvent& event);
   void HandleFiles(wxCommandEvent& event);
 
+  PacketPort& m_port;
   bool m_catalogueWritten = false;
   bool m_initialised = false;  // the window's own initialisation then does not search again
 };

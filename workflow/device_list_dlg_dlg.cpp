@@ -26,7 +26,7 @@ void ShowPairingMessage(PairingResult result) {
 
 }  // namespace
 
-CDeviceListDlg::CDeviceListDlg() {
+CDeviceListDlg::CDeviceListDlg(PacketPort& port) : m_port(port) {
   if (!LoadDialogTemplate(*this, "CDeviceListDlg", 0, 0, 215, 190)) return;
   m_editDevice = wxStaticCast(FindWindow(1048), wxTextCtrl);
   m_listDevices = wxStaticCast(FindWindow(1046), wxListBox);
@@ -59,7 +59,7 @@ bool CDeviceListDlg::OnInitDialog() {
   TransferDataToWindow();
   WriteCatalogue();
   selectedDevice.clear();
-  TargetDevice target;
+  TargetDevice target(m_port);
   std::vector<std::string> names;
   if (target.ListDevices(names) == -1) {
     UserPrompt::Current().MessageBox(kMsgBroadcastError);
@@ -81,7 +81,7 @@ void CDeviceListDlg::OnSelchangeDevices() {
   wxBusyCursor wait;
   RestoreStartDir();
 
-  TargetDevice target;
+  TargetDevice target(m_port);
   std::string& imagePath = DocumentImagePath();
   DevicePairing pairing = PairDevice(target, selectedDevice, "", m_catalogueWritten);
   if (pairing.result == PairingResult::kAccessTargetError) {
@@ -118,7 +118,7 @@ void CDeviceListDlg::OnFiles() {
     answer = info.DoModal();
   }
   if (answer == wxID_OK) {
-    TargetDevice target;
+    TargetDevice target(m_port);
     DevicePairing pairing = CheckChosenImage(target, selectedDevice, DocumentImagePath());
     ShowPairingMessage(pairing.result);
     if (pairing.result == PairingResult::kMatch) {

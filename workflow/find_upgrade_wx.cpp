@@ -41,7 +41,7 @@ void ServiceWindowSystemOnce() {
 
 void RunCommand(ShellAccess& shell) {
   std::optional<wxBusyCursor> wait(std::in_place);
-  CDeviceListDlg deviceList;
+  CDeviceListDlg deviceList(shell.Port());
   deviceList.OnInitDialog();  // before the window shows, under the wait cursor
   int answer;
   {
@@ -60,7 +60,7 @@ void RunCommand(ShellAccess& shell) {
     return;
   }
 
-  TargetDevice target;
+  TargetDevice target(shell.Port());
   wait.reset();
   wait.emplace();
   const MacAddress mac = TargetDevice::DeviceNameToMac(selectedDevice);

@@ -32,10 +32,9 @@ bool CImageInfoDlg::OnInitDialog() {
   imagePath = *chosen;
   TransferDataToWindow();
 
-  TargetDevice target;
   IdentityRecord rec;
   std::optional<std::string> date;
-  if (target.GetImageIdentity(imagePath, rec) == 0) date = FileDateText(imagePath);
+  if (TargetDevice::GetImageIdentity(imagePath, rec) == 0) date = FileDateText(imagePath);
   if (!date) {
     UserPrompt::Current().MessageBox(kMsgFileAccessError);
     return false;

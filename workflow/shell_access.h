@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "net/packet_port.h"
+
 namespace qv {
 
 class ShellAccess {
@@ -19,6 +21,8 @@ class ShellAccess {
   // The directory recorded by the view's last initial update (`m_startDir`), to which the
   // working directory is set back after a file dialog and after an upgrade.
   virtual std::string StartDir() const = 0;
+  // The packet port the shell bound at start, shared by the sessions of its commands.
+  virtual PacketPort& Port() = 0;
   // Repaints the view and the main window at once (during the upgrade's polling loop).
   virtual void RepaintNow() = 0;
 

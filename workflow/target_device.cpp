@@ -64,6 +64,8 @@ int TargetDevice::ListDevices(std::vector<std::string>& names) {
     if (!CollectDeviceNames(*this, collected)) return -1;
   }
   if (!collected.empty()) SortDeviceNames(collected);
+  // Sessions made after the search speak to its devices under the type it ended with.
+  Port().SetSearchTypeMode(FrameTypeMode);
   names = std::move(collected);
   return static_cast<int>(names.size());
 }
@@ -101,6 +103,15 @@ int TargetDevice::GetImageIdentity(const std::string& path, IdentityRecord& out)
 
 int TargetDevice::GetDeviceIdentity(const MacAddress& mac, IdentityRecord& out) {
   return ReadIdentity(mac.data(), &out) == kIdentityOk ? 0 : 4;
+}
+
+int TargetDevice::GetDeviceIdentityAnyType(const MacAddress& mac, IdentityRecord& out) {
+  SetIdentityAnyType(true);
+  const int rc = ReadIdentity(mac.data(), &out);
+  SetIdentityAnyType(false);
+  if (rc != kIdentityOk) return 4;
+  Port().SetSearchTypeMode(FrameTypeMode);
+  return 0;
 }
 
 int TargetDevice::SortDeviceNames(std::vector<std::string>& names) {

@@ -1,8 +1,8 @@
 // Device-level operations one step above the protocol: the device search with its
 // type-field fallback, device names, and the identity wrappers.
 //
-// TargetDevice has no data; it adds these operations to those of ProtocolEngine. GUI thread
-// only; must not run while an upgrade session is in progress.
+// TargetDevice is a device's session (ProtocolEngine) with these operations added. The
+// session's thread only; one operation at a time.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,12 @@ namespace qv {
 
 class TargetDevice : public ProtocolEngine {
  public:
+  using ProtocolEngine::ProtocolEngine;
+
   // Searches with type 0x0000, then 0x8888 when nobody answered; fills `names` with the
   // sorted device names and returns their count, or -1 when a broadcast failed (then
-  // `names` is untouched). FrameTypeMode keeps the value the search ended with.
+  // `names` is untouched). FrameTypeMode keeps the value the search ended with, and the
+  // port gives it to the sessions made after.
   int ListDevices(std::vector<std::string>& names);
   static std::string MacToDeviceName(const MacAddress& mac);
   // Never reads past the end of `name`; missing characters count as non-digits.
@@ -28,9 +31,13 @@ class TargetDevice : public ProtocolEngine {
   // Two upper-case hex digits per byte, in order.
   static std::string FormatHex(const uint8_t* bytes, size_t n);
   // 0 with the record filled, 3 for any failure of the header search.
-  int GetImageIdentity(const std::string& path, IdentityRecord& out);
+  static int GetImageIdentity(const std::string& path, IdentityRecord& out);
   // 0 with the device's record, 4 for any failure of the identity read.
   int GetDeviceIdentity(const MacAddress& mac, IdentityRecord& out);
+  // The same for a device named directly: the tries alternate between the two type fields
+  // and the answer's type becomes the port's for later sessions (no doubled wait for a
+  // silent device).
+  int GetDeviceIdentityAnyType(const MacAddress& mac, IdentityRecord& out);
   // The halving-gap exchange sort; -1 when the list is empty, else 0.
   static int SortDeviceNames(std::vector<std::string>& names);
 };

@@ -1,6 +1,5 @@
 #include "workflow/upgrade_run.h"
 
-#include "platform/low_file.h"
 #include "protocol/protocol_state.h"
 #include "workflow/messages.h"
 
@@ -17,12 +16,6 @@ unsigned char VersionCharAt(std::string_view text, size_t i) {
 
 unsigned char Lower(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-void CloseImage() {
-  ProtocolState& ps = g_protocolState;
-  if (ps.imageFile >= 0) LowClose(ps.imageFile);
-  ps.imageFile = -1;
 }
 
 }  // namespace
@@ -55,13 +48,13 @@ const char* OutcomeMessage(UpgradeOutcome outcome) {
 
 UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std::string& path,
                           CUpgradeDlg& upgrade, const UpgradeHooks& hooks) {
-  ProtocolState& ps = g_protocolState;
+  ProtocolState& ps = device.protocolState;
   if (device.StartUpgrade(mac.data(), path.c_str()) != kStartOk) {
     // Code 2 leaves nothing open; the session is left where preparation stopped.
     return UpgradeOutcome::kStartFailed;
   }
-  if (device.SendStart(ps) != kSenderOk) {
-    CloseImage();
+  if (device.SendStart() != kSenderOk) {
+    device.CloseImage();
     return UpgradeOutcome::kStartNotSent;
   }
   ProgressDisplay& progress = upgrade.m_progressDlg;
@@ -73,15 +66,15 @@ UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std
   for (;;) {
     upgrade.ReceiveAndHandle(device);
     if (device.CheckTimeout() != kTimeoutOk) {
-      CloseImage();
+      device.CloseImage();
       return UpgradeOutcome::kResendFailed;
     }
     if (ps.state == PS_DONE) {
-      CloseImage();
+      device.CloseImage();
       return UpgradeOutcome::kDone;
     }
     if (ps.state == PS_FAILED) {
-      CloseImage();
+      device.CloseImage();
       return UpgradeOutcome::kFailed;
     }
     if (hooks.serviceMessage) hooks.serviceMessage();

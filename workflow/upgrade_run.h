@@ -3,8 +3,7 @@
 //
 // The application's command and quorvel-cli both run it; they supply the progress display
 // (through CUpgradeDlg) and hooks for what only a window system has. Runs on the caller's
-// thread, which must be the one that owns the protocol globals; blocks until the session
-// ends.
+// thread, which must be the one that owns the session; blocks until the session ends.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,80 @@
+// A session's pace and its queue of received frames.
+
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/low_file.h"
+#include "protocol/protocol_engine.h"
+
+namespace qv {
+
+ProtocolEngine::ProtocolEngine(PacketPort& port)
+    : FrameTypeMode(port.SearchTypeMode()), port_(port), paceMs_(port.SendPauseMs()) {}
+
+ProtocolEngine::~ProtocolEngine() { CloseImage(); }
+
+void ProtocolEngine::CloseImage() {
+  if (protocolState.imageFile >= 0) LowClose(protocolState.imageFile);
+  protocolState.imageFile = -1;
+}
+
+bool ProtocolEngine::Paced() const {
+  return paceRunning_ && Clock::Current().TickCount() - lastSendTick_ < paceMs_;
+}
+
+uint32_t ProtocolEngine::MsUntilDue() const {
+  const uint32_t now = Clock::Current().TickCount();
+  if (paceRunning_) {
+    const uint32_t since = now - lastSendTick_;
+    if (since < paceMs_) return paceMs_ - since;
+  }
+  const ProtocolState& ps = protocolState;
+  if (ps.state < PS_IDENTIFY || ps.state > PS_RESET) return kNoDeadline;
+  // The timer expires once more than its units have passed.
+  const uint64_t span = static_cast<uint64_t>(ps.timeoutSecs) * kTimeoutUnitMs + 1;
+  const uint32_t elapsed = now - ps.timerStart;
+  return elapsed >= span ? 0 : static_cast<uint32_t>(span - elapsed);
+}
+
+void ProtocolEngine::Deliver(const uint8_t* frame, uint32_t length) {
+  std::vector<uint8_t> buffer;
+  if (!spare_.empty()) {
+    buffer = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  buffer.assign(frame, frame + length);
+  inbox_.push_back(std::move(buffer));
+}
+
+uint32_t ProtocolEngine::TakeFrame() {
+  if (inbox_.empty()) return 0;
+  std::vector<uint8_t>& front = inbox_.front();
+  rxFrameLength = static_cast<uint32_t>(std::min(front.size(), rxFrame.size()));
+  std::copy_n(front.begin(), rxFrameLength, rxFrame.begin());
+  spare_.push_back(std::move(front));
+  inbox_.pop_front();
+  return rxFrameLength;
+}
+
+void ProtocolEngine::WaitOutPace() {
+  const auto queue = [this](const uint8_t* f, uint32_t n) { Deliver(f, n); };
+  while (Paced()) {
+    const uint32_t left = MsUntilDue();
+    if (!port_.Receiving()) {
+      Clock::Current().Sleep(left);
+      continue;
+    }
+    port_.ReceiveFrames(left, queue);
+  }
+}
+
+uint32_t ProtocolEngine::ReceiveFrame() {
+  WaitOutPace();
+  if (inbox_.empty()) {
+    port_.ReceiveFrames(kReceiveWaitMs, [this](const uint8_t* f, uint32_t n) { Deliver(f, n); });
+  }
+  rxFrameLength = 0;
+  return TakeFrame();
+}
+
+}  // namespace qv
