@@ -48,7 +48,6 @@ void ReportBindFailure(PacketPort& port, int code, const std::string& adapterNam
   if (!driverText.empty()) err << kToolName << ": " << iface << ": " << driverText << '\n';
 }
 
-
 }  // namespace
 
 Binding::Binding(std::unique_ptr<PacketDriver> driver, std::unique_ptr<DemoWire> demo,

@@ -16,7 +16,7 @@
 namespace qv {
 class DemoWire;
 class PacketDriver;
-}
+}  // namespace qv
 
 namespace qv::cli {
 

@@ -12,6 +12,7 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/device_ops.h"
+#include "cli/fleet_upgrade.h"
 #include "cli/json.h"
 #include "cli/match_walk.h"
 #include "cli/progress.h"
@@ -30,7 +31,7 @@ namespace {
 int RunUpgradeCommand(const Invocation& inv);
 
 const Command kUpgrade{
-    "upgrade", "upgrade DEVICE [FILE]",
+    "upgrade", "upgrade DEVICE [FILE] | upgrade --all [FILE] | upgrade DEV1,DEV2,... [FILE]",
     "upgrade DEVICE with FILE, or with the image the walk chooses",
     "Upgrades DEVICE with the firmware image FILE. Before anything is sent: the device's\n"
     "identity is read (\"Access Target Error!\", status 1, when it does not answer), FILE\n"
@@ -41,7 +42,14 @@ const Command kUpgrade{
     "terminal it is refused (status 1) unless --yes is given. The phase, a bar and the\n"
     "percentage are shown on standard error. Success prints \"Aggiornamento riuscito !\"\n"
     "(status 0); a failure prints its message (status 1). With --json: the outcome, the\n"
-    "session's result code, the frames sent and the seconds taken.\n",
+    "session's result code, the frames sent and the seconds taken.\n"
+    "\n"
+    "With --all every device one search finds is upgraded; with DEV1,DEV2,... the devices\n"
+    "listed (no search when FILE is given). Each device is paired as above, one question\n"
+    "covers every older image, then the sessions run side by side (--jobs N: at most N at\n"
+    "once). A line per device shows its progress; a summary line per device ends the run\n"
+    "(status 0 when every device is done, 1 when any failed or was refused). With --json:\n"
+    "{\"ok\": ..., \"devices\": [one upgrade document per device]}.\n",
     RunUpgradeCommand};
 const CommandRegistrar kRegisterUpgrade(kUpgrade);
 
@@ -137,6 +145,9 @@ int Transfer(const Invocation& inv, PacketPort& port, const Chosen& c) {
 }
 
 int RunUpgradeCommand(const Invocation& inv) {
+  if (inv.options.all || (!inv.args.empty() && inv.args[0].find(',') != std::string::npos)) {
+    return RunFleetUpgrade(inv);
+  }
   if (inv.args.empty() || inv.args.size() > 2) {
     return UsageError(inv, kUpgrade, "expected DEVICE and at most one FILE");
   }

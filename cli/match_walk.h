@@ -9,6 +9,7 @@
 
 #include "cli/command.h"
 #include "image/identity_record.h"
+#include "net/packet_port.h"
 
 namespace qv::cli {
 

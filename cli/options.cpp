@@ -19,6 +19,7 @@ constexpr OptionSpec kOptions[] = {
     {"-C", "--directory", Takes::kValue}, {"-i", "--interface", Takes::kValue},
     {"-y", "--yes", Takes::kNothing},     {"", "--json", Takes::kNothing},
     {"", "--pace-ms", Takes::kValue},     {"", "--demo", Takes::kNothing},
+    {"", "--all", Takes::kNothing},       {"", "--jobs", Takes::kValue},
     {"-h", "--help", Takes::kNothing},
 };
 
@@ -55,6 +56,15 @@ bool Apply(const OptionSpec& o, const std::string& value, ParsedCommandLine& p,
     p.options.json = true;
   } else if (name == "--demo") {
     p.options.demo = true;
+  } else if (name == "--all") {
+    p.options.all = true;
+  } else if (name == "--jobs") {
+    unsigned n = 0;
+    if (!ParseCount(value, n) || n == 0) {
+      error = "option --jobs needs a number of sessions of at least 1, not '" + value + "'";
+      return false;
+    }
+    p.options.jobs = n;
   } else if (name == "--help") {
     p.help = true;
   } else if (name == "--pace-ms") {

@@ -17,6 +17,8 @@ struct GlobalOptions {
   bool json = false;                // --json
   std::optional<unsigned> pace_ms;  // --pace-ms N
   bool demo = false;                // --demo
+  bool all = false;                 // --all (upgrade)
+  unsigned jobs = 0;                // --jobs N (upgrade); 0: all at once
 };
 
 struct ParsedCommandLine {

@@ -75,8 +75,7 @@ int SendWrite(Context& c, int n) {
 }
 
 int SendVerify(Context& c, int n) {
-  return c.engine.SendVerifyBlock(c.engine.blockBuf.data(), n) == kSenderOk ? 0
-                                                                           : kSendVerifyFailed;
+  return c.engine.SendVerifyBlock(c.engine.blockBuf.data(), n) == kSenderOk ? 0 : kSendVerifyFailed;
 }
 
 int ReadBlock(Context& c) { return ReadBlockAtFilePos(c.ps, c.engine.blockBuf); }
@@ -186,14 +185,15 @@ constexpr std::array<int (*)(Context&), 5> kHandlers = {OnIdentify, OnStart, OnW
 int CUpgradeDlg::ReceiveAndHandle(ProtocolEngine& engine) {
   if (engine.ReceiveFrame() == 0) return kNothingReceived;
   return HandleReply(engine.rxFrame.data(), engine.rxFrameLength, engine) == 0 ? kReplyHandled
-                                                                                : kReplyRejected;
+                                                                               : kReplyRejected;
 }
 
 int CUpgradeDlg::HandleReply(const uint8_t* frame, uint32_t length, ProtocolEngine& engine) {
   ProtocolState& ps = engine.protocolState;
   FrameView f(frame, length);
   if (!f.HasHeader()) return kReplyRejected;
-  if (f.type() != TypeForMode(engine.FrameTypeMode) || f.source() != ps.targetMac) return kReplyRejected;
+  if (f.type() != TypeForMode(engine.FrameTypeMode) || f.source() != ps.targetMac)
+    return kReplyRejected;
   if (f.command() >= kHandlers.size()) return 0;
   Context c{f, ps, engine, m_progressDlg};
   return kHandlers[f.command()](c);

@@ -2,7 +2,8 @@
 //
 // CUpgradeDlg holds the progress display and runs the engine; it makes no window itself.
 // The display is an interface so that the application's progress window and the
-// command-line tool's progress line both show what the engine reports. One per session, on its thread.
+// command-line tool's progress line both show what the engine reports. One per session, on its
+// thread.
 #pragma once
 
 #include <cstdint>

@@ -23,12 +23,12 @@ namespace qv {
 struct FleetMember {
   MacAddress mac{};
   std::string path;
-  uint16_t typeMode = 0;  // the type field the device answered under
+  uint16_t typeMode = 0;               // the type field the device answered under
   ProgressDisplay* display = nullptr;  // the caller's; must outlive the run
   // Filled by the run.
   UpgradeOutcome outcome = UpgradeOutcome::kFailed;
-  uint16_t result = 0;       // the session's result code
-  uint64_t framesSent = 0;   // frames this device's session sent
+  uint16_t result = 0;      // the session's result code
+  uint64_t framesSent = 0;  // frames this device's session sent
 };
 
 // Runs every member's upgrade, at most `jobs` at once (0: all at once), starting them in
