@@ -14,6 +14,7 @@
 #include "cli/device_ops.h"
 #include "cli/fleet_upgrade.h"
 #include "cli/json.h"
+#include "cli/link_notice.h"
 #include "cli/match_walk.h"
 #include "cli/progress.h"
 #include "image/compatibility.h"
@@ -109,6 +110,7 @@ int Transfer(const Invocation& inv, PacketPort& port, const Chosen& c) {
   TargetDevice device(port);
   CliProgressDisplay display(ProgressLine(inv));
   CUpgradeDlg engine(display);
+  const LinkNotices linkNotices(port, inv.err);
   const uint64_t framesBefore = port.FramesSent();
   const auto started = std::chrono::steady_clock::now();
   const UpgradeOutcome outcome =

@@ -17,6 +17,7 @@
 #include "cli/device_ops.h"
 #include "cli/fleet_progress.h"
 #include "cli/json.h"
+#include "cli/link_notice.h"
 #include "cli/progress.h"
 #include "image/compatibility.h"
 #include "image/image_catalog.h"
@@ -235,6 +236,7 @@ int RunFleetUpgrade(const Invocation& inv) {
     members[k].typeMode = u.typeMode;
     members[k].display = &progress.Display(k);
   }
+  const LinkNotices linkNotices(port, inv.err);
   const auto started = std::chrono::steady_clock::now();
   std::vector<double> seconds(members.size(), 0);
   RunUpgrades(port, members, inv.options.jobs, {}, [&](size_t k) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,10 @@ class ProtocolEngine {
   // takes an answer under either; the answer's type becomes FrameTypeMode. For a device
   // named directly, with no search to tell its type field.
   void SetIdentityAnyType(bool on) { identityAnyType_ = on; }
+
+  // Told of each time-out that re-sends the frame in flight: the session's state and the
+  // tries left. For a verbose display; may be empty.
+  std::function<void(uint8_t state, int16_t retriesLeft)> onResend;
 
   // --- Pace and frames.
   // The pause after each frame sent (20 ms unless the port's owner set another).

@@ -74,6 +74,7 @@ int ProtocolEngine::CheckTimeout() {
     ps.result = kResultNoAnswer;
     return kTimeoutOk;
   }
+  if (onResend) onResend(ps.state, ps.retriesLeft);
   if (SendForState() != 0) return kTimeoutResendFailed;
   ps.timerStart = Clock::Current().TickCount();
   return kTimeoutOk;
