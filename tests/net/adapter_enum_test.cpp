@@ -30,8 +30,7 @@ class AdapterEnumTest : public ::testing::Test {
     UserPrompt::Install(&prompt_);
   }
   void TearDown() override {
-    ClosePort();
-    ResetPacketPortForTest();
+    port_.reset();
     EXPECT_EQ(registry_.OpenHandles(), 0u) << "registry keys left open";
     UserPrompt::Install(nullptr);
     Registry::Install(nullptr);
@@ -46,10 +45,17 @@ class AdapterEnumTest : public ::testing::Test {
   void AddNet(const std::string& sub, const std::string& desc) {
     registry_.SetText(kClass + "\\" + sub, "DriverDesc", desc);
   }
-  // A new driver with nothing scripted (the fake keeps its failures).
+  // A new driver with nothing scripted (the fake keeps its failures), and a new port on it.
   void RenewDriver() {
+    port_.reset();  // closes its adapter through the driver that opened it
     driver_ = std::make_unique<FakePacketDriver>();
     PacketDriver::Install(driver_.get());
+    port_ = std::make_unique<PacketPort>();
+  }
+  // A fresh port on the same driver.
+  void RenewPort() {
+    port_.reset();
+    port_ = std::make_unique<PacketPort>();
   }
   // A chooser that records the list it was shown and clicks `line`.
   AdapterChooser Click(int line) {
@@ -64,6 +70,7 @@ class AdapterEnumTest : public ::testing::Test {
   MemoryRegistry registry_;
   ScriptedPrompt prompt_;
   std::optional<std::vector<std::string>> shown_;
+  std::unique_ptr<PacketPort> port_ = std::make_unique<PacketPort>();
 };
 
 TEST_F(AdapterEnumTest, NtWalkListsVisibleCardsAndBindsTheChosenOne) {
@@ -88,16 +95,16 @@ TEST_F(AdapterEnumTest, NtWalkListsVisibleCardsAndBindsTheChosenOne) {
     }
     AdapterList list;
     size_t opensBefore = driver_->Opens().size();
-    EXPECT_EQ(EnumAdaptersNT(list, Click(c.click)), kBindOk);
+    EXPECT_EQ(EnumAdaptersNT(*port_, list, Click(c.click)), kBindOk);
     EXPECT_EQ(shown_.has_value(), c.dialog);
-    if (c.dialog) EXPECT_EQ(shown_->size(), static_cast<size_t>(c.cards));
+    if (c.dialog) {
+      EXPECT_EQ(shown_->size(), static_cast<size_t>(c.cards));
+    }
     // No test opens on this path: the one open is the binding's.
     ASSERT_EQ(driver_->Opens().size(), opensBefore + 1);
     EXPECT_EQ(driver_->Opens().back(), c.bound);
-    EXPECT_NE(AdapterHandle(), -1);
-    ClosePort();
-    CloseRequestEvent();
-    ResetPacketPortForTest();
+    EXPECT_NE(port_->AdapterHandle(), -1);
+    RenewPort();
   }
 }
 
@@ -110,7 +117,7 @@ TEST_F(AdapterEnumTest, NtHiddenValueOfAtMostFourBytesHidesTheCard) {
   registry_.SetValue(kCards + "\\2", "Hidden", {1, 0});
   AddCard("3", "plain", "no Hidden");
   AdapterList list;
-  EXPECT_EQ(EnumAdaptersNT(list, Click(0)), kBindOk);
+  EXPECT_EQ(EnumAdaptersNT(*port_, list, Click(0)), kBindOk);
   EXPECT_EQ(list.m_deviceNames, (std::vector<std::string>{"\\Device\\long", "\\Device\\plain"}));
   EXPECT_EQ(list.m_descriptions, (std::vector<std::string>{"long Hidden value", "no Hidden"}));
 }
@@ -120,7 +127,7 @@ TEST_F(AdapterEnumTest, SubkeyNameThatDoesNotFitEndsTheWalk) {
   AddCard("0123456789abcdef", "eth1", "name of 16 characters");
   AddCard("2", "eth2", "never seen");
   AdapterList list;
-  EXPECT_EQ(EnumAdaptersNT(list, Click(0)), kBindOk);
+  EXPECT_EQ(EnumAdaptersNT(*port_, list, Click(0)), kBindOk);
   EXPECT_EQ(list.m_deviceNames, (std::vector<std::string>{"\\Device\\eth0"}));
 }
 
@@ -151,13 +158,13 @@ TEST_F(AdapterEnumTest, Win9xWalkTestsEachAdapter) {
       driver.FailOpen("0001");
     }
     AdapterList list;
-    EXPECT_EQ(EnumAdapters9x(list, Click(0)), c.code);
+    EXPECT_EQ(EnumAdapters9x(*port_, list, Click(0)), c.code);
     EXPECT_EQ(list.m_count, 0);
-    EXPECT_EQ(AdapterHandle(), -1);
+    EXPECT_EQ(port_->AdapterHandle(), -1);
     for (int32_t h = FakePacketDriver::kFirstHandle; h < FakePacketDriver::kFirstHandle + 2; ++h) {
       EXPECT_FALSE(driver.IsOpen(h)) << "test adapter left open";
     }
-    ResetPacketPortForTest();
+    RenewPort();
   }
 }
 
@@ -167,7 +174,7 @@ TEST_F(AdapterEnumTest, Win9xWalkListsEthernetAdaptersByTheirSubkeyName) {
   AddNet("0002", "Second NE2000");
   driver_->FailOpen("0001");
   AdapterList list;
-  EXPECT_EQ(EnumAdapters9x(list, Click(1)), kBindOk);
+  EXPECT_EQ(EnumAdapters9x(*port_, list, Click(1)), kBindOk);
   EXPECT_EQ(list.m_deviceNames, (std::vector<std::string>{"0000", "0002"}));
   EXPECT_EQ(list.m_descriptions, (std::vector<std::string>{"First NE2000", "Second NE2000"}));
   EXPECT_EQ(driver_->Opens().back(), "0002");
@@ -247,7 +254,7 @@ TEST_F(AdapterEnumTest, StartupOutcomes) {
     prompt_.Clear();
     c.setup(*this);
     ScopedPlatformId platform(c.platform);
-    StartupOutcome out = RunStartupBinding(Click(0));
+    StartupOutcome out = RunStartupBinding(*port_, Click(0));
     ReportStartup(out);
     EXPECT_EQ(prompt_.Texts(), c.messages);
     for (const auto& shown : prompt_.Messages()) {
@@ -255,11 +262,11 @@ TEST_F(AdapterEnumTest, StartupOutcomes) {
     }
     EXPECT_EQ(out.exitProcess, c.exits);
     EXPECT_EQ(out.exitStatus, 0);
-    EXPECT_EQ(AdapterHandle() != -1, c.bound);
-    if (std::string(c.name) == "open fails") EXPECT_EQ(out.driverError, "eth0: permission denied");
-    ClosePort();
-    CloseRequestEvent();
-    ResetPacketPortForTest();
+    EXPECT_EQ(port_->AdapterHandle() != -1, c.bound);
+    if (std::string(c.name) == "open fails") {
+      EXPECT_EQ(out.driverError, "eth0: permission denied");
+    }
+    RenewPort();
   }
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -55,15 +57,14 @@ class CloseWatch : public PacketDriver {
   FaultyEvents& events_;
 };
 
-// Every test runs against a fresh fake driver and fault injector on a manual clock; the port
-// must leave no event alive once it is reset.
+// Every test runs against a fresh fake driver, fault injector and port on a manual clock; the
+// port must leave no event alive once it is destroyed.
 class PacketPortTest : public ::testing::Test {
  protected:
   void SetUp() override { Renew(); }
 
   void TearDown() override {
-    ClosePort();
-    ResetPacketPortForTest();
+    port_.reset();
     EXPECT_EQ(events_->LiveEvents(), 0) << "events leaked";
     PacketDriver::Install(nullptr);
     EventSystem::Install(nullptr);
@@ -71,25 +72,25 @@ class PacketPortTest : public ::testing::Test {
 
   // Starts over with a new driver and event system (for tables of cases).
   void Renew() {
-    ClosePort();
-    ResetPacketPortForTest();
+    port_.reset();  // closes what it opened, through the driver it opened it with
     driver_ = std::make_unique<FakePacketDriver>();
     events_ = std::make_unique<FaultyEvents>();
     watch_ = std::make_unique<CloseWatch>(*driver_, *events_);
     PacketDriver::Install(watch_.get());
     EventSystem::Install(events_.get());
+    port_ = std::make_unique<PacketPort>();
   }
 
   int32_t Prepare(const std::string& name = "fake0") {
-    int32_t handle = OpenAdapter(name);
+    int32_t handle = port_->OpenAdapter(name);
     EXPECT_NE(handle, -1);
-    EXPECT_EQ(CreateRequestEvent(), kRequestEventOk);
+    EXPECT_EQ(port_->CreateRequestEvent(), kRequestEventOk);
     return handle;
   }
 
   int32_t StartReceiving() {
     int32_t handle = Prepare();
-    EXPECT_EQ(StartReception(), kReceptionOk);
+    EXPECT_EQ(port_->StartReception(), kReceptionOk);
     return handle;
   }
 
@@ -98,6 +99,7 @@ class PacketPortTest : public ::testing::Test {
   std::unique_ptr<FakePacketDriver> driver_;
   std::unique_ptr<FaultyEvents> events_;
   std::unique_ptr<CloseWatch> watch_;
+  std::unique_ptr<PacketPort> port_;
 };
 
 TEST_F(PacketPortTest, CheckMediumGivesEveryCode) {
@@ -127,9 +129,9 @@ TEST_F(PacketPortTest, CheckMediumGivesEveryCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Renew();
-    int32_t handle = OpenAdapter("fake0");
+    int32_t handle = port_->OpenAdapter("fake0");
     c.script(*driver_, *events_);
-    EXPECT_EQ(CheckMedium(), c.expected);
+    EXPECT_EQ(port_->CheckMedium(), c.expected);
     EXPECT_EQ(events_->LiveEvents(), 0) << "the request's own event must be closed";
     auto requests = driver_->RequestsFor(kOidGenMediaInUse);
     ASSERT_EQ(requests.size(), c.requestMade ? 1u : 0u);
@@ -157,42 +159,42 @@ TEST_F(PacketPortTest, OnlyAPassedMediumTestMarksThePortChecked) {
     SCOPED_TRACE(c.name);
     Renew();
     if (c.earlierAdapterPassed) {
-      OpenAdapter("good0");
-      ASSERT_EQ(CheckMedium(), kMediumOk);
+      port_->OpenAdapter("good0");
+      ASSERT_EQ(port_->CheckMedium(), kMediumOk);
     }
     driver_->SetMedium(1);
-    OpenAdapter("other0");
-    EXPECT_EQ(CheckMedium(), kMediumOther);
+    port_->OpenAdapter("other0");
+    EXPECT_EQ(port_->CheckMedium(), kMediumOther);
     Prepare(c.earlierAdapterPassed ? "good0" : "other0");
-    EXPECT_EQ(StartReception(), c.expectedReception);
+    EXPECT_EQ(port_->StartReception(), c.expectedReception);
     EXPECT_EQ(driver_->RequestsFor(kOidGenCurrentPacketFilter).size(),
               c.expectedReception == kReceptionOk ? 2u : 0u);
   }
 }
 
 TEST_F(PacketPortTest, CreateRequestEventGivesEveryCode) {
-  EXPECT_EQ(CreateRequestEvent(), kRequestEventNoAdapter);
+  EXPECT_EQ(port_->CreateRequestEvent(), kRequestEventNoAdapter);
   EXPECT_EQ(events_->CreateCalls(), 0);
 
-  int32_t handle = OpenAdapter("fake0");
+  int32_t handle = port_->OpenAdapter("fake0");
   events_->FailNextCreate();
-  EXPECT_EQ(CreateRequestEvent(), kRequestEventFailed);
+  EXPECT_EQ(port_->CreateRequestEvent(), kRequestEventFailed);
   EXPECT_EQ(driver_->CloseCount(handle), 1);
-  EXPECT_EQ(AdapterHandle(), -1) << "a closed adapter must not stay in the port";
-  ClosePort();
+  EXPECT_EQ(port_->AdapterHandle(), -1) << "a closed adapter must not stay in the port";
+  port_->ClosePort();
   EXPECT_EQ(driver_->CloseCount(handle), 1);
 
-  OpenAdapter("fake0");
-  EXPECT_EQ(CreateRequestEvent(), kRequestEventOk);
-  EXPECT_EQ(CreateRequestEvent(), kRequestEventOk);
+  port_->OpenAdapter("fake0");
+  EXPECT_EQ(port_->CreateRequestEvent(), kRequestEventOk);
+  EXPECT_EQ(port_->CreateRequestEvent(), kRequestEventOk);
   EXPECT_EQ(events_->LiveEvents(), 1) << "preparing twice must not leak the first event";
-  CloseRequestEvent();
-  CloseRequestEvent();
+  port_->CloseRequestEvent();
+  port_->CloseRequestEvent();
   EXPECT_EQ(events_->LiveEvents(), 0);
 }
 
 TEST_F(PacketPortTest, StartReceptionQueuesEveryReadBeforeTheFilterOneThenNine) {
-  EXPECT_EQ(StartReception(), kReceptionNoAdapter);
+  EXPECT_EQ(port_->StartReception(), kReceptionNoAdapter);
   EXPECT_EQ(events_->CreateCalls(), 0);
 
   int32_t handle = StartReceiving();
@@ -250,16 +252,16 @@ TEST_F(PacketPortTest, FailedReceptionLeavesNothingBehind) {
     Renew();
     int32_t handle = Prepare();
     c.script(*driver_, *events_);
-    EXPECT_EQ(StartReception(), c.expected);
+    EXPECT_EQ(port_->StartReception(), c.expected);
     EXPECT_EQ(events_->LiveEvents(), 0) << "no slot events and no request event";
     EXPECT_EQ(driver_->CloseCount(handle), 1);
-    EXPECT_EQ(AdapterHandle(), -1);
+    EXPECT_EQ(port_->AdapterHandle(), -1);
     EXPECT_EQ(driver_->PendingReads(), 0u);
     EXPECT_GE(static_cast<size_t>(watch_->eventsAtClose), watch_->pendingAtClose)
         << "the adapter must drop its reads before their slots are freed";
     uint32_t before = clock_.TickCount();
     std::vector<uint8_t> dest(kFrameCapacity);
-    EXPECT_EQ(ReceiveFrame(dest.data()), 0u);
+    EXPECT_EQ(port_->ReceiveFrame(dest.data()), 0u);
     EXPECT_EQ(clock_.TickCount(), before) << "no slots: nothing to wait on";
   }
 }
@@ -267,7 +269,7 @@ TEST_F(PacketPortTest, FailedReceptionLeavesNothingBehind) {
 TEST_F(PacketPortTest, ArmingStopsAtTheFirstSlotWhoseEventCannotBeCleared) {
   Prepare();
   events_->FailNextReset(10);
-  EXPECT_EQ(StartReception(), kReceptionOk);
+  EXPECT_EQ(port_->StartReception(), kReceptionOk);
   EXPECT_EQ(driver_->Reads().size(), 10u);
 }
 
@@ -283,26 +285,26 @@ TEST_F(PacketPortTest, StartingAgainReplacesTheSlots) {
 // the driver holds their records.
 TEST_F(PacketPortTest, StartingAgainOnTheSameAdapterKeepsItsReads) {
   StartReceiving();
-  EXPECT_EQ(StartReception(), kReceptionOk);
+  EXPECT_EQ(port_->StartReception(), kReceptionOk);
   EXPECT_EQ(driver_->Reads().size(), static_cast<size_t>(kReceiveSlotCount));
   EXPECT_EQ(events_->LiveEvents(), kReceiveSlotCount + 1);
   const auto frame = Frame(60, 2);
   ASSERT_TRUE(driver_->CompleteRead(0, frame));
   std::vector<uint8_t> dest(kFrameCapacity);
-  EXPECT_EQ(ReceiveFrame(dest.data()), frame.size());
+  EXPECT_EQ(port_->ReceiveFrame(dest.data()), frame.size());
 }
 
 TEST_F(PacketPortTest, GetOwnMacAsksEveryTimeAndWritesExactlySixBytes) {
   Prepare();
   std::vector<uint8_t> buf(8, 0xEE);
-  ASSERT_EQ(GetOwnMac(buf.data()), kOwnMacOk);
+  ASSERT_EQ(port_->GetOwnMac(buf.data()), kOwnMacOk);
   EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 6, FakePacketDriver::kDefaultOwnMac.begin()));
   EXPECT_EQ(buf[6], 0xEE);
   EXPECT_EQ(buf[7], 0xEE);
 
   const MacAddress changed = {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
   driver_->SetOwnMac(changed);
-  ASSERT_EQ(GetOwnMac(buf.data()), kOwnMacOk);
+  ASSERT_EQ(port_->GetOwnMac(buf.data()), kOwnMacOk);
   EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 6, changed.begin()));
   auto requests = driver_->RequestsFor(kOid8023CurrentAddress);
   ASSERT_EQ(requests.size(), 2u);
@@ -328,7 +330,7 @@ TEST_F(PacketPortTest, FailedOwnMacWritesNothing) {
       driver_->FailRequest(kOid8023CurrentAddress);
     }
     std::vector<uint8_t> buf(8, 0xEE);
-    EXPECT_EQ(GetOwnMac(buf.data()), kOwnMacFailed);
+    EXPECT_EQ(port_->GetOwnMac(buf.data()), kOwnMacFailed);
     EXPECT_EQ(buf, std::vector<uint8_t>(8, 0xEE));
     auto requests = driver_->RequestsFor(kOid8023CurrentAddress);
     ASSERT_EQ(requests.size(), 1u);
@@ -336,98 +338,195 @@ TEST_F(PacketPortTest, FailedOwnMacWritesNothing) {
   }
 }
 
-TEST_F(PacketPortTest, SendFrameGivesEveryCodeAndPausesAfterEveryAttempt) {
+// The port sends at once: the pace after each frame is the session's.
+TEST_F(PacketPortTest, SendFrameGivesEveryCodeAtOnce) {
   struct Case {
     const char* name;
     bool open;
     Script script;
-    uint32_t pauseSetting;  // 0: leave the default
     int expected;
-    uint32_t expectedPause;
     int expectedAttempts;
   };
   const Script none = [](FakePacketDriver&, FaultyEvents&) {};
   const Case cases[] = {
-      {"sent", true, none, 0, kSendOk, 20, 1},
-      {"driver fails", true, [](FakePacketDriver& d, FaultyEvents&) { d.FailSends(1); }, 0,
-       kSendFailed, 20, 1},
-      {"no adapter", false, none, 0, kSendFailed, 0, 0},
+      {"sent", true, none, kSendOk, 1},
+      {"driver fails", true, [](FakePacketDriver& d, FaultyEvents&) { d.FailSends(1); },
+       kSendFailed, 1},
+      {"link refuses", true,
+       [](FakePacketDriver& d, FaultyEvents&) { d.FailSends(1, kPacketSendLinkFault); },
+       kSendLinkFault, 1},
+      {"no adapter", false, none, kSendFailed, 0},
       {"send event not made", true, [](FakePacketDriver&, FaultyEvents& e) { e.FailNextCreate(); },
-       0, kSendEventFailed, 0, 0},
+       kSendEventFailed, 0},
       {"send event not reset", true, [](FakePacketDriver&, FaultyEvents& e) { e.FailNextReset(); },
-       0, kSendEventResetFailed, 0, 0},
-      {"pause changed", true, none, 3, kSendOk, 3, 1},
+       kSendEventResetFailed, 0},
   };
   const std::vector<uint8_t> frame = Frame(64, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Renew();
     if (c.open) Prepare();
-    if (c.pauseSetting) SetSendPauseMs(c.pauseSetting);
     c.script(*driver_, *events_);
     int live = events_->LiveEvents();
     uint32_t before = clock_.TickCount();
-    EXPECT_EQ(SendFrame(frame.data(), static_cast<uint32_t>(frame.size())), c.expected);
-    EXPECT_EQ(clock_.TickCount() - before, c.expectedPause);
+    EXPECT_EQ(port_->SendFrame(frame.data(), static_cast<uint32_t>(frame.size())), c.expected);
+    EXPECT_EQ(clock_.TickCount(), before) << "no pause in the port";
     EXPECT_EQ(driver_->SendAttempts(), c.expectedAttempts);
     EXPECT_EQ(events_->LiveEvents(), live) << "the send event must be closed";
-    EXPECT_EQ(FramesSent(), c.expected == kSendOk ? 1u : 0u);
+    EXPECT_EQ(port_->FramesSent(), c.expected == kSendOk ? 1u : 0u);
     if (c.expected == kSendOk) {
       ASSERT_EQ(driver_->Sent().size(), 1u);
       EXPECT_EQ(driver_->Sent()[0], frame);
     }
   }
-  ResetPacketPortForTest();
-  EXPECT_EQ(SendPauseMs(), kDefaultSendPauseMs);
+  // What a fresh port hands to new sessions.
+  EXPECT_EQ(PacketPort().SendPauseMs(), kDefaultSendPauseMs);
+  EXPECT_EQ(PacketPort().SearchTypeMode(), 0);
+}
+
+// The listener hears of the link only when its state changes: down at the first refusal,
+// with the driver's text, and up at the first send that goes out after it.
+TEST_F(PacketPortTest, RefusedSendsTellTheLinkListenerOnceDownAndOnceUp) {
+  Prepare();
+  std::vector<std::pair<bool, std::string>> told;
+  port_->SetLinkListener([&](bool up, const std::string& text) { told.emplace_back(up, text); });
+  const std::vector<uint8_t> frame = Frame(64, 1);
+  const auto send = [&] {
+    return port_->SendFrame(frame.data(), static_cast<uint32_t>(frame.size()));
+  };
+  EXPECT_EQ(send(), kSendOk);
+  EXPECT_TRUE(told.empty()) << "an up link is not news";
+  driver_->FailSends(3, kPacketSendLinkFault, "fake0: network is down");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(send(), kSendLinkFault);
+  EXPECT_TRUE(port_->LinkDown());
+  driver_->FailSends(1);
+  EXPECT_EQ(send(), kSendFailed) << "a failure of another kind says nothing of the link";
+  EXPECT_TRUE(port_->LinkDown());
+  EXPECT_EQ(send(), kSendOk);
+  EXPECT_FALSE(port_->LinkDown());
+  EXPECT_EQ(told, (std::vector<std::pair<bool, std::string>>{{false, "fake0: network is down"},
+                                                             {true, ""}}));
+  EXPECT_EQ(port_->FramesSent(), 2u);
+  EXPECT_EQ(driver_->Sent().size(), 2u);
+}
+
+// While the link is down the adapter may be unable to say its address; the one it last gave
+// keeps the sessions going. With the link up, a failed query still fails.
+TEST_F(PacketPortTest, TheLastOwnAddressStandsInOnlyWhileTheLinkIsDown) {
+  Prepare();
+  uint8_t mac[6] = {};
+  ASSERT_EQ(port_->GetOwnMac(mac), kOwnMacOk);
+  driver_->FailRequest(kOid8023CurrentAddress);
+  EXPECT_EQ(port_->GetOwnMac(mac), kOwnMacFailed);
+  driver_->FailSends(1, kPacketSendLinkFault);
+  const std::vector<uint8_t> frame = Frame(64, 1);
+  ASSERT_EQ(port_->SendFrame(frame.data(), 64), kSendLinkFault);
+  std::fill(std::begin(mac), std::end(mac), 0);
+  EXPECT_EQ(port_->GetOwnMac(mac), kOwnMacOk);
+  EXPECT_TRUE(std::equal(std::begin(mac), std::end(mac), FakePacketDriver::kDefaultOwnMac.begin()));
 }
 
 TEST_F(PacketPortTest, ReceiveFrameWaitsOnlyWhenReceiving) {
   Prepare();
   std::vector<uint8_t> dest(kFrameCapacity);
   uint32_t before = clock_.TickCount();
-  EXPECT_EQ(ReceiveFrame(dest.data()), 0u);
+  EXPECT_EQ(port_->ReceiveFrame(dest.data()), 0u);
   EXPECT_EQ(clock_.TickCount(), before) << "before reception it returns at once";
   EXPECT_EQ(events_->WaitCalls(), 0);
 
-  ASSERT_EQ(StartReception(), kReceptionOk);
-  EXPECT_EQ(ReceiveFrame(dest.data()), 0u);
+  ASSERT_EQ(port_->StartReception(), kReceptionOk);
+  EXPECT_EQ(port_->ReceiveFrame(dest.data()), 0u);
   EXPECT_EQ(clock_.TickCount() - before, kReceiveWaitMs);
 }
 
-TEST_F(PacketPortTest, PendingFramesComeOnePerCallLowestSlotFirstAndReArmTheirSlot) {
+// Reads complete in the order they were queued, and a slot re-queued after its frame was
+// taken queues behind every other read: the frame in the lowest slot is then not the oldest.
+TEST_F(PacketPortTest, PendingFramesComeOnePerCallOldestFirstAndReArmTheirSlot) {
   StartReceiving();
   const auto slots = driver_->Reads();  // read i is slot i
+  std::vector<uint8_t> dest(kFrameCapacity);
+  const auto first = Frame(25, 3);
+  ASSERT_TRUE(driver_->CompleteNextRead(first));  // slot 0
+  ASSERT_EQ(port_->ReceiveFrame(dest.data()), first.size());
+  EXPECT_EQ(driver_->Reads().back().record, slots[0].record) << "re-queued on the same slot";
+
   struct Pending {
     size_t slot;
     std::vector<uint8_t> bytes;
   };
-  const Pending arrivals[] = {{40, Frame(25, 3)}, {5, Frame(536, 9)}, {2, Frame(64, 1)}};
-  for (const Pending& p : arrivals) ASSERT_TRUE(driver_->CompleteRead(p.slot, p.bytes));
+  // Slots 1 to 63 in turn, then slot 0 again: its read is the last queued.
+  std::vector<Pending> arrivals;
+  for (size_t slot = 1; slot <= kReceiveSlotCount; ++slot) {
+    arrivals.push_back(
+        {slot % kReceiveSlotCount, Frame(24 + slot * 8, static_cast<uint8_t>(slot))});
+  }
+  for (const Pending& p : arrivals) ASSERT_TRUE(driver_->CompleteNextRead(p.bytes));
 
-  const Pending* expectedOrder[] = {&arrivals[2], &arrivals[1], &arrivals[0]};
-  std::vector<uint8_t> dest(kFrameCapacity);
   uint32_t before = clock_.TickCount();
-  for (const Pending* p : expectedOrder) {
-    SCOPED_TRACE(p->slot);
-    uint32_t n = ReceiveFrame(dest.data());
-    ASSERT_EQ(n, p->bytes.size());
-    EXPECT_TRUE(std::equal(p->bytes.begin(), p->bytes.end(), dest.begin()));
+  for (const Pending& p : arrivals) {
+    SCOPED_TRACE(p.slot);
+    uint32_t n = port_->ReceiveFrame(dest.data());
+    ASSERT_EQ(n, p.bytes.size());
+    EXPECT_TRUE(std::equal(p.bytes.begin(), p.bytes.end(), dest.begin()));
     auto reads = driver_->Reads();
-    EXPECT_EQ(reads.back().record, slots[p->slot].record) << "re-queued on the same slot";
-    EXPECT_EQ(reads.back().done, slots[p->slot].done);
+    EXPECT_EQ(reads.back().record, slots[p.slot].record) << "re-queued on the same slot";
+    EXPECT_EQ(reads.back().done, slots[p.slot].done);
     EXPECT_TRUE(reads.back().pending);
   }
   EXPECT_EQ(clock_.TickCount(), before) << "pending frames need no wait";
   EXPECT_EQ(driver_->PendingReads(), static_cast<size_t>(kReceiveSlotCount));
-  EXPECT_EQ(ReceiveFrame(dest.data()), 0u);
+  EXPECT_EQ(port_->ReceiveFrame(dest.data()), 0u);
   EXPECT_EQ(clock_.TickCount() - before, kReceiveWaitMs);
+}
+
+TEST_F(PacketPortTest, ReceiveFramesHandsOverEveryWaitingFrameOldestFirst) {
+  std::vector<std::vector<uint8_t>> got;
+  const PacketPort::FrameSink sink = [&](const uint8_t* f, uint32_t n) {
+    got.emplace_back(f, f + n);
+  };
+  Prepare();
+  uint32_t before = clock_.TickCount();
+  EXPECT_EQ(port_->ReceiveFrames(500, sink), 0);
+  EXPECT_EQ(clock_.TickCount(), before) << "before reception it returns at once";
+  ASSERT_EQ(port_->StartReception(), kReceptionOk);
+  const auto slots = driver_->Reads();
+
+  // Slot 0 is taken and queued again behind the others, so the next round wraps around.
+  ASSERT_TRUE(driver_->CompleteNextRead(Frame(30, 0)));
+  ASSERT_EQ(port_->ReceiveFrames(0, sink), 1);
+  got.clear();
+  std::vector<std::vector<uint8_t>> arrivals;
+  std::vector<size_t> arrivalSlots;
+  for (size_t slot = 1; slot <= kReceiveSlotCount; ++slot) {
+    arrivals.push_back(Frame(24 + slot, static_cast<uint8_t>(slot)));
+    arrivalSlots.push_back(slot % kReceiveSlotCount);
+    ASSERT_TRUE(driver_->CompleteNextRead(arrivals.back()));
+  }
+  const size_t readsBefore = driver_->Reads().size();
+  before = clock_.TickCount();
+  EXPECT_EQ(port_->ReceiveFrames(500, sink), kReceiveSlotCount);
+  EXPECT_EQ(clock_.TickCount(), before) << "frames waiting: no wait";
+  EXPECT_EQ(got, arrivals);
+  // Each read queued again on its own slot, in the order the frames were handed over.
+  auto reads = driver_->Reads();
+  ASSERT_EQ(reads.size(), readsBefore + kReceiveSlotCount);
+  for (size_t i = 0; i < arrivalSlots.size(); ++i) {
+    EXPECT_EQ(reads[readsBefore + i].record, slots[arrivalSlots[i]].record) << i;
+    EXPECT_TRUE(reads[readsBefore + i].pending);
+  }
+  EXPECT_EQ(driver_->PendingReads(), static_cast<size_t>(kReceiveSlotCount));
+
+  got.clear();
+  EXPECT_EQ(port_->ReceiveFrames(250, sink), 0);
+  EXPECT_EQ(clock_.TickCount() - before, 250u) << "nothing waiting: the whole time-out";
+  EXPECT_TRUE(got.empty());
 }
 
 TEST_F(PacketPortTest, ReceivedLengthIsCappedAtTheFrameCapacity) {
   StartReceiving();
   ASSERT_TRUE(driver_->CompleteRead(0, Frame(kFrameCapacity, 5), /*claimedLength=*/20000));
   std::vector<uint8_t> dest(kFrameCapacity);
-  EXPECT_EQ(ReceiveFrame(dest.data()), kFrameCapacity);
+  EXPECT_EQ(port_->ReceiveFrame(dest.data()), kFrameCapacity);
 }
 
 TEST_F(PacketPortTest, FailedWaitsAndResetsLoseNoFrame) {
@@ -437,41 +536,41 @@ TEST_F(PacketPortTest, FailedWaitsAndResetsLoseNoFrame) {
 
   ASSERT_TRUE(driver_->CompleteRead(3, frame));
   events_->FailWaits(1);
-  EXPECT_EQ(ReceiveFrame(dest.data()), 0u);
-  EXPECT_EQ(ReceiveFrame(dest.data()), frame.size()) << "the frame waits for the next call";
+  EXPECT_EQ(port_->ReceiveFrame(dest.data()), 0u);
+  EXPECT_EQ(port_->ReceiveFrame(dest.data()), frame.size()) << "the frame waits for the next call";
 
   // A slot whose event cannot be cleared delivers its frame and stays idle.
   ASSERT_TRUE(driver_->CompleteRead(7, frame));
   size_t readsBefore = driver_->Reads().size();
   events_->FailNextReset();
-  EXPECT_EQ(ReceiveFrame(dest.data()), frame.size());
+  EXPECT_EQ(port_->ReceiveFrame(dest.data()), frame.size());
   EXPECT_EQ(driver_->Reads().size(), readsBefore);
   EXPECT_EQ(driver_->PendingReads(), static_cast<size_t>(kReceiveSlotCount - 1));
 }
 
 TEST_F(PacketPortTest, ClosePortTwiceClosesTheAdapterOnce) {
   int32_t handle = StartReceiving();
-  ClosePort();
-  ClosePort();
+  port_->ClosePort();
+  port_->ClosePort();
   EXPECT_EQ(driver_->CloseCount(handle), 1);
   EXPECT_EQ(driver_->TotalCloses(), 1);
-  EXPECT_EQ(AdapterHandle(), -1);
+  EXPECT_EQ(port_->AdapterHandle(), -1);
   uint8_t b[1] = {0};
-  EXPECT_EQ(SendFrame(b, 1), kSendFailed);
+  EXPECT_EQ(port_->SendFrame(b, 1), kSendFailed);
 }
 
 TEST_F(PacketPortTest, OpeningAnotherAdapterClosesTheFirstAndKeepsTheDriversText) {
-  int32_t first = OpenAdapter("\\Device\\fake0");
-  int32_t second = OpenAdapter("fake1");
+  int32_t first = port_->OpenAdapter("\\Device\\fake0");
+  int32_t second = port_->OpenAdapter("fake1");
   EXPECT_NE(second, -1);
   EXPECT_EQ(driver_->CloseCount(first), 1);
-  EXPECT_EQ(AdapterHandle(), second);
+  EXPECT_EQ(port_->AdapterHandle(), second);
 
   driver_->FailOpen("gone0", "gone0: no such device");
-  EXPECT_EQ(OpenAdapter("gone0"), -1);
+  EXPECT_EQ(port_->OpenAdapter("gone0"), -1);
   EXPECT_EQ(driver_->CloseCount(second), 1);
-  EXPECT_EQ(AdapterHandle(), -1);
-  EXPECT_EQ(PortLastError(), "gone0: no such device");
+  EXPECT_EQ(port_->AdapterHandle(), -1);
+  EXPECT_EQ(port_->LastError(), "gone0: no such device");
   EXPECT_EQ(driver_->Opens(), (std::vector<std::string>{"\\Device\\fake0", "fake1", "gone0"}));
 }
 

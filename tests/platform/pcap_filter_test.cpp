@@ -57,6 +57,11 @@ TEST(PacketFilterTest, DeliversExactlyWhatTheBitsAskFor) {
       {"to own, type 0000", Frame(kOwn, 0x00, 0x00), true, true, false, true, false},
       {"to own, 25 bytes", Frame(kOwn, 0x88, 0x88, 25), true, true, false, true, false},
       {"broadcast", Frame(kBroadcastMac, 0x00, 0x00), false, true, true, true, false},
+      {"broadcast, type 8888", Frame(kBroadcastMac, 0x88, 0x88), false, true, true, true, false},
+      // Other protocols pass only in promiscuous mode, whoever they are for.
+      {"broadcast ARP", Frame(kBroadcastMac, 0x08, 0x06), false, false, false, true, false},
+      {"to own, IPv4", Frame(kOwn, 0x08, 0x00), false, false, false, true, false},
+      {"to own, type 8889", Frame(kOwn, 0x88, 0x89), false, false, false, true, false},
       {"to another MAC", Frame(kOther, 0x88, 0x88), false, false, false, true, false},
       {"multicast", Frame(kMulticast, 0x08, 0x00), false, false, false, true, false},
   };

@@ -31,7 +31,7 @@ Frame DiscoveryReply(const MacAddress& to, const MacAddress& from, uint16_t type
 
 TEST(DiscoveryTest, NobodyAnswersThreeBroadcastsAbout1980MsApart) {
   WireRig rig;
-  ProtocolEngine engine;
+  ProtocolEngine engine(rig.port);
   FoundDeviceList list{{kMacA}};  // stale entries are dropped
   EXPECT_EQ(engine.DiscoverDevices(list), kDiscoverOk);
   EXPECT_TRUE(list.empty());
@@ -46,7 +46,7 @@ TEST(DiscoveryTest, NobodyAnswersThreeBroadcastsAbout1980MsApart) {
       EXPECT_LT(sent[i].tick - sent[i - 1].tick, 2050u);
     }
   }
-  EXPECT_EQ(g_protocolState.state, PS_IDLE) << "discovery starts no session";
+  EXPECT_EQ(engine.protocolState.state, PS_IDLE) << "discovery starts no session";
 }
 
 TEST(DiscoveryTest, ListsEachDeviceOnceInTheOrderOfItsFirstAnswer) {
@@ -65,7 +65,7 @@ TEST(DiscoveryTest, ListsEachDeviceOnceInTheOrderOfItsFirstAnswer) {
     }
   });
   rig.wire.Attach(&devices);
-  ProtocolEngine engine;
+  ProtocolEngine engine(rig.port);
   FoundDeviceList list;
   EXPECT_EQ(engine.DiscoverDevices(list), kDiscoverOk);
   EXPECT_EQ(Macs(list), (std::vector<MacAddress>{kMacB, kMacA, kMacC}));
@@ -95,12 +95,12 @@ TEST(DiscoveryTest, RepliesOfAnotherShapeOrTypeStayOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WireRig rig;
-    FrameTypeMode = c.mode;
     LambdaStation device([&](const FrameView&, VirtualWire& wire) {
       wire.Transmit(c.reply.data(), c.reply.size(), 30);
     });
     rig.wire.Attach(&device);
-    ProtocolEngine engine;
+    ProtocolEngine engine(rig.port);
+    engine.FrameTypeMode = c.mode;
     FoundDeviceList list;
     EXPECT_EQ(engine.DiscoverDevices(list), kDiscoverOk);
     EXPECT_TRUE(list.empty());
@@ -108,27 +108,40 @@ TEST(DiscoveryTest, RepliesOfAnotherShapeOrTypeStayOut) {
   }
 }
 
+// A broadcast that fails, or that the link refuses, ends the search: nothing would send it
+// again.
 TEST(DiscoveryTest, AFailedBroadcastEndsWith10KeepingWhatWasFound) {
-  for (int okSends : {0, 1}) {
-    SCOPED_TRACE(okSends);
-    WireRig rig;
-    LambdaStation device([&](const FrameView& f, VirtualWire& wire) {
-      Frame r = DiscoveryReply(f.source(), kMacC);
-      wire.Transmit(r.data(), r.size(), 100);
-      rig.wire.FailNextSends(1);  // the next broadcast fails
-    });
-    if (okSends > 0) rig.wire.Attach(&device);
-    if (okSends == 0) rig.wire.FailNextSends(1);
-    ProtocolEngine engine;
-    FoundDeviceList list;
-    EXPECT_EQ(engine.DiscoverDevices(list), kDiscoverBroadcastFailed);
-    EXPECT_EQ(Macs(list), okSends ? std::vector<MacAddress>{kMacC} : std::vector<MacAddress>{});
-    rig.wire.Detach(&device);
+  for (bool refused : {false, true}) {
+    for (int okSends : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << (refused ? "refused" : "failed") << ", " << okSends);
+      WireRig rig;
+      const auto failNext = [&] {
+        if (refused) {
+          rig.link.RefuseSends(1);
+        } else {
+          rig.wire.FailNextSends(1);
+        }
+      };
+      LambdaStation device([&](const FrameView& f, VirtualWire& wire) {
+        Frame r = DiscoveryReply(f.source(), kMacC);
+        wire.Transmit(r.data(), r.size(), 100);
+        failNext();  // the next broadcast fails
+      });
+      if (okSends > 0) rig.wire.Attach(&device);
+      if (okSends == 0) failNext();
+      ProtocolEngine engine(rig.port);
+      FoundDeviceList list;
+      EXPECT_EQ(engine.DiscoverDevices(list), kDiscoverBroadcastFailed);
+      EXPECT_EQ(Macs(list), okSends ? std::vector<MacAddress>{kMacC} : std::vector<MacAddress>{});
+      EXPECT_EQ(rig.wire.SentFrames().size(), static_cast<size_t>(okSends));
+      rig.wire.Detach(&device);
+    }
   }
 }
 
 TEST(DiscoveryTest, AddFoundDeviceAppendsOnlyNewAddresses) {
-  ProtocolEngine engine;
+  PacketPort port;
+  ProtocolEngine engine(port);
   FoundDeviceList list;
   for (const MacAddress& m : {kMacB, kMacA, kMacB, kMacC, kMacA}) {
     engine.AddFoundDevice(list, m.data());

@@ -64,11 +64,11 @@ TEST(IdentityTest, TakesOnlyTheTargetsCompleteReply) {
       for (const Frame& r : c.replies) wire.Transmit(r.data(), r.size(), delay += 50);
     });
     rig.wire.Attach(&device);
-    ProtocolEngine engine;
+    ProtocolEngine engine(rig.port);
     IdentityRecord room;
     EXPECT_EQ(engine.ReadIdentity(kMacA.data(), &room), c.expected);
     EXPECT_EQ(room, c.record);
-    EXPECT_EQ(g_protocolState.state, PS_DONE);
+    EXPECT_EQ(engine.protocolState.state, PS_DONE);
     EXPECT_EQ(rig.SentOf(CMD_IDENTIFY).size(), 1u);
     rig.wire.Detach(&device);
   }
@@ -78,7 +78,7 @@ TEST(IdentityTest, ADiscoveryReplyStillQueuedIsTakenAsTheIdentity) {
   WireRig rig;
   const IdentityRecord r = Record(7);
   rig.Deliver(IdentityReply(kMacA, r));  // waiting in the port before the read starts
-  ProtocolEngine engine;
+  ProtocolEngine engine(rig.port);
   IdentityRecord room;
   EXPECT_EQ(engine.ReadIdentity(kMacA.data(), &room), kIdentityOk);
   EXPECT_EQ(room, r);
@@ -92,7 +92,7 @@ TEST(IdentityTest, ASilentDeviceIsAsked60TimesInAboutAMinute) {
     if (f.command() == CMD_IDENTIFY) wire.Transmit(r.data(), r.size(), 5);
   });
   rig.wire.Attach(&device);
-  ProtocolEngine engine;
+  ProtocolEngine engine(rig.port);
   IdentityRecord room = Record(9);
   const uint32_t t0 = rig.clock.TickCount();
   EXPECT_EQ(engine.ReadIdentity(kMacA.data(), &room), kResultNoAnswer);
@@ -106,8 +106,8 @@ TEST(IdentityTest, ASilentDeviceIsAsked60TimesInAboutAMinute) {
   const uint32_t took = rig.clock.TickCount() - t0;
   EXPECT_GT(took, 60u * 990);
   EXPECT_LT(took, 60u * 1050);
-  EXPECT_EQ(g_protocolState.state, PS_FAILED);
-  EXPECT_EQ(g_protocolState.result, kResultNoAnswer);
+  EXPECT_EQ(engine.protocolState.state, PS_FAILED);
+  EXPECT_EQ(engine.protocolState.result, kResultNoAnswer);
   EXPECT_EQ(engine.CheckTimeout(), kTimeoutOk);
   rig.wire.Detach(&device);
 }
@@ -125,20 +125,21 @@ TEST(IdentityTest, FailedQueriesGiveTheirCodes) {
     } else {
       rig.wire.FailNextSends(1);
     }
-    ProtocolEngine engine;
+    ProtocolEngine engine(rig.port);
     IdentityRecord room;
     EXPECT_EQ(engine.ReadIdentity(kMacA.data(), &room), c.expected);
-    EXPECT_EQ(g_protocolState.state, PS_IDENTIFY);
+    EXPECT_EQ(engine.protocolState.state, PS_IDENTIFY);
     rig.wire.Detach(&failAfter);
   }
 }
 
 TEST(IdentityTest, HandleIdentityReplyRejectsForeignFrames) {
-  ResetProtocolGlobals();
+  PacketPort port;
+  ProtocolEngine engine(port);
+  ProtocolState& ps = engine.protocolState;
   IdentityRecord room;
-  g_protocolState.targetMac = kMacA;
-  g_protocolState.identityOut = &room;
-  ProtocolEngine engine;
+  ps.targetMac = kMacA;
+  ps.identityOut = &room;
   Frame otherType = IdentityReply(kMacA, Record(1));
   otherType[kOffType] = otherType[kOffType + 1] = 0x88;
   struct Case {
@@ -158,12 +159,11 @@ TEST(IdentityTest, HandleIdentityReplyRejectsForeignFrames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_protocolState.state = c.state;
+    ps.state = c.state;
     EXPECT_EQ(engine.HandleIdentityReply(c.frame.data(), static_cast<uint32_t>(c.frame.size())),
               c.expected);
-    EXPECT_EQ(g_protocolState.state, c.after);
+    EXPECT_EQ(ps.state, c.after);
   }
-  ResetProtocolGlobals();
 }
 
 }  // namespace

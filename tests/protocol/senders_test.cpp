@@ -9,7 +9,9 @@
 #include "platform/virtual_wire.h"
 #include "protocol/protocol_engine.h"
 #include "protocol/protocol_state.h"
+#include "tests/protocol/wire_rig.h"
 #include "tests/support/fake_packet_driver.h"
+#include "tests/support/faulty_events.h"
 
 namespace qv {
 namespace {
@@ -94,7 +96,7 @@ void ExpectSameExceptTxFrame(const ProtocolState& a, const ProtocolState& b) {
   EXPECT_EQ(a.retriesLeft, b.retriesLeft);
 }
 
-using Sender = std::function<int(ProtocolEngine&, ProtocolState&)>;
+using Sender = std::function<int(ProtocolEngine&)>;
 
 const std::vector<uint8_t>& TheImage() {
   static const std::vector<uint8_t> img = Image(1000);
@@ -113,22 +115,19 @@ std::vector<SenderCase> SenderCases() {
   const std::vector<uint8_t> first(FirstBlock(), FirstBlock() + 512);
   const std::vector<uint8_t> last(LastBlock(), LastBlock() + 488);
   return {
-      {"discover", [](ProtocolEngine& e, ProtocolState&) { return e.SendDiscover(); },
+      {"discover", [](ProtocolEngine& e) { return e.SendDiscover(); },
        Short(kBroadcastMac, CMD_IDENTIFY)},
-      {"identify", [](ProtocolEngine& e, ProtocolState& ps) { return e.SendIdentify(ps); },
+      {"identify", [](ProtocolEngine& e) { return e.SendIdentify(); },
        Short(kTarget, CMD_IDENTIFY)},
-      {"start", [](ProtocolEngine& e, ProtocolState& ps) { return e.SendStart(ps); },
-       Short(kTarget, CMD_START, kSeq)},
-      {"reset", [](ProtocolEngine& e, ProtocolState& ps) { return e.SendReset(ps); },
-       Short(kTarget, CMD_RESET)},
-      {"write, full block",
-       [](ProtocolEngine& e, ProtocolState& ps) { return e.SendWriteBlock(ps, FirstBlock(), 512); },
+      {"start", [](ProtocolEngine& e) { return e.SendStart(); }, Short(kTarget, CMD_START, kSeq)},
+      {"reset", [](ProtocolEngine& e) { return e.SendReset(); }, Short(kTarget, CMD_RESET)},
+      {"write, full block", [](ProtocolEngine& e) { return e.SendWriteBlock(FirstBlock(), 512); },
        Block(CMD_WRITE, first)},
       {"write, last 488 bytes of 1000",
-       [](ProtocolEngine& e, ProtocolState& ps) { return e.SendWriteBlock(ps, LastBlock(), 488); },
+       [](ProtocolEngine& e) { return e.SendWriteBlock(LastBlock(), 488); },
        Block(CMD_WRITE, last)},
       {"verify, last 488 bytes of 1000",
-       [](ProtocolEngine& e, ProtocolState& ps) { return e.SendVerifyBlock(ps, LastBlock(), 488); },
+       [](ProtocolEngine& e) { return e.SendVerifyBlock(LastBlock(), 488); },
        Block(CMD_VERIFY, last)},
   };
 }
@@ -136,55 +135,56 @@ std::vector<SenderCase> SenderCases() {
 class SendersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProtocolGlobals();
-    ResetPacketPortForTest();
-    ASSERT_NE(OpenAdapter("fake0"), -1);
-    ASSERT_EQ(CreateRequestEvent(), kRequestEventOk);
-    PrepareSession(g_protocolState);
-  }
-  void TearDown() override {
-    ClosePort();
-    ResetPacketPortForTest();
-    ResetProtocolGlobals();
+    ASSERT_NE(port_.OpenAdapter("fake0"), -1);
+    ASSERT_EQ(port_.CreateRequestEvent(), kRequestEventOk);
+    PrepareSession(ps_);
   }
 
   ManualClock clock_;
   ScopedClock scoped_clock_{&clock_};
   FakePacketDriver driver_;
   ScopedPacketDriver scoped_driver_{&driver_};
-  ProtocolEngine engine_;
+  PacketPort port_;
+  ProtocolEngine engine_{port_};
+  ProtocolState& ps_ = engine_.protocolState;
 };
 
 TEST_F(SendersTest, EveryFrameOnTheWireInBothTypeModes) {
   for (uint16_t mode : {0, 1}) {
     for (const SenderCase& c : SenderCases()) {
       SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
-      FrameTypeMode = mode;
-      g_protocolState.txFrame.fill(0xAA);  // what a previous frame left behind
-      const ProtocolState before = g_protocolState;
+      engine_.FrameTypeMode = mode;
+      ps_.txFrame.fill(0xAA);  // what a previous frame left behind
+      const ProtocolState before = ps_;
       size_t sentBefore = driver_.Sent().size();
 
-      ASSERT_EQ(c.send(engine_, g_protocolState), kSenderOk);
+      ASSERT_EQ(c.send(engine_), kSenderOk);
       auto sent = driver_.Sent();
       ASSERT_EQ(sent.size(), sentBefore + 1);
       EXPECT_EQ(sent.back(), Build(c.expected, FakePacketDriver::kDefaultOwnMac, mode));
-      ExpectSameExceptTxFrame(g_protocolState, before);
+      ExpectSameExceptTxFrame(ps_, before);
     }
   }
 }
 
+// A frame the link refused is lost on the wire, so the session goes on as if it had been
+// sent; only a search's broadcast, which nothing would send again, reports the failure.
 TEST_F(SendersTest, FailuresSendNothingOrReportTheFailedSend) {
   struct Failure {
     const char* name;
     std::function<void(FakePacketDriver&)> script;
     int expected;
+    int expectedForBroadcast;
     int expectedAttempts;
   };
   const Failure failures[] = {
       {"own address unknown", [](FakePacketDriver& d) { d.FailRequest(kOid8023CurrentAddress); },
-       kSenderNoOwnMac, 0},
+       kSenderNoOwnMac, kSenderNoOwnMac, 0},
       {"send fails", [](FakePacketDriver& d) { d.FailSends(FakePacketDriver::kAlways); },
-       kSenderSendFailed, 1},
+       kSenderSendFailed, kSenderSendFailed, 1},
+      {"link refuses",
+       [](FakePacketDriver& d) { d.FailSends(FakePacketDriver::kAlways, kPacketSendLinkFault); },
+       kSenderOk, kSenderSendFailed, 1},
   };
   for (const Failure& f : failures) {
     for (const SenderCase& c : SenderCases()) {
@@ -193,7 +193,8 @@ TEST_F(SendersTest, FailuresSendNothingOrReportTheFailedSend) {
       driver_.FailSends(0);
       f.script(driver_);
       int attemptsBefore = driver_.SendAttempts();
-      EXPECT_EQ(c.send(engine_, g_protocolState), f.expected);
+      const bool broadcast = c.expected.dest == kBroadcastMac;
+      EXPECT_EQ(c.send(engine_), broadcast ? f.expectedForBroadcast : f.expected);
       EXPECT_EQ(driver_.SendAttempts() - attemptsBefore, f.expectedAttempts);
       EXPECT_TRUE(driver_.Sent().empty());
     }
@@ -209,19 +210,95 @@ TEST_F(SendersTest, BlocksOutsideOneTo512BytesAreRefused) {
   const Case cases[] = {{img.data(), 0}, {img.data(), -1}, {img.data(), 513}, {nullptr, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
-    EXPECT_EQ(engine_.SendWriteBlock(g_protocolState, c.data, c.n), kSenderSendFailed);
-    EXPECT_EQ(engine_.SendVerifyBlock(g_protocolState, c.data, c.n), kSenderSendFailed);
+    EXPECT_EQ(engine_.SendWriteBlock(c.data, c.n), kSenderSendFailed);
+    EXPECT_EQ(engine_.SendVerifyBlock(c.data, c.n), kSenderSendFailed);
   }
   EXPECT_EQ(driver_.SendAttempts(), 0);
 }
 
 TEST_F(SendersTest, ABlockResentFromTheTransmitBufferSurvivesTheClear) {
   const auto img = Image(100);
-  uint8_t* tx = g_protocolState.txFrame.data();
+  uint8_t* tx = ps_.txFrame.data();
   std::copy(img.begin(), img.end(), tx + 24);
-  ASSERT_EQ(engine_.SendWriteBlock(g_protocolState, tx + 24, 100), kSenderOk);
+  ASSERT_EQ(engine_.SendWriteBlock(tx + 24, 100), kSenderOk);
   EXPECT_EQ(driver_.Sent().back(),
             Build(Block(CMD_WRITE, img), FakePacketDriver::kDefaultOwnMac, 0));
+}
+
+// The pace follows every frame handed to the driver, failed and refused ones included, and
+// is the session's: the port's send returns at once. Without reception the session sleeps
+// it out in its next ReceiveFrame, which then returns at once.
+TEST(SessionPaceTest, EveryFrameHandedToTheDriverIsFollowedByThePace) {
+  using Script = std::function<void(FakePacketDriver&, FaultyEvents&)>;
+  struct Case {
+    const char* name;
+    bool open;
+    Script script;
+    uint32_t portPause;  // 0: leave the default
+    int expected;        // the port's result
+    uint32_t expectedPause;
+    int expectedAttempts;
+  };
+  const Script none = [](FakePacketDriver&, FaultyEvents&) {};
+  const Case cases[] = {
+      {"sent", true, none, 0, kSendOk, 20, 1},
+      {"driver fails", true, [](FakePacketDriver& d, FaultyEvents&) { d.FailSends(1); }, 0,
+       kSendFailed, 20, 1},
+      {"link refuses", true,
+       [](FakePacketDriver& d, FaultyEvents&) { d.FailSends(1, kPacketSendLinkFault); }, 0,
+       kSendLinkFault, 20, 1},
+      {"no adapter", false, none, 0, kSendFailed, 0, 0},
+      {"send event not made", true, [](FakePacketDriver&, FaultyEvents& e) { e.FailNextCreate(); },
+       0, kSendEventFailed, 0, 0},
+      {"send event not reset", true, [](FakePacketDriver&, FaultyEvents& e) { e.FailNextReset(); },
+       0, kSendEventResetFailed, 0, 0},
+      {"pause changed on the port", true, none, 3, kSendOk, 3, 1},
+  };
+  const std::vector<uint8_t> frame = Image(64);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ManualClock clock;
+    ScopedClock scopedClock(&clock);
+    FakePacketDriver driver;
+    ScopedPacketDriver scopedDriver(&driver);
+    FaultyEvents events;
+    ScopedEventSystem scopedEvents(&events);
+    PacketPort port;
+    EXPECT_EQ(port.SendPauseMs(), kDefaultSendPauseMs);
+    if (c.open) {
+      ASSERT_NE(port.OpenAdapter("fake0"), -1);
+      ASSERT_EQ(port.CreateRequestEvent(), kRequestEventOk);
+    }
+    if (c.portPause) port.SetSendPauseMs(c.portPause);
+    c.script(driver, events);
+
+    // The port itself never waits.
+    uint32_t before = clock.TickCount();
+    EXPECT_EQ(port.SendFrame(frame.data(), static_cast<uint32_t>(frame.size())), c.expected);
+    EXPECT_EQ(clock.TickCount(), before);
+    EXPECT_EQ(port.FramesSent(), c.expected == kSendOk ? 1u : 0u);
+    if (c.expected == kSendOk) {
+      ASSERT_EQ(driver.Sent().size(), 1u);
+      EXPECT_EQ(driver.Sent()[0], frame);
+    }
+
+    // The same send made by a session starts its pace.
+    ProtocolEngine engine(port);
+    EXPECT_EQ(engine.PaceMs(), c.portPause ? c.portPause : kDefaultSendPauseMs);
+    PrepareSession(engine.protocolState);
+    c.script(driver, events);
+    const int live = events.LiveEvents();
+    const int attemptsBefore = driver.SendAttempts();
+    before = clock.TickCount();
+    engine.SendIdentify();
+    EXPECT_EQ(clock.TickCount(), before) << "the sender does not wait";
+    EXPECT_EQ(driver.SendAttempts() - attemptsBefore, c.expectedAttempts);
+    EXPECT_EQ(events.LiveEvents(), live) << "the send event must be closed";
+    EXPECT_EQ(engine.Paced(), c.expectedPause > 0);
+    EXPECT_EQ(engine.ReceiveFrame(), 0u);
+    EXPECT_EQ(clock.TickCount() - before, c.expectedPause);
+    EXPECT_FALSE(engine.Paced());
+  }
 }
 
 TEST(ArmTimerTest, StartsTheTimerNowWithSixtyRetries) {
@@ -255,23 +332,21 @@ TEST(SendersOnTheWireTest, FramesReachTheWireAndRepliesComeBack) {
   ScopedPacketDriver scoped_driver(&wire);
   EchoStation station;
   wire.Attach(&station);
-  ResetProtocolGlobals();
-  ResetPacketPortForTest();
-  ASSERT_NE(OpenAdapter(std::string("\\Device\\") + VirtualWire::kAdapterName), -1);
-  ASSERT_EQ(CreateRequestEvent(), kRequestEventOk);
-  ASSERT_EQ(StartReception(), kReceptionOk);
-  PrepareSession(g_protocolState);
-  FrameTypeMode = 1;
+  PacketPort port;
+  ASSERT_NE(port.OpenAdapter(std::string("\\Device\\") + VirtualWire::kAdapterName), -1);
+  ASSERT_EQ(port.CreateRequestEvent(), kRequestEventOk);
+  ASSERT_EQ(port.StartReception(), kReceptionOk);
 
-  ProtocolEngine engine;
+  ProtocolEngine engine(port);
+  PrepareSession(engine.protocolState);
+  engine.FrameTypeMode = 1;
   auto cases = SenderCases();
-  std::vector<uint8_t> dest(kFrameBufferSize);
   for (const SenderCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(c.send(engine, g_protocolState), kSenderOk);
-    uint32_t n = ReceiveFrame(dest.data());
+    ASSERT_EQ(c.send(engine), kSenderOk);
+    uint32_t n = engine.ReceiveFrame();
     ASSERT_EQ(n, 26u);
-    FrameView reply(dest.data(), n);
+    FrameView reply(engine.rxFrame.data(), n);
     EXPECT_EQ(reply.type(), 0x8888);
     EXPECT_EQ(reply.command(), c.expected.command);
     EXPECT_EQ(reply.seq(), c.expected.seq);
@@ -286,11 +361,30 @@ TEST(SendersOnTheWireTest, FramesReachTheWireAndRepliesComeBack) {
       EXPECT_EQ(sent[i].tick - sent[i - 1].tick, kDefaultSendPauseMs);
     }
   }
-  ClosePort();
-  CloseRequestEvent();
-  ResetPacketPortForTest();
-  ResetProtocolGlobals();
+  EXPECT_EQ(port.FramesSent(), cases.size());
+  port.ClosePort();
+  port.CloseRequestEvent();
   wire.Detach(&station);
+}
+
+// On the wire: a failed and a refused frame each cost the session its pace, as a frame that
+// went out does. Nothing answers, so each ReceiveFrame is the pace and one empty wait.
+TEST(SendersOnTheWireTest, FailedAndRefusedFramesArePacedLikeSentOnes) {
+  test::WireRig rig;
+  ProtocolEngine engine(rig.port);
+  PrepareSession(engine.protocolState);
+  ASSERT_EQ(engine.SendIdentify(), kSenderOk);
+  EXPECT_EQ(engine.ReceiveFrame(), 0u);
+  rig.wire.FailNextSends(1);
+  EXPECT_EQ(engine.SendIdentify(), kSenderSendFailed);
+  EXPECT_EQ(engine.ReceiveFrame(), 0u);
+  rig.link.RefuseSends(1);
+  EXPECT_EQ(engine.SendIdentify(), kSenderOk) << "a refused frame counts as lost";
+  EXPECT_EQ(engine.ReceiveFrame(), 0u);
+  ASSERT_EQ(engine.SendIdentify(), kSenderOk);
+  auto sent = rig.wire.SentFrames();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].tick - sent[0].tick, 3 * (kDefaultSendPauseMs + kReceiveWaitMs));
 }
 
 }  // namespace

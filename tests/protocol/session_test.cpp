@@ -38,7 +38,8 @@ TEST(TimeoutElapsedTest, CountsUnitsOf990MsStrictlyWithTheWrapRule) {
   };
   ManualClock clock;
   ScopedClock scoped(&clock);
-  ProtocolEngine engine;
+  PacketPort port;
+  ProtocolEngine engine(port);
   for (const Case& c : cases) {
     clock.Set(c.now);
     EXPECT_EQ(engine.TimeoutElapsed(c.start, c.units), c.expected)
@@ -54,14 +55,11 @@ class SessionTest : public ::testing::Test {
     EXPECT_EQ(engine_.StartUpgrade(kMacA.data(), path_.c_str()), kStartOk);
     return path_;
   }
-  void TearDown() override {
-    if (g_protocolState.imageFile >= 0) LowClose(g_protocolState.imageFile);
-  }
-
   WireRig rig_;
   TempDir dir_;
   std::string path_;
-  ProtocolEngine engine_;
+  ProtocolEngine engine_{rig_.port};
+  ProtocolState& ps_ = engine_.protocolState;
 };
 
 TEST_F(SessionTest, StartUpgradeGivesEveryCode) {
@@ -83,11 +81,10 @@ TEST_F(SessionTest, StartUpgradeGivesEveryCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path ? c.path : "null");
-    ResetProtocolGlobals();
-    EXPECT_EQ(engine_.StartUpgrade(kMacA.data(), c.path), c.expected);
-    EXPECT_EQ(g_protocolState.state, c.expected == kStartOk ? PS_START : PS_IDLE);
-    if (g_protocolState.imageFile >= 0) LowClose(g_protocolState.imageFile);
-    g_protocolState.imageFile = -1;
+    ProtocolEngine engine(rig_.port);
+    EXPECT_EQ(engine.StartUpgrade(kMacA.data(), c.path), c.expected);
+    EXPECT_EQ(engine.protocolState.state, c.expected == kStartOk ? PS_START : PS_IDLE);
+    EXPECT_EQ(engine.protocolState.imageFile >= 0, c.expected == kStartOk);
   }
   EXPECT_TRUE(rig_.wire.SentFrames().empty()) << "preparation sends nothing";
 }
@@ -96,7 +93,7 @@ TEST_F(SessionTest, StartUpgradePreparesTheSessionFromTheImage) {
   rig_.clock.Set(0x0003ABCD);
   const std::string path = dir_.Write("img.bin", test::MakeUpgradeImage(1500, 0x2340));
   ASSERT_EQ(engine_.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
-  const ProtocolState& ps = g_protocolState;
+  const ProtocolState& ps = ps_;
   EXPECT_EQ(ps.targetMac, kMacA);
   EXPECT_EQ(ps.seq, 0xABCD);
   EXPECT_EQ(ps.devSegment, 0x2340);
@@ -129,14 +126,14 @@ TEST_F(SessionTest, SendForStateResendsTheStatesFrameOrGivesItsCode) {
       {PS_FAILED, 0xFFFF, 0},
   };
   Prepare();
-  ProtocolState& ps = g_protocolState;
+  ProtocolState& ps = ps_;
   ps.filePos = 1024;
   ps.devSegment = 0x1040;
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.state));
     ps.state = c.state;
     rig_.wire.ClearSentFrames();
-    EXPECT_EQ(engine_.SendForState(ps), 0);
+    EXPECT_EQ(engine_.SendForState(), 0);
     auto sent = rig_.wire.SentFrames();
     if (c.command == 0xFFFF) {
       EXPECT_TRUE(sent.empty());
@@ -153,30 +150,41 @@ TEST_F(SessionTest, SendForStateResendsTheStatesFrameOrGivesItsCode) {
       }
     }
     rig_.wire.FailNextSends(1);
-    EXPECT_EQ(engine_.SendForState(ps), c.failCode);
+    EXPECT_EQ(engine_.SendForState(), c.failCode);
     rig_.wire.FailNextSends(0);
   }
 }
 
-// A block the image no longer yields is never sent: the session fails with its own result.
+// A block the image no longer yields is never sent: the session fails with its own result,
+// whether the read fails or finds nothing before the size the image had (it shrank).
 TEST_F(SessionTest, ResendOfABlockThatCannotBeReadFailsTheSession) {
-  for (uint8_t state : {PS_WRITE, PS_VERIFY}) {
-    Prepare();
-    g_protocolState.state = state;
-    LowClose(g_protocolState.imageFile);  // the read now fails
-    rig_.wire.ClearSentFrames();
-    rig_.clock.Advance(991);
-    EXPECT_EQ(engine_.CheckTimeout(), kTimeoutOk);
-    EXPECT_EQ(g_protocolState.state, PS_FAILED);
-    EXPECT_EQ(g_protocolState.result, kResultImageReadFailed);
-    EXPECT_TRUE(rig_.wire.SentFrames().empty());
-    g_protocolState.imageFile = -1;
+  for (bool shrunk : {false, true}) {
+    for (uint8_t state : {PS_WRITE, PS_VERIFY}) {
+      SCOPED_TRACE(testing::Message()
+                   << (shrunk ? "shrunk" : "closed") << ", state " << static_cast<int>(state));
+      Prepare();
+      ps_.state = state;
+      ps_.filePos = 1024;
+      if (shrunk) {
+        const auto image = test::MakeUpgradeImage(2048);
+        dir_.Write("img.bin", std::vector<uint8_t>(image.begin(), image.begin() + 1024));
+      } else {
+        LowClose(ps_.imageFile);  // the read now fails
+        ps_.imageFile = -1;
+      }
+      rig_.wire.ClearSentFrames();
+      rig_.clock.Advance(991);
+      EXPECT_EQ(engine_.CheckTimeout(), kTimeoutOk);
+      EXPECT_EQ(ps_.state, PS_FAILED);
+      EXPECT_EQ(ps_.result, kResultImageReadFailed);
+      EXPECT_TRUE(rig_.wire.SentFrames().empty()) << "no empty block goes out";
+    }
   }
 }
 
 TEST_F(SessionTest, CheckTimeoutResendsRestartsTheTimerAndReportsFailedResends) {
   Prepare();
-  ProtocolState& ps = g_protocolState;
+  ProtocolState& ps = ps_;
   const uint32_t armed = ps.timerStart;
   rig_.clock.Advance(990);
   EXPECT_EQ(engine_.CheckTimeout(), kTimeoutOk);
@@ -208,12 +216,12 @@ TEST_F(SessionTest, CheckTimeoutResendsRestartsTheTimerAndReportsFailedResends) 
 
 TEST_F(SessionTest, CheckTimeoutDoesNothingOutsideASession) {
   for (uint8_t state : {PS_IDLE, PS_DONE, PS_FAILED}) {
-    g_protocolState.state = state;
-    g_protocolState.retriesLeft = 1;
+    ps_.state = state;
+    ps_.retriesLeft = 1;
     rig_.clock.Advance(100000);
     EXPECT_EQ(engine_.CheckTimeout(), kTimeoutOk);
-    EXPECT_EQ(g_protocolState.state, state);
-    EXPECT_EQ(g_protocolState.retriesLeft, 1);
+    EXPECT_EQ(ps_.state, state);
+    EXPECT_EQ(ps_.retriesLeft, 1);
   }
   EXPECT_TRUE(rig_.wire.SentFrames().empty());
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,9 +56,9 @@ class TransferTest : public ::testing::Test {
     const std::string path = dir_.Write("img.bin", image);
     UpgradeRun run{engine_.StartUpgrade(kMacA.data(), path.c_str()), 0};
     if (run.startCode != kStartOk) return run;
-    seq0_ = g_protocolState.seq;
-    EXPECT_EQ(engine_.SendStart(g_protocolState), kSenderOk);
-    ProtocolState& ps = g_protocolState;
+    seq0_ = ps_.seq;
+    EXPECT_EQ(engine_.SendStart(), kSenderOk);
+    ProtocolState& ps = ps_;
     while (ps.state != PS_DONE && ps.state != PS_FAILED) {
       dlg_.ReceiveAndHandle(engine_);
       run.checkCode = engine_.CheckTimeout();
@@ -70,7 +72,8 @@ class TransferTest : public ::testing::Test {
   WireRig rig_;
   test::TempDir dir_;
   TestDevice device_{kMacA, test::MakeRecord()};
-  ProtocolEngine engine_;
+  ProtocolEngine engine_{rig_.port};
+  ProtocolState& ps_ = engine_.protocolState;
   RecordingDisplay display_;
   CUpgradeDlg dlg_{display_};
   uint16_t seq0_ = 0;
@@ -90,8 +93,8 @@ TEST_F(TransferTest, WholeTransferOnTheWire) {
     const auto image = test::MakeUpgradeImage(c.size, c.firstSegment);
     UpgradeRun run = Upgrade(image);
     ASSERT_EQ(run.startCode, kStartOk);
-    EXPECT_EQ(g_protocolState.state, PS_DONE);
-    EXPECT_EQ(g_protocolState.result, 0);
+    EXPECT_EQ(ps_.state, PS_DONE);
+    EXPECT_EQ(ps_.result, 0);
 
     const size_t m = (c.size + 511) / 512;
     auto sent = rig_.wire.SentFrames();
@@ -244,8 +247,8 @@ TEST_F(TransferTest, RefusalsSilencesAndStrayAcknowledgements) {
     device_.flash.assign(TestDevice::kFlashSize, 0xFF);
     device_.tamper = c.tamper;
     ASSERT_EQ(Upgrade(test::MakeUpgradeImage(2048)).checkCode, kTimeoutOk);
-    EXPECT_EQ(g_protocolState.state, c.state);
-    EXPECT_EQ(g_protocolState.result, c.result);
+    EXPECT_EQ(ps_.state, c.state);
+    EXPECT_EQ(ps_.result, c.result);
     EXPECT_EQ(rig_.SentOf(CMD_WRITE).size(), c.writes);
     EXPECT_EQ(rig_.SentOf(CMD_VERIFY).size(), c.verifies);
     EXPECT_EQ(rig_.SentOf(CMD_RESET).size(), c.resets);
@@ -271,27 +274,55 @@ TEST_F(TransferTest, EveryAcknowledgementTwiceStillUpgradesOnce) {
   device_.twice = true;
   const auto image = test::MakeUpgradeImage(2048);
   Upgrade(image);
-  EXPECT_EQ(g_protocolState.state, PS_DONE);
+  EXPECT_EQ(ps_.state, PS_DONE);
   EXPECT_EQ(rig_.wire.SentFrames().size(), 10u);
   EXPECT_EQ(device_.FlashAt(0x10000, image.size()), image);
 }
 
-TEST_F(TransferTest, AnEmptyImageGoesStraightToTheReset) {
-  // A file that holds a header is never empty, so the image shrinks after preparation.
-  const std::string path = dir_.Write("img.bin", test::MakeUpgradeImage(600));
-  ASSERT_EQ(engine_.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
-  dir_.Write("img.bin", {});
-  ASSERT_EQ(engine_.SendStart(g_protocolState), kSenderOk);
-  while (g_protocolState.state != PS_DONE && g_protocolState.state != PS_FAILED) {
-    dlg_.ReceiveAndHandle(engine_);
-    ASSERT_EQ(engine_.CheckTimeout(), kTimeoutOk);
+// An image that shrinks under the transfer is never sent shortened, nor as an empty block:
+// a read that finds nothing before the size it had ends the session, on the acknowledgement's
+// path and on the re-send's alike.
+TEST_F(TransferTest, AnImageThatShrinksEndsTheSessionWithoutAnEmptyBlock) {
+  const auto image = test::MakeUpgradeImage(2048);
+  const std::vector<uint8_t> oneBlock(image.begin(), image.begin() + 512);
+  struct Case {
+    const char* name;
+    uint16_t shrinkOn;  // the request that makes the file shrink
+    int nth;            // of its kind, from 1
+    bool silent;        // the device leaves that request unanswered
+    size_t shrunkTo;    // bytes left
+    size_t writes, verifies;
+  };
+  const Case cases[] = {
+      {"emptied before the start is acknowledged", CMD_START, 1, false, 0, 0, 0},
+      {"to one block while writing", CMD_WRITE, 1, false, 512, 1, 0},
+      {"to one block while verifying", CMD_VERIFY, 1, false, 512, 4, 1},
+      {"before a write is sent again", CMD_WRITE, 2, true, 512, 2, 0},
+      {"before a verify is sent again", CMD_VERIFY, 2, true, 512, 4, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig_.wire.ClearSentFrames();
+    auto seen = std::make_shared<int>(0);
+    device_.tamper = [&, seen](const FrameView& req, Frame&) {
+      if (req.command() != c.shrinkOn || ++*seen != c.nth) return true;
+      dir_.Write("img.bin", std::vector<uint8_t>(image.begin(), image.begin() + c.shrunkTo));
+      return !c.silent;
+    };
+    ASSERT_EQ(Upgrade(image).checkCode, kTimeoutOk);
+    EXPECT_EQ(ps_.state, PS_FAILED);
+    EXPECT_EQ(ps_.result, kResultImageReadFailed);
+    EXPECT_EQ(rig_.SentOf(CMD_WRITE).size(), c.writes);
+    EXPECT_EQ(rig_.SentOf(CMD_VERIFY).size(), c.verifies);
+    EXPECT_TRUE(rig_.SentOf(CMD_RESET).empty());
+    for (const auto& s : rig_.wire.SentFrames()) {
+      FrameView f(s.bytes.data(), s.bytes.size());
+      if (f.command() == CMD_WRITE || f.command() == CMD_VERIFY) {
+        EXPECT_GT(f.dataLength(), 0) << "an empty block went out";
+        EXPECT_GT(s.bytes.size(), kHeaderSize);
+      }
+    }
   }
-  LowClose(g_protocolState.imageFile);
-  EXPECT_EQ(g_protocolState.state, PS_DONE);
-  EXPECT_TRUE(rig_.SentOf(CMD_WRITE).empty());
-  EXPECT_EQ(rig_.SentOf(CMD_RESET).size(), 1u);
-  ASSERT_FALSE(display_.shown.empty());
-  EXPECT_EQ(display_.shown.front().status, "Reseting Target...");
 }
 
 // A read of the image that fails is never sent as a block, whichever acknowledgement led to
@@ -300,13 +331,13 @@ TEST_F(TransferTest, AnImageThatCannotBeReadEndsTheSession) {
   for (uint16_t breakOn : {CMD_START, CMD_WRITE, CMD_VERIFY}) {
     SCOPED_TRACE(breakOn);
     rig_.wire.ClearSentFrames();
-    device_.tamper = [breakOn](const FrameView& req, Frame&) {
-      if (req.command() == breakOn) LowClose(g_protocolState.imageFile);
+    device_.tamper = [this, breakOn](const FrameView& req, Frame&) {
+      if (req.command() == breakOn) LowClose(ps_.imageFile);
       return true;
     };
     Upgrade(test::MakeUpgradeImage(2048));
-    EXPECT_EQ(g_protocolState.state, PS_FAILED);
-    EXPECT_EQ(g_protocolState.result, kResultImageReadFailed);
+    EXPECT_EQ(ps_.state, PS_FAILED);
+    EXPECT_EQ(ps_.result, kResultImageReadFailed);
     auto sent = rig_.wire.SentFrames();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(FrameView(sent.back().bytes.data(), sent.back().bytes.size()).command(), breakOn)
@@ -318,7 +349,7 @@ TEST_F(TransferTest, AnImageThatCannotBeReadEndsTheSession) {
 TEST_F(TransferTest, HandleReplyRejectsForeignAndMismatchingFrames) {
   const std::string path = dir_.Write("img.bin", test::MakeUpgradeImage(2048));
   ASSERT_EQ(engine_.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
-  ProtocolState& ps = g_protocolState;
+  ProtocolState& ps = ps_;
   const MacAddress me = rig_.PortMac();
   auto ack = [&](uint16_t command, uint16_t seq, uint16_t segment) {
     return MakeFrame(me, kMacA, Header{0x0000, command, seq, 0, segment, 2}, test::Status(0));
@@ -370,13 +401,97 @@ TEST_F(TransferTest, AFailedSendIsSentAgainAfterTheTimeout) {
     return true;
   };
   Upgrade(test::MakeUpgradeImage(1024));
-  EXPECT_EQ(g_protocolState.state, PS_DONE);
+  EXPECT_EQ(ps_.state, PS_DONE);
   auto writes = rig_.SentOf(CMD_WRITE);
   ASSERT_EQ(writes.size(), 2u) << "block 0 after its time-out, then block 1";
   EXPECT_EQ(FrameView(writes[0].bytes.data(), writes[0].bytes.size()).segment(), 0x1000);
   ASSERT_FALSE(display_.shown.empty());
   EXPECT_NE(display_.shown.front().status, "Cancellazione EEPROM...")
       << "the texts of a failed step are skipped";
+}
+
+// A frame the link refuses is a frame lost on the wire: the session sends it again after the
+// usual time-out and carries on once the link is back, or runs out of its 60 time-outs when
+// the link stays down. The port tells its listener once when the link goes and once when it
+// is back.
+TEST_F(TransferTest, RefusedFramesAreSentAgainUntilTheLinkIsBackOrTheRetriesRunOut) {
+  struct Case {
+    const char* name;
+    uint16_t refuseAfter;  // the last request of this kind arms the refusal of the next send
+    int refusals;          // -1: for good
+    uint8_t state;
+    uint16_t result;
+    size_t writes;  // on the wire
+    int refused;    // sends the link refused
+    std::vector<bool> linkEvents;
+    uint16_t resent;  // the refused frame, as it reached the wire at last
+    uint32_t gapMs;   // after the frame before it on the wire, at least
+  };
+  const Case cases[] = {
+      {"the first write refused three times",
+       CMD_START,
+       3,
+       PS_DONE,
+       0,
+       4,
+       3,
+       {false, true},
+       CMD_WRITE,
+       3 * 1981},
+      {"the reset refused once", CMD_VERIFY, 1, PS_DONE, 0, 4, 1, {false, true}, CMD_RESET, 991},
+      {"down for good from the first write",
+       CMD_START,
+       -1,
+       PS_FAILED,
+       kResultNoAnswer,
+       0,
+       60,
+       {false},
+       0,
+       0},
+  };
+  std::vector<bool> linkEvents;
+  std::vector<std::string> texts;
+  rig_.port.SetLinkListener([&](bool up, const std::string& text) {
+    linkEvents.push_back(up);
+    texts.push_back(text);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig_.wire.ClearSentFrames();
+    const int refusedBefore = rig_.link.Refused();
+    linkEvents.clear();
+    texts.clear();
+    int seen = 0;
+    device_.tamper = [&](const FrameView& req, Frame&) {
+      const int last = req.command() == CMD_VERIFY ? 4 : 1;  // 2048 bytes: four blocks
+      if (req.command() == c.refuseAfter && ++seen == last) rig_.link.RefuseSends(c.refusals);
+      return true;
+    };
+    ASSERT_EQ(Upgrade(test::MakeUpgradeImage(2048)).checkCode, kTimeoutOk);
+    rig_.link.RefuseSends(0);
+    EXPECT_EQ(ps_.state, c.state);
+    EXPECT_EQ(ps_.result, c.result);
+    EXPECT_EQ(rig_.SentOf(CMD_WRITE).size(), c.writes);
+    EXPECT_EQ(rig_.link.Refused() - refusedBefore, c.refused);
+    EXPECT_EQ(linkEvents, c.linkEvents);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "vwire0: network is down");
+    const auto sent = rig_.wire.SentFrames();
+    if (c.state == PS_DONE) {
+      const auto at = std::find_if(sent.begin() + 1, sent.end(), [&](const auto& f) {
+        return FrameView(f.bytes.data(), f.bytes.size()).command() == c.resent;
+      });
+      ASSERT_NE(at, sent.end());
+      const uint32_t gap = at->tick - (at - 1)->tick;
+      EXPECT_GE(gap, c.gapMs);
+      EXPECT_LT(gap, c.gapMs + 100);
+    } else {
+      const uint32_t took = rig_.clock.TickCount() - sent.front().tick;
+      EXPECT_GT(took, 60u * 1981);
+      EXPECT_LT(took, 60u * 2050);
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // A test bench for the protocol on the virtual wire: a manual clock, the wire installed as
-// the packet driver with the port open on it, a device that answers as a good one does
-// (each reply can be changed or swallowed by the test), and a frame builder.
+// the packet driver (behind a link that can refuse sends) with a packet port open on it, a
+// device that answers as a good one does (each reply can be changed or swallowed by the
+// test), and a frame builder. Sessions are made on the rig's port.
 //
-//   WireRig rig;                           // port open on the wire, protocol globals reset
+//   WireRig rig;                           // port open on the wire
+//   ProtocolEngine engine(rig.port);
 //   TestDevice dev(kMacA, MakeRecord());   // answers under 0x0000
 //   rig.wire.Attach(&dev);
 //   dev.tamper = [](const FrameView& req, Bytes& reply) { return req.command() != CMD_RESET; };
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "image/identity_record.h"
@@ -168,22 +171,57 @@ inline std::vector<uint8_t> MakeUpgradeImage(size_t size, uint16_t codeSegment =
   return image;
 }
 
-// The clock, the wire and the open port; the protocol globals start from zero and are reset
-// again at the end.
+// The wire as the system's send path sees it: while refusals are scripted, a send is
+// refused as the link's fault and never reaches the wire; everything else passes through.
+class RefusingLink final : public PacketDriver {
+ public:
+  explicit RefusingLink(VirtualWire& wire) : wire_(wire) {}
+
+  // Refuses the next `count` sends (-1: every later send; 0: none).
+  void RefuseSends(int count) { refuseLeft_ = count; }
+  // Sends refused so far.
+  int Refused() const { return refused_; }
+
+  int32_t OpenAdapter(const std::string& name) override { return wire_.OpenAdapter(name); }
+  void CloseAdapter(int32_t handle) override { wire_.CloseAdapter(handle); }
+  int MakeRequest(int32_t handle, AdapterRequest& request, Event* done) override {
+    return wire_.MakeRequest(handle, request, done);
+  }
+  int PacketSend(int32_t handle, const uint8_t* frame, uint32_t length, Event* sent) override {
+    if (refuseLeft_ != 0) {
+      if (refuseLeft_ > 0) --refuseLeft_;
+      ++refused_;
+      return kPacketSendLinkFault;
+    }
+    return wire_.PacketSend(handle, frame, length, sent);
+  }
+  void PacketRead(int32_t handle, PacketRecord* record, Event* done) override {
+    wire_.PacketRead(handle, record, done);
+  }
+  std::string LastError() const override {
+    return refused_ ? std::string("vwire0: network is down") : wire_.LastError();
+  }
+
+ private:
+  VirtualWire& wire_;
+  int refuseLeft_ = 0;
+  int refused_ = 0;
+};
+
+// The clock, the wire and a port open on it, with reception started.
 class WireRig {
  public:
   explicit WireRig(uint32_t start = 1000) : clock(start), wire(&clock) {
-    ResetProtocolGlobals();
-    PacketDriver::Install(&wire);
-    EXPECT_NE(OpenAdapter(VirtualWire::kAdapterName), -1);
-    EXPECT_EQ(CreateRequestEvent(), kRequestEventOk);
-    EXPECT_EQ(StartReception(), kReceptionOk);
+    PacketDriver::Install(&link);
+    EXPECT_NE(port.OpenAdapter(VirtualWire::kAdapterName), -1);
+    EXPECT_EQ(port.CreateRequestEvent(), kRequestEventOk);
+    EXPECT_EQ(port.StartReception(), kReceptionOk);
   }
   ~WireRig() {
-    ClosePort();
-    ResetPacketPortForTest();
+    // The adapter goes while its driver is still installed.
+    port.ClosePort();
+    port.CloseRequestEvent();
     PacketDriver::Install(nullptr);
-    ResetProtocolGlobals();
   }
   WireRig(const WireRig&) = delete;
   WireRig& operator=(const WireRig&) = delete;
@@ -203,6 +241,8 @@ class WireRig {
   ManualClock clock;
   ScopedClock scopedClock{&clock};
   VirtualWire wire;
+  RefusingLink link{wire};
+  PacketPort port;
 };
 
 }  // namespace qv::test

@@ -42,9 +42,11 @@ void FakePacketDriver::SetOwnMac(const MacAddress& mac) {
   own_mac_ = mac;
 }
 
-void FakePacketDriver::FailSends(int count) {
+void FakePacketDriver::FailSends(int count, int code, const std::string& error) {
   std::lock_guard<std::mutex> lock(mu_);
   fail_sends_ = count;
+  fail_send_code_ = code;
+  fail_send_error_ = error;
 }
 
 int32_t FakePacketDriver::OpenAdapter(const std::string& name) {
@@ -129,10 +131,10 @@ int FakePacketDriver::PacketSend(int32_t handle, const uint8_t* frame, uint32_t 
     ++send_attempts_;
     calls_.push_back("send " + std::to_string(handle) + " " + std::to_string(length));
     if (!open_.count(handle) || !frame) return 1;
-    if (fail_sends_ == kAlways) return 1;
-    if (fail_sends_ > 0) {
-      --fail_sends_;
-      return 1;
+    if (fail_sends_ == kAlways || fail_sends_ > 0) {
+      if (fail_sends_ > 0) --fail_sends_;
+      if (fail_send_code_ == kPacketSendLinkFault) last_error_ = fail_send_error_;
+      return fail_send_code_;
     }
     sent_.emplace_back(frame, frame + length);
   }

@@ -56,8 +56,9 @@ class FakePacketDriver final : public PacketDriver {
   // The medium code the medium query reports (0, 802.3, unless set).
   void SetMedium(int32_t medium);
   void SetOwnMac(const MacAddress& mac);
-  // The next `count` sends fail with 1 (kAlways: every later send).
-  void FailSends(int count);
+  // The next `count` sends fail with `code` (kAlways: every later send); a link fault
+  // (kPacketSendLinkFault) leaves `error` as LastError().
+  void FailSends(int count, int code = 1, const std::string& error = "link is down");
 
   // --- Completing reads.
   // Completes read number `index` of Reads(): stores `bytes` (cut to the record's capacity),
@@ -107,6 +108,8 @@ class FakePacketDriver final : public PacketDriver {
   int32_t medium_ = kMedium8023;
   MacAddress own_mac_ = kDefaultOwnMac;
   int fail_sends_ = 0;
+  int fail_send_code_ = 1;
+  std::string fail_send_error_;
   int32_t next_handle_ = kFirstHandle;
   std::set<int32_t> open_;
   std::string last_error_;

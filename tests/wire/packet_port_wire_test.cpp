@@ -41,17 +41,15 @@ class PacketPortWireTest : public WireTest {
   void SetUp() override {
     WireTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ResetProtocolGlobals();
-    ResetPacketPortForTest();
     driver_ = MakePcapPacketDriver();
     PacketDriver::Install(driver_.get());
     {
       ScopedNetns inside(wire().nsA);
       ASSERT_TRUE(inside.ok()) << inside.error();
-      ASSERT_GE(OpenAdapter("\\Device\\" + wire().ifA), 0) << PortLastError();
+      ASSERT_GE(port_.OpenAdapter("\\Device\\" + wire().ifA), 0) << port_.LastError();
     }
-    ASSERT_EQ(CreateRequestEvent(), kRequestEventOk);
-    ASSERT_EQ(StartReception(), kReceptionOk) << PortLastError();
+    ASSERT_EQ(port_.CreateRequestEvent(), kRequestEventOk);
+    ASSERT_EQ(port_.StartReception(), kReceptionOk) << port_.LastError();
 
     peerDriver_ = MakePcapPacketDriver({.promiscuous = true});
     std::string error;
@@ -68,14 +66,12 @@ class PacketPortWireTest : public WireTest {
   }
 
   void TearDown() override {
-    ClosePort();
-    CloseRequestEvent();
-    ResetPacketPortForTest();
+    port_.ClosePort();
+    port_.CloseRequestEvent();
     PacketDriver::Install(nullptr);
     driver_.reset();
     peer_.reset();
     peerDriver_.reset();
-    ResetProtocolGlobals();
   }
 
   void SendFromPeer(const Bytes& frame) {
@@ -90,7 +86,7 @@ class PacketPortWireTest : public WireTest {
     bool seen = false;
     // Each empty call costs the port's 10 ms wait: 1000 of them bound a broken run.
     for (int empty = 0; empty < 1000;) {
-      uint32_t n = ReceiveFrame(buffer.data());
+      uint32_t n = port_.ReceiveFrame(buffer.data());
       if (n == 0) {
         if (seen) break;  // the marker came, and nothing is left
         ++empty;
@@ -104,6 +100,7 @@ class PacketPortWireTest : public WireTest {
   }
 
   std::unique_ptr<PacketDriver> driver_, peerDriver_;
+  PacketPort port_;
   int32_t peerHandle_ = -1;
   std::unique_ptr<Receiver> peer_;
 };
@@ -112,8 +109,8 @@ TEST_F(PacketPortWireTest, EveryCommandFrameArrivesByteForByteUnderBothTypes) {
   const MacAddress own = wire().macA;
   Bytes block(488);
   for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7 + 1);
-  ProtocolEngine engine;
-  ProtocolState& ps = g_protocolState;
+  ProtocolEngine engine(port_);
+  ProtocolState& ps = engine.protocolState;
   ps.targetMac = kDevice;
   ps.seq = 0x1234;
   ps.devOffset = 0x0200;
@@ -122,7 +119,7 @@ TEST_F(PacketPortWireTest, EveryCommandFrameArrivesByteForByteUnderBothTypes) {
   std::vector<Bytes> expected;
   for (uint16_t mode : {0, 1}) {
     SCOPED_TRACE(mode);
-    FrameTypeMode = mode;
+    engine.FrameTypeMode = mode;
     const uint16_t type = mode == 1 ? 0x8888 : 0x0000;
     struct Case {
       const char* sender;
@@ -132,18 +129,18 @@ TEST_F(PacketPortWireTest, EveryCommandFrameArrivesByteForByteUnderBothTypes) {
     const Case cases[] = {
         {"discover", engine.SendDiscover(),
          CommandFrame(kBroadcastMac, own, type, CMD_IDENTIFY, 0, 0, 0, {})},
-        {"identify", engine.SendIdentify(ps),
+        {"identify", engine.SendIdentify(),
          CommandFrame(kDevice, own, type, CMD_IDENTIFY, 0, 0, 0, {})},
-        {"start", engine.SendStart(ps),
+        {"start", engine.SendStart(),
          CommandFrame(kDevice, own, type, CMD_START, 0x1234, 0, 0, {})},
-        {"write", engine.SendWriteBlock(ps, block.data(), static_cast<int>(block.size())),
+        {"write", engine.SendWriteBlock(block.data(), static_cast<int>(block.size())),
          CommandFrame(kDevice, own, type, CMD_WRITE, 0x1234, 0x0200, 0x1000, block)},
-        {"verify", engine.SendVerifyBlock(ps, block.data(), static_cast<int>(block.size())),
+        {"verify", engine.SendVerifyBlock(block.data(), static_cast<int>(block.size())),
          CommandFrame(kDevice, own, type, CMD_VERIFY, 0x1234, 0x0200, 0x1000, block)},
-        {"reset", engine.SendReset(ps), CommandFrame(kDevice, own, type, CMD_RESET, 0, 0, 0, {})},
+        {"reset", engine.SendReset(), CommandFrame(kDevice, own, type, CMD_RESET, 0, 0, 0, {})},
     };
     for (const Case& c : cases) {
-      EXPECT_EQ(c.result, kSenderOk) << c.sender << ": " << PortLastError();
+      EXPECT_EQ(c.result, kSenderOk) << c.sender << ": " << port_.LastError();
       expected.push_back(c.frame);
     }
   }
@@ -192,9 +189,9 @@ TEST_F(PacketPortWireTest, DeliversFramesToTheAdapterAndBroadcastsOnly) {
   };
   for (const Case& c : cases) SendFromPeer(c.frame);
   // The port sends a broadcast of its own among them, which it must not see.
-  FrameTypeMode = 1;
-  ProtocolEngine engine;
-  ASSERT_EQ(engine.SendDiscover(), kSenderOk) << PortLastError();
+  ProtocolEngine engine(port_);
+  engine.FrameTypeMode = 1;
+  ASSERT_EQ(engine.SendDiscover(), kSenderOk) << port_.LastError();
   const Bytes marker = frame(kBroadcastMac, 0x8888, 'M', 64);
   SendFromPeer(marker);
 

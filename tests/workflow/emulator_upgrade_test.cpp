@@ -38,11 +38,11 @@ TEST(EmulatorWorkflowTest, ListDevicesNamesAndSortsWhatAnswersUnderEitherType) {
     WireRig rig;
     EmulatorStation station(rig.wire);
     for (const MacAddress& mac : {kMacA, kMacB, kMacC}) station.Add(Device(mac, c.types));
-    TargetDevice dev;
+    TargetDevice dev(rig.port);
     std::vector<std::string> names;
     ASSERT_EQ(dev.ListDevices(names), 3);
     EXPECT_EQ(names, (std::vector<std::string>{"02123456789A", "ZK000002", "ZK000010"}));
-    EXPECT_EQ(FrameTypeMode, c.modeAfter);
+    EXPECT_EQ(dev.FrameTypeMode, c.modeAfter);
   }
 }
 
@@ -62,12 +62,12 @@ UpgradeRun Upgrade(const std::vector<uint8_t>& image, const DeviceFaults& faults
   EmulatedDevice& emu = station.Add(config);
   TempDir dir;
   std::string path = dir.Write("up.bin", image);
-  TargetDevice dev;
+  TargetDevice dev(rig.port);
   NullProgress progress;
   CUpgradeDlg upgrade(progress);
   UpgradeRun run;
   run.outcome = RunUpgrade(dev, kMacA, path, upgrade);
-  run.result = g_protocolState.result;
+  run.result = dev.protocolState.result;
   run.flash = emu.flash().Read(0x1000 * 16, image.size());
   IdentityRecord after;
   EXPECT_EQ(dev.GetDeviceIdentity(kMacA, after), 0);
@@ -117,8 +117,9 @@ TEST(EmulatorWorkflowTest, RefusalsAndSilenceEndInFailure) {
   refusedReset.refuseReset = 0x0009;
   DeviceFaults silentWrite;
   silentWrite.silentPhases = PhasesFrom(Phase::kWrite);
-  for (const Case& c : {Case{"refused block", refusedBlock, 5}, Case{"refused reset", refusedReset, 7},
-                        Case{"silent from writing on", silentWrite, 4}}) {
+  for (const Case& c :
+       {Case{"refused block", refusedBlock, 5}, Case{"refused reset", refusedReset, 7},
+        Case{"silent from writing on", silentWrite, 4}}) {
     UpgradeRun run = Upgrade(image, c.faults);
     EXPECT_EQ(run.outcome, UpgradeOutcome::kFailed) << c.name;
     EXPECT_EQ(run.result, c.result) << c.name;

@@ -46,11 +46,13 @@ TEST(ListDevicesTest, SearchesUnderBothTypeFieldsAndSortsTheNames) {
       devices.back()->delayMs = delay += 100;
       rig.wire.Attach(devices.back().get());
     }
-    TargetDevice target;
+    TargetDevice target(rig.port);
     std::vector<std::string> names = {"stale"};
     EXPECT_EQ(target.ListDevices(names), c.expected);
     EXPECT_EQ(names, c.names);
-    EXPECT_EQ(FrameTypeMode, c.modeAfter);
+    EXPECT_EQ(target.FrameTypeMode, c.modeAfter);
+    EXPECT_EQ(rig.port.SearchTypeMode(), c.modeAfter) << "kept for the sessions made after";
+    EXPECT_EQ(TargetDevice(rig.port).FrameTypeMode, c.modeAfter);
     EXPECT_EQ(rig.wire.SentFrames().size(), c.broadcasts);
     for (auto& d : devices) rig.wire.Detach(d.get());
   }
@@ -59,11 +61,13 @@ TEST(ListDevicesTest, SearchesUnderBothTypeFieldsAndSortsTheNames) {
 TEST(ListDevicesTest, AFailedBroadcastGivesMinusOneAndNoSecondSearch) {
   WireRig rig;
   rig.wire.FailNextSends(1);
-  TargetDevice target;
+  rig.port.SetSearchTypeMode(1);
+  TargetDevice target(rig.port);
   std::vector<std::string> names = {"kept"};
   EXPECT_EQ(target.ListDevices(names), -1);
   EXPECT_EQ(names, std::vector<std::string>{"kept"});
-  EXPECT_EQ(FrameTypeMode, 0);
+  EXPECT_EQ(target.FrameTypeMode, 0);
+  EXPECT_EQ(rig.port.SearchTypeMode(), 1) << "a failed search leaves the port's setting";
   EXPECT_TRUE(rig.wire.SentFrames().empty());
 }
 
@@ -148,7 +152,7 @@ TEST(IdentityWrapperTest, ReduceEveryFailureToOneCode) {
   const IdentityRecord rec = test::MakeRecord({{kVersion, {0x02, 0x01}}});
   TestDevice device(kMacA, rec);
   rig.wire.Attach(&device);
-  TargetDevice target;
+  TargetDevice target(rig.port);
   IdentityRecord out;
   EXPECT_EQ(target.GetImageIdentity(dir.Write("a.bin", test::MakeImage(rec, 900, 10)), out), 0);
   EXPECT_EQ(out, rec);
@@ -159,6 +163,64 @@ TEST(IdentityWrapperTest, ReduceEveryFailureToOneCode) {
   EXPECT_EQ(fromDevice, rec);
   EXPECT_EQ(target.GetDeviceIdentity(kMacB, fromDevice), 4);  // nobody answers: a minute
   rig.wire.Detach(&device);
+}
+
+// A device named directly: the identity read alternates between the two type fields, one try
+// each, so a device under either is read and a silent one costs the 60 tries of one read.
+TEST(IdentityWrapperTest, AnyTypeReadFindsTheDevicesTypeAndKeepsItForLaterSessions) {
+  struct Case {
+    const char* name;
+    bool present;
+    uint16_t deviceType;
+    uint16_t portMode;  // before the read
+    int expected;
+    uint16_t modeAfter;  // the port's, and the session's when it answered
+    size_t queries;
+  };
+  const Case cases[] = {
+      {"under 0x8888 only", true, 0x8888, 0, 0, 1, 2},
+      {"under 0x0000, the port at 0x8888", true, 0x0000, 1, 0, 0, 2},
+      {"under the port's own type", true, 0x8888, 1, 0, 1, 1},
+      {"absent", false, 0x0000, 0, 4, 0, 60},
+  };
+  const IdentityRecord rec = test::MakeRecord({{kVersion, {0x02, 0x01}}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WireRig rig;
+    TestDevice device(kMacA, rec, c.deviceType);
+    if (c.present) rig.wire.Attach(&device);
+    rig.port.SetSearchTypeMode(c.portMode);
+    TargetDevice target(rig.port);
+    IdentityRecord out;
+    const uint32_t t0 = rig.clock.TickCount();
+    EXPECT_EQ(target.GetDeviceIdentityAnyType(kMacA, out), c.expected);
+    if (c.expected == 0) {
+      EXPECT_EQ(out, rec);
+      EXPECT_EQ(target.FrameTypeMode, c.modeAfter);
+    }
+    EXPECT_EQ(rig.port.SearchTypeMode(), c.modeAfter);
+    const auto queries = rig.SentOf(CMD_IDENTIFY);
+    ASSERT_EQ(queries.size(), c.queries);
+    for (size_t i = 0; i < queries.size(); ++i) {
+      const uint16_t mode = static_cast<uint16_t>(c.portMode ^ (i % 2));
+      EXPECT_EQ(FrameView(queries[i].bytes.data(), queries[i].bytes.size()).type(),
+                TypeForMode(mode))
+          << i;
+    }
+    if (!c.present) {
+      const uint32_t took = rig.clock.TickCount() - t0;
+      EXPECT_GT(took, 60u * 990);
+      EXPECT_LT(took, 60u * 1050) << "not doubled";
+    }
+    // The plain read after it asks under the one type only.
+    rig.wire.ClearSentFrames();
+    TargetDevice later(rig.port);
+    if (c.present) {
+      EXPECT_EQ(later.GetDeviceIdentity(kMacA, out), 0);
+      EXPECT_EQ(rig.SentOf(CMD_IDENTIFY).size(), 1u);
+    }
+    rig.wire.Detach(&device);
+  }
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(RunUpgradeTest, EndsWithTheOutcomeAndItsMessage) {
     device.tamper = c.tamper;
     rig.wire.Attach(&device);
     const std::string path = c.imageExists ? dir.Write("img.bin", image) : dir.File("none.bin");
-    TargetDevice target;
+    TargetDevice target(rig.port);
     NullDisplay display;
     display.m_strStatus = "old";
     CUpgradeDlg dlg(display);
@@ -106,7 +106,7 @@ TEST(RunUpgradeTest, EndsWithTheOutcomeAndItsMessage) {
     EXPECT_EQ(outcome, c.outcome);
     const char* message = OutcomeMessage(outcome);
     EXPECT_STREQ(message, c.message);
-    EXPECT_EQ(g_protocolState.imageFile, -1) << "the image is closed";
+    EXPECT_EQ(target.protocolState.imageFile, -1) << "the image is closed";
     const bool started =
         c.outcome != UpgradeOutcome::kStartFailed && c.outcome != UpgradeOutcome::kStartNotSent;
     EXPECT_EQ(shown, started ? 1 : 0);
@@ -123,7 +123,7 @@ TEST(RunUpgradeTest, ServicesOneMessagePerPassAndRepaintsEveryTwelfth) {
   device.delayMs = 100;  // a few idle passes between acknowledgements
   rig.wire.Attach(&device);
   test::TempDir dir;
-  TargetDevice target;
+  TargetDevice target(rig.port);
   NullDisplay display;
   CUpgradeDlg dlg(display);
   int passes = 0;

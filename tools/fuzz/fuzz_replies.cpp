@@ -45,16 +45,17 @@ class NullDisplay : public ProgressDisplay {
 struct World {
   ManualClock clock;
   VirtualWire wire{&clock};
+  PacketPort port;
   std::vector<uint8_t> image;
   int imageFile = -1;
 
   World() {
     Clock::Install(&clock);
     PacketDriver::Install(&wire);
-    SetSendPauseMs(0);
-    Check(OpenAdapter(VirtualWire::kAdapterName) != -1);
-    Check(CreateRequestEvent() == kRequestEventOk);
-    Check(StartReception() == kReceptionOk);
+    port.SetSendPauseMs(0);  // the sessions made on it keep no pace
+    Check(port.OpenAdapter(VirtualWire::kAdapterName) != -1);
+    Check(port.CreateRequestEvent() == kRequestEventOk);
+    Check(port.StartReception() == kReceptionOk);
     image.resize(kImageSize);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + 5);
     const std::string path = fuzz::WriteScratch("image.bin", image.data(), image.size());
@@ -83,11 +84,11 @@ struct Snapshot {
 };
 
 // The acceptance rules, written from the frame layout rather than from the handlers.
-bool Accepted(const Snapshot& pre, const uint8_t* f, size_t n) {
+bool Accepted(const Snapshot& pre, uint16_t mode, const uint8_t* f, size_t n) {
   if (n < 24) return false;
   auto u16 = [&](size_t off) { return static_cast<uint16_t>(f[off] | (f[off + 1] << 8)); };
   const uint16_t type = static_cast<uint16_t>((f[12] << 8) | f[13]);
-  if (type != TypeForMode(FrameTypeMode)) return false;
+  if (type != TypeForMode(mode)) return false;
   if (!std::equal(kTarget.begin(), kTarget.end(), f + 6)) return false;
   const uint16_t cmd = u16(14), seq = u16(16), off = u16(18), seg = u16(20), len = u16(22);
   const bool complete = n >= 24u + len;
@@ -166,9 +167,9 @@ void CheckSent(World& w, const ProtocolState& ps) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;
   World& w = TheWorld();
-  ResetProtocolGlobals();
   w.wire.ClearSentFrames();
-  ProtocolState& ps = g_protocolState;
+  ProtocolEngine engine(w.port);
+  ProtocolState& ps = engine.protocolState;
   IdentityRecord room;
   ps.state = static_cast<uint8_t>(data[0] % 8);
   ps.targetMac = kTarget;
@@ -178,12 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ps.filePos = 512u * (data[1] % ((kImageSize + 511) / 512));
   ps.devSegment = static_cast<uint16_t>(kFirstSegment + ps.filePos / 16);
   ps.seq = static_cast<uint16_t>(data[2] | (data[3] << 8));
-  imageIdentity.SetU16(kCodeSegment, kFirstSegment);
-  FrameTypeMode = data[4] >> 7;
+  engine.imageIdentity.SetU16(kCodeSegment, kFirstSegment);
+  engine.FrameTypeMode = data[4] >> 7;
   const bool timeouts = data[4] & 1;
   ArmTimer(ps, ps.state == PS_WRITE ? 2 : 1);
 
-  ProtocolEngine engine;
   NullDisplay display;
   CUpgradeDlg dlg(display);
   size_t at = 5;
@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy(data + at, data + at + n, frame.get());
     at += n;
     if (n >= 24) {
-      const uint16_t type = TypeForMode(FrameTypeMode);
+      const uint16_t type = TypeForMode(engine.FrameTypeMode);
       if (fix & 1) frame[12] = static_cast<uint8_t>(type >> 8), frame[13] = type & 0xFF;
       if (fix & 2) std::copy(kTarget.begin(), kTarget.end(), frame.get() + 6);
       if (fix & 4) Put16(frame.get() + kOffSeq, ps.seq);
@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Put16(frame.get() + kOffSegment, ps.devSegment);
     }
     const Snapshot pre(ps);
-    const bool accepted = Accepted(pre, frame.get(), n);
+    const bool accepted = Accepted(pre, engine.FrameTypeMode, frame.get(), n);
     const bool identity = n >= 16 && frame[14] == 0 && frame[15] == 0;
     dlg.HandleReply(frame.get(), static_cast<uint32_t>(n), engine);
     const Snapshot post(ps);
@@ -228,5 +228,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckSent(w, ps);
     }
   }
+  ps.imageFile = -1;  // the world's, kept open across inputs
   return 0;
 }

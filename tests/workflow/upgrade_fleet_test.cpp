@@ -1,0 +1,185 @@
+// Several upgrades side by side on one port, on the virtual wire and the manual clock: each
+// session keeps its own pace and time-outs, takes only its own device's frames, and ends on
+// its own; one job at a time runs them in turn.
+#include "workflow/upgrade_fleet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/protocol/wire_rig.h"
+
+namespace qv {
+namespace {
+
+using test::Frame;
+using test::kMacA;
+using test::kMacB;
+using test::TestDevice;
+using test::WireRig;
+
+class NullDisplay : public ProgressDisplay {
+ public:
+  void SetPosition(int) override {}
+  void UpdateData() override {}
+};
+
+// Two devices on one wire, each with its own image: A 2048 bytes (four blocks) at segment
+// 0x1000, B 1536 bytes (three blocks) at 0x2000.
+class FleetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig_.wire.Attach(&a_);
+    rig_.wire.Attach(&b_);
+    members_.resize(2);
+    members_[0].mac = kMacA;
+    members_[0].path = dir_.Write("a.bin", imageA_);
+    members_[0].display = &displays_[0];
+    members_[1].mac = kMacB;
+    members_[1].path = dir_.Write("b.bin", imageB_);
+    members_[1].display = &displays_[1];
+  }
+  void TearDown() override {
+    rig_.wire.Detach(&a_);
+    rig_.wire.Detach(&b_);
+  }
+
+  void Run(size_t jobs) {
+    RunUpgrades(
+        rig_.port, members_, jobs,
+        [&](size_t i) { events_.push_back("start " + std::to_string(i)); },
+        [&](size_t i) { events_.push_back("end " + std::to_string(i)); });
+  }
+
+  // The frames the port sent to `mac`, in order.
+  std::vector<VirtualWire::SentFrame> SentTo(const MacAddress& mac) const {
+    std::vector<VirtualWire::SentFrame> out;
+    for (auto& s : rig_.wire.SentFrames()) {
+      if (FrameView(s.bytes.data(), s.bytes.size()).dest() == mac) out.push_back(s);
+    }
+    return out;
+  }
+
+  // Every frame to `mac` a new one (none sent again) and at least the pace after the one
+  // before it.
+  void ExpectPacedWithoutResends(const MacAddress& mac, size_t frames) {
+    const auto sent = SentTo(mac);
+    ASSERT_EQ(sent.size(), frames);
+    for (size_t i = 1; i < sent.size(); ++i) {
+      EXPECT_NE(sent[i].bytes, sent[i - 1].bytes) << "frame " << i << " sent again";
+      EXPECT_GE(sent[i].tick - sent[i - 1].tick, kDefaultSendPauseMs) << i;
+    }
+  }
+
+  void ExpectDone(size_t i, const TestDevice& device, const std::vector<uint8_t>& image,
+                  uint32_t linear, size_t resends = 0) {
+    EXPECT_EQ(members_[i].outcome, UpgradeOutcome::kDone);
+    EXPECT_EQ(members_[i].result, 0);
+    const size_t m = (image.size() + 511) / 512;
+    EXPECT_EQ(members_[i].framesSent, 2 * m + 2 + resends);
+    EXPECT_EQ(device.FlashAt(linear, image.size()), image);
+  }
+
+  WireRig rig_;
+  test::TempDir dir_;
+  const std::vector<uint8_t> imageA_ = test::MakeUpgradeImage(2048, 0x1000);
+  const std::vector<uint8_t> imageB_ = test::MakeUpgradeImage(1536, 0x2000);
+  TestDevice a_{kMacA, test::MakeRecord()};
+  TestDevice b_{kMacB, test::MakeRecord()};
+  NullDisplay displays_[2];
+  std::vector<FleetMember> members_;
+  std::vector<std::string> events_;
+};
+
+// Both sessions go at once: their frames interleave, closer together than one session's
+// pace, while each device sees its own frames paced. A frame handed to the wrong session
+// would leave its own without an answer, to time out and send again.
+TEST_F(FleetTest, SessionsSideBySideEachKeepTheirOwnPace) {
+  Run(0);
+  ExpectDone(0, a_, imageA_, 0x10000);
+  ExpectDone(1, b_, imageB_, 0x20000);
+  ExpectPacedWithoutResends(kMacA, 10);
+  ExpectPacedWithoutResends(kMacB, 8);
+  EXPECT_EQ(events_, (std::vector<std::string>{"start 0", "start 1", "end 1", "end 0"}));
+  const auto toA = SentTo(kMacA), toB = SentTo(kMacB);
+  EXPECT_LT(toB.front().tick - toA.front().tick, kDefaultSendPauseMs)
+      << "the second session did not wait for the first one's pace";
+  EXPECT_LT(toB.back().tick, toA.back().tick);
+}
+
+TEST_F(FleetTest, OneJobRunsTheSessionsOneAfterTheOther) {
+  Run(1);
+  ExpectDone(0, a_, imageA_, 0x10000);
+  ExpectDone(1, b_, imageB_, 0x20000);
+  EXPECT_EQ(events_, (std::vector<std::string>{"start 0", "end 0", "start 1", "end 1"}));
+  EXPECT_GE(SentTo(kMacB).front().tick, SentTo(kMacA).back().tick);
+}
+
+// B says nothing to its first three writes: its own time-out sends the write again, while A
+// runs on undelayed and is done before B's first re-send.
+TEST_F(FleetTest, ASilentDeviceDelaysOnlyItsOwnSession) {
+  int silences = 3;
+  b_.tamper = [&](const FrameView& req, Frame&) {
+    return !(req.command() == CMD_WRITE && req.segment() == 0x2000 && silences-- > 0);
+  };
+  Run(0);
+  ExpectDone(0, a_, imageA_, 0x10000);
+  ExpectDone(1, b_, imageB_, 0x20000, /*resends=*/3);
+  ExpectPacedWithoutResends(kMacA, 10);
+  const auto toA = SentTo(kMacA);
+  EXPECT_LT(toA.back().tick - toA.front().tick, 1000u) << "A waited on B's silence";
+  std::vector<VirtualWire::SentFrame> firstWrites;
+  for (const auto& s : SentTo(kMacB)) {
+    FrameView f(s.bytes.data(), s.bytes.size());
+    if (f.command() == CMD_WRITE && f.segment() == 0x2000) firstWrites.push_back(s);
+  }
+  ASSERT_EQ(firstWrites.size(), 4u);
+  EXPECT_LT(toA.back().tick, firstWrites[1].tick);
+  for (size_t i = 1; i < firstWrites.size(); ++i) {
+    const uint32_t gap = firstWrites[i].tick - firstWrites[i - 1].tick;
+    EXPECT_GE(gap, 1981u) << i;
+    EXPECT_LT(gap, 1981u + 100) << i;
+  }
+}
+
+TEST_F(FleetTest, ADeviceThatFailsLeavesTheOtherAlone) {
+  struct Case {
+    const char* name;
+    std::function<bool(const FrameView&, Frame&)> tamper;
+    bool imageMissing;
+    UpgradeOutcome outcome;
+    uint16_t result;
+  };
+  const Case cases[] = {
+      {"B refuses its second block",
+       [](const FrameView& req, Frame& reply) {
+         if (req.command() == CMD_WRITE && req.segment() == 0x2000 + 32)
+           Put16(reply.data() + kOffData, 5);
+         return true;
+       },
+       false, UpgradeOutcome::kFailed, 5},
+      {"B silent from its first write",
+       [](const FrameView& req, Frame&) { return req.command() != CMD_WRITE; }, false,
+       UpgradeOutcome::kFailed, kResultNoAnswer},
+      {"B's image missing", nullptr, true, UpgradeOutcome::kStartFailed, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig_.wire.ClearSentFrames();
+    a_.flash.assign(TestDevice::kFlashSize, 0xFF);
+    events_.clear();
+    b_.tamper = c.tamper;
+    members_[1].path = c.imageMissing ? dir_.File("none.bin") : dir_.Write("b.bin", imageB_);
+    Run(0);
+    ExpectDone(0, a_, imageA_, 0x10000);
+    ExpectPacedWithoutResends(kMacA, 10);
+    EXPECT_EQ(members_[1].outcome, c.outcome);
+    EXPECT_EQ(members_[1].result, c.result);
+    EXPECT_EQ(members_[1].framesSent, SentTo(kMacB).size());
+    EXPECT_EQ(std::count(events_.begin(), events_.end(), "end 1"), 1);
+  }
+}
+
+}  // namespace
+}  // namespace qv
