@@ -60,7 +60,7 @@ UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std
     // Code 2 leaves nothing open; the session is left where preparation stopped.
     return UpgradeOutcome::kStartFailed;
   }
-  if (device.SendStart(ps) != kSenderOk) {
+  if (!SenderSent(device.SendStart(ps))) {
     CloseImage();
     return UpgradeOutcome::kStartNotSent;
   }
