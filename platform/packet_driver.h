@@ -75,8 +75,9 @@ class PacketDriver {
   virtual void PacketRead(int32_t handle, PacketRecord* record, Event* done) = 0;
   // Waits at most `timeoutMs` for frames on `handle` and completes queued reads with every
   // frame that has arrived, oldest first, on the caller's thread. Returns false, having done
-  // nothing, when this backend completes reads on its own threads: the caller then waits on
-  // the reads' events instead.
+  // nothing, when this backend completes reads on its own threads or `handle` is not open:
+  // the caller then waits on the reads' events instead. After a true, look at the events
+  // with a wait of 0 ms: the reads are complete already.
   virtual bool PumpReads(int32_t handle, uint32_t timeoutMs) {
     (void)handle;
     (void)timeoutMs;
