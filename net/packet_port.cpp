@@ -205,7 +205,6 @@ int SendFrame(const uint8_t* frame, uint32_t length) {
   // may still have reached the wire, so it pauses too.
   Clock::Current().Sleep(g_port.sendPauseMs);
   Events().Close(sent);
-  if (result == kPacketSendLinkFault) return kSendLinkFault;
   if (result != 0) return kSendFailed;
   ++g_port.framesSent;
   return kSendOk;

@@ -31,8 +31,6 @@ constexpr int kReceptionOk = 0, kReceptionNoAdapter = 1, kReceptionSlotsFailed =
 constexpr int kOwnMacOk = 0, kOwnMacFailed = 2;
 // SendFrame
 constexpr int kSendOk = 0, kSendFailed = 1, kSendEventFailed = 8, kSendEventResetFailed = 9;
-// SendFrame: the link refused the frame (down, gone, out of buffers); a later send may pass.
-constexpr int kSendLinkFault = 2;
 
 // Opens `adapterName` through the driver into the port's handle (-1 when it does not open),
 // closing any adapter the port had open first. Returns the handle.

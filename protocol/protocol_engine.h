@@ -18,11 +18,6 @@ namespace qv {
 
 // Sender results.
 constexpr int kSenderOk = 0, kSenderSendFailed = 1, kSenderNoOwnMac = 2;
-// The link refused the frame: during a session it counts as a frame lost on the wire, which
-// the time-out sends again.
-constexpr int kSenderLinkFault = 3;
-// True when a session may go on as if the frame had been sent.
-inline bool SenderSent(int rc) { return rc == kSenderOk || rc == kSenderLinkFault; }
 
 // SendForState failure codes, by state.
 constexpr int kResendIdentifyFailed = 3, kResendStartFailed = 4, kResendResetFailed = 5,
@@ -49,8 +44,8 @@ class ProtocolEngine {
   virtual ~ProtocolEngine() = default;
 
   // Senders: build the frame in txFrame and hand it to the packet port. 0 sent, 2 the own
-  // MAC address could not be read (nothing sent), 1 the send failed, 3 the link refused it.
-  // They change nothing but txFrame.
+  // MAC address could not be read (nothing sent), 1 the send failed. They change nothing
+  // but txFrame.
   int SendDiscover();
   int SendIdentify(ProtocolState& ps);
   int SendStart(ProtocolState& ps);

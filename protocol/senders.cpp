@@ -44,9 +44,7 @@ int BuildAndSend(std::array<uint8_t, kFrameBufferSize>& tx, const MacAddress& de
     std::copy_n(f.data, f.length, tx.begin() + kOffData);
     frameLength = kHeaderSize + static_cast<size_t>(f.length);
   }
-  const int sent = SendFrame(tx.data(), static_cast<uint32_t>(frameLength));
-  if (sent == kSendLinkFault) return kSenderLinkFault;
-  if (sent != kSendOk) return kSenderSendFailed;
+  if (SendFrame(tx.data(), static_cast<uint32_t>(frameLength)) != kSendOk) return kSenderSendFailed;
   return kSenderOk;
 }
 

@@ -24,7 +24,7 @@ int ResendBlock(ProtocolState& ps, int failCode, Send send) {
     FailImageRead(ps);
     return 0;
   }
-  return SenderSent(send(n)) ? 0 : failCode;
+  return send(n) == kSenderOk ? 0 : failCode;
 }
 
 }  // namespace
@@ -38,9 +38,9 @@ int ProtocolEngine::TimeoutElapsed(uint32_t start, uint16_t units) {
 int ProtocolEngine::SendForState(ProtocolState& ps) {
   switch (ps.state) {
     case PS_IDENTIFY:
-      return SenderSent(SendIdentify(ps)) ? 0 : kResendIdentifyFailed;
+      return SendIdentify(ps) == kSenderOk ? 0 : kResendIdentifyFailed;
     case PS_START:
-      return SenderSent(SendStart(ps)) ? 0 : kResendStartFailed;
+      return SendStart(ps) == kSenderOk ? 0 : kResendStartFailed;
     case PS_WRITE:
       return ResendBlock(ps, kResendWriteFailed,
                          [&](int n) { return SendWriteBlock(ps, blockBuf.data(), n); });
@@ -48,7 +48,7 @@ int ProtocolEngine::SendForState(ProtocolState& ps) {
       return ResendBlock(ps, kResendVerifyFailed,
                          [&](int n) { return SendVerifyBlock(ps, blockBuf.data(), n); });
     case PS_RESET:
-      return SenderSent(SendReset(ps)) ? 0 : kResendResetFailed;
+      return SendReset(ps) == kSenderOk ? 0 : kResendResetFailed;
     default:
       return 0;
   }
@@ -64,7 +64,7 @@ int ProtocolEngine::CheckTimeout() {
       // whatever it has; the reset's own acknowledgement decides the outcome.
       ps.state = PS_RESET;
       ArmTimer(ps, 1);
-      return SenderSent(SendReset(ps)) ? kTimeoutOk : kTimeoutResetSendFailed;
+      return SendReset(ps) == kSenderOk ? kTimeoutOk : kTimeoutResetSendFailed;
     }
     ps.state = PS_FAILED;
     ps.result = kResultNoAnswer;

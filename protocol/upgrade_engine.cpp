@@ -67,15 +67,15 @@ int EnterReset(Context& c) {
   ShowStatus(c.progress, kTextResetting);
   c.ps.state = PS_RESET;
   ArmTimer(c.ps, 1);
-  return SenderSent(c.engine.SendReset(c.ps)) ? 0 : kSendResetFailed;
+  return c.engine.SendReset(c.ps) == kSenderOk ? 0 : kSendResetFailed;
 }
 
 int SendWrite(Context& c, int n) {
-  return SenderSent(c.engine.SendWriteBlock(c.ps, blockBuf.data(), n)) ? 0 : kSendWriteFailed;
+  return c.engine.SendWriteBlock(c.ps, blockBuf.data(), n) == kSenderOk ? 0 : kSendWriteFailed;
 }
 
 int SendVerify(Context& c, int n) {
-  return SenderSent(c.engine.SendVerifyBlock(c.ps, blockBuf.data(), n)) ? 0 : kSendVerifyFailed;
+  return c.engine.SendVerifyBlock(c.ps, blockBuf.data(), n) == kSenderOk ? 0 : kSendVerifyFailed;
 }
 
 int OnIdentify(Context& c) {

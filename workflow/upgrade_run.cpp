@@ -60,7 +60,7 @@ UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std
     // Code 2 leaves nothing open; the session is left where preparation stopped.
     return UpgradeOutcome::kStartFailed;
   }
-  if (!SenderSent(device.SendStart(ps))) {
+  if (device.SendStart(ps) != kSenderOk) {
     CloseImage();
     return UpgradeOutcome::kStartNotSent;
   }
