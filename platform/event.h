@@ -35,6 +35,8 @@ class EventSystem {
   // Waits until one of the `count` events (1 to 64) is signalled or `ms` milliseconds pass.
   // Returns the lowest signalled index (and clears that event, as an auto-reset event does),
   // kWaitTimeout, or kWaitFailed for a bad argument (count out of range, a null event).
+  // A wait of 0 ms only looks, never watching nor sleeping: the way to take reads that a
+  // PacketDriver::PumpReads completed on this thread.
   virtual int WaitAny(Event* const* events, int count, uint32_t ms) = 0;
 
   // The process-wide event system: the real one unless a test installed another.

@@ -19,7 +19,7 @@ namespace qv {
 class Event;
 
 // Information requests the port makes.
-constexpr uint32_t kOidGenMediaInUse = 0x00010104;          // query, 4 bytes: medium code
+constexpr uint32_t kOidGenMediaInUse = 0x00010104;           // query, 4 bytes: medium code
 constexpr uint32_t kOidGenCurrentPacketFilter = 0x0001010E;  // set, 4 bytes: filter bits
 constexpr uint32_t kOid8023CurrentAddress = 0x01010102;      // query, 32 bytes: first 6 = MAC
 constexpr uint32_t kRequestQuery = 0;
@@ -75,8 +75,9 @@ class PacketDriver {
   virtual void PacketRead(int32_t handle, PacketRecord* record, Event* done) = 0;
   // Waits at most `timeoutMs` for frames on `handle` and completes queued reads with every
   // frame that has arrived, oldest first, on the caller's thread. Returns false, having done
-  // nothing, when this backend completes reads on its own threads: the caller then waits on
-  // the reads' events instead.
+  // nothing, when this backend completes reads on its own threads or `handle` is not open:
+  // the caller then waits on the reads' events instead. After a true, look at the events
+  // with a wait of 0 ms: the reads are complete already.
   virtual bool PumpReads(int32_t handle, uint32_t timeoutMs) {
     (void)handle;
     (void)timeoutMs;
@@ -89,6 +90,33 @@ class PacketDriver {
   static PacketDriver& Current();
   // Installs `driver` (not owned); nullptr restores the driver that opens nothing.
   static void Install(PacketDriver* driver);
+};
+
+// Forwards every call to a target; derive and override the calls to break.
+class PacketDriverWrapper : public PacketDriver {
+ public:
+  explicit PacketDriverWrapper(PacketDriver& target) : target_(target) {}
+  int32_t OpenAdapter(const std::string& name) override { return target_.OpenAdapter(name); }
+  void CloseAdapter(int32_t handle) override { target_.CloseAdapter(handle); }
+  int MakeRequest(int32_t handle, AdapterRequest& request, Event* done) override {
+    return target_.MakeRequest(handle, request, done);
+  }
+  int PacketSend(int32_t handle, const uint8_t* frame, uint32_t length, Event* sent) override {
+    return target_.PacketSend(handle, frame, length, sent);
+  }
+  void PacketRead(int32_t handle, PacketRecord* record, Event* done) override {
+    target_.PacketRead(handle, record, done);
+  }
+  bool PumpReads(int32_t handle, uint32_t timeoutMs) override {
+    return target_.PumpReads(handle, timeoutMs);
+  }
+  std::string LastError() const override { return target_.LastError(); }
+
+ protected:
+  PacketDriver& target() { return target_; }
+
+ private:
+  PacketDriver& target_;
 };
 
 // Strips a leading "\Device\" from an adapter name, giving the interface name.

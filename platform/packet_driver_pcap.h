@@ -5,9 +5,12 @@
 // length of at least 15140 and the capture direction "in only", so the port never receives
 // its own frames. Until the packet filter is set nothing is delivered; the filter value is
 // turned into a BPF program (directed: frames to the interface's address; broadcast: to
-// FF:FF:FF:FF:FF:FF; promiscuous: every frame). Queued reads are completed by one background
-// thread per open adapter, in the order they were queued. A failed open leaves libpcap's
-// error text in LastError().
+// FF:FF:FF:FF:FF:FF; promiscuous: every frame). Queued reads are completed in the order they
+// were queued, by one background thread per open adapter or, without it, on the thread that
+// calls PumpReads. An adapter rides through faults of its link: the capture goes on after the
+// interface goes down and up, and an interface that disappears is opened again by itself
+// when one of the same name comes back (pcap_capture.h says how); meanwhile sends report
+// kPacketSendLinkFault. A failed open leaves libpcap's error text in LastError().
 #pragma once
 
 #include <memory>
@@ -21,6 +24,9 @@ struct PcapOptions {
   // Open the interface in promiscuous mode (the device emulator, which answers for MAC
   // addresses that are not the interface's own).
   bool promiscuous = false;
+  // Complete reads on a thread of each adapter. Off, PumpReads completes them on the caller's
+  // thread: one session then wakes no second thread for each frame.
+  bool readerThread = true;
 };
 
 std::unique_ptr<PacketDriver> MakePcapPacketDriver(PcapOptions options = {});

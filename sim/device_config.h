@@ -47,6 +47,16 @@ struct Corruption {
   int count = -1;
 };
 
+// A power cut at the frame of `phase` (for write and verify, the frame of block `block`;
+// for the other phases their first frame, `block` 0): the device loses that frame and its
+// session, and ignores everything for `offMs`. It comes back with its flash as it stood and
+// no session, refusing the blocks of the lost one until a start. Happens once.
+struct PowerCut {
+  Phase phase = Phase::kWrite;
+  uint32_t block = 0;
+  uint32_t offMs = 0;
+};
+
 struct DeviceFaults {
   uint32_t latencyMs = 0;     // added to every reply
   uint32_t eraseDelayMs = 0;  // added to the reply to the first write after a start
@@ -60,6 +70,10 @@ struct DeviceFaults {
   uint8_t silentPhases = 0;  // PhaseBit()s of the commands the device neither handles nor answers
   std::vector<Corruption> corruptions{};
   bool ackTwice = false;  // every acknowledgement (not the identity reply) sent twice
+  // After an accepted reset the device boots this long, neither handling nor answering
+  // anything, then answers with the identity of the image its flash holds.
+  uint32_t bootMs = 0;
+  std::optional<PowerCut> powerCut{};
 };
 
 struct DeviceConfig {

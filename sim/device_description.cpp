@@ -112,6 +112,24 @@ bool ParseCorruption(std::string_view text, Corruption& out) {
   return p.size() == 3 || Unsigned(p[3], 0x7FFFFFFF, out.count);
 }
 
+// Whole seconds, as milliseconds (at most an hour).
+bool Seconds(std::string_view text, uint32_t& ms) {
+  uint32_t seconds;
+  if (!Unsigned(text, 3600, seconds)) return false;
+  ms = seconds * 1000;
+  return true;
+}
+
+// PHASE:BLOCK:SECONDS; BLOCK counts only for write and verify and is 0 otherwise.
+bool ParsePowerCut(std::string_view text, PowerCut& out) {
+  std::vector<std::string_view> p = Split(text, ':');
+  if (p.size() != 3 || !ParsePhase(p[0], out.phase) || !Unsigned(p[1], 0xFFFFFFFF, out.block) ||
+      !Seconds(p[2], out.offMs)) {
+    return false;
+  }
+  return out.block == 0 || out.phase == Phase::kWrite || out.phase == Phase::kVerify;
+}
+
 // Applies one key=value item. False when the value does not parse.
 bool Apply(std::string_view key, std::string_view value, bool hasValue, DeviceConfig& c,
            bool& known, std::string& error) {
@@ -168,6 +186,8 @@ bool Apply(std::string_view key, std::string_view value, bool hasValue, DeviceCo
     return true;
   }
   if (key == "wrong") return ParseCorruption(value, f.corruptions.emplace_back());
+  if (key == "boot") return Seconds(value, f.bootMs);
+  if (key == "powercut") return ParsePowerCut(value, f.powerCut.emplace());
   known = false;
   return false;
 }
@@ -193,7 +213,8 @@ bool IdentityFromImageFile(const std::string& path, IdentityRecord& out, std::st
   return true;
 }
 
-bool ParseDeviceDescription(std::string_view text, uint64_t seed, DeviceConfig& out, std::string& error) {
+bool ParseDeviceDescription(std::string_view text, uint64_t seed, DeviceConfig& out,
+                            std::string& error) {
   out = DeviceConfig{};
   out.faults.seed = seed;
   bool have_mac = false;
@@ -247,6 +268,13 @@ std::string DeviceDescriptionHelp() {
                           replies (default all); FIELD: type, command, seq, offset,
                           segment, length (repeatable)
   twice                   send every acknowledgement twice
+  boot=SECONDS            after an accepted reset, neither handle nor answer anything for
+                          SECONDS (booting), then answer with the identity in the flash
+  powercut=PHASE:BLOCK:SECONDS
+                          lose power at the frame of PHASE (write, verify: of block BLOCK;
+                          other phases: their first frame, BLOCK 0), once: the session is
+                          lost and nothing is handled for SECONDS; then back with the flash
+                          as it stood, refusing blocks (status 0x3) until a new start
   Numbers (STATUS, MASK, BLOCK, N) are decimal or 0x-hex. Items apply left to right.
 )";
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "image/image_header.h"
+#include "platform/clock.h"
 #include "protocol/frame.h"
 
 namespace qv {
@@ -103,6 +104,10 @@ std::vector<Reply> EmulatedDevice::HandleFrame(const uint8_t* frame, size_t leng
 
   Phase phase = PhaseOf(command);
   ++counters_.received[static_cast<int>(phase)];
+  if (Off() || CutsPowerAt(phase, frame)) {
+    ++counters_.ignoredOff;
+    return replies;
+  }
   if (Draw(loss_in_rng_, config_.faults.lossIn)) {
     ++counters_.lostIn;
     return replies;
@@ -130,6 +135,36 @@ std::vector<Reply> EmulatedDevice::HandleFrame(const uint8_t* frame, size_t leng
   return replies;
 }
 
+bool EmulatedDevice::Off() {
+  if (!off_) return false;
+  // Tick differences stay right across the wrap of the tick count.
+  if (static_cast<int32_t>(Clock::Current().TickCount() - off_until_) < 0) return true;
+  off_ = false;
+  return false;
+}
+
+void EmulatedDevice::SwitchOff(uint32_t ms) {
+  if (ms == 0) return;
+  off_ = true;
+  off_until_ = Clock::Current().TickCount() + ms;
+}
+
+bool EmulatedDevice::CutsPowerAt(Phase phase, const uint8_t* frame) {
+  std::optional<PowerCut>& cut = config_.faults.powerCut;
+  if (!cut || cut->phase != phase) return false;
+  if (phase == Phase::kWrite || phase == Phase::kVerify) {
+    uint32_t address = FlashMemory::Linear(Get16(frame + kOffSegment), Get16(frame + kOffOffset));
+    if (BlockIndex(address) != cut->block) return false;
+  }
+  SwitchOff(cut->offMs);
+  cut.reset();
+  ++counters_.powerCuts;
+  erase_pending_ = false;
+  have_base_ = false;
+  session_lost_ = true;
+  return true;
+}
+
 bool EmulatedDevice::OnIdentify(const uint8_t*, size_t, Answer& out) {
   out.length = kIdentitySize;
   out.data.assign(identity_.bytes.begin(), identity_.bytes.end());
@@ -139,6 +174,7 @@ bool EmulatedDevice::OnIdentify(const uint8_t*, size_t, Answer& out) {
 bool EmulatedDevice::OnStart(const uint8_t* frame, size_t, Answer& out) {
   erase_pending_ = true;
   have_base_ = false;
+  session_lost_ = false;
   out.seq = Get16(frame + kOffSeq);
   out.length = 2;
   out.data = {0, 0};
@@ -174,6 +210,10 @@ bool EmulatedDevice::OnWrite(const uint8_t* frame, size_t length, Answer& out) {
     flash_.Erase();
     out.extraDelayMs = config_.faults.eraseDelayMs;
   }
+  if (session_lost_) {
+    Put16(out.data.data(), kNoSessionStatus);
+    return true;
+  }
   uint32_t address = FlashMemory::Linear(out.segment, out.offset);
   uint32_t block = BlockIndex(address);
   uint16_t status = 0;
@@ -190,6 +230,10 @@ bool EmulatedDevice::OnWrite(const uint8_t* frame, size_t length, Answer& out) {
 bool EmulatedDevice::OnVerify(const uint8_t* frame, size_t length, Answer& out) {
   uint16_t n;
   if (!BeginBlockAnswer(frame, length, out, n)) return false;
+  if (session_lost_) {
+    Put16(out.data.data(), kNoSessionStatus);
+    return true;
+  }
   uint32_t address = FlashMemory::Linear(out.segment, out.offset);
   uint32_t block = BlockIndex(address);
   uint16_t status = 0;
@@ -213,6 +257,9 @@ bool EmulatedDevice::OnReset(const uint8_t*, size_t, Answer& out) {
     ++counters_.resets;
     erase_pending_ = false;
     have_base_ = false;
+    session_lost_ = false;
+    // Acknowledged first, then the restart: nothing is answered while it boots.
+    SwitchOff(config_.faults.bootMs);
   }
   return true;
 }
@@ -232,18 +279,16 @@ void EmulatedDevice::ReloadIdentity() {
 
 std::vector<uint8_t> EmulatedDevice::BuildReply(const uint8_t* request, uint16_t command,
                                                 const Answer& a) const {
-  std::vector<uint8_t> f(std::max(kShortFrameSize, kHeaderSize + a.data.size()), 0);
-  std::copy_n(request + kOffSource, 6, f.begin() + kOffDest);
-  std::copy(config_.mac.begin(), config_.mac.end(), f.begin() + kOffSource);
-  f[kOffType] = request[kOffType];
-  f[kOffType + 1] = request[kOffType + 1];
-  Put16(&f[kOffCommand], command);
-  Put16(&f[kOffSeq], a.seq);
-  Put16(&f[kOffOffset], a.offset);
-  Put16(&f[kOffSegment], a.segment);
-  Put16(&f[kOffLength], a.length);
-  std::copy(a.data.begin(), a.data.end(), f.begin() + kOffData);
-  return f;
+  FrameFields f;
+  std::copy_n(request + kOffSource, 6, f.dest.begin());
+  f.source = config_.mac;
+  f.type = TypeOf(request);
+  f.command = command;
+  f.seq = a.seq;
+  f.offset = a.offset;
+  f.segment = a.segment;
+  f.length = a.length;
+  return BuildFrame(f, a.data.data(), a.data.size(), kShortFrameSize);
 }
 
 void EmulatedDevice::Corrupt(Phase phase, std::vector<uint8_t>& reply) {

@@ -1,13 +1,15 @@
 // The emulator core: one device of the upgrade protocol, driven one frame at a time.
 //
 // HandleFrame takes a frame as it appeared on the wire and returns the replies the device
-// sends, each with the delay after which it goes out; no transport, clock or thread is
-// involved, so the same core serves the virtual wire (sim/wire_station.h) and veltra-sim on
-// libpcap. The device answers identity queries sent to it or broadcast; start, write,
-// verify and reset only when sent to its MAC; under the type fields it was configured for.
-// Written blocks land in its flash at segment * 16 + offset; the first write after a start
-// erases the flash first. An accepted reset makes it report the identity of the image its
-// flash now holds. Not thread-safe: one caller at a time.
+// sends, each with the delay after which it goes out; no transport or thread is involved, so
+// the same core serves the virtual wire (sim/wire_station.h) and veltra-sim on libpcap. Time
+// enters only for the windows in which the device is off or booting, read from
+// Clock::Current() when a frame arrives (a test's manual clock on the virtual wire). The device
+// answers identity queries sent to it or broadcast; start, write, verify and reset only when sent
+// to its MAC; under the type fields it was configured for. Written blocks land in its flash at
+// segment * 16 + offset; the first write after a start erases the flash first. An accepted reset
+// makes it report the identity of the image its flash now holds. Not thread-safe: one caller at a
+// time.
 #pragma once
 
 #include <array>
@@ -31,6 +33,8 @@ struct Reply {
 constexpr uint16_t kVerifyMismatchStatus = 0x0001;
 // The status a write block gets when it would pass the end of the flash.
 constexpr uint16_t kWriteOutOfRangeStatus = 0x0002;
+// The status of a write or verify block after a power cut lost its session, until a start.
+constexpr uint16_t kNoSessionStatus = 0x0003;
 
 class EmulatedDevice {
  public:
@@ -40,7 +44,9 @@ class EmulatedDevice {
     uint32_t silenced = 0;                         // handled by silence
     uint32_t repliesSent = 0;
     uint32_t lostOut = 0;
-    uint32_t resets = 0;  // accepted resets
+    uint32_t resets = 0;      // accepted resets
+    uint32_t ignoredOff = 0;  // frames for it that came while it was off or booting
+    uint32_t powerCuts = 0;
   };
 
   explicit EmulatedDevice(DeviceConfig config);
@@ -87,6 +93,12 @@ class EmulatedDevice {
   // The block index of a linear address, counted from the session's first block.
   uint32_t BlockIndex(uint32_t address);
   void ReloadIdentity();
+  // True while an off or booting window lasts.
+  bool Off();
+  // Ignores everything for `ms` from now.
+  void SwitchOff(uint32_t ms);
+  // True, and the session lost, when the power cut is due at this frame.
+  bool CutsPowerAt(Phase phase, const uint8_t* frame);
   std::vector<uint8_t> BuildReply(const uint8_t* request, uint16_t command, const Answer& a) const;
   void Corrupt(Phase phase, std::vector<uint8_t>& reply);
   static bool Draw(std::mt19937_64& rng, double share);
@@ -100,6 +112,9 @@ class EmulatedDevice {
   bool erase_pending_ = false;  // set by a start: the next write erases first
   bool have_base_ = false;      // the session's first block address is known
   uint32_t base_ = 0;
+  bool session_lost_ = false;  // by a power cut: blocks are refused until a start
+  bool off_ = false;           // off or booting until off_until_
+  uint32_t off_until_ = 0;     // Clock::Current() ticks
 };
 
 }  // namespace qv

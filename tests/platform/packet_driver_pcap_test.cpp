@@ -39,5 +39,17 @@ TEST(PcapPacketDriverTest, CallsOnHandlesNotOpenFail) {
   EXPECT_EQ(record.frameLength, 0u);
 }
 
+TEST(PcapPacketDriverTest, PumpsOnlyOpenAdaptersOfADriverWithoutReaderThread) {
+  // With reader threads the caller waits on the reads' events instead; a handle that is not
+  // open has nothing to pump. Neither waits.
+  auto threaded = MakePcapPacketDriver();
+  auto pumped = MakePcapPacketDriver({.readerThread = false});
+  for (int32_t handle : {-1, 1}) {
+    SCOPED_TRACE(handle);
+    EXPECT_FALSE(threaded->PumpReads(handle, 60000));
+    EXPECT_FALSE(pumped->PumpReads(handle, 60000));
+  }
+}
+
 }  // namespace
 }  // namespace qv

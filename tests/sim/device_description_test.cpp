@@ -67,6 +67,16 @@ TEST(DeviceDescription, KeysSetTheirFields) {
                 w[1].count == -1;
        }},
       {"twice", [](const DeviceConfig& c) { return c.faults.ackTwice; }},
+      {"boot=4", [](const DeviceConfig& c) { return c.faults.bootMs == 4000; }},
+      {"powercut=write:10:5",
+       [](const DeviceConfig& c) {
+         const auto& p = c.faults.powerCut;
+         return p && p->phase == Phase::kWrite && p->block == 10 && p->offMs == 5000;
+       }},
+      {"powercut=reset:0:2",
+       [](const DeviceConfig& c) {
+         return c.faults.powerCut->phase == Phase::kReset && c.faults.powerCut->offMs == 2000;
+       }},
   };
   for (const Case& c : cases) {
     DeviceConfig config;
@@ -97,6 +107,11 @@ TEST(DeviceDescription, BadItemsAreRefusedWithTheirReason) {
       {"mac=0a:4d:71:00:00:01,version=013", "bad value"},
       {"mac=0a:4d:71:00:00:01,text=thirteen-char", "bad value"},
       {"mac=0a:4d:71:00:00:01,twice=1", "bad value"},
+      {"mac=0a:4d:71:00:00:01,boot=-1", "bad value"},
+      {"mac=0a:4d:71:00:00:01,boot=3601", "bad value"},
+      {"mac=0a:4d:71:00:00:01,powercut=write:3", "bad value"},
+      {"mac=0a:4d:71:00:00:01,powercut=flash:0:1", "bad value"},
+      {"mac=0a:4d:71:00:00:01,powercut=start:2:1", "bad value"},
       {"mac=0a:4d:71:00:00:01,image=/nonexistent/a.bin", "/nonexistent/a.bin"},
   };
   for (const Case& c : cases) {
@@ -115,10 +130,11 @@ TEST(DeviceDescription, ImageGivesTheIdentityAndLaterItemsOverrideIt) {
 
   DeviceConfig config;
   std::string error;
-  ASSERT_TRUE(ParseDeviceDescription("mac=0a:4d:71:00:00:01,image=" + path, 1, config, error)) << error;
+  ASSERT_TRUE(ParseDeviceDescription("mac=0a:4d:71:00:00:01,image=" + path, 1, config, error))
+      << error;
   EXPECT_EQ(config.identity, rec);
-  ASSERT_TRUE(
-      ParseDeviceDescription("mac=0a:4d:71:00:00:01,image=" + path + ",version=0001", 1, config, error));
+  ASSERT_TRUE(ParseDeviceDescription("mac=0a:4d:71:00:00:01,image=" + path + ",version=0001", 1,
+                                     config, error));
   EXPECT_EQ(config.identity.U16(kVersion), 0x0100);
   EXPECT_EQ(config.identity.U16(kBoardCode), rec.U16(kBoardCode));
   EXPECT_FALSE(ParseDeviceDescription("mac=0a:4d:71:00:00:01,image=" + plain, 1, config, error));
@@ -131,7 +147,7 @@ TEST(DeviceDescription, HelpNamesEveryKey) {
        {"mac=",      "image=", "identity=",     "version=",      "segment=",       "board=",
         "text=",     "type=",  "latency=",      "erase=",        "loss=",          "loss-in=",
         "loss-out=", "seed=",  "refuse-start=", "refuse-write=", "refuse-verify=", "refuse-reset=",
-        "silent=",   "mute=",  "wrong=",        "twice"}) {
+        "silent=",   "mute=",  "wrong=",        "twice",         "boot=",          "powercut="}) {
     EXPECT_NE(help.find(key), std::string::npos) << key;
   }
 }

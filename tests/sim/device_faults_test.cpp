@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "sim/emulated_device.h"
 #include "tests/image/image_builders.h"
 #include "tests/sim/sim_frames.h"
@@ -208,6 +209,87 @@ TEST(DeviceFaults, LossInSkipsTheWriteWhileLossOutOnlyDropsTheAck) {
     EXPECT_EQ(dev.flash().Empty(), inbound);
     EXPECT_EQ(inbound ? dev.counters().lostIn : dev.counters().lostOut, 1u);
   }
+}
+
+// The windows in which a device is off, on the manual clock: each request at its time.
+TEST(DeviceFaults, BootingAndPowerCutIgnoreEverythingForTheirTimeOnly) {
+  struct Step {
+    uint32_t atMs;  // since the case began
+    Req request;
+    Seen expected;
+  };
+  struct TimedCase {
+    std::string name;
+    DeviceFaults faults;
+    std::vector<Step> steps;
+  };
+  const TimedCase cases[] = {
+      {"booting 3 s after an accepted reset",
+       {.bootMs = 3000},
+       {{0, S(), Normal(S())},
+        {0, W(0), Normal(W(0))},
+        {0, R(), Normal(R())},
+        {0, I(), kNone},
+        {2999, I(), kNone},
+        {3000, I(), Normal(I())},
+        {3000, S(), Normal(S())}}},
+      {"no boot after a refused reset",
+       {.refuseReset = 9, .bootMs = 3000},
+       {{0, R(), Status(R(), 9)}, {1, I(), Normal(I())}}},
+      {"power cut at write block 1 for 5 s",
+       {.powerCut = PowerCut{Phase::kWrite, 1, 5000}},
+       {{0, S(), Normal(S())},
+        {0, W(0), Normal(W(0))},
+        {0, W(1), kNone},
+        {4999, W(1), kNone},
+        {4999, I(), kNone},
+        // Back with no session: the blocks of the lost one are refused, the rest answered.
+        {5000, W(1), Status(W(1), kNoSessionStatus)},
+        {5000, V(0), Status(V(0), kNoSessionStatus)},
+        {5000, I(), Normal(I())},
+        // A new session, and the cut does not come again.
+        {5000, S(), Normal(S())},
+        {5000, W(0), Normal(W(0))},
+        {5000, W(1), Normal(W(1))},
+        {5000, R(), Normal(R())}}},
+      {"power cut at the start for 2 s",
+       {.powerCut = PowerCut{Phase::kStart, 0, 2000}},
+       {{0, S(), kNone}, {1999, S(), kNone}, {2000, S(), Normal(S())}}},
+  };
+  for (const TimedCase& c : cases) {
+    // Near the wrap of the tick count, so windows must be measured across it.
+    ManualClock clock(0xFFFFF000u);
+    ScopedClock installed(&clock);
+    const uint32_t begin = clock.TickCount();
+    DeviceConfig config;
+    config.mac = test::kDevMac;
+    config.faults = c.faults;
+    EmulatedDevice dev(config);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      clock.Set(begin + c.steps[i].atMs);
+      EXPECT_EQ(Observe(dev, c.steps[i].request), c.steps[i].expected) << c.name << ", step " << i;
+    }
+  }
+}
+
+TEST(DeviceFaults, PowerCutKeepsTheFlashAsItStood) {
+  ManualClock clock;
+  ScopedClock installed(&clock);
+  DeviceConfig config;
+  config.mac = test::kDevMac;
+  config.faults.powerCut = PowerCut{Phase::kWrite, 2, 1000};
+  EmulatedDevice dev(config);
+  for (const Req& r : {S(), W(0), W(1), W(2)}) dev.HandleFrame(Build(r));
+  clock.Advance(1000);
+  dev.HandleFrame(Build(W(2)));
+  EXPECT_EQ(dev.flash().Read(FlashMemory::Linear(kSegment, 0), 2 * kMaxBlock), [] {
+    Bytes both = Data(0);
+    Bytes second = Data(1);
+    both.insert(both.end(), second.begin(), second.end());
+    return both;
+  }());
+  EXPECT_EQ(dev.flash().High(), FlashMemory::Linear(kSegment, 0) + 2 * kMaxBlock);
+  EXPECT_EQ(dev.counters().powerCuts, 1u);
 }
 
 }  // namespace

@@ -24,18 +24,16 @@ struct Req {
 
 // The frame the tool would send: 64 bytes, or 24 + data for a block.
 inline std::vector<uint8_t> Build(const Req& r) {
-  std::vector<uint8_t> f(r.data.empty() ? kShortFrameSize : kHeaderSize + r.data.size(), 0);
-  std::copy(r.dest.begin(), r.dest.end(), f.begin() + kOffDest);
-  std::copy(kToolMac.begin(), kToolMac.end(), f.begin() + kOffSource);
-  f[kOffType] = static_cast<uint8_t>(r.type >> 8);
-  f[kOffType + 1] = static_cast<uint8_t>(r.type & 0xFF);
-  Put16(&f[kOffCommand], r.command);
-  Put16(&f[kOffSeq], r.seq);
-  Put16(&f[kOffOffset], r.offset);
-  Put16(&f[kOffSegment], r.segment);
-  Put16(&f[kOffLength], static_cast<uint16_t>(r.data.size()));
-  std::copy(r.data.begin(), r.data.end(), f.begin() + kOffData);
-  return f;
+  FrameFields f;
+  f.dest = r.dest;
+  f.source = kToolMac;
+  f.type = r.type;
+  f.command = r.command;
+  f.seq = r.seq;
+  f.offset = r.offset;
+  f.segment = r.segment;
+  f.length = static_cast<uint16_t>(r.data.size());
+  return BuildFrame(f, r.data.data(), r.data.size(), r.data.empty() ? kShortFrameSize : 0);
 }
 
 inline FrameView View(const std::vector<uint8_t>& f) { return FrameView(f.data(), f.size()); }

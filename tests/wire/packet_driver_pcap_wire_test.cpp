@@ -87,15 +87,16 @@ TEST_F(PcapDriverWireTest, NonEthernetInterfaceReportsAnotherMediumAndNoAddress)
   EXPECT_FALSE(driver->LastError().empty());
 }
 
-// The end in A as the tool opens it, the end in B as a promiscuous peer, and a promiscuous
-// observer on A that sees every frame A's kernel handles.
-class PcapFilterWireTest : public WireTest {
+// The end in A as the tool opens it, with a reader thread or pumped by the test (the
+// parameter), the end in B as a promiscuous peer, and a promiscuous observer on A that sees
+// every frame A's kernel handles.
+class PcapFilterWireTest : public WireTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     WireTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     std::string error;
-    own_ = MakePcapPacketDriver();
+    own_ = MakePcapPacketDriver({.readerThread = GetParam()});
     promiscuous_ = MakePcapPacketDriver({.promiscuous = true});
     a_ = OpenInNetns(*own_, wire().nsA, wire().ifA, &error);
     ASSERT_GE(a_, 0) << error;
@@ -126,7 +127,7 @@ class PcapFilterWireTest : public WireTest {
   std::unique_ptr<Receiver> observer_;
 };
 
-TEST_F(PcapFilterWireTest, DeliversNothingBeforeTheFilterRequest) {
+TEST_P(PcapFilterWireTest, DeliversNothingBeforeTheFilterRequest) {
   Receiver own(*own_, a_);
   const Bytes early = FromB(kBroadcastMac, 0x8888, "early");
   SendFromB(early);
@@ -139,7 +140,7 @@ TEST_F(PcapFilterWireTest, DeliversNothingBeforeTheFilterRequest) {
   EXPECT_EQ(own.frames(), std::vector<Bytes>{late});
 }
 
-TEST_F(PcapFilterWireTest, DeliversExactlyWhatEachFilterValueAsks) {
+TEST_P(PcapFilterWireTest, DeliversExactlyWhatEachFilterValueAsks) {
   const MacAddress own = wire().macA;
   const Bytes toOwnShort = FromB(own, 0x8888, "short", 25);
   const Bytes toOwnType0 = FromB(own, 0x0000, "type zero");
@@ -180,7 +181,7 @@ TEST_F(PcapFilterWireTest, DeliversExactlyWhatEachFilterValueAsks) {
   }
 }
 
-TEST_F(PcapFilterWireTest, NeverDeliversFramesLeavingItsInterface) {
+TEST_P(PcapFilterWireTest, NeverDeliversFramesLeavingItsInterface) {
   Receiver own(*own_, a_);
   // Promiscuous, so only the capture direction can keep the outgoing frame away.
   ASSERT_EQ(SetFilter(*own_, a_, kPacketTypePromiscuous), 0) << own_->LastError();
@@ -193,7 +194,7 @@ TEST_F(PcapFilterWireTest, NeverDeliversFramesLeavingItsInterface) {
   EXPECT_EQ(own.frames(), std::vector<Bytes>{marker});
 }
 
-TEST_F(PcapFilterWireTest, CutsLongerFramesAtTheReadCapacity) {
+TEST_P(PcapFilterWireTest, CutsLongerFramesAtTheReadCapacity) {
   for (const auto& [ns, ifname] : {std::pair{wire().nsA, wire().ifA}, {wire().nsB, wire().ifB}}) {
     std::string out;
     ASSERT_EQ(RunCommand({"ip", "-n", ns, "link", "set", ifname, "mtu", "16000"}, &out), 0) << out;
@@ -207,6 +208,9 @@ TEST_F(PcapFilterWireTest, CutsLongerFramesAtTheReadCapacity) {
   ASSERT_TRUE(own.CollectUntilSeen(cut));
   EXPECT_EQ(own.frames().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(ReaderModes, PcapFilterWireTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Thread" : "Pumped"; });
 
 }  // namespace
 }  // namespace qv

@@ -34,11 +34,13 @@ int32_t OpenInNetns(PacketDriver& driver, const std::string& ns, const std::stri
   return handle;
 }
 
-Receiver::Receiver(PacketDriver& driver, int32_t handle) : driver_(driver), handle_(handle) {
+Receiver::Receiver(PacketDriver& driver, int32_t handle)
+    : driver_(driver), handle_(handle), completed_(kDepth, false) {
   for (int i = 0; i < kDepth; ++i) {
     records_.push_back(std::make_unique<PacketRecord>());
     events_.push_back(EventSystem::Current().Create());
     driver_.PacketRead(handle_, records_.back().get(), events_.back());
+    queued_.push_back(i);
   }
 }
 
@@ -47,16 +49,32 @@ Receiver::~Receiver() {
   for (Event* e : events_) EventSystem::Current().Close(e);
 }
 
-bool Receiver::CollectUntil(const std::function<bool(const std::vector<Bytes>&)>& done) {
-  const auto limit = std::chrono::steady_clock::now() + kTimeLimit;
-  while (!done(frames_)) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    int i = EventSystem::Current().WaitAny(events_.data(), kDepth, kPollMs);
-    if (i < 0) continue;
+void Receiver::TakeCompleted() {
+  // The driver completes the oldest read first, so the completed ones lead the queue.
+  while (!queued_.empty() && completed_[queued_.front()]) {
+    const int i = queued_.front();
+    queued_.pop_front();
+    completed_[i] = false;
     PacketRecord& r = *records_[i];
     frames_.emplace_back(r.frameData.begin(), r.frameData.begin() + r.frameLength);
     r.frameLength = 0;
     driver_.PacketRead(handle_, &r, events_[i]);
+    queued_.push_back(i);
+  }
+}
+
+bool Receiver::CollectUntil(const std::function<bool(const std::vector<Bytes>&)>& done) {
+  const auto limit = std::chrono::steady_clock::now() + kTimeLimit;
+  while (!done(frames_)) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    const bool pumped = driver_.PumpReads(handle_, kPollMs);
+    // Pumped reads are complete already: look without waiting.
+    for (uint32_t wait = pumped ? 0 : kPollMs;; wait = 0) {
+      const int i = EventSystem::Current().WaitAny(events_.data(), kDepth, wait);
+      if (i < 0) break;
+      completed_[i] = true;
+    }
+    TakeCompleted();
   }
   return true;
 }

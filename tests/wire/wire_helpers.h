@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,7 +36,9 @@ int32_t OpenInNetns(PacketDriver& driver, const std::string& ns, const std::stri
                     std::string* error = nullptr);
 
 // Keeps `kDepth` reads queued on an open handle and collects the frames they complete, in
-// the order they are seen. Owns the handle: closes it before releasing the records.
+// the order they arrived (the order the reads were queued in). Pumps the driver's reads on
+// this thread when the driver has no reader thread. Owns the handle: closes it before
+// releasing the records.
 class Receiver {
  public:
   static constexpr int kDepth = 16;
@@ -53,8 +56,13 @@ class Receiver {
  private:
   PacketDriver& driver_;
   int32_t handle_;
+  // Takes every completed read at the front of the queue, in order, and queues it again.
+  void TakeCompleted();
+
   std::vector<std::unique_ptr<PacketRecord>> records_;
   std::vector<Event*> events_;
+  std::deque<int> queued_;  // indexes of the reads, oldest first
+  std::vector<bool> completed_;
   std::vector<Bytes> frames_;
 };
 
