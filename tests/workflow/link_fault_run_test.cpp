@@ -40,16 +40,19 @@ class LinkFaultRunTest : public ::testing::Test {
   }
 
   UpgradeOutcome Upgrade(const std::vector<uint8_t>& image) {
-    TargetDevice target;
+    TargetDevice target(rig_.port);
     NullDisplay display;
     CUpgradeDlg dlg(display);
-    return RunUpgrade(target, kMacA, dir_.Write("img.bin", image), dlg, {});
+    const UpgradeOutcome outcome = RunUpgrade(target, kMacA, dir_.Write("img.bin", image), dlg, {});
+    result_ = target.protocolState.result;
+    return outcome;
   }
 
   WireRig rig_;
   LinkFaultDriver link_;
   TestDevice device_{kMacA, test::MakeRecord()};
   test::TempDir dir_;
+  uint16_t result_ = 0;
 };
 
 TEST_F(LinkFaultRunTest, LinkDownForSecondsDuringTheWritesIsRiddenThrough) {
@@ -76,7 +79,7 @@ TEST_F(LinkFaultRunTest, LinkDownForGoodSpendsTheBudgetThenFailsWithTheFourLineM
   const uint32_t took = Clock::Current().TickCount() - start;
   EXPECT_EQ(outcome, UpgradeOutcome::kFailed);
   EXPECT_STREQ(OutcomeMessage(outcome), kMsgUpgradeFailed);
-  EXPECT_EQ(g_protocolState.result, kResultNoAnswer);
+  EXPECT_EQ(result_, kResultNoAnswer);
   // The third block and its 59 re-sends, two units apart: the whole budget, and no more.
   EXPECT_EQ(link_.Refused().size(), static_cast<size_t>(kRetries));
   EXPECT_GE(took, (kRetries - 1) * 2 * kTimeoutUnitMs);
@@ -85,7 +88,7 @@ TEST_F(LinkFaultRunTest, LinkDownForGoodSpendsTheBudgetThenFailsWithTheFourLineM
 
 TEST_F(LinkFaultRunTest, DiscoveryStillEndsOnABroadcastTheLinkRefused) {
   link_.refuse = [](const uint8_t*, uint32_t) { return true; };
-  ProtocolEngine engine;
+  ProtocolEngine engine(rig_.port);
   FoundDeviceList found;
   EXPECT_EQ(engine.DiscoverDevices(found), kDiscoverBroadcastFailed);
   EXPECT_EQ(link_.Refused().size(), 1u);
