@@ -71,7 +71,14 @@ bool Step(Live& live, FleetMember& m) {
 
 void RunUpgrades(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
                  const std::function<void(size_t)>& onStart,
-                 const std::function<void(size_t)>& onEnd) {
+                 const std::function<void(size_t)>& onEnd,
+                 const std::function<void(const std::string&)>& noSleepLock) {
+  std::string names;
+  for (const FleetMember& m : members) {
+    names += (names.empty() ? "" : ", ") + TargetDevice::MacToDeviceName(m.mac);
+  }
+  const std::unique_ptr<SleepLock> awake =
+      members.empty() ? nullptr : HoldOffSleep(names, noSleepLock);
   const size_t cap = jobs == 0 ? members.size() : jobs;
   std::vector<std::unique_ptr<Live>> live;
   size_t next = 0;

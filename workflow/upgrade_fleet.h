@@ -34,8 +34,11 @@ struct FleetMember {
 // Runs every member's upgrade, at most `jobs` at once (0: all at once), starting them in
 // order. `onStart(i)` is told before member i's start frame, `onEnd(i)` once its outcome
 // is set; either may be empty.
+// The machine is kept from sleeping while sessions run; `noSleepLock` is told why not when
+// that fails.
 void RunUpgrades(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
                  const std::function<void(size_t)>& onStart = {},
-                 const std::function<void(size_t)>& onEnd = {});
+                 const std::function<void(size_t)>& onEnd = {},
+                 const std::function<void(const std::string&)>& noSleepLock = {});
 
 }  // namespace qv

@@ -46,6 +46,15 @@ const char* OutcomeMessage(UpgradeOutcome outcome) {
   }
 }
 
+std::unique_ptr<SleepLock> HoldOffSleep(const std::string& devices,
+                                        const std::function<void(const std::string&)>& onFail) {
+  std::string error;
+  std::unique_ptr<SleepLock> lock =
+      SleepInhibitor::Current().Take("Quorvel is writing the firmware of " + devices, error);
+  if (!lock && onFail) onFail(error);
+  return lock;
+}
+
 UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std::string& path,
                           CUpgradeDlg& upgrade, const UpgradeHooks& hooks) {
   ProtocolState& ps = device.protocolState;
@@ -53,6 +62,8 @@ UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std
     // Code 2 leaves nothing open; the session is left where preparation stopped.
     return UpgradeOutcome::kStartFailed;
   }
+  const std::unique_ptr<SleepLock> awake =
+      HoldOffSleep(TargetDevice::MacToDeviceName(mac), hooks.noSleepLock);
   if (device.SendStart() != kSenderOk) {
     device.CloseImage();
     return UpgradeOutcome::kStartNotSent;

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/mac_address.h"
+#include "platform/sleep_inhibitor.h"
 #include "protocol/upgrade_engine.h"
 #include "workflow/target_device.h"
 
@@ -42,12 +44,20 @@ struct UpgradeHooks {
   std::function<void()> serviceMessage;
   // Called after passes 12, 24, 36, ...: repaint the windows at once.
   std::function<void()> repaint;
+  // Called with the reason when the machine could not be kept from sleeping during the
+  // session (no logind, say); the upgrade goes on without the lock.
+  std::function<void(const std::string&)> noSleepLock;
 };
 
-// Prepares the session for `mac` and the image at `path`, sends the start frame and runs the
-// passes (receive and handle one frame, the time-out step, the hooks) until the session ends
-// or a frame cannot be sent again. The image file is closed on every outcome but
-// kStartFailed, where it was never opened. Empty hooks are skipped.
+// Keeps the machine from sleeping or shutting down while the returned lock lives, naming
+// `devices` as the reason; nullptr after telling `onFail` (if any) why not.
+std::unique_ptr<SleepLock> HoldOffSleep(const std::string& devices,
+                                        const std::function<void(const std::string&)>& onFail);
+
+// Prepares the session for `mac` and the image at `path`, holds off sleep (see above), sends
+// the start frame and runs the passes (receive and handle one frame, the time-out step, the hooks)
+// until the session ends or a frame cannot be sent again. The image file is closed on every outcome
+// but kStartFailed, where it was never opened. Empty hooks are skipped.
 UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std::string& path,
                           CUpgradeDlg& upgrade, const UpgradeHooks& hooks = {});
 

@@ -26,6 +26,7 @@
 #include "protocol/frame.h"
 #include "protocol/protocol_state.h"
 #include "tests/image/image_builders.h"
+#include "tests/support/recording_sleep_inhibitor.h"
 
 namespace qv::test {
 
@@ -243,6 +244,9 @@ class WireRig {
   VirtualWire wire;
   RefusingLink link{wire};
   PacketPort port;
+  // Sessions hold off sleep: the rig's runs ask this recorder, never the system.
+  RecordingSleepInhibitor sleepLocks;
+  ScopedSleepInhibitor scopedSleepLocks{&sleepLocks};
 };
 
 }  // namespace qv::test

@@ -117,6 +117,39 @@ TEST(RunUpgradeTest, EndsWithTheOutcomeAndItsMessage) {
   }
 }
 
+TEST(RunUpgradeTest, KeepsTheMachineAwakeFromTheStartFrameToTheEnd) {
+  test::TempDir dir;
+  const std::string path = dir.Write("img.bin", test::MakeUpgradeImage(1536));
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "no lock to be had" : "lock taken");
+    WireRig rig;
+    if (refused) rig.sleepLocks.Refuse("no system bus");
+    TestDevice device(kMacA, test::MakeRecord());
+    rig.wire.Attach(&device);
+    TargetDevice target(rig.port);
+    NullDisplay display;
+    CUpgradeDlg dlg(display);
+    std::vector<std::string> told;
+    int heldDuring = -1;
+    UpgradeHooks hooks;
+    hooks.showProgress = [&] { heldDuring = rig.sleepLocks.Held(); };
+    hooks.noSleepLock = [&](const std::string& why) { told.push_back(why); };
+    EXPECT_EQ(RunUpgrade(target, kMacA, path, dlg, hooks), UpgradeOutcome::kDone);
+    const std::string reason = "Quorvel is writing the firmware of ZK000010";
+    if (refused) {
+      EXPECT_EQ(heldDuring, 0);
+      EXPECT_EQ(told, std::vector<std::string>{"no system bus"});
+      EXPECT_EQ(rig.sleepLocks.Events(), std::vector<std::string>{"refused " + reason});
+    } else {
+      EXPECT_EQ(heldDuring, 1);
+      EXPECT_TRUE(told.empty());
+      EXPECT_EQ(rig.sleepLocks.Events(),
+                (std::vector<std::string>{"take " + reason, "release " + reason}));
+    }
+    rig.wire.Detach(&device);
+  }
+}
+
 TEST(RunUpgradeTest, ServicesOneMessagePerPassAndRepaintsEveryTwelfth) {
   WireRig rig;
   TestDevice device(kMacA, test::MakeRecord());
