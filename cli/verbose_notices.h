@@ -1,0 +1,21 @@
+// The lines -v/--verbose adds on standard error: the adapter bound, and during an upgrade
+// each frame sent again after a time-out. One line each, starting with the tool's name.
+// Any thread that owns `err`.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "cli/upgrade_progress.h"
+
+namespace qv::cli {
+
+// "quorvel-cli: adapter lab0" (the interface name, not the driver's adapter name).
+void PrintAdapterNotice(std::ostream& err, const std::string& interfaceName);
+
+// "quorvel-cli: ZK000001: no answer in the write phase; sent again (try 3 of 60)". A
+// `tries` of 0 leaves the budget out.
+void PrintResendNotice(std::ostream& err, const std::string& device, UpgradePhase phase,
+                       int tryNumber, int tries = 0);
+
+}  // namespace qv::cli
