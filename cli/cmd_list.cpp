@@ -61,7 +61,8 @@ int RunList(const Invocation& inv) {
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   // The catalogue is written before the search, as the device list does.
-  const bool walk = inv.options.longList && !CatalogueTextForDirectory(".").empty();
+  const bool walk =
+      inv.options.longList && CatalogueTextForDirectory(".") != BuildCatalogueText({});
   const bool written = walk && WriteCatalogue(".");
   std::vector<std::string> names;
   if (SearchDevices(inv, names) < 0) return kExitDeviceFailed;
