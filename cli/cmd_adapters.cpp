@@ -13,7 +13,7 @@ namespace {
 int RunAdapters(const Invocation& inv);
 
 const Command kAdapters{
-    "adapters", "adapters", "list the adapters: index, description, interface name",
+    "adapters", "adapters", "list the adapters: index, description, interface",
     "Lists the Ethernet adapters found, one a line: index, description and the interface\n"
     "name that -i takes, separated by tabs. None is opened. With --demo: the virtual wire\n"
     "alone. No adapter: \"No LAN Card Detected !\", status 3. With --json: index,\n"

@@ -15,7 +15,7 @@ namespace {
 int RunInfo(const Invocation& inv);
 
 const Command kInfo{
-    "info", "info FILE", "print the thirteen lines of the image information for FILE",
+    "info", "info FILE", "print the thirteen information lines of FILE",
     "Prints the thirteen lines of the image information for the firmware image FILE, one\n"
     "a line, sorted by name (Board Code first, Version last). The Version line carries the\n"
     "file's date of last change (local time). A path that is missing, unreadable or not a\n"

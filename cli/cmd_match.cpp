@@ -15,7 +15,7 @@ namespace {
 int RunMatch(const Invocation& inv);
 
 const Command kMatch{
-    "match", "match DEVICE", "the catalogue walk: the image file chosen for DEVICE, or None",
+    "match", "match DEVICE", "the image the walk chooses for DEVICE, or None",
     "Rewrites the catalogue \"Bin.id\" (the list of the \"*.bin\" files of the working\n"
     "directory), searches the wire, reads DEVICE's identity and walks the catalogue to the\n"
     "first image that suits it. Prints three lines: the file name, the device's version and\n"

@@ -35,8 +35,7 @@ namespace {
 int RunUpgradeCommand(const Invocation& inv);
 
 const Command kUpgrade{
-    "upgrade", "upgrade DEVICE [FILE]",
-    "upgrade DEVICE with FILE, or with the image the walk chooses",
+    "upgrade", "upgrade DEVICE [FILE]", "upgrade DEVICE with FILE or the image the walk chooses",
     "Upgrades DEVICE (a name or a MAC address) with the firmware image FILE. Before\n"
     "anything is sent: the device's identity is read (\"Access Target Error!\", status 1,\n"
     "when it does not answer), FILE must hold an image header (\"File Access Error !\",\n"

@@ -23,7 +23,7 @@ void PrintToolHelp(std::ostream& out) {
          "\nCommands:\n";
   for (const Command& c : AllCommands()) {
     std::string usage = c.usage;
-    out << "  " << usage << std::string(usage.size() < 22 ? 22 - usage.size() : 1, ' ') << c.summary
+    out << "  " << usage << std::string(usage.size() < 24 ? 24 - usage.size() : 2, ' ') << c.summary
         << '\n';
   }
   out << "\nDEVICE is a name as list prints it (ZK000001, or twelve hex digits) or a MAC\n"
