@@ -148,6 +148,7 @@ int Transfer(const Invocation& inv, const Chosen& c) {
       !AskOlderVersion(inv, r.deviceVersion, r.imageVersion, refusal)) {
     r.outcome = "refused";
     r.error = refusal;
+    r.message = refusal;
     if (inv.options.json) WriteDocument(inv, UpgradeJson(r));
     return ToolFailure(inv, refusal, kExitDeviceFailed);
   }

@@ -97,11 +97,16 @@ Json DeviceIdentityJson(const std::string& device, const IdentityRecord& rec) {
 
 Json MatchJson(const std::string& device, const std::string& deviceVersion,
                const std::optional<std::string>& file, const std::string& imageVersion) {
-  return {{"ok", file.has_value()},
-          {"device", device},
-          {"deviceVersion", deviceVersion},
-          {"file", OrNull(file)},
-          {"imageVersion", imageVersion}};
+  Json o = {{"ok", file.has_value()},
+            {"device", device},
+            {"deviceVersion", deviceVersion},
+            {"file", OrNull(file)},
+            {"imageVersion", imageVersion}};
+  if (!file) {
+    o["error"] = "no image in the folder suits " + device;
+    o["message"] = "None";
+  }
+  return o;
 }
 
 Json AdaptersJson(const std::vector<AdapterJsonEntry>& adapters) {

@@ -45,7 +45,8 @@ std::string ModelText(const IdentityRecord& rec);
 // {"ok": true, "device", "mac", "identity": {...}}.
 Json DeviceIdentityJson(const std::string& device, const IdentityRecord& rec);
 
-// {"ok", "device", "deviceVersion", "file" (null when none), "imageVersion" ("None")}.
+// {"ok", "device", "deviceVersion", "file" (null when none), "imageVersion" ("None")};
+// without a file also the "error" and "message" of a failure.
 Json MatchJson(const std::string& device, const std::string& deviceVersion,
                const std::optional<std::string>& file, const std::string& imageVersion);
 

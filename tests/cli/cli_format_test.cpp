@@ -307,6 +307,12 @@ TEST(JsonDocumentTest, UpgradeFailureAndListLong) {
   EXPECT_TRUE(doc["versionAfter"].is_null());
   EXPECT_EQ(doc["confirmed"], false);
 
+  test::Json none = *ParseJson(DocumentText(MatchJson("ZK000001", "0105", std::nullopt, "None")));
+  EXPECT_EQ(none["ok"], false);
+  EXPECT_TRUE(none["file"].is_null());
+  EXPECT_EQ(none["message"], "None");
+  EXPECT_TRUE(none["error"].is_string());
+
   test::Json err = *ParseJson(DocumentText(ErrorJson("File Access Error !", "a: why", 2)));
   EXPECT_EQ(
       err,

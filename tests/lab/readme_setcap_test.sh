@@ -26,6 +26,8 @@ for command in "${commands[@]}"; do
   line=${command#sudo }
   line=${line//\/usr\/bin\//$WORK/bin/}
   read -r -a words <<<"$line"
+  # A build without the application has no quorvel to try the command on.
+  [ -e "${words[-1]}" ] || { echo "note: not built here: ${words[-1]##*/}"; continue; }
   "${words[@]}" >"$WORK/out" 2>&1 || fail "'$command' fails: $(cat "$WORK/out")"
 done
 for program in "$WORK"/bin/*; do
