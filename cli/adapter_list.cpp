@@ -37,7 +37,7 @@ AdapterList DemoAdapterList() {
 void PrintAdapterList(const AdapterList& list, std::ostream& out) {
   for (int i = 0; i < list.m_count; ++i) {
     out << i << '\t' << list.m_descriptions[static_cast<size_t>(i)] << '\t'
-        << list.m_deviceNames[static_cast<size_t>(i)] << '\n';
+        << InterfaceNameFromAdapterName(list.m_deviceNames[static_cast<size_t>(i)]) << '\n';
   }
 }
 

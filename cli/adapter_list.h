@@ -18,7 +18,8 @@ int ListHostAdapters(AdapterList& list);
 // The adapter list of --demo: the virtual wire alone.
 AdapterList DemoAdapterList();
 
-// One line per adapter: index, description, name, separated by tabs.
+// One line per adapter: index, description and the interface name that -i takes,
+// separated by tabs.
 void PrintAdapterList(const AdapterList& list, std::ostream& out);
 
 }  // namespace qv::cli

@@ -10,6 +10,7 @@
 #include "cli/adapter_list.h"
 #include "cli/cli_common.h"
 #include "cli/demo.h"
+#include "cli/verbose_notices.h"
 #include "net/packet_port.h"
 #include "platform/packet_driver.h"
 #include "platform/packet_driver_pcap.h"
@@ -34,18 +35,18 @@ std::string BinaryPath() {
   return std::string(buf.data(), static_cast<size_t>(n));
 }
 
-void ReportBindFailure(PacketPort& port, int code, const std::string& adapterName,
-                       std::ostream& err) {
+void ReportBindFailure(const Invocation& inv, PacketPort& port, int code,
+                       const std::string& adapterName) {
   const std::string driverText = port.LastError();
   const std::string iface = InterfaceNameFromAdapterName(adapterName);
   if (code == 2 && IsPermissionError(driverText)) {
     // The explanation of code 2 speaks of another platform's drivers; a refused open on
     // Linux has one cause and one cure, so say that instead.
-    err << PermissionMessage(iface, BinaryPath()) << '\n';
-  } else {
-    err << StartupMessage(code).value_or("") << '\n';
+    ToolFailure(inv, PermissionMessage(iface, BinaryPath()), kExitNoAdapter);
+    return;
   }
-  if (!driverText.empty()) err << kToolName << ": " << iface << ": " << driverText << '\n';
+  Failure(inv, kExitNoAdapter, StartupMessage(code).value_or(""),
+          driverText.empty() ? "" : iface + ": " + driverText);
 }
 
 }  // namespace
@@ -69,12 +70,13 @@ bool IsPermissionError(const std::string& driverText) {
 }
 
 std::string PermissionMessage(const std::string& adapter, const std::string& binaryPath) {
-  return std::string(kToolName) + ": no permission to open the adapter " + adapter +
-         "; grant it with: sudo setcap cap_net_raw,cap_net_admin=eip " + binaryPath;
+  return "no permission to open the adapter " + adapter +
+         "; grant it with: sudo setcap cap_net_raw,cap_net_admin=eip " + binaryPath +
+         " (or join the group quorvel where the package is installed)";
 }
 
-std::unique_ptr<Binding> BindForCommand(const GlobalOptions& options, std::ostream& err,
-                                        int& status) {
+std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {
+  const GlobalOptions& options = inv.options;
   status = kExitNoAdapter;
   std::unique_ptr<PacketDriver> driver;
   std::unique_ptr<DemoWire> demo;
@@ -83,20 +85,20 @@ std::unique_ptr<Binding> BindForCommand(const GlobalOptions& options, std::ostre
     demo = std::make_unique<DemoWire>();
     adapterName = std::string(kDevicePrefix) + VirtualWire::kAdapterName;
   } else {
-    driver = MakePcapPacketDriver();
+    // The one thread pumps the capture itself: no reader thread woken for every frame.
+    driver = MakePcapPacketDriver({.readerThread = false});
     if (!options.interface.empty()) {
       adapterName = kDevicePrefix + options.interface;
     } else {
       AdapterList adapters;
       if (const int code = ListHostAdapters(adapters); code != 0) {
-        err << StartupMessage(code).value_or("") << '\n';
+        Failure(inv, kExitNoAdapter, StartupMessage(code).value_or(""), "no adapter found");
         return nullptr;
       }
       if (adapters.m_count > 1) {
-        err << kToolName << ": " << adapters.m_count
-            << " adapters found; choose one with -i NAME (the name without \"\\Device\\\"):\n";
-        PrintAdapterList(adapters, err);
-        status = kExitBadInput;
+        status = ToolFailure(
+            inv, std::to_string(adapters.m_count) + " adapters found; choose one with -i NAME:");
+        PrintAdapterList(adapters, inv.err);
         return nullptr;
       }
       adapterName = adapters.m_deviceNames[0];
@@ -106,12 +108,13 @@ std::unique_ptr<Binding> BindForCommand(const GlobalOptions& options, std::ostre
   auto port = std::make_unique<PacketPort>();
   int code = BindNamed(*port, adapterName);
   if (code != 0) {
-    ReportBindFailure(*port, code, adapterName, err);
+    ReportBindFailure(inv, *port, code, adapterName);
     port.reset();
     PacketDriver::Install(nullptr);
     return nullptr;
   }
   port->SetSendPauseMs(options.pace_ms.value_or(kDefaultSendPauseMs));
+  if (options.verbose) PrintAdapterNotice(inv.err, InterfaceNameFromAdapterName(adapterName));
   status = kExitOk;
   return std::make_unique<Binding>(std::move(driver), std::move(demo), std::move(port));
 }

@@ -1,6 +1,6 @@
 // Binding the packet port for a command that uses the wire, as the application's start-up
-// does: the adapter named by -i (its interface name behind "\Device\"), the virtual wire of
-// --demo, or the adapter the enumeration finds when there is exactly one.
+// does: the interface named by -i, the virtual wire of --demo, or the adapter the
+// enumeration finds when there is exactly one.
 //
 // A Binding owns the packet driver it installed (and the demonstration devices) and closes
 // the adapter and the request event when it goes. One per process, on the main thread.
@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/options.h"
+#include "cli/command.h"
 #include "net/packet_port.h"
 
 namespace qv {
@@ -38,19 +38,18 @@ class Binding {
 };
 
 // Installs the driver, binds the adapter the options name (see above) and sets the pause
-// after each frame (--pace-ms, 20 ms by default). On failure writes the reason on `err`
-// (the start-up message of the binding's code, the driver's own text, and for a missing
-// permission the command that grants it), leaves no driver installed and returns nullptr
-// with `status` set: kExitNoAdapter, or kExitBadInput when several adapters qualify and no
-// -i chose one.
-std::unique_ptr<Binding> BindForCommand(const GlobalOptions& options, std::ostream& err,
-                                        int& status);
+// after each frame (--pace-ms, 20 ms by default); with -v says which adapter. On failure
+// reports the run's failure (the start-up message of the binding's code, the driver's own
+// text, and for a missing permission the commands that grant it), leaves no driver
+// installed and returns nullptr with `status` set: kExitNoAdapter, or kExitBadInput when
+// several adapters qualify and no -i chose one.
+std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status);
 
 // True when the driver's text says the open was refused for want of permission.
 bool IsPermissionError(const std::string& driverText);
 
-// The one line for a refused open: it names the adapter and gives the command that grants
-// the permission to the binary at `binaryPath`.
+// The one line for a refused open (without the tool's name): it names the adapter and gives
+// the command that grants the permission to the binary at `binaryPath`.
 std::string PermissionMessage(const std::string& adapter, const std::string& binaryPath);
 
 }  // namespace qv::cli

@@ -1,20 +1,90 @@
 #include "cli/cli_common.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
+#include "image/image_header.h"
 #include "image/image_info.h"
+#include "image/keyword.h"
 
 namespace qv::cli {
 
-int Fail(std::ostream& err, const std::string& message) {
-  err << message << '\n';
-  return kExitBadInput;
+void WriteLines(std::ostream& out, const std::string& text) {
+  size_t from = 0;
+  for (;;) {
+    const size_t end = text.find('\n', from);
+    std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    out << line << '\n';
+    if (end == std::string::npos || end + 1 == text.size()) break;
+    from = end + 1;
+  }
+}
+
+int Failure(const Invocation& inv, int status, const std::string& message,
+            const std::string& reason) {
+  if (!message.empty()) WriteLines(inv.err, message);
+  if (!reason.empty()) WriteLines(inv.err, std::string(kToolName) + ": " + reason);
+  if (inv.options.json && !inv.record.documentWritten) {
+    WriteDocument(inv, ErrorJson(message.empty() ? reason : message,
+                                 reason.empty() ? message : reason, status));
+  }
+  return status;
+}
+
+int ToolFailure(const Invocation& inv, const std::string& reason, int status) {
+  return Failure(inv, status, "", reason);
 }
 
 int UsageError(const Invocation& inv, const Command& command, const std::string& message) {
-  return Fail(inv.err, std::string(kToolName) + " " + command.name + ": " + message + " (see " +
-                           kToolName + " " + command.name + " --help)");
+  return ToolFailure(inv, std::string(command.name) + ": " + message + " (see " + kToolName + " " +
+                              command.name + " --help)");
+}
+
+void WriteDocument(const Invocation& inv, const Json& doc) {
+  inv.out << DocumentText(doc) << '\n';
+  inv.record.documentWritten = true;
+}
+
+bool ReadImageFile(const std::string& path, IdentityRecord& out, std::string& reason) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    reason = path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    reason = path + ": " + std::strerror(EISDIR);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = path + ": not a regular file";
+    return false;
+  }
+  // The header search reports only that the open failed; the system's reason comes from an
+  // open of our own.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) {
+    reason = path + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  IdentityRecord rec;
+  const int rc = LocateImageHeader(path, rec);
+  if (rc == kHeaderOpenFailed) {
+    reason = path + ": cannot be opened";
+    return false;
+  }
+  if (rc != kHeaderFound) {
+    reason = path + ": no image header (key word " + KeywordText(ConfiguredKeyword()) + ")";
+    return false;
+  }
+  out = rec;
+  return true;
 }
 
 std::vector<std::string> InfoLinesForPrinting(const IdentityRecord& rec,
@@ -31,73 +101,6 @@ std::vector<std::string> InfoLinesForPrinting(const IdentityRecord& rec,
 
 void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) out << line << '\n';
-}
-
-std::string JsonString(const std::string& text) {
-  std::string s = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        s += "\\\"";
-        break;
-      case '\\':
-        s += "\\\\";
-        break;
-      case '\n':
-        s += "\\n";
-        break;
-      case '\r':
-        s += "\\r";
-        break;
-      case '\t':
-        s += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c >= 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04X", c);
-          s += buf;
-        } else {
-          s += static_cast<char>(c);
-        }
-    }
-  }
-  return s + "\"";
-}
-
-JsonObject& JsonObject::Add(const std::string& key, const std::string& value) {
-  fields_.emplace_back(key, JsonString(value));
-  return *this;
-}
-
-JsonObject& JsonObject::Add(const std::string& key, long long value) {
-  fields_.emplace_back(key, std::to_string(value));
-  return *this;
-}
-
-JsonObject& JsonObject::Add(const std::string& key, bool value) {
-  fields_.emplace_back(key, value ? "true" : "false");
-  return *this;
-}
-
-JsonObject& JsonObject::Add(const std::string& key, const std::vector<std::string>& values) {
-  std::string s = "[";
-  for (size_t i = 0; i < values.size(); ++i) s += (i ? ", " : "") + JsonString(values[i]);
-  fields_.emplace_back(key, s + "]");
-  return *this;
-}
-
-JsonObject& JsonObject::AddRaw(const std::string& key, const std::string& json) {
-  fields_.emplace_back(key, json);
-  return *this;
-}
-
-std::string JsonObject::Text() const {
-  std::string s = "{";
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    s += (i ? ", " : "") + JsonString(fields_[i].first) + ": " + fields_[i].second;
-  }
-  return s + "}";
 }
 
 }  // namespace qv::cli

@@ -1,14 +1,15 @@
-// Helpers that quorvel-cli's commands share: exit statuses, error lines, the image
-// information lines as printed, and a small JSON writer for --json. One thread.
+// Helpers that quorvel-cli's commands share: exit statuses, failures on standard error (and
+// their document with --json), the checks of an image file with its reason, and the image
+// information lines as printed. One thread.
 #pragma once
 
 #include <iosfwd>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/json.h"
 #include "image/identity_record.h"
 
 namespace qv::cli {
@@ -19,12 +20,32 @@ constexpr int kExitBadInput = 2;      // bad usage or bad input
 constexpr int kExitNoAdapter = 3;     // no adapter could be bound
 
 constexpr char kToolName[] = "quorvel-cli";
-constexpr char kFileAccessError[] = "File Access Error !";
+constexpr char kToolVersion[] = "2.02";
 
-// Writes `message` as one line on `err` and returns kExitBadInput.
-int Fail(std::ostream& err, const std::string& message);
-// A usage error of `command`: "quorvel-cli CMD: message (see quorvel-cli CMD --help)".
+// Writes `text` on `out` line by line, each without trailing blanks, and a line end.
+void WriteLines(std::ostream& out, const std::string& text);
+
+// A failure: writes `message` (the text the user knows, any number of lines) and, when
+// `reason` is not empty, the line "quorvel-cli: REASON" on inv.err; with --json and no
+// document written yet, writes ErrorJson on inv.out. Returns `status`.
+int Failure(const Invocation& inv, int status, const std::string& message,
+            const std::string& reason = "");
+// A failure of the tool's own, one line "quorvel-cli: REASON", status kExitBadInput unless
+// given.
+int ToolFailure(const Invocation& inv, const std::string& reason, int status = kExitBadInput);
+// A usage error of `command`: "quorvel-cli CMD: message (see quorvel-cli CMD --help)",
+// status kExitBadInput.
 int UsageError(const Invocation& inv, const Command& command, const std::string& message);
+
+// Writes `doc` as one line on inv.out and marks the run's document as written.
+void WriteDocument(const Invocation& inv, const Json& doc);
+
+// Checks that `path` is a regular file that holds an image header under the configured key
+// word and reads its record. On failure returns false with `reason` set to "PATH: WHY": the
+// system's text for a path that is missing, unreadable or a directory, "not a regular file"
+// for a device or a FIFO (never opened, so nothing blocks), "no image header (key word
+// WORD)" for a file that holds none. Nothing is written to `out` then.
+bool ReadImageFile(const std::string& path, IdentityRecord& out, std::string& reason);
 
 // The thirteen information lines in sorted order (Board Code first, Version last), without
 // their line ends. With a date the Version line carries it behind two blanks, as the image
@@ -33,24 +54,5 @@ std::vector<std::string> InfoLinesForPrinting(const IdentityRecord& rec,
                                               const std::optional<std::string>& date);
 // One line each on `out`.
 void PrintLines(std::ostream& out, const std::vector<std::string>& lines);
-
-// Builds one JSON object, fields in the order added. Texts are escaped; bytes that are not
-// printable ASCII are written as \u00XX.
-class JsonObject {
- public:
-  JsonObject& Add(const std::string& key, const std::string& value);
-  JsonObject& Add(const std::string& key, long long value);
-  JsonObject& Add(const std::string& key, bool value);
-  JsonObject& Add(const std::string& key, const std::vector<std::string>& values);
-  // `json` must already be one JSON value (a nested object, an array, a number).
-  JsonObject& AddRaw(const std::string& key, const std::string& json);
-  // The object as text, without a line end.
-  std::string Text() const;
-
- private:
-  std::vector<std::pair<std::string, std::string>> fields_;  // key, encoded value
-};
-
-std::string JsonString(const std::string& text);
 
 }  // namespace qv::cli

@@ -5,6 +5,7 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/json.h"
+#include "platform/packet_driver.h"
 
 namespace qv::cli {
 namespace {
@@ -12,11 +13,11 @@ namespace {
 int RunAdapters(const Invocation& inv);
 
 const Command kAdapters{
-    "adapters", "adapters", "list the adapters: index, description, name",
-    "Lists the adapters the application's enumeration finds, one a line: index,\n"
-    "description and name, separated by tabs. None is opened. -i takes the name without its\n"
-    "\"\\Device\\\" prefix (the interface name). With --demo: the virtual wire alone.\n"
-    "No adapter: \"No LAN Card Detected !\", status 3.\n",
+    "adapters", "adapters", "list the adapters: index, description, interface",
+    "Lists the Ethernet adapters found, one a line: index, description and the interface\n"
+    "name that -i takes, separated by tabs. None is opened. With --demo: the virtual wire\n"
+    "alone. No adapter: \"No LAN Card Detected !\", status 3. With --json: index,\n"
+    "description and name of each.\n",
     RunAdapters};
 const CommandRegistrar kRegisterAdapters(kAdapters);
 
@@ -26,16 +27,15 @@ int RunAdapters(const Invocation& inv) {
   if (inv.options.demo) {
     list = DemoAdapterList();
   } else if (const int code = ListHostAdapters(list); code != 0) {
-    inv.err << StartupMessage(code).value_or("") << '\n';
-    return kExitNoAdapter;
+    return Failure(inv, kExitNoAdapter, StartupMessage(code).value_or(""), "no adapter found");
   }
   if (inv.options.json) {
     std::vector<AdapterJsonEntry> entries;
     for (int i = 0; i < list.m_count; ++i) {
       entries.push_back({i, list.m_descriptions[static_cast<size_t>(i)],
-                         list.m_deviceNames[static_cast<size_t>(i)]});
+                         InterfaceNameFromAdapterName(list.m_deviceNames[static_cast<size_t>(i)])});
     }
-    inv.out << AdaptersJson(entries) << '\n';
+    WriteDocument(inv, AdaptersJson(entries));
   } else {
     PrintAdapterList(list, inv.out);
   }

@@ -15,27 +15,27 @@ int RunIdentity(const Invocation& inv);
 
 const Command kIdentity{
     "identity", "identity DEVICE", "read DEVICE's identity record and print its lines",
-    "Reads the identity record of DEVICE (a name as list prints it: ZK and six hex digits,\n"
-    "or twelve hex digits) and prints its thirteen lines as the image information shows\n"
-    "them, the Version line without a date. The device is asked under the type field\n"
-    "0x0000. A device that does not answer within about a minute: \"Access Target Error!\",\n"
-    "status 1. With --json: the record's fields under their names.\n",
+    "Reads the identity record of DEVICE and prints its thirteen lines as info prints an\n"
+    "image's, the Version line without a date. DEVICE is a name as list prints it (ZK and\n"
+    "six hex digits, or twelve hex digits) or a MAC address (0a:4d:71:00:00:01 or\n"
+    "0A-4D-71-00-00-01). A device that does not answer within about a minute: \"Access\n"
+    "Target Error!\", status 1. With --json: the record's fields under their names.\n",
     RunIdentity};
 const CommandRegistrar kRegisterIdentity(kIdentity);
 
 int RunIdentity(const Invocation& inv) {
   if (inv.args.size() != 1) return UsageError(inv, kIdentity, "expected one DEVICE");
-  const std::string& device = inv.args[0];
-  if (!IsDeviceName(device)) {
-    return UsageError(inv, kIdentity, "'" + device + "' is not a device name");
+  const std::optional<std::string> device = ParseDevice(inv.args[0]);
+  if (!device) {
+    return UsageError(inv, kIdentity, "'" + inv.args[0] + "' is not a device name or MAC address");
   }
   int status = kExitOk;
-  std::unique_ptr<Binding> binding = BindForCommand(inv.options, inv.err, status);
+  std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   IdentityRecord rec;
-  if (!ReadDeviceIdentity(inv, binding->Port(), device, rec)) return kExitDeviceFailed;
+  if (!ReadDeviceIdentity(inv, binding->Port(), *device, rec)) return kExitDeviceFailed;
   if (inv.options.json) {
-    inv.out << DeviceIdentityJson(device, rec) << '\n';
+    WriteDocument(inv, DeviceIdentityJson(*device, rec));
   } else {
     PrintLines(inv.out, InfoLinesForPrinting(rec, std::nullopt));
   }

@@ -1,11 +1,13 @@
-// quorvel-cli info FILE: the image information dialog's thirteen lines for FILE.
+// quorvel-cli info FILE: the image information's thirteen lines for FILE.
+#include <sys/stat.h>
+
 #include <ostream>
 
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/json.h"
-#include "image/image_header.h"
 #include "image/image_info.h"
+#include "workflow/messages.h"
 
 namespace qv::cli {
 namespace {
@@ -13,11 +15,13 @@ namespace {
 int RunInfo(const Invocation& inv);
 
 const Command kInfo{
-    "info", "info FILE", "print the thirteen lines of the image information for FILE",
-    "Prints the thirteen lines of the image information dialog for the firmware image FILE,\n"
-    "one a line, in the order its sorted list shows them (Board Code first, Version last).\n"
-    "The Version line carries the file's date of last change (local time).\n"
-    "A file that cannot be read or holds no header: \"File Access Error !\", status 2.\n",
+    "info", "info FILE", "print the thirteen information lines of FILE",
+    "Prints the thirteen lines of the image information for the firmware image FILE, one\n"
+    "a line, sorted by name (Board Code first, Version last). The Version line carries the\n"
+    "file's date of last change (local time). A path that is missing, unreadable or not a\n"
+    "regular file, or a file with no image header under the key word in force: \"File\n"
+    "Access Error !\" and a line with the file's name and the reason, status 2. With\n"
+    "--json: file, date (YYYY-MM-DD), the record's fields and the lines.\n",
     RunInfo};
 const CommandRegistrar kRegisterInfo(kInfo);
 
@@ -25,16 +29,20 @@ int RunInfo(const Invocation& inv) {
   if (inv.args.size() != 1) return UsageError(inv, kInfo, "expected one FILE");
   const std::string& path = inv.args[0];
   IdentityRecord rec;
-  if (LocateImageHeader(path, rec) != kHeaderFound) return Fail(inv.err, kFileAccessError);
+  std::string reason;
+  if (!ReadImageFile(path, rec, reason)) {
+    return Failure(inv, kExitBadInput, kMsgFileAccessError, reason);
+  }
   const std::vector<std::string> lines = InfoLinesForPrinting(rec, FileDateText(path).value_or(""));
   if (inv.options.json) {
-    inv.out << JsonObject()
-                   .Add("file", path)
-                   .Add("date", FileDateText(path).value_or(""))
-                   .AddRaw("identity", IdentityRecordJson(rec))
-                   .Add("lines", lines)
-                   .Text()
-            << '\n';
+    struct stat st {};
+    Json date = nullptr;
+    if (::stat(path.c_str(), &st) == 0) date = IsoDate(st.st_mtime);
+    WriteDocument(inv, Json{{"ok", true},
+                            {"file", path},
+                            {"date", date},
+                            {"identity", IdentityRecordJson(rec)},
+                            {"lines", lines}});
   } else {
     PrintLines(inv.out, lines);
   }

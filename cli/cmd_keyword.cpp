@@ -12,8 +12,9 @@ namespace {
 int RunKeyword(const Invocation& inv);
 
 const Command kKeyword{
-    "keyword", "keyword [WORD]", "print the configured key word, or set it",
-    "Without WORD prints the configured key word as loaded at start from the key word file\n"
+    "keyword", "keyword [WORD]", "print the key word in force, or set it",
+    "Images are recognised by a key word of seven characters written before and after\n"
+    "their header. Without WORD prints the key word in force: the one in the key word file\n"
     "(\"Version.txt\" in any case) of the working directory, or the default when there is\n"
     "none. With WORD, which must be exactly seven characters, makes it the key word and\n"
     "stores exactly those seven bytes in the key word file (created as \"version.txt\" when\n"
@@ -26,7 +27,7 @@ int RunKeyword(const Invocation& inv) {
   if (inv.args.empty()) {
     const std::string word = KeywordText(ConfiguredKeyword());
     if (inv.options.json) {
-      inv.out << JsonObject().Add("keyword", word).Text() << '\n';
+      WriteDocument(inv, Json{{"ok", true}, {"keyword", word}});
     } else {
       inv.out << word << '\n';
     }
@@ -34,13 +35,13 @@ int RunKeyword(const Invocation& inv) {
   }
   switch (StoreKeyword(".", inv.args[0])) {
     case KeywordStore::kBadLength:
-      return Fail(inv.err, kKeywordLengthMessage);
+      return Failure(inv, kExitBadInput, kKeywordLengthMessage);
     case KeywordStore::kWriteFailed:
-      return Fail(inv.err, std::string(kToolName) + " keyword: cannot write the key word file");
+      return ToolFailure(inv, "keyword: cannot write the key word file");
     case KeywordStore::kStored:
       break;
   }
-  if (inv.options.json) inv.out << JsonObject().Add("keyword", inv.args[0]).Text() << '\n';
+  if (inv.options.json) WriteDocument(inv, Json{{"ok", true}, {"keyword", inv.args[0]}});
   return kExitOk;
 }
 

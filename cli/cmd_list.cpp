@@ -1,4 +1,5 @@
-// quorvel-cli list: search the wire and print the device names found, sorted.
+// quorvel-cli list: search the wire and print the devices found, sorted; with --long one
+// identity read per device and the image the catalogue walk would choose.
 #include <memory>
 #include <ostream>
 
@@ -7,7 +8,11 @@
 #include "cli/command.h"
 #include "cli/device_ops.h"
 #include "cli/json.h"
+#include "cli/match_walk.h"
+#include "image/image_catalog.h"
 #include "protocol/protocol_state.h"
+#include "workflow/device_list.h"
+#include "workflow/target_device.h"
 
 namespace qv::cli {
 namespace {
@@ -15,28 +20,68 @@ namespace {
 int RunList(const Invocation& inv);
 
 const Command kList{
-    "list", "list", "search the wire; one device name a line, sorted",
+    "list", "list [--long]", "search the wire; one device a line, sorted",
     "Searches the wire for devices under the type field 0x0000 and, when nobody answers,\n"
-    "under 0x8888 (six to twelve seconds, counted down on standard error) and prints the\n"
-    "device names found, one a line, sorted. With --json: the devices with their name, MAC\n"
-    "address and the type field they answered under. \"Broadcast Error !\" and status 1 when\n"
-    "a broadcast cannot be sent.\n",
+    "under 0x8888 (six seconds each, counted down on standard error) and prints the\n"
+    "device names found, one a line, sorted. With --long (-l) one line per device, fields\n"
+    "separated by tabs: name, MAC address, model (the identity's idText), version, and\n"
+    "when the folder holds images the one the catalogue walk chooses (\"None\" when none\n"
+    "suits); one identity read per device. With --json: the devices with their name, MAC\n"
+    "address and the type field they answered under, and with --long the other fields.\n"
+    "\"Broadcast Error !\" and status 1 when a broadcast cannot be sent.\n",
     RunList};
 const CommandRegistrar kRegisterList(kList);
+
+// The --long fields of one device; a device that gives no identity keeps empty ones.
+DeviceLine DescribeDevice(const Invocation& inv, PacketPort& port, const std::string& name,
+                          bool walk, bool written) {
+  DeviceLine d;
+  d.name = name;
+  d.mac = TargetDevice::DeviceNameToMac(name);
+  MatchResult m;
+  if (!TryReadDeviceIdentity(inv, port, name, m.deviceRec)) return d;
+  d.model = ModelText(m.deviceRec);
+  d.version = VersionText(m.deviceRec);
+  if (walk && WalkForDevice(inv, port, name, written, m) == kExitOk) {
+    d.walked = true;
+    if (m.file) d.image = *m.file;
+  }
+  return d;
+}
+
+void PrintDeviceLine(std::ostream& out, const DeviceLine& d) {
+  out << d.name << '\t' << FormatMac(d.mac) << '\t' << d.model.value_or("-") << '\t'
+      << d.version.value_or("-");
+  if (d.walked) out << '\t' << d.image.value_or("None");
+  out << '\n';
+}
 
 int RunList(const Invocation& inv) {
   if (!inv.args.empty()) return UsageError(inv, kList, "takes no arguments");
   int status = kExitOk;
-  std::unique_ptr<Binding> binding = BindForCommand(inv.options, inv.err, status);
+  std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
+  // The catalogue is written before the search, as the device list does.
+  const bool walk =
+      inv.options.longList && CatalogueTextForDirectory(".") != BuildCatalogueText({});
+  const bool written = walk && WriteCatalogue(".");
   std::vector<std::string> names;
   if (SearchDevices(inv, binding->Port(), names) < 0) return kExitDeviceFailed;
-  if (inv.options.json) {
-    inv.out << DevicesJson(names, binding->Port().SearchTypeMode()) << '\n';
+  // The type field the search ended with; the identity reads leave it as it is.
+  const uint16_t type = binding->Port().SearchTypeMode();
+  if (inv.options.longList) {
+    std::vector<DeviceLine> lines;
+    for (const std::string& name : names) {
+      lines.push_back(DescribeDevice(inv, binding->Port(), name, walk, written));
+      if (!inv.options.json) PrintDeviceLine(inv.out, lines.back());
+    }
+    if (inv.options.json) WriteDocument(inv, DeviceLinesJson(lines, type));
+  } else if (inv.options.json) {
+    WriteDocument(inv, DevicesJson(names, type));
   } else {
     PrintLines(inv.out, names);
   }
-  if (names.empty()) inv.err << kToolName << " list: no device answered\n";
+  if (names.empty()) inv.err << kToolName << ": list: no device answered\n";
   return kExitOk;
 }
 

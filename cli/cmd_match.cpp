@@ -15,30 +15,30 @@ namespace {
 int RunMatch(const Invocation& inv);
 
 const Command kMatch{
-    "match", "match DEVICE", "the catalogue walk: the image file chosen for DEVICE, or None",
-    "Does what the device list does when DEVICE is selected: rewrites \"Bin.id\" from the\n"
-    "\"*.bin\" files of the working directory, searches the wire, reads DEVICE's identity and\n"
-    "walks the catalogue to the first image that suits it. Prints three lines: the file\n"
-    "name, the device's version and the image's version; or the device's version and\n"
-    "\"None\" (status 1) when no image suits. With --json: device, deviceVersion, file\n"
-    "(null for none) and imageVersion.\n",
+    "match", "match DEVICE", "the image the walk chooses for DEVICE, or None",
+    "Rewrites the catalogue \"Bin.id\" (the list of the \"*.bin\" files of the working\n"
+    "directory), searches the wire, reads DEVICE's identity and walks the catalogue to the\n"
+    "first image that suits it. Prints three lines: the file name, the device's version and\n"
+    "the image's version; or the device's version and \"None\" (status 1) when no image\n"
+    "suits. With --json: device, deviceVersion, file (null for none) and imageVersion.\n",
     RunMatch};
 const CommandRegistrar kRegisterMatch(kMatch);
 
 int RunMatch(const Invocation& inv) {
   if (inv.args.size() != 1) return UsageError(inv, kMatch, "expected one DEVICE");
-  const std::string& device = inv.args[0];
-  if (!IsDeviceName(device))
-    return UsageError(inv, kMatch, "'" + device + "' is not a device name");
+  const std::optional<std::string> device = ParseDevice(inv.args[0]);
+  if (!device) {
+    return UsageError(inv, kMatch, "'" + inv.args[0] + "' is not a device name or MAC address");
+  }
   int status = kExitOk;
-  std::unique_ptr<Binding> binding = BindForCommand(inv.options, inv.err, status);
+  std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   MatchResult m;
-  if (int rc = MatchDevice(inv, binding->Port(), device, m); rc != kExitOk) return rc;
+  if (int rc = MatchDevice(inv, binding->Port(), *device, m); rc != kExitOk) return rc;
   const std::string current = VersionText(m.deviceRec);
   const std::string upgrade = m.file ? VersionText(m.imageRec) : "None";
   if (inv.options.json) {
-    inv.out << MatchJson(device, current, m.file, upgrade) << '\n';
+    WriteDocument(inv, MatchJson(*device, current, m.file, upgrade));
   } else {
     if (m.file) inv.out << *m.file << '\n';
     inv.out << current << '\n' << upgrade << '\n';

@@ -1,5 +1,7 @@
 // quorvel-cli upgrade DEVICE [FILE]: the find-and-upgrade command for one device, with the
-// image given or chosen by the device list's catalogue walk.
+// image given or chosen by the device list's catalogue walk, and the version read back
+// after the reset.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,8 +19,11 @@
 #include "cli/link_notice.h"
 #include "cli/match_walk.h"
 #include "cli/progress.h"
+#include "cli/read_back.h"
+#include "cli/session_signals.h"
+#include "cli/upgrade_progress.h"
+#include "cli/verbose_notices.h"
 #include "image/compatibility.h"
-#include "image/image_header.h"
 #include "net/packet_port.h"
 #include "protocol/protocol_state.h"
 #include "workflow/device_list.h"
@@ -32,25 +37,34 @@ namespace {
 int RunUpgradeCommand(const Invocation& inv);
 
 const Command kUpgrade{
-    "upgrade", "upgrade DEVICE [FILE] | upgrade --all [FILE] | upgrade DEV1,DEV2,... [FILE]",
-    "upgrade DEVICE with FILE, or with the image the walk chooses",
-    "Upgrades DEVICE with the firmware image FILE. Before anything is sent: the device's\n"
-    "identity is read (\"Access Target Error!\", status 1, when it does not answer), FILE\n"
-    "must hold an image header (\"File Access Error !\", status 2) and must suit the device\n"
-    "(\"H/W Types Mismatch!\", status 2). Without FILE the wire is searched and the image\n"
-    "catalogue walked as the device list does; \"None\" (status 1) when no image suits.\n"
-    "An image older than the device's version is asked about on the terminal; with no\n"
-    "terminal it is refused (status 1) unless --yes is given. The phase, a bar and the\n"
-    "percentage are shown on standard error. Success prints \"Aggiornamento riuscito !\"\n"
-    "(status 0); a failure prints its message (status 1). With --json: the outcome, the\n"
-    "session's result code, the frames sent and the seconds taken.\n"
+    "upgrade", "upgrade DEVICE [FILE]", "upgrade DEVICE with FILE or the image the walk chooses",
+    "Upgrades DEVICE (a name or a MAC address) with the firmware image FILE. Before\n"
+    "anything is sent: the device's identity is read (\"Access Target Error!\", status 1,\n"
+    "when it does not answer), FILE must hold an image header (\"File Access Error !\",\n"
+    "status 2, and a line with the reason) and must suit the device (\"H/W Types\n"
+    "Mismatch!\", status 2). Without FILE the wire is searched and \"Bin.id\" walked as\n"
+    "list --long does; \"None\" (status 1) when no image suits. An image older than the\n"
+    "device's version is asked about on the terminal; with no terminal it is refused\n"
+    "(status 1) unless --yes is given.\n"
     "\n"
-    "With --all every device one search finds is upgraded; with DEV1,DEV2,... the devices\n"
-    "listed (no search when FILE is given). Each device is paired as above, one question\n"
-    "covers every older image, then the sessions run side by side (--jobs N: at most N at\n"
-    "once). A line per device shows its progress; a summary line per device ends the run\n"
-    "(status 0 when every device is done, 1 when any failed or was refused). With --json:\n"
-    "{\"ok\": ..., \"devices\": [one upgrade document per device]}.\n",
+    "Progress goes to standard error: on a terminal one bar over the writes and the\n"
+    "verifies (100 % once the device has reset) with the bytes done, the rate and the time\n"
+    "left; elsewhere a line at each change of phase and every 10 %; --progress=json gives\n"
+    "JSON lines {device, phase, status, done, total, percent}; -q shows none.\n"
+    "\n"
+    "From the start frame to the end of the session Ctrl-C, SIGTERM and SIGHUP do not stop\n"
+    "the upgrade: the first prints a line, the third within 5 s abandons it (status 130,\n"
+    "the device is left half-written and must be upgraded again).\n"
+    "\n"
+    "Success prints \"Aggiornamento riuscito !\" (status 0), then reads the identity again\n"
+    "and prints \"DEVICE: OLD -> NEW\". A device that then runs another version than the\n"
+    "image's: status 1; one that does not answer: a warning, status 0. --no-confirm skips\n"
+    "that read. A failure prints its message (status 1). With --json: the outcome, the\n"
+    "session's result code, the frames sent, the seconds taken, versionAfter and\n"
+    "confirmed.\n"
+    "\n"
+    "--all upgrades every device one search finds, and DEVICE may list several devices\n"
+    "separated by commas; --jobs N runs at most N sessions at once.\n",
     RunUpgradeCommand};
 const CommandRegistrar kRegisterUpgrade(kUpgrade);
 
@@ -71,19 +85,22 @@ const char* OutcomeName(UpgradeOutcome outcome) {
 }
 
 // The older-version question on the terminal; no terminal means no.
-bool AskOlderVersion(const Invocation& inv, const std::string& current,
-                     const std::string& upgrade) {
+bool AskOlderVersion(const Invocation& inv, const std::string& current, const std::string& upgrade,
+                     std::string& refusal) {
   if (inv.options.yes) return true;
   if (::isatty(STDIN_FILENO) != 1) {
-    inv.err << kToolName << " upgrade: the image's version " << upgrade
-            << " is older than the device's " << current
-            << "; refused with no terminal to ask on (--yes upgrades anyway)\n";
+    refusal = "upgrade: the image's version " + upgrade + " is older than the device's " + current +
+              "; refused with no terminal to ask on (--yes upgrades anyway)";
     return false;
   }
   inv.err << kMsgOlderVersion << " [y/N] " << std::flush;
   std::string answer;
-  if (!std::getline(std::cin, answer)) return false;
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+  if (std::getline(std::cin, answer) &&
+      (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes")) {
+    return true;
+  }
+  refusal = "upgrade: the older image was refused";
+  return false;
 }
 
 struct Chosen {
@@ -93,93 +110,140 @@ struct Chosen {
   IdentityRecord imageRec;
 };
 
-int Transfer(const Invocation& inv, PacketPort& port, const Chosen& c) {
-  const std::string current = VersionText(c.deviceRec), upgrade = VersionText(c.imageRec);
-  if (NeedsOlderVersionQuestion(current, upgrade) && !AskOlderVersion(inv, current, upgrade)) {
-    if (inv.options.json) {
-      UpgradeReport r;
-      r.device = c.device;
-      r.file = c.file;
-      r.outcome = "refused";
-      r.deviceVersion = current;
-      r.imageVersion = upgrade;
-      inv.out << UpgradeJson(r) << '\n';
-    }
-    return kExitDeviceFailed;
-  }
-  TargetDevice device(port);
-  CliProgressDisplay display(ProgressLine(inv));
+uint64_t FileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// The session itself, with the requests to stop held; the outcome and what it took.
+UpgradeOutcome RunSession(const Invocation& inv, PacketPort& port, const Chosen& c,
+                          UpgradeReport& r) {
+  const bool terminal = &inv.err == &std::cerr && StderrIsTerminal();
+  std::unique_ptr<ProgressView> view =
+      MakeProgressView(inv.options, ProgressLine(inv), inv.err, terminal, c.device);
+  UpgradeProgress display(FileSize(c.file), *view);
   CUpgradeDlg engine(display);
+  TargetDevice device(port);
+  WatchResends(inv.options, inv.err, device, c.device);
+  UpgradeHooks hooks;
+  if (inv.options.verbose) {
+    hooks.noSleepLock = [&inv](const std::string& why) { PrintNoSleepLockNotice(inv.err, why); };
+  }
   const LinkNotices linkNotices(port, inv.err);
   const uint64_t framesBefore = port.FramesSent();
   const auto started = std::chrono::steady_clock::now();
-  const UpgradeOutcome outcome =
-      RunUpgrade(device, TargetDevice::DeviceNameToMac(c.device), c.file, engine);
+  UpgradeOutcome outcome;
+  {
+    InterruptHold hold(c.device, STDERR_FILENO, terminal);
+    outcome = RunUpgrade(device, TargetDevice::DeviceNameToMac(c.device), c.file, engine, hooks);
+  }
+  display.Finish(outcome == UpgradeOutcome::kDone);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  ProgressLine(inv).End();
+  r.outcome = OutcomeName(outcome);
+  r.result = device.protocolState.result;
+  r.framesSent = port.FramesSent() - framesBefore;
+  r.seconds = took.count();
+  return outcome;
+}
 
-  const char* message = OutcomeMessage(outcome);
-  std::string text = message ? message : "";
-  if (outcome == UpgradeOutcome::kStartFailed) text = kMsgFileAccessError;
-  if (outcome == UpgradeOutcome::kStartNotSent) {
-    text = std::string(kToolName) + " upgrade: the start frame could not be sent";
+int Transfer(const Invocation& inv, PacketPort& port, const Chosen& c) {
+  UpgradeReport r;
+  r.device = c.device;
+  r.file = c.file;
+  r.deviceVersion = VersionText(c.deviceRec);
+  r.imageVersion = VersionText(c.imageRec);
+  std::string refusal;
+  if (NeedsOlderVersionQuestion(r.deviceVersion, r.imageVersion) &&
+      !AskOlderVersion(inv, r.deviceVersion, r.imageVersion, refusal)) {
+    r.outcome = "refused";
+    r.error = refusal;
+    r.message = refusal;
+    if (inv.options.json) WriteDocument(inv, UpgradeJson(r));
+    return ToolFailure(inv, refusal, kExitDeviceFailed);
   }
-  const bool ok = outcome == UpgradeOutcome::kDone;
-  if (inv.options.json) {
-    UpgradeReport r;
-    r.device = c.device;
-    r.file = c.file;
-    r.outcome = OutcomeName(outcome);
-    r.message = text;
-    r.result = device.protocolState.result;
-    r.framesSent = port.FramesSent() - framesBefore;
-    r.seconds = took.count();
-    r.deviceVersion = current;
-    r.imageVersion = upgrade;
-    inv.out << UpgradeJson(r) << '\n';
+
+  const UpgradeOutcome outcome = RunSession(inv, port, c, r);
+  if (outcome != UpgradeOutcome::kDone) {
+    std::string message, reason;
+    int status = kExitDeviceFailed;
+    switch (outcome) {
+      case UpgradeOutcome::kStartFailed: {
+        message = kMsgFileAccessError;
+        IdentityRecord ignored;
+        if (ReadImageFile(c.file, ignored, reason)) reason = c.file + ": cannot be opened";
+        status = kExitBadInput;
+        break;
+      }
+      case UpgradeOutcome::kStartNotSent:
+        reason = "upgrade: the start frame could not be sent";
+        break;
+      default:
+        message = OutcomeMessage(outcome) ? OutcomeMessage(outcome) : "";
+        break;
+    }
+    r.message = message.empty() ? reason : message;
+    if (!reason.empty()) r.error = reason;
+    if (inv.options.json) WriteDocument(inv, UpgradeJson(r));
+    return Failure(inv, status, message, reason);
   }
-  if (ok) {
-    if (!inv.options.json) inv.out << text << '\n';
-    return kExitOk;
+
+  r.message = kMsgUpgradeSucceeded;
+  if (!inv.options.json) inv.out << kMsgUpgradeSucceeded << '\n' << std::flush;
+  int status = kExitOk;
+  if (!inv.options.noConfirm) {
+    IdentityRecord after;
+    std::optional<std::string> versionAfter;
+    if (TryReadDeviceIdentity(inv, port, c.device, after)) versionAfter = VersionText(after);
+    const ReadBack rb = JudgeReadBack(c.device, r.deviceVersion, r.imageVersion, versionAfter);
+    r.versionAfter = versionAfter;
+    r.confirmed = rb.confirmed;
+    status = rb.status;
+    if (!rb.line.empty() && !inv.options.json) inv.out << rb.line << '\n';
+    if (!rb.warning.empty()) WriteLines(inv.err, rb.warning);
+    if (rb.status != kExitOk) r.error = rb.warning;
   }
-  inv.err << text << '\n';
-  return outcome == UpgradeOutcome::kStartFailed ? kExitBadInput : kExitDeviceFailed;
+  r.ok = status == kExitOk;
+  if (inv.options.json) WriteDocument(inv, UpgradeJson(r));
+  return status;
 }
 
 int RunUpgradeCommand(const Invocation& inv) {
-  if (inv.options.all || (!inv.args.empty() && inv.args[0].find(',') != std::string::npos)) {
-    return RunFleetUpgrade(inv);
+  const size_t most = inv.options.all ? 1 : 2;
+  if ((!inv.options.all && inv.args.empty()) || inv.args.size() > most) {
+    return UsageError(inv, kUpgrade,
+                      inv.options.all ? "expected at most one FILE with --all"
+                                      : "expected DEVICE and at most one FILE");
   }
-  if (inv.args.empty() || inv.args.size() > 2) {
-    return UsageError(inv, kUpgrade, "expected DEVICE and at most one FILE");
-  }
+  if (inv.options.all || inv.args[0].find(',') != std::string::npos) return RunFleetUpgrade(inv);
   Chosen c;
-  c.device = inv.args[0];
-  if (!IsDeviceName(c.device)) {
-    return UsageError(inv, kUpgrade, "'" + c.device + "' is not a device name");
+  if (std::optional<std::string> name = ParseDevice(inv.args[0])) {
+    c.device = *name;
+  } else {
+    return UsageError(inv, kUpgrade, "'" + inv.args[0] + "' is not a device name or MAC address");
   }
   const bool byHand = inv.args.size() == 2;
   // A bad file is found before the wire is touched.
   if (byHand) {
     c.file = inv.args[1];
-    if (LocateImageHeader(c.file, c.imageRec) != kHeaderFound) {
-      return Fail(inv.err, kMsgFileAccessError);
+    std::string reason;
+    if (!ReadImageFile(c.file, c.imageRec, reason)) {
+      return Failure(inv, kExitBadInput, kMsgFileAccessError, reason);
     }
   }
   int status = kExitOk;
-  std::unique_ptr<Binding> binding = BindForCommand(inv.options, inv.err, status);
+  std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   if (byHand) {
     if (!ReadDeviceIdentity(inv, binding->Port(), c.device, c.deviceRec)) return kExitDeviceFailed;
     if (CheckCompatibility(c.imageRec, c.deviceRec) != kCompatible) {
-      return Fail(inv.err, kMsgHwTypesMismatch);
+      return Failure(inv, kExitBadInput, kMsgHwTypesMismatch,
+                     c.file + ": the image is not for the hardware of " + c.device);
     }
   } else {
     MatchResult m;
     if (int rc = MatchDevice(inv, binding->Port(), c.device, m); rc != kExitOk) return rc;
     if (!m.file) {
-      inv.err << "None\n";
-      return kExitDeviceFailed;
+      return Failure(inv, kExitDeviceFailed, "None", "no image in the folder suits " + c.device);
     }
     c.file = *m.file;
     c.deviceRec = m.deviceRec;

@@ -14,12 +14,19 @@
 
 namespace qv::cli {
 
+// What a run has written so far: main() writes the failure document of --json only when
+// the command wrote no document of its own.
+struct RunRecord {
+  bool documentWritten = false;
+};
+
 // What a command is run with.
 struct Invocation {
   const GlobalOptions& options;
   const std::vector<std::string>& args;  // the words after the command name
   std::ostream& out;
   std::ostream& err;
+  RunRecord& record;
 };
 
 struct Command {

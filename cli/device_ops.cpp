@@ -4,6 +4,8 @@
 #include <iostream>
 #include <ostream>
 
+#include "cli/cli_common.h"
+#include "platform/mac_address.h"
 #include "workflow/messages.h"
 #include "workflow/target_device.h"
 
@@ -17,11 +19,21 @@ bool AllHex(const std::string& s, size_t from) {
   return true;
 }
 
-}  // namespace
-
 bool IsDeviceName(const std::string& text) {
   if (text.size() == 8 && text.rfind("ZK", 0) == 0) return AllHex(text, 2);
   return text.size() == 12 && AllHex(text, 0);
+}
+
+}  // namespace
+
+std::optional<std::string> ParseDevice(const std::string& text) {
+  MacAddress mac{};
+  if (IsDeviceName(text)) {
+    mac = TargetDevice::DeviceNameToMac(text);
+  } else if (!ParseMac(text, mac)) {
+    return std::nullopt;
+  }
+  return TargetDevice::MacToDeviceName(mac);
 }
 
 StatusLine& ProgressLine(const Invocation& inv) {
@@ -33,29 +45,47 @@ StatusLine& ProgressLine(const Invocation& inv) {
 int SearchDevices(const Invocation& inv, PacketPort& port, std::vector<std::string>& names) {
   TargetDevice device(port);
   int n;
-  {
-    Ticker countdown(ProgressLine(inv), SearchCountdownText);
+  if (inv.options.quiet || inv.options.progress == ProgressMode::kJson) {
     n = device.ListDevices(names);
+  } else {
+    {
+      Ticker countdown(ProgressLine(inv), SearchCountdownText);
+      n = device.ListDevices(names);
+    }
+    ProgressLine(inv).Clear();
   }
-  ProgressLine(inv).End();
-  if (n < 0) inv.err << kMsgBroadcastError << '\n';
+  if (n < 0) Failure(inv, kExitDeviceFailed, kMsgBroadcastError, "the search could not broadcast");
   return n;
+}
+
+bool TryReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::string& name,
+                           IdentityRecord& out) {
+  TargetDevice device(port);
+  // A device named without a search may answer under either type field.
+  const auto read = [&] {
+    const MacAddress mac = TargetDevice::DeviceNameToMac(name);
+    return port.SearchTypeKnown() ? device.GetDeviceIdentity(mac, out)
+                                  : device.GetDeviceIdentityAnyType(mac, out);
+  };
+  int rc;
+  if (inv.options.quiet || inv.options.progress == ProgressMode::kJson) {
+    rc = read();
+  } else {
+    {
+      Ticker wait(ProgressLine(inv), [&name](int s) { return IdentityWaitText(name, s); });
+      rc = read();
+    }
+    ProgressLine(inv).Clear();
+  }
+  return rc == 0;
 }
 
 bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::string& name,
                         IdentityRecord& out) {
-  TargetDevice device(port);
-  int rc;
-  {
-    Ticker wait(ProgressLine(inv), [&name](int s) { return IdentityWaitText(name, s); });
-    rc = device.GetDeviceIdentity(TargetDevice::DeviceNameToMac(name), out);
-  }
-  ProgressLine(inv).End();
-  if (rc != 0) {
-    inv.err << kMsgAccessTargetError << '\n';
-    return false;
-  }
-  return true;
+  if (TryReadDeviceIdentity(inv, port, name, out)) return true;
+  Failure(inv, kExitDeviceFailed, kMsgAccessTargetError,
+          name + " did not answer the identity query");
+  return false;
 }
 
 }  // namespace qv::cli

@@ -18,7 +18,11 @@
 #include "cli/fleet_progress.h"
 #include "cli/json.h"
 #include "cli/link_notice.h"
+#include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/read_back.h"
+#include "cli/session_signals.h"
+#include "cli/verbose_notices.h"
 #include "image/compatibility.h"
 #include "image/image_catalog.h"
 #include "image/image_header.h"
@@ -42,6 +46,7 @@ struct Unit {
   // Set when the device ends before its session: the message it ends with.
   std::optional<std::string> refused;
   std::string outcome = "refused";
+  std::optional<std::string> error;  // the reason beside the refusal's message
 };
 
 std::vector<std::string> SplitDevices(const std::string& list) {
@@ -68,12 +73,15 @@ void Pair(PacketPort& port, bool searched, const std::optional<std::string>& fil
           const IdentityRecord& fileRec, bool catalogueWritten, Unit& u) {
   if (!ReadIdentity(port, searched, u)) {
     u.refused = kMsgAccessTargetError;
+    u.error = u.device + " did not answer the identity query";
     return;
   }
   if (file) {
     if (CheckCompatibility(fileRec, u.deviceRec) != kCompatible) {
+      u.file = *file;
       u.imageRec = fileRec;
       u.refused = kMsgHwTypesMismatch;
+      u.error = *file + ": the image is not for the hardware of " + u.device;
       return;
     }
     u.file = *file;
@@ -89,9 +97,11 @@ void Pair(PacketPort& port, bool searched, const std::optional<std::string>& fil
       return;
     case PairingResult::kNoImage:
       u.refused = "None";
+      u.error = "no image in the folder suits " + u.device;
       return;
     default:
       u.refused = kMsgCatalogNotFound;
+      u.error = "Bin.id: the catalogue of the folder's images could not be written or read";
       return;
   }
 }
@@ -118,14 +128,17 @@ void AskAboutOlder(const Invocation& inv, std::vector<Unit>& units) {
           (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes");
   } else {
     for (Unit* u : older) {
-      inv.err << kToolName << " upgrade: " << u->device << ": the image's version "
+      inv.err << kToolName << ": upgrade: " << u->device << ": the image's version "
               << VersionText(u->imageRec) << " is older than the device's "
               << VersionText(u->deviceRec)
               << "; refused with no terminal to ask on (--yes upgrades anyway)\n";
     }
   }
   if (yes) return;
-  for (Unit* u : older) u->refused = "refused: the image is older than the device's version";
+  for (Unit* u : older) {
+    u->refused = "refused: the image is older than the device's version";
+    u->error = "upgrade: the older image was refused";
+  }
 }
 
 const char* OutcomeName(UpgradeOutcome outcome) {
@@ -156,39 +169,34 @@ std::string OutcomeText(UpgradeOutcome outcome) {
 int RunFleetUpgrade(const Invocation& inv) {
   const bool all = inv.options.all;
   const size_t maxArgs = all ? 1 : 2;
-  if ((!all && inv.args.empty()) || inv.args.size() > maxArgs) {
-    inv.err << kToolName
-            << " upgrade: expected --all [FILE] or DEV1,DEV2,... [FILE] (see quorvel-cli upgrade "
-               "--help)\n";
-    return kExitBadInput;
-  }
   std::optional<std::string> file;
   if (inv.args.size() == maxArgs) file = inv.args.back();
   std::vector<Unit> units;
   if (!all) {
-    for (const std::string& name : SplitDevices(inv.args[0])) {
-      if (!IsDeviceName(name)) {
-        inv.err << kToolName << " upgrade: '" << name
-                << "' is not a device name (see quorvel-cli upgrade --help)\n";
-        return kExitBadInput;
+    for (const std::string& word : SplitDevices(inv.args[0])) {
+      const std::optional<std::string> name = ParseDevice(word);
+      if (!name) {
+        return ToolFailure(inv, "upgrade: '" + word +
+                                    "' is not a device name or MAC address (see quorvel-cli "
+                                    "upgrade --help)");
       }
       Unit u;
-      u.device = name;
-      u.mac = TargetDevice::DeviceNameToMac(name);
+      u.device = *name;
+      u.mac = TargetDevice::DeviceNameToMac(*name);
       units.push_back(u);
     }
-    if (units.empty()) {
-      inv.err << kToolName << " upgrade: no device named (see quorvel-cli upgrade --help)\n";
-      return kExitBadInput;
-    }
+    if (units.empty()) return ToolFailure(inv, "upgrade: no device named");
   }
   // A bad file is found before the wire is touched.
   IdentityRecord fileRec;
-  if (file && LocateImageHeader(*file, fileRec) != kHeaderFound) {
-    return Fail(inv.err, kMsgFileAccessError);
+  if (file) {
+    std::string reason;
+    if (!ReadImageFile(*file, fileRec, reason)) {
+      return Failure(inv, kExitBadInput, kMsgFileAccessError, reason);
+    }
   }
   int status = kExitOk;
-  std::unique_ptr<Binding> binding = BindForCommand(inv.options, inv.err, status);
+  std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   PacketPort& port = binding->Port();
   const bool catalogueWritten = file ? false : WriteCatalogue(".");
@@ -205,13 +213,15 @@ int RunFleetUpgrade(const Invocation& inv) {
         units.push_back(u);
       }
       if (units.empty()) {
-        inv.err << kToolName << " upgrade: no device answered the search\n";
-        return kExitDeviceFailed;
+        return Failure(inv, kExitDeviceFailed, kMsgAccessTargetError,
+                       "no device answered the search");
       }
     } else {
       for (Unit& u : units) {
-        if (std::find(names.begin(), names.end(), u.device) == names.end())
-          u.refused = u.device + " did not answer the search";
+        if (std::find(names.begin(), names.end(), u.device) == names.end()) {
+          u.refused = kMsgAccessTargetError;
+          u.error = u.device + " did not answer the search";
+        }
       }
     }
   }
@@ -221,13 +231,18 @@ int RunFleetUpgrade(const Invocation& inv) {
   AskAboutOlder(inv, units);
 
   std::vector<std::string> names;
-  std::vector<size_t> running;  // index into units of each member
+  std::vector<size_t> running;  // the unit of each member
   for (size_t i = 0; i < units.size(); ++i) {
     if (units[i].refused) continue;
     names.push_back(units[i].device);
     running.push_back(i);
   }
-  FleetProgress progress(inv.err, &inv.err == &std::cerr && StderrIsTerminal(), names);
+  const bool terminal = &inv.err == &std::cerr && StderrIsTerminal();
+  const bool showProgress = !inv.options.quiet && inv.options.progress != ProgressMode::kNone &&
+                            inv.options.progress != ProgressMode::kJson;
+  std::ostringstream discard;
+  FleetProgress progress(showProgress ? inv.err : discard,
+                         terminal && inv.options.progress != ProgressMode::kLines, names);
   std::vector<FleetMember> members(running.size());
   for (size_t k = 0; k < running.size(); ++k) {
     const Unit& u = units[running[k]];
@@ -236,21 +251,31 @@ int RunFleetUpgrade(const Invocation& inv) {
     members[k].typeMode = u.typeMode;
     members[k].display = &progress.Display(k);
   }
-  const LinkNotices linkNotices(port, inv.err);
   const auto started = std::chrono::steady_clock::now();
   std::vector<double> seconds(members.size(), 0);
-  RunUpgrades(port, members, inv.options.jobs, {}, [&](size_t k) {
-    seconds[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const bool done = members[k].outcome == UpgradeOutcome::kDone;
-    progress.Finish(k, done ? "done" : OutcomeText(members[k].outcome));
-  });
+  {
+    const LinkNotices linkNotices(port, inv.err);
+    std::string held;
+    for (const std::string& n : names) held += (held.empty() ? "" : ", ") + n;
+    const InterruptHold hold(held, STDERR_FILENO, terminal);
+    RunUpgrades(
+        port, members, inv.options.jobs.value_or(0), {},
+        [&](size_t k) {
+          seconds[k] =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+          const bool done = members[k].outcome == UpgradeOutcome::kDone;
+          progress.Finish(k, done ? "done" : OutcomeText(members[k].outcome));
+        },
+        [&](const std::string& why) {
+          if (inv.options.verbose) PrintNoSleepLockNotice(inv.err, why);
+        });
+  }
 
   bool allDone = true;
-  std::vector<std::string> documents;
+  Json devices = Json::array();
   std::ostringstream summary;
   size_t k = 0;
-  for (size_t i = 0; i < units.size(); ++i) {
-    Unit& u = units[i];
+  for (Unit& u : units) {
     UpgradeReport r;
     r.device = u.device;
     r.file = u.file;
@@ -258,9 +283,9 @@ int RunFleetUpgrade(const Invocation& inv) {
     r.imageVersion = VersionText(u.imageRec);
     std::string text;
     if (u.refused) {
-      allDone = false;
       r.outcome = "refused";
       text = *u.refused;
+      r.error = u.error;
     } else {
       const FleetMember& m = members[k];
       r.outcome = OutcomeName(m.outcome);
@@ -268,20 +293,47 @@ int RunFleetUpgrade(const Invocation& inv) {
       r.framesSent = m.framesSent;
       r.seconds = seconds[k];
       ++k;
-      text = m.outcome == UpgradeOutcome::kDone ? "done" : OutcomeText(m.outcome);
-      if (m.outcome != UpgradeOutcome::kDone) allDone = false;
+      if (m.outcome == UpgradeOutcome::kDone) {
+        text = "done";
+        r.ok = true;
+        if (!inv.options.noConfirm) {
+          // A device restarts after its reset: its identity read has the whole budget.
+          IdentityRecord after;
+          std::optional<std::string> versionAfter;
+          if (TryReadDeviceIdentity(inv, port, u.device, after)) {
+            versionAfter = VersionText(after);
+          }
+          const ReadBack rb =
+              JudgeReadBack(u.device, r.deviceVersion, r.imageVersion, versionAfter);
+          r.versionAfter = versionAfter;
+          r.confirmed = rb.confirmed;
+          r.ok = rb.status == kExitOk;
+          if (!rb.warning.empty()) WriteLines(inv.err, rb.warning);
+          if (!r.ok) {
+            r.error = rb.warning;
+            text = "runs " + versionAfter.value_or("?") + ", not the image's " + r.imageVersion;
+          }
+        }
+      } else {
+        text = OutcomeText(m.outcome);
+      }
     }
+    if (!r.ok) allDone = false;
     r.message = text;
-    documents.push_back(UpgradeJson(r));
+    devices.push_back(UpgradeJson(r));
+    const std::string after = r.versionAfter.value_or(r.imageVersion);
     summary << u.device << "  " << (r.deviceVersion.empty() ? "-" : r.deviceVersion) << " -> "
-            << (r.imageVersion.empty() ? "-" : r.imageVersion) << "  " << text << '\n';
+            << (after.empty() ? "-" : after) << "  " << text << '\n';
   }
   if (inv.options.json) {
-    std::string doc = std::string("{\"ok\": ") + (allDone ? "true" : "false") + ", \"devices\": [";
-    for (size_t i = 0; i < documents.size(); ++i) doc += (i ? ", " : "") + documents[i];
-    inv.out << doc << "]}\n";
+    Json doc = Json::object();
+    doc["ok"] = allDone;
+    doc["devices"] = devices;
+    WriteDocument(inv, doc);
   } else {
-    inv.out << summary.str();
+    std::string text = summary.str();
+    if (!text.empty()) text.pop_back();  // WriteLines ends the last line itself
+    WriteLines(inv.out, text);
   }
   return allDone ? kExitOk : kExitDeviceFailed;
 }

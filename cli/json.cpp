@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "cli/cli_common.h"
 #include "image/hex.h"
 #include "workflow/target_device.h"
 
@@ -25,107 +24,133 @@ constexpr NamedField kHexFields[] = {
     {"version", kVersion},
 };
 
-std::string Hex(const IdentityRecord& rec, IdField f) {
-  return FormatHexBytes(rec.Bytes(f), f.width);
+Json OrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+}  // namespace
+
+std::string DocumentText(const Json& doc) {
+  return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string TextUpToZero(const IdentityRecord& rec, IdField f) {
+std::string BytesAsText(const uint8_t* bytes, size_t n) {
   std::string s;
-  for (size_t i = 0; i < f.width && rec.Bytes(f)[i] != 0; ++i) {
-    s += static_cast<char>(rec.Bytes(f)[i]);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t b = bytes[i];
+    if (b < 0x80) {
+      s += static_cast<char>(b);
+    } else {
+      s += static_cast<char>(0xC0 | (b >> 6));
+      s += static_cast<char>(0x80 | (b & 0x3F));
+    }
   }
   return s;
 }
 
-std::string Array(const std::vector<std::string>& items) {
-  std::string s = "[";
-  for (size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + items[i];
-  return s + "]";
+std::string IsoDate(std::time_t t) {
+  std::tm tm{};
+  if (::localtime_r(&t, &tm) == nullptr) return "";
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
 }
-
-}  // namespace
 
 std::string TypeFieldText(uint16_t frameTypeMode) {
   return frameTypeMode == 0 ? "0x0000" : "0x8888";
 }
 
-std::string DevicesJson(const std::vector<std::string>& names, uint16_t frameTypeMode) {
-  std::vector<std::string> devices;
+Json DevicesJson(const std::vector<std::string>& names, uint16_t frameTypeMode) {
+  Json devices = Json::array();
   for (const std::string& name : names) {
-    devices.push_back(JsonObject()
-                          .Add("name", name)
-                          .Add("mac", FormatMac(TargetDevice::DeviceNameToMac(name)))
-                          .Add("type", TypeFieldText(frameTypeMode))
-                          .Text());
+    devices.push_back({{"name", name},
+                       {"mac", FormatMac(TargetDevice::DeviceNameToMac(name))},
+                       {"type", TypeFieldText(frameTypeMode)}});
   }
-  return JsonObject()
-      .Add("type", TypeFieldText(frameTypeMode))
-      .AddRaw("devices", Array(devices))
-      .Text();
+  return {{"ok", true}, {"type", TypeFieldText(frameTypeMode)}, {"devices", devices}};
 }
 
-std::string IdentityRecordJson(const IdentityRecord& rec) {
-  JsonObject o;
+std::string ModelText(const IdentityRecord& rec) {
+  const uint8_t* bytes = rec.Bytes(kIdText);
+  size_t n = 0;
+  while (n < kIdText.width && bytes[n] != 0) ++n;
+  return BytesAsText(bytes, n);
+}
+
+Json IdentityRecordJson(const IdentityRecord& rec) {
+  Json o = Json::object();
   for (const NamedField& f : kHexFields) {
-    o.Add(f.name, Hex(rec, f.field));
-    if (f.field.offset == kIdText.offset) o.Add("idTextString", TextUpToZero(rec, kIdText));
+    o[f.name] = FormatHexBytes(rec.Bytes(f.field), f.field.width);
+    if (f.field.offset == kIdText.offset) o["idTextString"] = ModelText(rec);
   }
   char segment[8];
   std::snprintf(segment, sizeof segment, "%04X", static_cast<unsigned>(rec.U16(kCodeSegment)));
-  o.Add("codeSegment", std::string(segment));
-  o.Add("codeSize", static_cast<long long>(rec.U16(kCodeSize)));
-  return o.Text();
+  o["codeSegment"] = segment;
+  o["codeSize"] = rec.U16(kCodeSize);
+  return o;
 }
 
-std::string DeviceIdentityJson(const std::string& device, const IdentityRecord& rec) {
-  return JsonObject()
-      .Add("device", device)
-      .Add("mac", FormatMac(TargetDevice::DeviceNameToMac(device)))
-      .AddRaw("identity", IdentityRecordJson(rec))
-      .Text();
+Json DeviceIdentityJson(const std::string& device, const IdentityRecord& rec) {
+  return {{"ok", true},
+          {"device", device},
+          {"mac", FormatMac(TargetDevice::DeviceNameToMac(device))},
+          {"identity", IdentityRecordJson(rec)}};
 }
 
-std::string MatchJson(const std::string& device, const std::string& deviceVersion,
-                      const std::optional<std::string>& file, const std::string& imageVersion) {
-  JsonObject o;
-  o.Add("device", device).Add("deviceVersion", deviceVersion);
-  if (file) {
-    o.Add("file", *file);
-  } else {
-    o.AddRaw("file", "null");
+Json MatchJson(const std::string& device, const std::string& deviceVersion,
+               const std::optional<std::string>& file, const std::string& imageVersion) {
+  Json o = {{"ok", file.has_value()},
+            {"device", device},
+            {"deviceVersion", deviceVersion},
+            {"file", OrNull(file)},
+            {"imageVersion", imageVersion}};
+  if (!file) {
+    o["error"] = "no image in the folder suits " + device;
+    o["message"] = "None";
   }
-  return o.Add("imageVersion", imageVersion).Text();
+  return o;
 }
 
-std::string AdaptersJson(const std::vector<AdapterJsonEntry>& adapters) {
-  std::vector<std::string> items;
+Json AdaptersJson(const std::vector<AdapterJsonEntry>& adapters) {
+  Json items = Json::array();
   for (const AdapterJsonEntry& a : adapters) {
-    items.push_back(JsonObject()
-                        .Add("index", static_cast<long long>(a.index))
-                        .Add("description", a.description)
-                        .Add("name", a.name)
-                        .Text());
+    items.push_back({{"index", a.index}, {"description", a.description}, {"name", a.name}});
   }
-  return JsonObject().AddRaw("adapters", Array(items)).Text();
+  return {{"ok", true}, {"adapters", items}};
 }
 
-std::string UpgradeJson(const UpgradeReport& r) {
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f", r.seconds);
-  JsonObject o;
-  o.Add("device", r.device).Add("file", r.file).Add("outcome", r.outcome);
-  o.Add("ok", r.outcome == "done");
-  if (r.message) {
-    o.Add("message", *r.message);
-  } else {
-    o.AddRaw("message", "null");
+Json DeviceLinesJson(const std::vector<DeviceLine>& devices, uint16_t frameTypeMode) {
+  Json items = Json::array();
+  for (const DeviceLine& d : devices) {
+    Json o = {{"name", d.name},
+              {"mac", FormatMac(d.mac)},
+              {"type", TypeFieldText(frameTypeMode)},
+              {"model", OrNull(d.model)},
+              {"version", OrNull(d.version)}};
+    if (d.walked) o["image"] = OrNull(d.image);
+    items.push_back(o);
   }
-  return o.Add("result", static_cast<long long>(r.result))
-      .Add("framesSent", static_cast<long long>(r.framesSent))
-      .AddRaw("seconds", seconds)
-      .Add("deviceVersion", r.deviceVersion)
-      .Add("imageVersion", r.imageVersion)
-      .Text();
+  return {{"ok", true}, {"type", TypeFieldText(frameTypeMode)}, {"devices", items}};
+}
+
+Json UpgradeJson(const UpgradeReport& r) {
+  Json o = {{"ok", r.ok},
+            {"device", r.device},
+            {"file", r.file},
+            {"outcome", r.outcome},
+            {"message", OrNull(r.message)}};
+  if (r.error) o["error"] = *r.error;
+  o["result"] = r.result;
+  o["framesSent"] = r.framesSent;
+  // Milliseconds are all a reader can use; more digits only look precise.
+  o["seconds"] = static_cast<double>(static_cast<long long>(r.seconds * 1000 + 0.5)) / 1000;
+  o["deviceVersion"] = r.deviceVersion;
+  o["imageVersion"] = r.imageVersion;
+  o["versionAfter"] = OrNull(r.versionAfter);
+  o["confirmed"] = r.confirmed;
+  return o;
+}
+
+Json ErrorJson(const std::string& message, const std::string& error, int status) {
+  return {{"ok", false}, {"error", error}, {"message", message}, {"status", status}};
 }
 
 }  // namespace qv::cli

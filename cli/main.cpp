@@ -1,12 +1,14 @@
-// quorvel-cli: the application's operations for a terminal. Parses the command line, moves
-// to the working directory, loads the key word as the application does at start, and runs
-// the command from the table.
+// quorvel-cli: the application's operations on the command line. Parses the command line,
+// moves to the working directory, loads the key word as the application does at start, and
+// runs the command from the table.
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/demo.h"
+#include "cli/json.h"
 #include "cli/options.h"
 #include "image/keyword.h"
 #include "platform/directory.h"
@@ -15,67 +17,99 @@ namespace qv::cli {
 namespace {
 
 void PrintToolHelp(std::ostream& out) {
-  out << "usage: " << kToolName << " [options] COMMAND [args]\n\ncommands:\n";
+  out << "Usage: " << kToolName << " [OPTION]... COMMAND [ARG]...\n"
+      << "Finds Veltra devices on this PC's Ethernet segment, reads their identity and\n"
+         "upgrades their firmware with the images (*.bin) of the working directory.\n"
+         "\nCommands:\n";
   for (const Command& c : AllCommands()) {
     std::string usage = c.usage;
-    out << "  " << usage << std::string(usage.size() < 22 ? 22 - usage.size() : 1, ' ') << c.summary
+    out << "  " << usage << std::string(usage.size() < 24 ? 24 - usage.size() : 2, ' ') << c.summary
         << '\n';
   }
-  out << "\noptions:\n"
-         "  -C, --directory DIR   working directory for images, \"Bin.id\" and the key word\n"
-         "                        file (default: the current one); FILE arguments are\n"
-         "                        taken relative to it\n"
-         "  -i, --interface NAME  the adapter to bind (an interface name)\n"
-         "  -y, --yes             answer Yes to the older-version question\n"
-         "      --json            one JSON document on standard output\n"
-         "      --pace-ms N       the pause after each frame sent, in milliseconds (20)\n"
-         "      --demo            the in-process virtual wire with two emulated devices;\n"
-         "                        their images in DIR of -C, else in a folder of this\n"
-         "                        user's own, $TMPDIR/quorvel-demo-UID\n"
-         "  -h, --help            this text; COMMAND --help for one command\n"
-         "\nexit status: 0 done; 1 the device refused, did not answer, or the upgrade\n"
-         "failed; 2 bad usage or bad input; 3 no adapter could be bound\n";
+  out << "\nDEVICE is a name as list prints it (ZK000001, or twelve hex digits) or a MAC\n"
+         "address (0a:4d:71:00:00:01, 0A-4D-71-00-00-01).\n"
+         "\nOptions:\n"
+         "  -C, --directory=DIR    working directory for the images, \"Bin.id\" and the key\n"
+         "                         word file (default: the current one); FILE arguments are\n"
+         "                         taken relative to it\n"
+         "  -i, --interface=NAME   the network interface to use (as adapters lists it)\n"
+         "  -y, --yes              answer yes to the older-version question\n"
+         "      --json             one JSON document on standard output, failures included\n"
+         "      --progress=MODE    upgrade progress on standard error: auto (a bar on a\n"
+         "                         terminal, lines elsewhere), lines, json or none\n"
+         "  -q, --quiet            no progress and no waiting lines\n"
+         "  -v, --verbose          also the adapter used and the frames sent again\n"
+         "  -l, --long             list: model, version and chosen image of each device\n"
+         "      --no-confirm       upgrade: do not read the version back after the reset\n"
+         "      --all              upgrade every device one search finds\n"
+         "      --jobs=N           at most N sessions at once (default: all)\n"
+         "      --pace-ms=N        the pause after each frame sent, in milliseconds (20)\n"
+         "      --demo             the in-process virtual wire with two emulated devices,\n"
+         "                         no root needed; their images in DIR of -C, else in a\n"
+         "                         folder of this user's own, $TMPDIR/quorvel-demo-UID\n"
+         "  -h, --help             this text; COMMAND --help for one command\n"
+         "  -V, --version          the version\n"
+         "\nExit status: 0 done; 1 the device refused, did not answer, or the upgrade\n"
+         "failed; 2 bad usage or bad input; 3 no adapter could be bound; 130 an upgrade\n"
+         "abandoned by three interrupts.\n";
 }
 
 void PrintCommandHelp(std::ostream& out, const Command& c) {
-  out << "usage: " << kToolName << " [options] " << c.usage << "\n\n" << c.help;
+  out << "Usage: " << kToolName << " [OPTION]... " << c.usage << "\n\n" << c.help;
 }
 
 int Main(int argc, const char* const* argv) {
+  GlobalOptions early;
+  early.json = WantsJson(argc, argv);
+  const std::vector<std::string> noArgs;
+  RunRecord record;
+  Invocation bare{early, noArgs, std::cout, std::cerr, record};
+  auto usage = [&bare](const std::string& what) {
+    return ToolFailure(bare, what + " (see " + kToolName + " --help)");
+  };
+
   std::string error;
   std::optional<ParsedCommandLine> parsed = ParseCommandLine(argc, argv, error);
-  if (!parsed) {
-    return Fail(std::cerr,
-                std::string(kToolName) + ": " + error + " (see " + kToolName + " --help)");
+  if (!parsed) return usage(error);
+  if (parsed->version) {
+    std::cout << kToolName << ' ' << kToolVersion << '\n';
+    return kExitOk;
   }
   if (parsed->command.empty()) {
     if (parsed->help) {
       PrintToolHelp(std::cout);
       return kExitOk;
     }
-    return Fail(std::cerr,
-                std::string(kToolName) + ": no command given (see " + kToolName + " --help)");
+    return usage("no command given");
   }
   const Command* command = FindCommand(parsed->command);
-  if (command == nullptr) {
-    return Fail(std::cerr, std::string(kToolName) + ": unknown command '" + parsed->command +
-                               "' (see " + kToolName + " --help)");
-  }
+  if (command == nullptr) return usage("unknown command '" + parsed->command + "'");
   if (parsed->help) {
     PrintCommandHelp(std::cout, *command);
     return kExitOk;
   }
+  Invocation inv{parsed->options, parsed->args, std::cout, std::cerr, record};
   if (!parsed->options.directory.empty() && !SetCurrentDir(parsed->options.directory)) {
-    return Fail(std::cerr, std::string(kToolName) + ": cannot change to the directory '" +
-                               parsed->options.directory + "'");
+    return ToolFailure(inv, "cannot change to the directory '" + parsed->options.directory + "'");
   }
-  if (parsed->options.demo && !PrepareDemoDirectory(parsed->options.directory, std::cerr)) {
-    return kExitBadInput;
+  if (parsed->options.demo) {
+    std::ostringstream why;
+    if (!PrepareDemoDirectory(parsed->options.directory, why)) {
+      // Its line starts with the tool's name and "--demo:"; it becomes the reason.
+      std::string reason = why.str();
+      while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+      if (reason.rfind(std::string(kToolName) + " ", 0) == 0) reason.erase(0, sizeof kToolName);
+      return ToolFailure(inv, reason);
+    }
   }
   // As the application's start does: the key word file of the working directory.
   SetConfiguredKeyword(LoadKeyword("."));
-  Invocation inv{parsed->options, parsed->args, std::cout, std::cerr};
   int status = command->run(inv);
+  // Every failure has its document; one that none of the steps wrote still gets one.
+  if (inv.options.json && !record.documentWritten) {
+    WriteDocument(inv, status == kExitOk ? Json{{"ok", true}}
+                                         : ErrorJson("", parsed->command + " failed", status));
+  }
   std::cout.flush();
   return status;
 }

@@ -13,17 +13,8 @@
 
 namespace qv::cli {
 
-int MatchDevice(const Invocation& inv, PacketPort& port, const std::string& device,
-                MatchResult& out) {
-  // A catalogue that cannot be written ends the walk as one that cannot be opened.
-  const bool written = WriteCatalogue(".");
-  std::vector<std::string> names;
-  if (SearchDevices(inv, port, names) < 0) return kExitDeviceFailed;
-  if (std::find(names.begin(), names.end(), device) == names.end()) {
-    inv.err << kToolName << ": " << device << " did not answer the search\n";
-    return kExitDeviceFailed;
-  }
-  if (!ReadDeviceIdentity(inv, port, device, out.deviceRec)) return kExitDeviceFailed;
+int WalkForDevice(const Invocation& inv, PacketPort& port, const std::string& device, bool written,
+                  MatchResult& out) {
   TargetDevice target(port);
   const CatalogueWalk walk = WalkCatalogue(target, out.deviceRec, "", written);
   switch (walk.result) {
@@ -35,9 +26,25 @@ int MatchDevice(const Invocation& inv, PacketPort& port, const std::string& devi
       out.file.reset();
       return kExitOk;
     default:
-      inv.err << kMsgCatalogNotFound << '\n';
-      return kExitDeviceFailed;
+      return Failure(inv, kExitDeviceFailed, kMsgCatalogNotFound,
+                     "Bin.id: the catalogue of the folder's images could not be written or read"
+                     " (for " +
+                         device + ")");
   }
+}
+
+int MatchDevice(const Invocation& inv, PacketPort& port, const std::string& device,
+                MatchResult& out) {
+  // A catalogue that cannot be written ends the walk as one that cannot be opened.
+  const bool written = WriteCatalogue(".");
+  std::vector<std::string> names;
+  if (SearchDevices(inv, port, names) < 0) return kExitDeviceFailed;
+  if (std::find(names.begin(), names.end(), device) == names.end()) {
+    return Failure(inv, kExitDeviceFailed, kMsgAccessTargetError,
+                   device + " did not answer the search");
+  }
+  if (!ReadDeviceIdentity(inv, port, device, out.deviceRec)) return kExitDeviceFailed;
+  return WalkForDevice(inv, port, device, written, out);
 }
 
 }  // namespace qv::cli

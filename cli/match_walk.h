@@ -22,8 +22,14 @@ struct MatchResult {
 // The whole pairing for `device`. kExitOk with `out` filled (out.file empty when no image
 // suits); otherwise the exit status after the reason was written on inv.err: the catalogue
 // could not be written or opened, the search failed, the device did not answer the search
-// or gave no identity (all kExitDeviceFailed).
+// or gave no identity (all kExitDeviceFailed, reported as the run's failure).
 int MatchDevice(const Invocation& inv, PacketPort& port, const std::string& device,
                 MatchResult& out);
+
+// The walk alone, for out.deviceRec already read; `written` tells whether the catalogue was
+// written. kExitOk with out.file set or empty; kExitDeviceFailed (reported) when the
+// catalogue could not be opened.
+int WalkForDevice(const Invocation& inv, PacketPort& port, const std::string& device, bool written,
+                  MatchResult& out);
 
 }  // namespace qv::cli

@@ -1,82 +1,71 @@
 #include "cli/options.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace qv::cli {
 namespace {
 
-enum class Takes { kNothing, kValue };
-
-struct OptionSpec {
-  const char* short_name;  // "" when none
-  const char* long_name;
-  Takes takes;
+// Codes of the options that have no short letter.
+enum : int {
+  kOptJson = 256,
+  kOptPace,
+  kOptDemo,
+  kOptProgress,
+  kOptNoConfirm,
+  kOptAll,
+  kOptJobs,
 };
 
-constexpr OptionSpec kOptions[] = {
-    {"-C", "--directory", Takes::kValue}, {"-i", "--interface", Takes::kValue},
-    {"-y", "--yes", Takes::kNothing},     {"", "--json", Takes::kNothing},
-    {"", "--pace-ms", Takes::kValue},     {"", "--demo", Takes::kNothing},
-    {"", "--all", Takes::kNothing},       {"", "--jobs", Takes::kValue},
-    {"-h", "--help", Takes::kNothing},
+// "-": words that are no option come back in order as code 1, whatever POSIXLY_CORRECT says;
+// ":": a missing value comes back as ':'.
+constexpr char kShort[] = "-:C:i:yhVqvl";
+
+const option kLong[] = {
+    {"directory", required_argument, nullptr, 'C'},
+    {"interface", required_argument, nullptr, 'i'},
+    {"yes", no_argument, nullptr, 'y'},
+    {"json", no_argument, nullptr, kOptJson},
+    {"pace-ms", required_argument, nullptr, kOptPace},
+    {"demo", no_argument, nullptr, kOptDemo},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"progress", required_argument, nullptr, kOptProgress},
+    {"no-confirm", no_argument, nullptr, kOptNoConfirm},
+    {"all", no_argument, nullptr, kOptAll},
+    {"jobs", required_argument, nullptr, kOptJobs},
+    {"long", no_argument, nullptr, 'l'},
+    {nullptr, 0, nullptr, 0},
 };
 
-const OptionSpec* FindOption(std::string_view word) {
-  for (const OptionSpec& o : kOptions) {
-    if (word == o.long_name || (*o.short_name && word == o.short_name)) return &o;
-  }
-  return nullptr;
-}
-
-bool ParseCount(const std::string& text, unsigned& out) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+bool ParseCount(const char* text, unsigned long max, unsigned& out) {
+  const std::string_view s = text;
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) return false;
   errno = 0;
-  unsigned long v = std::strtoul(text.c_str(), nullptr, 10);
-  if (errno != 0 || v > 3600000) return false;
+  const unsigned long v = std::strtoul(text, nullptr, 10);
+  if (errno != 0 || v > max) return false;
   out = static_cast<unsigned>(v);
   return true;
 }
 
-bool Apply(const OptionSpec& o, const std::string& value, ParsedCommandLine& p,
-           std::string& error) {
-  const std::string_view name = o.long_name;
-  if (name == "--directory") {
-    if (value.empty()) {
-      error = "option --directory needs a directory";
-      return false;
-    }
-    p.options.directory = value;
-  } else if (name == "--interface") {
-    p.options.interface = value;
-  } else if (name == "--yes") {
-    p.options.yes = true;
-  } else if (name == "--json") {
-    p.options.json = true;
-  } else if (name == "--demo") {
-    p.options.demo = true;
-  } else if (name == "--all") {
-    p.options.all = true;
-  } else if (name == "--jobs") {
-    unsigned n = 0;
-    if (!ParseCount(value, n) || n == 0) {
-      error = "option --jobs needs a number of sessions of at least 1, not '" + value + "'";
-      return false;
-    }
-    p.options.jobs = n;
-  } else if (name == "--help") {
-    p.help = true;
-  } else if (name == "--pace-ms") {
-    unsigned ms = 0;
-    if (!ParseCount(value, ms)) {
-      error =
-          "option --pace-ms needs a number of milliseconds from 0 to 3600000, not '" + value + "'";
-      return false;
-    }
-    p.options.pace_ms = ms;
+// The option as the user wrote it, for messages: "--json=1" gives "--json".
+std::string WrittenOption(const char* word) {
+  std::string s = word ? word : "";
+  if (size_t eq = s.find('='); s.rfind("--", 0) == 0 && eq != std::string::npos) s.resize(eq);
+  return s;
+}
+
+std::string ShortName(int code) {
+  for (const option& o : kLong) {
+    if (o.name && o.val == code) return std::string("--") + o.name;
   }
-  return true;
+  return std::string("-") + static_cast<char>(code);
 }
 
 }  // namespace
@@ -84,46 +73,132 @@ bool Apply(const OptionSpec& o, const std::string& value, ParsedCommandLine& p,
 std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* argv,
                                                   std::string& error) {
   ParsedCommandLine p;
-  bool options_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string word = argv[i];
-    if (options_ended || word.empty() || word[0] != '-' || word == "-") {
-      if (p.command.empty()) {
-        p.command = word;
-      } else {
-        p.args.push_back(word);
+  // getopt_long may reorder its array: give it a copy.
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
+  args.push_back(nullptr);
+  auto word = [&p](const char* w) {
+    if (p.command.empty()) {
+      p.command = w;
+    } else {
+      p.args.push_back(w);
+    }
+  };
+  opterr = 0;
+  optind = 0;  // a full reset of getopt's state
+  for (;;) {
+    const int code = getopt_long(argc, args.data(), kShort, kLong, nullptr);
+    if (code == -1) break;
+    const char* written = optind > 0 && optind <= argc ? args[optind - 1] : "";
+    switch (code) {
+      case 1:
+        word(optarg);
+        break;
+      case 'C':
+        if (*optarg == '\0') {
+          error = "option --directory needs a directory";
+          return std::nullopt;
+        }
+        p.options.directory = optarg;
+        break;
+      case 'i':
+        p.options.interface = optarg;
+        break;
+      case 'y':
+        p.options.yes = true;
+        break;
+      case 'h':
+        p.help = true;
+        break;
+      case 'V':
+        p.version = true;
+        break;
+      case 'q':
+        p.options.quiet = true;
+        break;
+      case 'v':
+        p.options.verbose = true;
+        break;
+      case 'l':
+        p.options.longList = true;
+        break;
+      case kOptJson:
+        p.options.json = true;
+        break;
+      case kOptDemo:
+        p.options.demo = true;
+        break;
+      case kOptNoConfirm:
+        p.options.noConfirm = true;
+        break;
+      case kOptAll:
+        p.options.all = true;
+        break;
+      case kOptPace: {
+        unsigned ms = 0;
+        if (!ParseCount(optarg, 3600000, ms)) {
+          error = "option --pace-ms needs a number of milliseconds from 0 to 3600000, not '" +
+                  std::string(optarg) + "'";
+          return std::nullopt;
+        }
+        p.options.pace_ms = ms;
+        break;
       }
-      continue;
-    }
-    if (word == "--") {
-      options_ended = true;
-      continue;
-    }
-    std::string name = word, value;
-    bool inline_value = false;
-    if (size_t eq = word.find('='); word.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = word.substr(0, eq);
-      value = word.substr(eq + 1);
-      inline_value = true;
-    }
-    const OptionSpec* o = FindOption(name);
-    if (o == nullptr) {
-      error = "unknown option '" + word + "'";
-      return std::nullopt;
-    }
-    if (o->takes == Takes::kValue && !inline_value) {
-      if (i + 1 >= argc) {
-        error = "option " + name + " needs a value";
+      case kOptJobs: {
+        unsigned n = 0;
+        if (!ParseCount(optarg, 1024, n) || n == 0) {
+          error = "option --jobs needs a number of sessions from 1 to 1024, not '" +
+                  std::string(optarg) + "'";
+          return std::nullopt;
+        }
+        p.options.jobs = n;
+        break;
+      }
+      case kOptProgress: {
+        const std::string_view mode = optarg;
+        if (mode == "auto") {
+          p.options.progress = ProgressMode::kAuto;
+        } else if (mode == "lines") {
+          p.options.progress = ProgressMode::kLines;
+        } else if (mode == "json") {
+          p.options.progress = ProgressMode::kJson;
+        } else if (mode == "none") {
+          p.options.progress = ProgressMode::kNone;
+        } else {
+          error =
+              "option --progress takes auto, lines, json or none, not '" + std::string(mode) + "'";
+          return std::nullopt;
+        }
+        break;
+      }
+      case ':':
+        error = "option " + ShortName(optopt) + " needs a value";
         return std::nullopt;
-      }
-      value = argv[++i];
-    } else if (o->takes == Takes::kNothing && inline_value) {
-      error = "option " + name + " takes no value";
-      return std::nullopt;
+      default:  // '?'
+        if (optopt != 0 && std::strchr(written, '=') != nullptr &&
+            std::string_view(written).rfind("--", 0) == 0) {
+          error = "option " + WrittenOption(written) + " takes no value";
+        } else if (optopt != 0 && std::string_view(written).rfind("--", 0) != 0) {
+          error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+        } else {
+          error = "unknown option '" + std::string(written) + "'";
+        }
+        return std::nullopt;
     }
-    if (!Apply(*o, value, p, error)) return std::nullopt;
   }
+  // After "--": the remaining words, in order.
+  for (int i = optind; i < argc; ++i) word(args[static_cast<size_t>(i)]);
+  if (p.options.quiet) p.options.progress = ProgressMode::kNone;
   return p;
+}
+
+bool WantsJson(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view w = argv[i];
+    if (w == "--") return false;
+    if (w == "--json") return true;
+  }
+  return false;
 }
 
 }  // namespace qv::cli

@@ -9,7 +9,7 @@
 namespace qv::cli {
 namespace {
 
-constexpr int kSearchLongestSeconds = 12;
+constexpr int kSearchRoundSeconds = 6;
 
 }  // namespace
 
@@ -41,6 +41,18 @@ void StatusLine::Show(const std::string& text) {
   out_.write(draw.data(), static_cast<std::streamsize>(draw.size()));
   last_ = text;
   out_.flush();
+}
+
+void StatusLine::Clear() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (open_) {
+    std::string wipe = "\r" + std::string(drawn_, ' ') + "\r";
+    out_.write(wipe.data(), static_cast<std::streamsize>(wipe.size()));
+    out_.flush();
+  }
+  open_ = false;
+  drawn_ = 0;
+  last_.clear();
 }
 
 void StatusLine::End() {
@@ -76,8 +88,13 @@ void Ticker::Stop() {
 }
 
 std::string SearchCountdownText(int elapsedSeconds) {
-  const int left = std::max(0, kSearchLongestSeconds - elapsedSeconds);
-  return "Searching for devices (6 to 12 s): " + std::to_string(left) + " s left";
+  if (elapsedSeconds <= kSearchRoundSeconds) {
+    return "Searching for devices under type 0x0000: " +
+           std::to_string(kSearchRoundSeconds - elapsedSeconds) + " s left";
+  }
+  const int left = std::max(0, 2 * kSearchRoundSeconds - elapsedSeconds);
+  return "Nobody answered under 0x0000; searching under 0x8888: " + std::to_string(left) +
+         " s left";
 }
 
 std::string IdentityWaitText(const std::string& device, int elapsedSeconds) {
@@ -89,25 +106,6 @@ std::string ProgressBar(int pos, int width) {
   const int full = pos * width / 100;
   return "[" + std::string(static_cast<size_t>(full), '#') +
          std::string(static_cast<size_t>(width - full), '.') + "]";
-}
-
-std::string UpgradeLineText(const std::string& status, int pos, const std::string& percent) {
-  std::string line = status;
-  if (!line.empty()) line += ' ';
-  line += ProgressBar(pos);
-  if (!percent.empty()) line += ' ' + percent;
-  return line;
-}
-
-void CliProgressDisplay::UpdateData() {
-  if (shownPos_ != pos_ || shownStatus_ != m_strStatus || shownPercent_ != m_strPercent) {
-    shownText_ = UpgradeLineText(m_strStatus, pos_, m_strPercent);
-    shownPos_ = pos_;
-    shownStatus_ = m_strStatus;
-    shownPercent_ = m_strPercent;
-  }
-  // Shown even when unchanged: the line may have been ended or used for another text since.
-  line_.Show(shownText_);
 }
 
 }  // namespace qv::cli

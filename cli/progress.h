@@ -1,6 +1,6 @@
 // What quorvel-cli shows on standard error while it waits: a countdown during the device
-// search, a line while an identity read waits, and during an upgrade the engine's phase
-// text, a bar and its percentage.
+// search and a line while an identity read waits (an upgrade's progress is in
+// cli/upgrade_progress.h).
 //
 // On a terminal the line is redrawn in place (carriage return, padded over the old text)
 // and ended when the wait ends; elsewhere (a pipe, a file) each new text is one plain line.
@@ -13,8 +13,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include "protocol/upgrade_engine.h"
 
 namespace qv::cli {
 
@@ -31,6 +29,8 @@ class StatusLine {
   void Show(const std::string& text);
   // Ends an in-place line with a line end so that later output starts on a fresh line.
   void End();
+  // Wipes an in-place line (the wait it showed is over); nothing elsewhere.
+  void Clear();
 
  private:
   std::mutex mu_;
@@ -61,31 +61,13 @@ class Ticker {
   std::thread thread_;
 };
 
-// The search's countdown text: the search takes six to twelve seconds, so the count starts
-// at twelve and stays at 0 once it gets there.
+// The search's countdown text. The search asks under type 0x0000 for six seconds and, only
+// when nobody answered, under 0x8888 for six more: the count runs from 6 for the first
+// round (0 at its sixth second), then counts the second round down to 0.
 std::string SearchCountdownText(int elapsedSeconds);
 // The identity read's waiting text for `device`.
 std::string IdentityWaitText(const std::string& device, int elapsedSeconds);
 // The bar at `pos` (0 to 100, clamped) `width` cells wide: "[#####.....]".
 std::string ProgressBar(int pos, int width = 30);
-// One upgrade line: the status text, the bar and the percentage text.
-std::string UpgradeLineText(const std::string& status, int pos, const std::string& percent);
-
-// The engine's progress display on a StatusLine.
-class CliProgressDisplay final : public ProgressDisplay {
- public:
-  explicit CliProgressDisplay(StatusLine& line) : line_(line) {}
-  void SetPosition(int pos) override { pos_ = pos; }
-  void UpdateData() override;
-  int position() const { return pos_; }
-
- private:
-  StatusLine& line_;
-  int pos_ = 0;
-  // What the line was last built from: the engine reports after every block, and the text
-  // changes about once in five.
-  std::string shownStatus_, shownPercent_, shownText_;
-  int shownPos_ = -1;
-};
 
 }  // namespace qv::cli

@@ -90,8 +90,13 @@ class PacketPort {
   uint32_t SendPauseMs() const { return sendPauseMs_; }
   // The type-field setting (0: 0x0000, 1: 0x8888) the last device search ended with; new
   // sessions start under it.
-  void SetSearchTypeMode(uint16_t mode) { searchTypeMode_ = mode; }
+  void SetSearchTypeMode(uint16_t mode) {
+    searchTypeMode_ = mode;
+    searchTypeKnown_ = true;
+  }
   uint16_t SearchTypeMode() const { return searchTypeMode_; }
+  // True once a search (or an identity read under either type) has set the type field.
+  bool SearchTypeKnown() const { return searchTypeKnown_; }
 
   void SetLinkListener(LinkListener listener) { linkListener_ = std::move(listener); }
   bool LinkDown() const { return linkDown_; }
@@ -135,6 +140,7 @@ class PacketPort {
   uint64_t armCount_ = 0;
   uint32_t sendPauseMs_ = kDefaultSendPauseMs;
   uint16_t searchTypeMode_ = 0;
+  bool searchTypeKnown_ = false;
   uint64_t framesSent_ = 0;
   bool linkDown_ = false;
   LinkListener linkListener_;

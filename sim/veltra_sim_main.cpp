@@ -4,6 +4,7 @@
 // script made; it refuses any other interface (sim/serving_guard.h). One thread: the
 // driver completes reads in the background and signals their events; this loop waits on
 // them, hands each frame to every device and sends the replies when their delays are over.
+#include <getopt.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -44,26 +45,29 @@ struct Options {
   bool log = false;
 };
 
+constexpr char kName[] = "veltra-sim";
+constexpr char kVersion[] = "2.02";
+
 void PrintHelp() {
   std::printf(
-      "usage: veltra-sim --interface NAME --device DESC [--device DESC ...] [options]\n"
-      "\n"
+      "Usage: veltra-sim --interface=NAME --device=DESC [--device=DESC]... [OPTION]...\n"
       "Answers the upgrade protocol as one or more emulated devices on NAME. Run it only on\n"
       "a veth end inside a network namespace made by the project's test or lab scripts; it\n"
       "refuses any interface that is not a veth end inside a named namespace.\n"
       "\n"
-      "options:\n"
-      "  -i, --interface NAME    the interface to serve (required)\n"
-      "  -d, --device DESC       an emulated device (repeat for several), e.g.\n"
+      "Options:\n"
+      "  -i, --interface=NAME    the interface to serve (required)\n"
+      "  -d, --device=DESC       an emulated device (repeat for several), e.g.\n"
       "                          mac=0a:4d:71:00:00:01,image=a.bin,latency=5\n"
-      "  --seed N                base seed of the loss draws; device k (0 = first) uses N + k\n"
-      "                          unless its DESC gives seed= (default 1)\n"
-      "  --flash-out FILE        write each device's flash to FILE after every accepted\n"
+      "      --seed=N            base seed of the loss draws; device k (0 = first) uses\n"
+      "                          N + k unless its DESC gives seed= (default 1)\n"
+      "      --flash-out=FILE    write each device's flash to FILE after every accepted\n"
       "                          reset and at exit; with several devices FILE.<mac digits>\n"
-      "  --flash-range ADDR:LEN  write LEN bytes from linear address ADDR instead of the\n"
-      "                          written extent (numbers decimal or 0x-hex)\n"
-      "  --log                   one line per frame received and sent, on standard output\n"
+      "      --flash-range=ADDR:LEN  write LEN bytes from linear address ADDR instead of\n"
+      "                          the written extent (numbers decimal or 0x-hex)\n"
+      "      --log               one line per frame received and sent, on standard output\n"
       "  -h, --help              this text\n"
+      "  -V, --version           the version\n"
       "\n"
       "DESC is a comma-separated list of items:\n%s"
       "\n"
@@ -82,57 +86,77 @@ bool ParseNumber(const std::string& text, uint32_t& out) {
   return true;
 }
 
-// 0 to run, 1 to exit 0 (help shown), 2 on a bad command line (reason printed).
+// One line on standard error, prefixed with the program's name; the exit status of a bad
+// command line.
+int BadUsage(const std::string& what) {
+  std::fprintf(stderr, "%s: %s (see --help)\n", kName, what.c_str());
+  return 2;
+}
+
+// 0 to run, 1 to exit 0 (help or version shown), 2 on a bad command line (one line printed).
+// getopt_long, as quorvel-cli parses its own.
 int ParseArgs(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "-h" || a == "--help") {
-      PrintHelp();
-      return 1;
-    } else if (a == "-i" || a == "--interface") {
-      if (!value(o.interface)) break;
-    } else if (a == "-d" || a == "--device") {
-      if (!value(v)) break;
-      o.devices.push_back(v);
-    } else if (a == "--seed") {
-      uint32_t s;
-      if (!value(v) || !ParseNumber(v, s)) {
-        std::fprintf(stderr, "veltra-sim: bad --seed\n");
-        return 2;
+  enum : int { kSeed = 256, kFlashOut, kFlashRange, kLog };
+  static const option kLong[] = {
+      {"interface", required_argument, nullptr, 'i'},
+      {"device", required_argument, nullptr, 'd'},
+      {"seed", required_argument, nullptr, kSeed},
+      {"flash-out", required_argument, nullptr, kFlashOut},
+      {"flash-range", required_argument, nullptr, kFlashRange},
+      {"log", no_argument, nullptr, kLog},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  opterr = 0;
+  optind = 0;
+  for (;;) {
+    const int code = getopt_long(argc, argv, "+:i:d:hV", kLong, nullptr);
+    if (code == -1) break;
+    const std::string v = optarg ? optarg : "";
+    switch (code) {
+      case 'h':
+        PrintHelp();
+        return 1;
+      case 'V':
+        std::printf("%s %s\n", kName, kVersion);
+        return 1;
+      case 'i':
+        o.interface = v;
+        break;
+      case 'd':
+        o.devices.push_back(v);
+        break;
+      case kSeed: {
+        uint32_t s;
+        if (!ParseNumber(v, s)) return BadUsage("bad --seed '" + v + "'");
+        o.seed = s;
+        break;
       }
-      o.seed = s;
-    } else if (a == "--flash-out") {
-      if (!value(o.flashOut)) break;
-    } else if (a == "--flash-range") {
-      size_t colon;
-      if (!value(v) || (colon = v.find(':')) == std::string::npos ||
-          !ParseNumber(v.substr(0, colon), o.rangeStart) ||
-          !ParseNumber(v.substr(colon + 1), o.rangeLength)) {
-        std::fprintf(stderr, "veltra-sim: bad --flash-range (ADDR:LEN)\n");
-        return 2;
+      case kFlashOut:
+        o.flashOut = v;
+        break;
+      case kFlashRange: {
+        const size_t colon = v.find(':');
+        if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), o.rangeStart) ||
+            !ParseNumber(v.substr(colon + 1), o.rangeLength)) {
+          return BadUsage("bad --flash-range '" + v + "' (ADDR:LEN)");
+        }
+        o.haveRange = true;
+        break;
       }
-      o.haveRange = true;
-    } else if (a == "--log") {
-      o.log = true;
-    } else {
-      std::fprintf(stderr, "veltra-sim: unknown option '%s' (see --help)\n", a.c_str());
-      return 2;
+      case kLog:
+        o.log = true;
+        break;
+      case ':':
+        return BadUsage(std::string("option ") + argv[optind - 1] + " needs a value");
+      default:
+        return BadUsage(std::string("unknown option '") + argv[optind - 1] + "'");
     }
   }
-  if (o.interface.empty()) {
-    std::fprintf(stderr, "veltra-sim: --interface NAME is required (see --help)\n");
-    return 2;
-  }
-  if (o.devices.empty()) {
-    std::fprintf(stderr, "veltra-sim: give at least one --device (see --help)\n");
-    return 2;
-  }
+  if (optind < argc) return BadUsage(std::string("unexpected word '") + argv[optind] + "'");
+  if (o.interface.empty()) return BadUsage("--interface NAME is required");
+  if (o.devices.empty()) return BadUsage("give at least one --device");
   return 0;
 }
 

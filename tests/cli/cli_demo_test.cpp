@@ -1,12 +1,21 @@
 // quorvel-cli's wire commands run as a user runs them, with --demo: the in-process virtual
 // wire and its two emulated devices, on real time. Each test's folder holds small images of
 // the demonstration set (so --demo writes none) and uploads run with --pace-ms 0, so a run
-// takes a fraction of a second; only the device search takes its six seconds.
+// takes a fraction of a second; only the device search takes its six seconds. The
+// interrupt tests pace their uploads so that a signal lands during the writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/demo_images.h"
@@ -21,6 +30,7 @@ using test::CliResult;
 using test::Json;
 using test::ParseJson;
 using test::RunCli;
+using test::Slurp;
 
 constexpr size_t kSmallImage = 1024;  // two blocks
 
@@ -52,19 +62,27 @@ TEST_F(DemoCliTest, ListPrintsSortedNamesAndCountsDownInPlainLines) {
   CliResult r = Run({"list"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "ZK000001\nZK000002\n");
-  // Not a terminal: one plain line a second, no carriage returns.
-  EXPECT_NE(r.err.find("12 s left\n"), std::string::npos) << r.err;
+  // Not a terminal: one plain line a second, no carriage returns; the devices answered
+  // under 0x0000, so the count never speaks of the second round.
+  EXPECT_NE(r.err.find("0x0000: 6 s left\n"), std::string::npos) << r.err;
   EXPECT_GE(CountLines(r.err, " s left\n"), 5u) << r.err;
+  EXPECT_EQ(r.err.find("0x8888"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find('\r'), std::string::npos);
 
-  CliResult j = Run({"--json", "list"});
+  CliResult j = Run({"--json", "-q", "list", "--long"});
   ASSERT_EQ(j.status, 0) << j.err;
+  EXPECT_EQ(j.err, "");  // -q: no countdown, no waiting lines
   std::optional<Json> doc = ParseJson(j.out);
   ASSERT_TRUE(doc) << j.out;
-  ASSERT_EQ(doc->At("devices").items.size(), 2u);
-  EXPECT_EQ(doc->At("devices")[1].At("name").str, "ZK000002");
-  EXPECT_EQ(doc->At("devices")[1].At("mac").str, "0a:4d:71:00:00:02");
-  EXPECT_EQ(doc->At("devices")[1].At("type").str, "0x0000");
+  ASSERT_EQ((*doc)["devices"].size(), 2u);
+  const Json& second = (*doc)["devices"][1];
+  EXPECT_EQ(second["name"], "ZK000002");
+  EXPECT_EQ(second["mac"], "0a:4d:71:00:00:02");
+  EXPECT_EQ(second["type"], "0x0000");
+  EXPECT_EQ(second["version"], "0300");
+  EXPECT_EQ(second["image"], OldImage());  // the walk pairs by hardware, not by version
+  EXPECT_EQ((*doc)["devices"][0]["model"], "VELTRA R100");
+  EXPECT_EQ((*doc)["devices"][0]["image"], NewImage());
 }
 
 TEST_F(DemoCliTest, IdentityPrintsTheRecordWithoutADate) {
@@ -75,16 +93,20 @@ TEST_F(DemoCliTest, IdentityPrintsTheRecordWithoutADate) {
   EXPECT_NE(r.out.find("\nVersion : 0300\n"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("Reading the identity of ZK000002"), std::string::npos);
 
-  CliResult j = Run({"--json", "identity", "ZK000001"});
-  ASSERT_EQ(j.status, 0) << j.err;
-  std::optional<Json> doc = ParseJson(j.out);
-  ASSERT_TRUE(doc) << j.out;
-  EXPECT_EQ(doc->At("identity").At("version").str, "0105");
-  EXPECT_EQ(doc->At("identity").At("idTextString").str, "VELTRA R100");
+  // The MAC that list --json prints, in three spellings, names the same device.
+  for (const char* mac : {"0a:4d:71:00:00:01", "0A-4D-71-00-00-01", "0A:4d:71:00:00:01"}) {
+    CliResult j = Run({"--json", "identity", mac});
+    ASSERT_EQ(j.status, 0) << mac << j.err;
+    std::optional<Json> doc = ParseJson(j.out);
+    ASSERT_TRUE(doc) << j.out;
+    EXPECT_EQ((*doc)["device"], "ZK000001");
+    EXPECT_EQ((*doc)["identity"]["version"], "0105");
+    EXPECT_EQ((*doc)["identity"]["idTextString"], "VELTRA R100");
+  }
 }
 
 TEST_F(DemoCliTest, MatchChoosesTheImageThatSuitsTheDevice) {
-  CliResult r = Run({"match", "ZK000001"});
+  CliResult r = Run({"match", "0a-4d-71-00-00-01"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, NewImage() + "\n0105\n0201\n");
   // The catalogue was rewritten with both images.
@@ -94,21 +116,52 @@ TEST_F(DemoCliTest, MatchChoosesTheImageThatSuitsTheDevice) {
 TEST_F(DemoCliTest, UpgradeSucceedsWithProgressAndItsOutcomeInJson) {
   CliResult r = Run({"--pace-ms", "0", "upgrade", "ZK000001", NewImage()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Aggiornamento riuscito !\n");
+  EXPECT_EQ(r.out, "Aggiornamento riuscito !\nZK000001: 0105 -> 0201\n");
   EXPECT_NE(r.err.find("Aggiornamento in corso... ["), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Verifica dispositivo... ["), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("%\n"), std::string::npos);
+  EXPECT_NE(r.err.find("Aggiornamento riuscito [" + std::string(30, '#') + "] 100 %"),
+            std::string::npos)
+      << r.err;
 
   CliResult j = Run({"--json", "--pace-ms", "0", "upgrade", "ZK000001", NewImage()});
   ASSERT_EQ(j.status, 0) << j.err;
   std::optional<Json> doc = ParseJson(j.out);
   ASSERT_TRUE(doc) << j.out;
-  EXPECT_EQ(doc->At("outcome").str, "done");
-  EXPECT_TRUE(doc->At("ok").boolean);
-  EXPECT_EQ(doc->At("result").number, 0);
-  EXPECT_EQ(doc->At("framesSent").number, 6);  // start, 2 writes, 2 verifies, reset
-  EXPECT_GE(doc->At("seconds").number, 0);
-  EXPECT_EQ(doc->At("message").str, "Aggiornamento riuscito !");
+  EXPECT_EQ((*doc)["outcome"], "done");
+  EXPECT_EQ((*doc)["ok"], true);
+  EXPECT_EQ((*doc)["result"], 0);
+  EXPECT_EQ((*doc)["framesSent"], 6);  // start, 2 writes, 2 verifies, reset
+  EXPECT_GE((*doc)["seconds"].get<double>(), 0);
+  EXPECT_EQ((*doc)["message"], "Aggiornamento riuscito !");
+  EXPECT_EQ((*doc)["versionAfter"], "0201");
+  EXPECT_EQ((*doc)["confirmed"], true);
+
+  CliResult skip =
+      Run({"--json", "--no-confirm", "--pace-ms", "0", "upgrade", "ZK000001", NewImage()});
+  ASSERT_EQ(skip.status, 0) << skip.err;
+  EXPECT_TRUE((*ParseJson(skip.out))["versionAfter"].is_null());
+  EXPECT_EQ((*ParseJson(skip.out))["confirmed"], false);
+}
+
+TEST_F(DemoCliTest, JsonProgressLinesRiseAndEndAt100) {
+  CliResult r =
+      Run({"--progress=json", "--pace-ms", "0", "upgrade", "0A-4D-71-00-00-01", NewImage()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<Json> lines;
+  std::istringstream err(r.err);
+  for (std::string line; std::getline(err, line);) {
+    std::optional<Json> doc = ParseJson(line);
+    ASSERT_TRUE(doc) << "not a JSON line: " << line;
+    lines.push_back(*doc);
+  }
+  ASSERT_GE(lines.size(), 3u);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_GE(lines[i]["percent"], lines[i - 1]["percent"]);
+  }
+  EXPECT_EQ(lines.back()["percent"], 100);
+  EXPECT_EQ(lines.back()["device"], "ZK000001");
+  EXPECT_EQ(lines.back()["total"], 2 * kSmallImage);
+  EXPECT_EQ(lines.back()["done"], 2 * kSmallImage);
 }
 
 TEST_F(DemoCliTest, AnOlderImageIsRefusedWithoutATerminalUnlessYes) {
@@ -118,12 +171,13 @@ TEST_F(DemoCliTest, AnOlderImageIsRefusedWithoutATerminalUnlessYes) {
   EXPECT_EQ(refused.err.find("Aggiornamento in corso"), std::string::npos);
   std::optional<Json> doc = ParseJson(refused.out);
   ASSERT_TRUE(doc) << refused.out;
-  EXPECT_EQ(doc->At("outcome").str, "refused");
-  EXPECT_EQ(doc->At("framesSent").number, 0);
+  EXPECT_EQ((*doc)["outcome"], "refused");
+  EXPECT_EQ((*doc)["ok"], false);
+  EXPECT_EQ((*doc)["framesSent"], 0);
 
   CliResult yes = Run({"--yes", "--pace-ms", "0", "upgrade", "ZK000002", OldImage()});
   EXPECT_EQ(yes.status, 0) << yes.err;
-  EXPECT_EQ(yes.out, "Aggiornamento riuscito !\n");
+  EXPECT_EQ(yes.out, "Aggiornamento riuscito !\nZK000002: 0300 -> 0200\n");
 }
 
 TEST_F(DemoCliTest, BadUsageAndUnsuitableInputStopWithStatusTwo) {
@@ -133,9 +187,10 @@ TEST_F(DemoCliTest, BadUsageAndUnsuitableInputStopWithStatusTwo) {
     std::string err;  // a part of the one error line
   } cases[] = {
       {{"identity"}, "expected one DEVICE"},
-      {{"identity", "zk000001"}, "is not a device name"},
-      {{"identity", "ZK00001"}, "is not a device name"},
-      {{"identity", "0A4D7100000G"}, "is not a device name"},
+      {{"identity", "zk000001"}, "is not a device name or MAC address"},
+      {{"identity", "ZK00001"}, "is not a device name or MAC address"},
+      {{"identity", "0A4D7100000G"}, "is not a device name or MAC address"},
+      {{"identity", "0a:4d:71:00:00"}, "is not a device name or MAC address"},
       {{"match", "ZK000001", "extra"}, "expected one DEVICE"},
       {{"list", "extra"}, "takes no arguments"},
       {{"upgrade"}, "expected DEVICE"},
@@ -149,7 +204,98 @@ TEST_F(DemoCliTest, BadUsageAndUnsuitableInputStopWithStatusTwo) {
     EXPECT_EQ(r.status, 2) << c.args[0] << " " << r.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+    // With --json the same failure is one document.
+    std::vector<std::string> json = c.args;
+    json.insert(json.begin(), "--json");
+    std::optional<Json> doc = ParseJson(Run(json).out);
+    ASSERT_TRUE(doc) << c.args[0];
+    EXPECT_EQ((*doc)["ok"], false);
+    EXPECT_EQ((*doc)["status"], 2);
   }
+}
+
+// quorvel-cli run in the background, its output in files of `dir`.
+struct Background {
+  pid_t pid = -1;
+  std::string out, err;
+};
+
+Background Start(const std::string& dir, const std::vector<std::string>& args) {
+  Background b{-1, dir + "/bg.out", dir + "/bg.err"};
+  // A previous run's text must not answer the next run's wait.
+  ::unlink(b.out.c_str());
+  ::unlink(b.err.c_str());
+  b.pid = ::fork();
+  if (b.pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(b.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(b.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(QV_CLI_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(QV_CLI_PATH, argv.data());
+    ::_exit(127);
+  }
+  return b;
+}
+
+// Waits (at most 20 s) for `text` in the file; false when it never came.
+bool AwaitText(const std::string& path, const std::string& text) {
+  for (int i = 0; i < 2000; ++i) {
+    if (Slurp(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+int ExitStatus(pid_t pid) {
+  int st = 0;
+  if (::waitpid(pid, &st, 0) != pid || !WIFEXITED(st)) return -1;
+  return WEXITSTATUS(st);
+}
+
+class DemoInterruptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // 16 KiB: 66 frames at 10 ms, long enough for the signals to land during the writes.
+    for (const DemoImage& image : MakeDemoSet().images) dir_.Write(image.fileName, image.bytes);
+  }
+  Background StartUpgrade() {
+    return Start(dir_.path(), {"--demo", "-C", dir_.path(), "--pace-ms", "10", "upgrade",
+                               "ZK000001", MakeDemoSet().images[0].fileName});
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(DemoInterruptTest, OneRequestOfEachKindDuringTheWritesIsRiddenThrough) {
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(s);
+    Background b = StartUpgrade();
+    ASSERT_TRUE(AwaitText(b.err, "Aggiornamento in corso...")) << Slurp(b.err);
+    ASSERT_EQ(::kill(b.pid, s), 0);
+    EXPECT_EQ(ExitStatus(b.pid), 0) << Slurp(b.err);
+    EXPECT_EQ(Slurp(b.out), "Aggiornamento riuscito !\nZK000001: 0105 -> 0201\n");
+    EXPECT_EQ(CountLines(Slurp(b.err), "twice more within 5 s"), 1u) << Slurp(b.err);
+  }
+}
+
+TEST_F(DemoInterruptTest, ThreeRequestsWithinASecondAbandonBeforeTheReset) {
+  Background b = StartUpgrade();
+  ASSERT_TRUE(AwaitText(b.err, "Aggiornamento in corso...")) << Slurp(b.err);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(::kill(b.pid, SIGINT), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(ExitStatus(b.pid), 130);
+  const std::string err = Slurp(b.err);
+  EXPECT_NE(err.find("ZK000001 is left half-written and must be upgraded again"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("Reseting Target"), std::string::npos) << err;
+  EXPECT_EQ(Slurp(b.out), "");
 }
 
 TEST_F(DemoCliTest, InfoJsonOfADemoImage) {
@@ -157,11 +303,15 @@ TEST_F(DemoCliTest, InfoJsonOfADemoImage) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::optional<Json> doc = ParseJson(r.out);
   ASSERT_TRUE(doc) << r.out;
-  EXPECT_EQ(doc->At("file").str, NewImage());
-  ASSERT_EQ(doc->At("lines").items.size(), 13u);
-  EXPECT_EQ(doc->At("lines")[12].str.rfind("Version : 0201  ", 0), 0u);
-  EXPECT_EQ(doc->At("identity").At("version").str, "0201");
-  EXPECT_EQ(doc->At("identity").At("codeSegment").str, "1000");
+  EXPECT_EQ((*doc)["file"], NewImage());
+  ASSERT_EQ((*doc)["lines"].size(), 13u);
+  // The lines keep the text form; the document's date is ISO 8601.
+  EXPECT_EQ((*doc)["lines"][12].get<std::string>().rfind("Version : 0201  ", 0), 0u);
+  EXPECT_TRUE(
+      std::regex_match((*doc)["date"].get<std::string>(), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}")))
+      << (*doc)["date"];
+  EXPECT_EQ((*doc)["identity"]["version"], "0201");
+  EXPECT_EQ((*doc)["identity"]["codeSegment"], "1000");
 }
 
 TEST_F(DemoCliTest, AdaptersListsTheVirtualWireAlone) {
@@ -169,7 +319,7 @@ TEST_F(DemoCliTest, AdaptersListsTheVirtualWireAlone) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(CountLines(r.out, "\n"), 1u);
   EXPECT_EQ(r.out.rfind("0\t", 0), 0u);
-  EXPECT_NE(r.out.find("\t\\Device\\vwire0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\tvwire0\n"), std::string::npos) << r.out;
 }
 
 // Without -C the demonstration folder is the user's own under $TMPDIR, and one that anybody

@@ -1,5 +1,6 @@
-// quorvel-cli's output pieces: the progress line in and out of a terminal, the bar, the
-// countdown, the JSON documents, and the permission message.
+// quorvel-cli's pieces: the command line, DEVICE words, the wait lines in and out of a
+// terminal, the one progress figure over an upgrade and its views, the JSON documents, the
+// read-back's verdict and the permission message.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -7,15 +8,85 @@
 #include <vector>
 
 #include "cli/binding.h"
+#include "cli/device_ops.h"
 #include "cli/json.h"
+#include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/read_back.h"
+#include "cli/upgrade_progress.h"
+#include "cli/verbose_notices.h"
 #include "tests/cli/json_reader.h"
 
 namespace qv::cli {
 namespace {
 
-using test::Json;
 using test::ParseJson;
+
+std::optional<ParsedCommandLine> Parse(std::vector<std::string> words, std::string& error) {
+  words.insert(words.begin(), "quorvel-cli");
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), error);
+}
+
+TEST(OptionsTest, OptionsStandAnywhereAndDashDashEndsThem) {
+  std::string error;
+  auto p = Parse(
+      {"upgrade", "-y", "ZK000001", "--jobs=4", "a.bin", "--progress", "json", "-qv", "--", "-x"},
+      error);
+  ASSERT_TRUE(p) << error;
+  EXPECT_EQ(p->command, "upgrade");
+  EXPECT_EQ(p->args, (std::vector<std::string>{"ZK000001", "a.bin", "-x"}));
+  EXPECT_TRUE(p->options.yes);
+  EXPECT_EQ(p->options.jobs, 4u);
+  EXPECT_TRUE(p->options.quiet && p->options.verbose);
+  EXPECT_EQ(p->options.progress, ProgressMode::kNone);  // -q wins over --progress
+}
+
+TEST(OptionsTest, BadOptionsAndValuesAreOneLineEach) {
+  const struct {
+    std::vector<std::string> words;
+    std::string error;
+  } cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-Z"}, "unknown option '-Z'"},
+      {{"--json=1"}, "option --json takes no value"},
+      {{"-C"}, "option --directory needs a value"},
+      {{"--pace-ms", "fast"}, "option --pace-ms needs a number"},
+      {{"--jobs", "0"}, "option --jobs needs a number of sessions from 1"},
+      {{"--jobs=many"}, "option --jobs needs a number"},
+      {{"--progress=bars"}, "option --progress takes auto, lines, json or none"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Parse(c.words, error)) << c.words[0];
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(DeviceWordTest, NamesAndMacsInEverySpellingGiveTheListName) {
+  const struct {
+    const char* word;
+    const char* name;  // "" for refused
+  } cases[] = {
+      {"ZK000010", "ZK000010"},
+      {"ZK00a0b1", "ZK00A0B1"},
+      {"0a:4d:71:00:00:01", "ZK000001"},
+      {"0A-4D-71-00-00-01", "ZK000001"},
+      {"0a:4D:71:00:00:01", "ZK000001"},
+      {"0A4D71000001", "ZK000001"},
+      {"02:12:34:56:78:9a", "02123456789A"},
+      {"zk000001", ""},
+      {"ZK00001", ""},
+      {"0A4D7100000G", ""},
+      {"0a:4d:71:00:00", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseDevice(c.word).value_or(""), c.name) << c.word;
+  }
+}
 
 TEST(StatusLineTest, PlainLinesOnlyWhenTheTextChanges) {
   std::ostringstream out;
@@ -24,118 +95,272 @@ TEST(StatusLineTest, PlainLinesOnlyWhenTheTextChanges) {
     for (const char* t : {"a 1 %", "a 1 %", "a 2 %", "b 2 %"}) line.Show(t);
     line.End();
     line.Show("a 2 %");  // after End the same text is new again
+    line.Clear();        // nothing to wipe off a pipe
   }
   EXPECT_EQ(out.str(), "a 1 %\na 2 %\nb 2 %\na 2 %\n");
-  EXPECT_EQ(out.str().find('\r'), std::string::npos);
 }
 
-TEST(StatusLineTest, TerminalRedrawsInPlaceAndClearsALongerText) {
+TEST(StatusLineTest, TerminalRedrawsInPlaceAndClearWipesTheLine) {
   std::ostringstream out;
   StatusLine line(out, /*terminal=*/true);
   line.Show("Searching 12 s");
   line.Show("Searching 12 s");  // already on show: not drawn again
   line.Show("Done");
   line.End();
-  line.End();         // a second End adds nothing
-  line.Show("Done");  // after End the line is gone, so the same text is drawn
-  EXPECT_EQ(out.str(), "\rSearching 12 s\rDone          \rDone\n\rDone");
+  line.End();  // a second End adds nothing
+  line.Show("Wait");
+  line.Clear();
+  EXPECT_EQ(out.str(), "\rSearching 12 s\rDone          \rDone\n\rWait\r    \r");
 }
 
-TEST(ProgressTextTest, BarIsClampedAndProportional) {
-  const struct {
-    int pos;
-    std::string bar;
-  } cases[] = {
-      {-5, "[..........]"}, {0, "[..........]"},   {9, "[..........]"},
-      {55, "[#####.....]"}, {100, "[##########]"}, {250, "[##########]"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ProgressBar(c.pos, 10), c.bar) << c.pos;
-}
-
-TEST(ProgressTextTest, CountdownRunsFromTwelveAndStopsAtZero) {
-  EXPECT_NE(SearchCountdownText(0).find(" 12 s left"), std::string::npos);
-  EXPECT_NE(SearchCountdownText(6).find(" 6 s left"), std::string::npos);
-  EXPECT_NE(SearchCountdownText(40).find(" 0 s left"), std::string::npos);
+TEST(ProgressTextTest, CountdownTellsEachRoundOfTheSearch) {
+  EXPECT_NE(SearchCountdownText(0).find("0x0000: 6 s left"), std::string::npos);
+  EXPECT_NE(SearchCountdownText(6).find("0x0000: 0 s left"), std::string::npos);
+  EXPECT_NE(SearchCountdownText(7).find("0x8888: 5 s left"), std::string::npos);
+  EXPECT_NE(SearchCountdownText(40).find("0x8888: 0 s left"), std::string::npos);
   EXPECT_NE(IdentityWaitText("ZK000001", 3).find("ZK000001... 3 s"), std::string::npos);
+  EXPECT_EQ(ProgressBar(-5, 10), "[..........]");
+  EXPECT_EQ(ProgressBar(55, 10), "[#####.....]");
+  EXPECT_EQ(ProgressBar(250, 10), "[##########]");
 }
 
-TEST(ProgressTextTest, DisplayShowsTheEnginesStatusBarAndPercent) {
+// Records every figure a display shows.
+class RecordingView : public ProgressView {
+ public:
+  void Show(const ProgressFigure& f) override { shown.push_back(f); }
+  void Finish(const ProgressFigure& f, bool done) override {
+    last = f;
+    finishedDone = done;
+  }
+  std::vector<ProgressFigure> shown;
+  ProgressFigure last;
+  bool finishedDone = false;
+};
+
+// What the engine reports for an image of `blocks` blocks of 512 bytes, in its order: the
+// erase text, each write's share, the verify text (still at the writes' share), each
+// verify's share and one more, the reset text and the done text.
+void PlayEngine(ProgressDisplay& d, int blocks) {
+  const uint32_t size = static_cast<uint32_t>(blocks) * 512;
+  d.m_strStatus = "Cancellazione EEPROM...";
+  d.UpdateData();
+  for (int k = 1; k < blocks; ++k) {
+    d.m_strStatus = "Aggiornamento in corso...";
+    d.SetPosition(static_cast<int>(k * 512u * 100u / size));
+    d.UpdateData();
+  }
+  d.m_strStatus = "Verifica dispositivo...";
+  d.UpdateData();
+  for (int k = 1; k < blocks; ++k) {
+    d.SetPosition(static_cast<int>(k * 512u * 100u / size));
+    d.UpdateData();
+  }
+  d.m_strStatus = "Reseting Target...";
+  d.UpdateData();
+  d.m_strStatus = "Aggiornamento riuscito";
+  d.UpdateData();
+}
+
+TEST(UpgradeProgressTest, OneFigureRisesOverWritesAndVerifiesTo100AtTheReset) {
+  for (int blocks : {1, 2, 32, 128}) {
+    SCOPED_TRACE(blocks);
+    RecordingView view;
+    double now = 0;
+    UpgradeProgress p(static_cast<uint64_t>(blocks) * 512, view, [&now] { return now += 0.1; });
+    PlayEngine(p, blocks);
+    p.Finish(true);
+    ASSERT_FALSE(view.shown.empty());
+    for (size_t i = 1; i < view.shown.size(); ++i) {
+      EXPECT_GE(view.shown[i].percent, view.shown[i - 1].percent) << i;
+      EXPECT_GE(view.shown[i].done, view.shown[i - 1].done) << i;
+    }
+    for (const ProgressFigure& f : view.shown) {
+      EXPECT_EQ(f.total, 2u * blocks * 512);
+      if (f.phase != UpgradePhase::kDone) {
+        EXPECT_LE(f.percent, 99);
+      }
+      if (f.phase == UpgradePhase::kVerify) {
+        EXPECT_GE(f.percent, 50);  // the writes count
+      }
+    }
+    EXPECT_EQ(view.shown.back().phase, UpgradePhase::kDone);
+    EXPECT_EQ(view.last.percent, 100);
+    EXPECT_EQ(view.last.done, view.last.total);
+    EXPECT_TRUE(view.finishedDone);
+  }
+}
+
+TEST(UpgradeProgressTest, AFailedSessionStopsShortAndRateAndTimeLeftFollowTheClock) {
+  RecordingView view;
+  double now = 100;
+  UpgradeProgress p(64 * 512, view, [&now] { return now; });
+  p.m_strStatus = "Aggiornamento in corso...";
+  p.SetPosition(25);
+  p.UpdateData();  // first report: the clock starts
+  EXPECT_EQ(view.shown.back().bytesPerSecond, 0);
+  now = 102;
+  p.SetPosition(50);
+  p.UpdateData();
+  const ProgressFigure& f = view.shown.back();
+  EXPECT_EQ(f.done, 16u * 1024);  // half the image written
+  EXPECT_EQ(f.percent, 25);
+  EXPECT_DOUBLE_EQ(f.bytesPerSecond, 8 * 1024);
+  EXPECT_DOUBLE_EQ(f.secondsLeft, 6);
+  EXPECT_NE(BarLineText(f).find("25 %  16.0 KiB of 64.0 KiB, 8.0 KiB/s, 6 s left"),
+            std::string::npos)
+      << BarLineText(f);
+  p.Finish(false);
+  EXPECT_EQ(view.last.percent, 25);
+  EXPECT_FALSE(view.finishedDone);
+}
+
+TEST(ProgressViewTest, PlainLinesAtEachPhaseAndEveryTenPercent) {
   std::ostringstream out;
-  StatusLine line(out, false);
-  CliProgressDisplay display(line);
-  display.m_strStatus = "Aggiornamento in corso...";
-  display.m_strPercent = "50 %";
-  display.SetPosition(50);
-  display.UpdateData();
-  EXPECT_EQ(out.str(), "Aggiornamento in corso... [###############...............] 50 %\n");
+  std::unique_ptr<ProgressView> view = MakeLinesView(out);
+  UpgradeProgress p(128 * 512, *view, [] { return 0.0; });
+  PlayEngine(p, 128);
+  p.Finish(true);
+  std::vector<int> percents;
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find("] ");
+    ASSERT_NE(at, std::string::npos) << line;
+    percents.push_back(std::stoi(line.substr(at + 2)));
+  }
+  // erase 0, writes 0..40 by tens, verify from 50 by tens, reset 99, done 100
+  EXPECT_EQ(percents, (std::vector<int>{0, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 99, 100}));
+}
+
+TEST(ProgressViewTest, JsonLinesAreFewARisingAndEndAt100) {
+  std::ostringstream out;
+  std::unique_ptr<ProgressView> view = MakeJsonView(out, "ZK000001", /*minGapSeconds=*/0.25);
+  double now = 0;
+  UpgradeProgress p(128 * 512, *view, [&now] { return now += 0.01; });  // 10 ms a report
+  PlayEngine(p, 128);
+  p.Finish(true);
+  std::istringstream lines(out.str());
+  std::vector<test::Json> docs;
+  for (std::string line; std::getline(lines, line);) {
+    std::optional<test::Json> doc = ParseJson(line);
+    ASSERT_TRUE(doc) << line;
+    docs.push_back(*doc);
+  }
+  // About 2.6 s of reports: a few lines a second and one per phase, not one per block.
+  EXPECT_LE(docs.size(), 20u);
+  EXPECT_GE(docs.size(), 6u);
+  for (size_t i = 1; i < docs.size(); ++i) {
+    EXPECT_GE(docs[i]["percent"].get<int>(), docs[i - 1]["percent"].get<int>());
+  }
+  EXPECT_EQ(docs.back()["percent"], 100);
+  EXPECT_EQ(docs.back()["phase"], "done");
+  EXPECT_EQ(docs.back()["done"], docs.back()["total"]);
+  EXPECT_EQ(docs.front()["device"], "ZK000001");
 }
 
 TEST(JsonDocumentTest, DevicesCarryNameMacAndTheirTypeField) {
   for (uint16_t mode : {uint16_t{0}, uint16_t{1}}) {
-    std::optional<Json> doc = ParseJson(DevicesJson({"02123456789A", "ZK00A0B1"}, mode));
+    std::optional<test::Json> doc =
+        ParseJson(DocumentText(DevicesJson({"02123456789A", "ZK00A0B1"}, mode)));
     ASSERT_TRUE(doc);
     const std::string type = mode == 0 ? "0x0000" : "0x8888";
-    EXPECT_EQ(doc->At("type").str, type);
-    ASSERT_EQ(doc->At("devices").items.size(), 2u);
-    EXPECT_EQ(doc->At("devices")[0].At("mac").str, "02:12:34:56:78:9a");
-    EXPECT_EQ(doc->At("devices")[1].At("name").str, "ZK00A0B1");
-    EXPECT_EQ(doc->At("devices")[1].At("mac").str, "0a:4d:71:00:a0:b1");
-    EXPECT_EQ(doc->At("devices")[1].At("type").str, type);
+    EXPECT_EQ((*doc)["type"], type);
+    ASSERT_EQ((*doc)["devices"].size(), 2u);
+    EXPECT_EQ((*doc)["devices"][0]["mac"], "02:12:34:56:78:9a");
+    EXPECT_EQ((*doc)["devices"][1]["mac"], "0a:4d:71:00:a0:b1");
+    EXPECT_EQ((*doc)["devices"][1]["type"], type);
   }
-  std::optional<Json> none = ParseJson(DevicesJson({}, 1));
-  ASSERT_TRUE(none);
-  EXPECT_EQ(none->At("devices").kind, Json::kArray);
-  EXPECT_TRUE(none->At("devices").items.empty());
+  EXPECT_TRUE(ParseJson(DocumentText(DevicesJson({}, 1)))->at("devices").is_array());
 }
 
-TEST(JsonDocumentTest, RecordFieldsUnderTheirNamesAsTheLinesShowThem) {
+TEST(JsonDocumentTest, RecordFieldsUnderTheirNamesAndEveryByteKept) {
   IdentityRecord rec;
   rec.Bytes(kVersion)[0] = 0x02;
   rec.Bytes(kVersion)[1] = 0x01;
-  rec.Bytes(kCodeSegment)[0] = 0x00;
   rec.Bytes(kCodeSegment)[1] = 0x10;
   rec.Bytes(kCodeSize)[1] = 0x01;
   const char text[] = "AB\"\\\x01\xE9";  // quote, backslash, a control and a high byte
   for (size_t i = 0; i < sizeof text - 1; ++i) rec.Bytes(kIdText)[i] = uint8_t(text[i]);
-  std::optional<Json> doc = ParseJson(DeviceIdentityJson("ZK000001", rec));
+  std::optional<test::Json> doc = ParseJson(DocumentText(DeviceIdentityJson("ZK000001", rec)));
   ASSERT_TRUE(doc);
-  const Json& id = doc->At("identity");
-  EXPECT_EQ(id.At("version").str, "0201");
-  EXPECT_EQ(id.At("codeSegment").str, "1000");
-  EXPECT_EQ(id.At("codeSize").number, 256);
-  EXPECT_EQ(id.At("boardCode").str, "000000000000");
-  EXPECT_EQ(id.At("idText").str, "4142225C01E9000000000000");
-  EXPECT_EQ(id.At("idTextString").str, std::string(text));
-  for (const char* f :
-       {"pidVersion", "downloadControl", "reserved", "hwVersion", "productId", "productMask",
-        "protocolId", "protocolMask", "functionId", "functionMask"}) {
-    EXPECT_EQ(id.At(f).kind, Json::kString) << f;
-  }
-  EXPECT_EQ(doc->At("mac").str, "0a:4d:71:00:00:01");
+  const test::Json& id = (*doc)["identity"];
+  EXPECT_EQ(id["version"], "0201");
+  EXPECT_EQ(id["codeSegment"], "1000");
+  EXPECT_EQ(id["codeSize"], 256);
+  EXPECT_EQ(id["idText"], "4142225C01E9000000000000");
+  EXPECT_EQ(id["idTextString"], "AB\"\\\x01\xC3\xA9");  // the high byte as U+00E9
+  EXPECT_EQ((*doc)["mac"], "0a:4d:71:00:00:01");
+  EXPECT_EQ((*doc)["ok"], true);
 }
 
-TEST(JsonDocumentTest, UpgradeOutcomeAndMatchWithoutImage) {
+TEST(JsonDocumentTest, UpgradeFailureAndListLong) {
   UpgradeReport r;
   r.device = "ZK000001";
-  r.file = "a.bin";
   r.outcome = "failed";
   r.message = "line 1\nline 2";
   r.result = 5;
-  r.framesSent = 7;
-  r.seconds = 1.25;
-  std::optional<Json> doc = ParseJson(UpgradeJson(r));
-  ASSERT_TRUE(doc);
-  EXPECT_FALSE(doc->At("ok").boolean);
-  EXPECT_EQ(doc->At("result").number, 5);
-  EXPECT_EQ(doc->At("framesSent").number, 7);
-  EXPECT_DOUBLE_EQ(doc->At("seconds").number, 1.25);
-  EXPECT_EQ(doc->At("message").str, "line 1\nline 2");
+  r.seconds = 1.2504;
+  test::Json doc = *ParseJson(DocumentText(UpgradeJson(r)));
+  EXPECT_EQ(doc["ok"], false);
+  EXPECT_EQ(doc["result"], 5);
+  EXPECT_DOUBLE_EQ(doc["seconds"].get<double>(), 1.25);
+  EXPECT_EQ(doc["message"], "line 1\nline 2");
+  EXPECT_TRUE(doc["versionAfter"].is_null());
+  EXPECT_EQ(doc["confirmed"], false);
 
-  std::optional<Json> match = ParseJson(MatchJson("ZK000001", "0105", std::nullopt, "None"));
-  ASSERT_TRUE(match);
-  EXPECT_EQ(match->At("file").kind, Json::kNull);
-  EXPECT_TRUE(match->Has("file"));
-  EXPECT_EQ(match->At("imageVersion").str, "None");
+  test::Json none = *ParseJson(DocumentText(MatchJson("ZK000001", "0105", std::nullopt, "None")));
+  EXPECT_EQ(none["ok"], false);
+  EXPECT_TRUE(none["file"].is_null());
+  EXPECT_EQ(none["message"], "None");
+  EXPECT_TRUE(none["error"].is_string());
+
+  test::Json err = *ParseJson(DocumentText(ErrorJson("File Access Error !", "a: why", 2)));
+  EXPECT_EQ(
+      err,
+      (test::Json{
+          {"ok", false}, {"error", "a: why"}, {"message", "File Access Error !"}, {"status", 2}}));
+
+  DeviceLine known{"ZK000001", {0x0A, 0x4D, 0x71, 0, 0, 1}, "VELTRA R100", "0105", "a.bin", true};
+  DeviceLine silent{"ZK000002", {0x0A, 0x4D, 0x71, 0, 0, 2}, {}, {}, {}, true};
+  test::Json list = *ParseJson(DocumentText(DeviceLinesJson({known, silent}, 0)));
+  EXPECT_EQ(list["devices"][0]["model"], "VELTRA R100");
+  EXPECT_EQ(list["devices"][0]["image"], "a.bin");
+  EXPECT_TRUE(list["devices"][1]["version"].is_null());
+  EXPECT_TRUE(list["devices"][1]["image"].is_null());
+}
+
+TEST(ReadBackTest, TheVersionAfterTheResetDecides) {
+  const struct {
+    std::optional<std::string> after;
+    int status;
+    bool confirmed;
+    const char* line;
+    const char* warning;  // a part of it, "" for none
+  } cases[] = {
+      {"0201", 0, true, "ZK000001: 0105 -> 0201", ""},
+      {"0105", 1, false, "ZK000001: 0105 -> 0105", "runs version 0105"},
+      {std::nullopt, 0, false, "", "not confirmed"},
+  };
+  for (const auto& c : cases) {
+    const ReadBack r = JudgeReadBack("ZK000001", "0105", "0201", c.after);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.confirmed, c.confirmed);
+    EXPECT_EQ(r.line, c.line);
+    if (*c.warning) {
+      EXPECT_NE(r.warning.find(c.warning), std::string::npos) << r.warning;
+      EXPECT_EQ(r.warning.rfind("quorvel-cli: ", 0), 0u);
+    } else {
+      EXPECT_EQ(r.warning, "");
+    }
+  }
+}
+
+TEST(VerboseNoticeTest, ResendLineNamesDevicePhaseAndTry) {
+  std::ostringstream out;
+  PrintResendNotice(out, "ZK000001", UpgradePhase::kWrite, 3, 60);
+  PrintResendNotice(out, "ZK000001", UpgradePhase::kVerify, 1);
+  EXPECT_EQ(out.str(),
+            "quorvel-cli: ZK000001: no answer in the write phase; sent again (try 3 of 60)\n"
+            "quorvel-cli: ZK000001: no answer in the verify phase; sent again (try 1)\n");
 }
 
 TEST(PermissionTest, RefusedOpensAreRecognisedAndTheCureNamed) {

@@ -1,5 +1,8 @@
-// quorvel-cli's info and keyword commands and its command line, run as a user runs them.
+// quorvel-cli's info and keyword commands and its command line, run as a user runs them:
+// the version of both programs, every kind of bad file with its reason, and the JSON
+// document of each failure.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <ctime>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "tests/cli/cli_run.h"
+#include "tests/cli/json_reader.h"
 #include "tests/image/image_builders.h"
 
 namespace qv {
@@ -101,7 +105,7 @@ TEST_F(CliTest, KeywordShowsAndStores) {
       {{"keyword"}, 0, "zArIkOn\n"},
       {{"keyword", "N3w Wrd"}, 0, ""},
       {{"keyword"}, 0, "N3w Wrd\n"},
-      {{"--json", "keyword"}, 0, "{\"keyword\": \"N3w Wrd\"}\n"},
+      {{"--json", "keyword"}, 0, "{\"ok\":true,\"keyword\":\"N3w Wrd\"}\n"},
       {{"keyword", "--", "-dashed"}, 0, ""},
       {{"keyword"}, 0, "-dashed\n"},
   };
@@ -121,7 +125,7 @@ TEST_F(CliTest, KeywordOfAnotherLengthIsRefusedAndTheFileUnchanged) {
     SCOPED_TRACE(word);
     CliResult r = RunCli(dir_.path(), {"keyword", word});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "The valid length of Key Word for Binary file is 7 characters! \n");
+    EXPECT_EQ(r.err, "The valid length of Key Word for Binary file is 7 characters!\n");
     EXPECT_EQ(dir_.Read("Version.txt"), Bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
   }
   EXPECT_EQ(RunCli(dir_.path(), {"keyword"}).out, "0123456\n");
@@ -133,9 +137,7 @@ TEST_F(CliTest, BadUsageAndBadInputAreStatusTwoWithOneLine) {
     std::vector<std::string> args;
     const char* err;  // the whole line, or "" to check only that it is one line
   } cases[] = {
-      {{"info", "missing.bin"}, "File Access Error !\n"},
-      {{"info", "plain.bin"}, "File Access Error !\n"},
-      {{"info"}, ""},
+      {{"info"}, "quorvel-cli: info: expected one FILE (see quorvel-cli info --help)\n"},
       {{"info", "a", "b"}, ""},
       {{"keyword", "abcdefg", "x"}, ""},
       {{}, ""},
@@ -167,8 +169,8 @@ TEST_F(CliTest, HelpForTheToolAndEachCommand) {
   } cases[] = {
       {{"--help"}, "info FILE"},
       {{"-h"}, "keyword [WORD]"},
-      {{"info", "--help"}, "usage: quorvel-cli [options] info FILE"},
-      {{"--help", "keyword"}, "usage: quorvel-cli [options] keyword [WORD]"},
+      {{"info", "--help"}, "Usage: quorvel-cli [OPTION]... info FILE"},
+      {{"--help", "keyword"}, "Usage: quorvel-cli [OPTION]... keyword [WORD]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contains);
@@ -180,6 +182,91 @@ TEST_F(CliTest, HelpForTheToolAndEachCommand) {
   bool exists = true;
   dir_.Read("version.txt", &exists);
   EXPECT_FALSE(exists);  // help changes nothing
+}
+
+TEST(VersionTest, BothProgramsPrintTheirNameAndTheProjectsVersion) {
+  test::TempDir dir;
+  for (const std::string& program : {std::string(QV_CLI_PATH), std::string(QV_SIM_PATH)}) {
+    const std::string name = program.substr(program.rfind('/') + 1);
+    for (const char* option : {"--version", "-V"}) {
+      CliResult r = test::RunProgram(program, dir.path(), {option});
+      EXPECT_EQ(r.status, 0) << name << " " << option;
+      EXPECT_EQ(r.out, name + " 2.02\n") << option;
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+// Each kind of bad file: the known message, then the line that names the file and says why;
+// nothing blocks on a device or a FIFO.
+TEST_F(CliTest, EachKindOfBadFileGivesItsReason) {
+  dir_.WriteText("plain.bin", "no header here, just text\n");
+  dir_.WriteText("empty.bin", "");
+  ::mkdir(dir_.File("folder.bin").c_str(), 0755);
+  ::mkfifo(dir_.File("pipe.bin").c_str(), 0644);
+  WriteExampleImage("locked.bin");
+  ::chmod(dir_.File("locked.bin").c_str(), 0);
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {"missing.bin", "missing.bin: No such file or directory"},
+      {"folder.bin", "folder.bin: Is a directory"},
+      {"pipe.bin", "pipe.bin: not a regular file"},
+      {"/dev/zero", "/dev/zero: not a regular file"},
+      {"empty.bin", "empty.bin: no image header (key word zArIkOn)"},
+      {"plain.bin", "plain.bin: no image header (key word zArIkOn)"},
+      {"locked.bin", "locked.bin: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    // Root reads whatever the mode says.
+    if (c.path == "locked.bin" && ::geteuid() == 0) continue;
+    CliResult r = RunCli(dir_.path(), {"info", c.path});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "File Access Error !\nquorvel-cli: " + c.reason + "\n");
+
+    CliResult j = RunCli(dir_.path(), {"--json", "info", c.path});
+    EXPECT_EQ(j.status, 2);
+    std::optional<test::Json> doc = test::ParseJson(j.out);
+    ASSERT_TRUE(doc) << j.out;
+    EXPECT_EQ((*doc)["ok"], false);
+    EXPECT_EQ((*doc)["error"], c.reason);
+    EXPECT_EQ((*doc)["message"], "File Access Error !");
+  }
+}
+
+TEST_F(CliTest, EveryFailureHasItsJsonDocumentAndNoLineTrailingBlanks) {
+  dir_.WriteText("Version.txt", "0123456789");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* message;  // a part of it
+  } cases[] = {
+      {{"--json", "frobnicate"}, 2, "unknown command 'frobnicate'"},
+      {{"--json", "--bogus", "info"}, 2, "unknown option '--bogus'"},
+      {{"--json", "info"}, 2, "expected one FILE"},
+      {{"--json", "identity", "nobody"}, 2, "is not a device name or MAC address"},
+      {{"--json", "keyword", "short"}, 2, "The valid length of Key Word"},
+      {{"--json", "-C", "/no/such/dir", "keyword"}, 2, "cannot change to the directory"},
+      {{"--json", "upgrade", "--all", "a", "b"}, 2, "at most one FILE with --all"},
+      // Refused before any adapter is looked for.
+      {{"--json", "upgrade", "ZK000001,nobody"}, 2, "'nobody' is not a device name or MAC"},
+      {{"--json", "upgrade", "ZK000001,ZK000002", "missing.bin"}, 2, "File Access Error !"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    CliResult r = RunCli(dir_.path(), c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    std::optional<test::Json> doc = test::ParseJson(r.out);
+    ASSERT_TRUE(doc) << r.out;
+    EXPECT_EQ((*doc)["ok"], false);
+    EXPECT_EQ((*doc)["status"], c.status);
+    EXPECT_NE((*doc)["message"].get<std::string>().find(c.message), std::string::npos) << r.out;
+    EXPECT_TRUE((*doc)["error"].is_string());
+    EXPECT_EQ(r.err.find(" \n"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(CliNetnsTest, AdaptersAndBindingFollowTheEnumeration) {
   std::string out;
   ASSERT_EQ(RunA({kCli, "adapters"}, out), 0) << out;
   EXPECT_EQ(out.rfind("0\t", 0), 0u) << out;
-  EXPECT_NE(out.find("\t\\Device\\" + cfg().ifA + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\t" + cfg().ifA + "\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("\n1\t"), std::string::npos) << out;  // loopback is no adapter
 
   // More Ethernet interfaces (a veth pair of the namespace's own): without -i the tool
@@ -45,14 +45,15 @@ TEST_F(CliNetnsTest, AdaptersAndBindingFollowTheEnumeration) {
       << out;
   EXPECT_EQ(RunA({kCli, "list"}, out), 2) << out;
   EXPECT_NE(out.find("choose one with -i"), std::string::npos) << out;
-  EXPECT_NE(out.find("\\Device\\qvextra1"), std::string::npos) << out;
-  EXPECT_NE(out.find("\\Device\\" + cfg().ifA), std::string::npos) << out;
+  EXPECT_NE(out.find("\tqvextra1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\t" + cfg().ifA + "\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\\Device\\"), std::string::npos) << out;
 }
 
 TEST_F(CliNetnsTest, FailedOpensGiveTheStartupMessageOrThePermissionCure) {
   std::string out;
   EXPECT_EQ(RunA({kCli, "-i", "qvnosuch0", "identity", "ZK000001"}, out), 3) << out;
-  EXPECT_NE(out.find("Failed to open the selected adapter \nIt may be caused"), std::string::npos)
+  EXPECT_NE(out.find("Failed to open the selected adapter\nIt may be caused"), std::string::npos)
       << out;
   EXPECT_NE(out.find("qvnosuch0: "), std::string::npos) << out;  // the driver's own text
 

@@ -22,8 +22,9 @@ inline std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs quorvel-cli with `args` in `cwd`, standard input closed (no terminal to ask on).
-inline CliResult RunCli(const std::string& cwd, const std::vector<std::string>& args) {
+// Runs `program` with `args` in `cwd`, standard input closed (no terminal to ask on).
+inline CliResult RunProgram(const std::string& program, const std::string& cwd,
+                            const std::vector<std::string>& args) {
   char tmpl[] = "/tmp/qv_cli_out_XXXXXX";
   std::string outdir = ::mkdtemp(tmpl) ? tmpl : "/tmp";
   const std::string out_path = outdir + "/out", err_path = outdir + "/err";
@@ -37,10 +38,10 @@ inline CliResult RunCli(const std::string& cwd, const std::vector<std::string>& 
     ::dup2(out, 1);
     ::dup2(err, 2);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(QV_CLI_PATH));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(QV_CLI_PATH, argv.data());
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   CliResult r;
@@ -52,6 +53,11 @@ inline CliResult RunCli(const std::string& cwd, const std::vector<std::string>& 
   ::unlink(err_path.c_str());
   ::rmdir(outdir.c_str());
   return r;
+}
+
+// quorvel-cli, as above.
+inline CliResult RunCli(const std::string& cwd, const std::vector<std::string>& args) {
+  return RunProgram(QV_CLI_PATH, cwd, args);
 }
 
 }  // namespace qv::test

@@ -30,7 +30,8 @@ whole_session() {
   expect_contains "$tag: identity" "$WORK/$tag-id.out" "Version : 0105"
   run "$tag" "$tag-up" upgrade ZK000001 "$IMG"
   expect_eq "$tag: upgrade status" 0 "$(cat "$WORK/$tag-up.rc")"
-  expect_eq "$tag: final message" "$SUCCESS" "$(tail -n1 "$WORK/$tag-up.out")"
+  expect_eq "$tag: final message" "$SUCCESS" "$(head -n1 "$WORK/$tag-up.out")"
+  expect_eq "$tag: version read back" "ZK000001: 0105 -> 0201" "$(tail -n1 "$WORK/$tag-up.out")"
   expect_same_file "$tag: flash" "$IMG" "$(lab_dir "$tag")/flash.bin"
   run "$tag" "$tag-id2" identity ZK000001
   expect_contains "$tag: identity after the upgrade" "$WORK/$tag-id2.out" "Version : 0201"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # quorvel-cli in a lab as scripts and logs see it: --json documents of list, identity, info
-# and upgrade; the countdown and the progress as plain lines when standard error is no
-# terminal; and the one-line permission message for a user without the capability.
+# and upgrade (with the version read back); the countdown and the progress as plain lines
+# when standard error is no terminal; and the one-line permission message for a user
+# without the capability.
 source "$(dirname "$0")/lab_lib.sh"
 lab_require
 
@@ -61,7 +62,8 @@ d = doc("upgrade-json")
 if d is not None:
     check("upgrade", f"document {d}", d.get("ok") is True and d.get("result") == 0
           and d.get("framesSent") == 66 and isinstance(d.get("seconds"), (int, float))
-          and d.get("seconds") > 0)
+          and d.get("seconds") > 0 and d.get("versionAfter") == "0201"
+          and d.get("confirmed") is True)
 for e in errors:
     print("  " + e)
 sys.exit(1 if errors else 0)
@@ -75,23 +77,23 @@ python3 - "$WORK" <<'EOF' || fail "the progress lines (above)"
 import re, sys
 work = sys.argv[1]
 errors = []
+# The device answers under 0x0000: one round of six seconds, counted down to its end.
 counts = [int(m.group(1)) for m in
-          (re.search(r"(\d+) s left", l) for l in open(f"{work}/list-plain.err")) if m]
-if not counts or counts[0] != 12 or counts != sorted(counts, reverse=True) or len(counts) < 6:
+          (re.search(r"0x0000: (\d+) s left", l) for l in open(f"{work}/list-plain.err")) if m]
+if not counts or counts[0] != 6 or counts != sorted(counts, reverse=True) or len(counts) < 5:
     errors.append(f"countdown: {counts}")
-# Writing and verifying each count up through the blocks' shares (32 blocks end a little
-# short of 100), one line per new text. A phase's first line may still carry the last
-# phase's share: the text turns before the count starts again.
-lines = open(f"{work}/upgrade-plain.err").read().splitlines()
-for phase in ("Aggiornamento in corso", "Verifica dispositivo"):
-    percents = [int(m.group(1)) for m in
-                (re.match(re.escape(phase) + r".* (\d+) %$", l) for l in lines) if m][1:]
-    if (len(set(percents)) < 20 or percents != sorted(percents) or percents[-1] < 90):
-        errors.append(f"{phase}: percentages {percents}")
+if "0x8888" in open(f"{work}/list-plain.err").read():
+    errors.append("countdown: a second round although the device answered")
+# One figure over the writes and the verifies: a line at each phase and every 10 %, rising
+# to 99 at the reset and 100 once the device has reset.
+lines = [l for l in open(f"{work}/upgrade-plain.err").read().splitlines() if "] " in l]
+percents = [int(re.search(r"\] (\d+) %", l).group(1)) for l in lines]
+if percents != sorted(percents) or percents[-1] != 100 or not 10 <= len(lines) <= 16:
+    errors.append(f"upgrade: percentages {percents}")
 if not any(l.startswith("Reseting Target") for l in lines):
     errors.append("upgrade: no reset line")
-if len(lines) != len(set(lines)):
-    errors.append("upgrade: a line repeated (plain lines are written only when they change)")
+if "32.0 KiB of 32.0 KiB" not in lines[-1] if lines else True:
+    errors.append(f"upgrade: last line {lines[-1:]}")
 for e in errors:
     print("  " + e)
 sys.exit(1 if errors else 0)

@@ -1,13 +1,34 @@
 #!/usr/bin/env bash
-# The Debian package cpack builds from this build: the programs, the dissector where
-# Wireshark loads it, the desktop entry and its icon (with the application), and the
-# library dependencies worked out from the binaries.
+# The Debian package cpack builds from this build: the programs, their manual pages (each
+# renders with man -l), the bash completion, the dissector where Wireshark loads it, the
+# desktop entry and its icon (with the application), the library dependencies worked out
+# from the binaries, and no lintian error or warning. As root (in CI) the package is also
+# installed and removed: the group quorvel, the programs' owner, mode and capabilities,
+# and the group kept after the removal.
 set -uo pipefail
 BUILD=${QV_BUILD_DIR:?QV_BUILD_DIR names the build folder}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qv-package.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
+installed=""
+cleanup() {
+  [ -n "$installed" ] && dpkg_retry -r quorvel >/dev/null 2>&1
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# dpkg refuses at once while another dpkg or apt holds its lock: wait for it a while.
+dpkg_retry() {
+  local i rc
+  for i in $(seq 60); do
+    dpkg "$@" >"$WORK/dpkg.log" 2>&1
+    rc=$?
+    grep -q "lock" "$WORK/dpkg.log" || { cat "$WORK/dpkg.log"; return $rc; }
+    sleep 2
+  done
+  cat "$WORK/dpkg.log"
+  return 1
+}
 
 cpack -G DEB -B "$WORK" --config "$BUILD/CPackConfig.cmake" >"$WORK/cpack.log" 2>&1 ||
   { echo "FAIL: cpack: $(tail -n 20 "$WORK/cpack.log")" >&2; exit 1; }
@@ -15,11 +36,16 @@ deb=$(find "$WORK" -maxdepth 1 -name 'quorvel_*.deb' | head -n1)
 [ -n "$deb" ] || { echo "FAIL: no quorvel_*.deb in $(ls "$WORK")" >&2; exit 1; }
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$WORK/contents"
 
+gui=false
+[ -x "$BUILD/app/quorvel" ] && gui=true
+pages=(quorvel-cli veltra-sim)
+$gui && pages+=(quorvel)
 expected=(/usr/bin/quorvel-cli /usr/bin/veltra-sim
-          /usr/lib/x86_64-linux-gnu/wireshark/plugins/veltra.lua)
-if [ -x "$BUILD/app/quorvel" ]; then
-  expected+=(/usr/bin/quorvel /usr/share/applications/quorvel.desktop)
-fi
+          /usr/lib/x86_64-linux-gnu/wireshark/plugins/veltra.lua
+          /usr/share/bash-completion/completions/quorvel-cli
+          /usr/share/doc/quorvel/copyright /usr/share/doc/quorvel/changelog.gz)
+for page in "${pages[@]}"; do expected+=("/usr/share/man/man1/$page.1.gz"); done
+$gui && expected+=(/usr/bin/quorvel /usr/share/applications/quorvel.desktop)
 for path in "${expected[@]}"; do
   grep -qxF "$path" "$WORK/contents" || fail "no $path in the package"
 done
@@ -27,9 +53,12 @@ done
 [ "$(dpkg-deb -f "$deb" Package)" = quorvel ] || fail "package name $(dpkg-deb -f "$deb" Package)"
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libpcap* ]] || fail "Depends without libpcap: $depends"
+[[ $depends == *libcap2-bin* && $depends == *adduser* ]] ||
+  fail "Depends without what the maintainer script runs: $depends"
+[[ $(dpkg-deb -f "$deb" Maintainer) == *@localhost* ]] && fail "maintainer at localhost"
 
-if [ -x "$BUILD/app/quorvel" ]; then
-  dpkg-deb -x "$deb" "$WORK/root"
+dpkg-deb -x "$deb" "$WORK/root"
+if $gui; then
   entry=$WORK/root/usr/share/applications/quorvel.desktop
   grep -qx 'Exec=quorvel' "$entry" || fail "desktop entry does not start quorvel"
   icon=$(sed -n 's/^Icon=//p' "$entry")
@@ -38,10 +67,85 @@ if [ -x "$BUILD/app/quorvel" ]; then
   [[ $depends == *libwx* ]] || fail "Depends without wxWidgets: $depends"
 fi
 
+# Each manual page renders without a complaint, and names its program's options.
+for page in "${pages[@]}"; do
+  if ! MANWIDTH=80 man -l "$WORK/root/usr/share/man/man1/$page.1.gz" >"$WORK/$page.txt" \
+      2>"$WORK/$page.man-err" || [ -s "$WORK/$page.man-err" ]; then
+    fail "man -l $page: $(cat "$WORK/$page.man-err")"
+  fi
+  grep -q "^NAME" "$WORK/$page.txt" || fail "$page.1 has no NAME section"
+done
+for option in --json --progress --no-confirm --long --version; do
+  grep -qF -- "$option" "$WORK/quorvel-cli.txt" || fail "quorvel-cli.1 without $option"
+done
+$gui && { grep -qF -- "--demo" "$WORK/quorvel.txt" || fail "quorvel.1 without --demo"; }
+
+# The completion offers the commands, the options and the images.
+completion=$WORK/root/usr/share/bash-completion/completions/quorvel-cli
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  mkdir -p "$WORK/images/sub" && touch "$WORK/images/a.bin" "$WORK/images/notes.txt"
+  complete_words() {  # WORDS...: what completion offers for the last word
+    (cd "$WORK/images" && bash -c '
+      source /usr/share/bash-completion/bash_completion
+      source "$0"
+      COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+      COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+      _quorvel_cli quorvel-cli "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}"
+      printf "%s\n" "${COMPREPLY[@]}"' "$completion" "$@")
+  }
+  [[ $(complete_words quorvel-cli up) == upgrade ]] || fail "completion of the command"
+  [[ $(complete_words quorvel-cli --no) == --no-confirm ]] || fail "completion of an option"
+  offered=$(complete_words quorvel-cli info "")
+  [[ $offered == *a.bin* && $offered != *notes.txt* ]] ||
+    fail "completion of an image: $offered"
+  [[ $(complete_words quorvel-cli --progress j) == json ]] || fail "completion of a value"
+else
+  bash -n "$completion" || fail "the completion file does not parse"
+fi
+
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 "$deb" >"$WORK/lintian.log" 2>&1
+  grep -E '^(E|W): ' "$WORK/lintian.log" >&2 && fail "lintian errors or warnings (above)"
+else
+  fail "lintian is not installed (tools/setup.sh installs it)"
+fi
+
 # The programs as packaged run (stripped, their libraries named in Depends).
-dpkg-deb -x "$deb" "$WORK/run" 2>/dev/null
-"$WORK/run/usr/bin/quorvel-cli" --help >/dev/null || fail "packaged quorvel-cli --help"
-"$WORK/run/usr/bin/veltra-sim" --help >/dev/null || fail "packaged veltra-sim --help"
+"$WORK/root/usr/bin/quorvel-cli" --version >/dev/null || fail "packaged quorvel-cli --version"
+"$WORK/root/usr/bin/veltra-sim" --version >/dev/null || fail "packaged veltra-sim --version"
+
+# Installed for real: only as root, and only where nobody installed quorvel by hand.
+if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W quorvel >/dev/null 2>&1; then
+  had_group=false
+  getent group quorvel >/dev/null && had_group=true
+  if dpkg_retry -i "$deb" >"$WORK/install.log" 2>&1; then
+    installed=yes
+    getent group quorvel >/dev/null || fail "no group quorvel after the install"
+    gid=$(getent group quorvel | cut -d: -f3)
+    [ "$gid" -lt 1000 ] || fail "the group quorvel is no system group (gid $gid)"
+    programs=(/usr/bin/quorvel-cli)
+    $gui && programs+=(/usr/bin/quorvel)
+    for program in "${programs[@]}"; do
+      if getcap "$program" | grep -q cap_net_admin,cap_net_raw=eip; then
+        expect="root quorvel 750"
+      elif grep -q "cannot set file capabilities on $program" "$WORK/install.log"; then
+        expect="root root 755"  # said so, and left as installed
+      else
+        fail "$program: no capabilities and no word why: $(cat "$WORK/install.log")"
+        continue
+      fi
+      [ "$(stat -c '%U %G %a' "$program")" = "$expect" ] ||
+        fail "$program: $(stat -c '%U %G %a' "$program"), expected $expect"
+    done
+    [ "$(stat -c '%a' /usr/bin/veltra-sim)" = 755 ] || fail "veltra-sim's mode changed"
+    dpkg_retry -r quorvel >/dev/null 2>&1 || fail "dpkg -r quorvel"
+    installed=""
+    getent group quorvel >/dev/null || fail "the removal took the group quorvel away"
+    $had_group || groupdel quorvel 2>/dev/null || true
+  else
+    fail "dpkg -i: $(tail -n 20 "$WORK/install.log")"
+  fi
+fi
 
 [ "$failures" -eq 0 ] || { echo FAILED >&2; exit 1; }
 echo PASS

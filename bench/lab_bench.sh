@@ -1,0 +1,76 @@
+# Shared by the lab benchmarks (sourced, not run): the build's programs, a work folder and a
+# lab name of this run, a capture of the PC's start and reset frames on the devices' end,
+# and the flash check. Everything it starts runs inside the run's own lab and is stopped on
+# exit, the lab with it.
+#
+# The sourcing script sets BENCH (a short word for its names) before sourcing.
+REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export QV_BUILD_DIR=${QV_BUILD_DIR:-$REPO/build}
+LAB=$REPO/tools/lab
+CLI=$QV_BUILD_DIR/cli/quorvel-cli
+MEASURE=$REPO/bench/measure.py
+PC_MAC=02:51:56:4c:00:01
+NAME=$BENCH-$$
+PC_NS=qvlab-$NAME-pc
+DEV_NS=qvlab-$NAME-dev
+STATE=${QV_LAB_ROOT:-/run/quorvel-lab}/$NAME
+"$LAB" check >/dev/null
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/qv-$BENCH-bench.XXXXXX")
+BG_PIDS=()
+bench_cleanup() {
+  local pid
+  for pid in "${BG_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  "$LAB" down --purge --name "$NAME" >/dev/null 2>&1 || true
+  rm -rf "$WORK"
+}
+trap bench_cleanup EXIT
+
+# The name of lab device k (1 = first), as quorvel-cli spells it.
+device_name() { printf 'ZK0000%02X' "$1"; }
+
+# A fresh lab of K devices running version 0105, each with the identity of IMAGE's folder.
+lab_up() {
+  "$LAB" up --name "$NAME" --devices "$1" --image-dir "$(dirname "$2")" --each version=0105 \
+    >/dev/null
+}
+
+# Stops the emulator (which writes the flash dumps) and removes the lab's namespaces.
+lab_down() { "$LAB" down --name "$NAME" >/dev/null; }
+
+# Starts a capture of the PC's start and reset frames into FILE on the devices' end; returns
+# once it listens.
+capture_start() {
+  local file=$1
+  ip netns exec "$DEV_NS" tcpdump -i lab1 -Z root --immediate-mode -U -s 32 -w "$file" \
+    "(ether[12:2] = 0 or ether[12:2] = 0x8888) and ether src $PC_MAC and" \
+    "(ether[14:2] = 0x0100 or ether[14:2] = 0x0300)" 2>"$file.log" &
+  CAPTURE=$!
+  BG_PIDS+=("$CAPTURE")
+  for _ in $(seq 100); do
+    grep -q 'listening on' "$file.log" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  echo "bench: tcpdump did not start:" >&2
+  cat "$file.log" >&2
+  return 1
+}
+
+capture_stop() {
+  kill -INT "$CAPTURE"
+  wait "$CAPTURE" 2>/dev/null || true
+}
+
+# Exit 0 when the flash of each device k given equals IMAGE (after lab_down).
+flash_check() {
+  local image=$1 k dump bad=0
+  shift
+  for k in "$@"; do
+    dump=$STATE/flash.bin
+    [ -f "$dump" ] || dump=$(printf '%s/flash.bin.0a4d710000%02x' "$STATE" "$k")
+    if ! cmp -s "$dump" "$image"; then
+      echo "bench: the flash of $(device_name "$k") differs from the image" >&2
+      bad=1
+    fi
+  done
+  return "$bad"
+}

@@ -1,0 +1,43 @@
+// Holding the requests that would end quorvel-cli while an upgrade session runs: a device
+// left half-written must be upgraded again, so SIGINT, SIGTERM and SIGHUP do not end the
+// tool at once from the start frame to the session's end.
+//
+// The first request writes one line (the device is being written, the upgrade goes on,
+// two more within 5 s abandon it); the third within 5 s writes a line that names the device
+// as left half-written and ends the process with status 130 at once. SIGPIPE is ignored
+// meanwhile, so a closed standard output or error never ends a session. Before and after
+// the hold every signal acts as it did.
+//
+// One hold at a time, made and dropped on the main thread; the handler touches only what
+// is set up before it is installed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv::cli {
+
+class InterruptHold {
+ public:
+  // Installs the handlers; their lines go to file descriptor `errFd`, on a fresh line when
+  // `terminal` (a progress bar may stand on it).
+  InterruptHold(const std::string& device, int errFd, bool terminal);
+  // Puts back the actions that were in force.
+  ~InterruptHold();
+  InterruptHold(const InterruptHold&) = delete;
+  InterruptHold& operator=(const InterruptHold&) = delete;
+
+  // Milliseconds on a steady scale; the default reads CLOCK_MONOTONIC. Tests install a
+  // clock of their own (called from the handler: it must be async-signal-safe).
+  using NowMs = int64_t (*)();
+  static void SetClock(NowMs now);
+};
+
+// The line of the first request, and the line of the third, for `device`.
+std::string HoldNoticeText(const std::string& device);
+std::string AbandonText(const std::string& device);
+
+constexpr int kExitAbandoned = 130;
+constexpr int64_t kAbandonWindowMs = 5000;
+
+}  // namespace qv::cli

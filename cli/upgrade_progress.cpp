@@ -1,0 +1,279 @@
+#include "cli/upgrade_progress.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+#include "cli/json.h"
+
+namespace qv::cli {
+namespace {
+
+// The engine's phase texts, in the order they come.
+constexpr struct {
+  const char* status;
+  UpgradePhase phase;
+} kStatuses[] = {
+    {"Cancellazione EEPROM...", UpgradePhase::kErase},
+    {"Aggiornamento in corso...", UpgradePhase::kWrite},
+    {"Verifica dispositivo...", UpgradePhase::kVerify},
+    {"Reseting Target...", UpgradePhase::kReset},
+    {"Aggiornamento riuscito", UpgradePhase::kDone},
+};
+
+// Rates are told only after this long: the first blocks say nothing about the pace.
+constexpr double kRateAfterSeconds = 0.5;
+
+class BarView final : public ProgressView {
+ public:
+  explicit BarView(StatusLine& line) : line_(line) {}
+  void Show(const ProgressFigure& f) override { line_.Show(BarLineText(f)); }
+  void Finish(const ProgressFigure& last, bool) override {
+    line_.Show(BarLineText(last));
+    line_.End();
+  }
+
+ private:
+  StatusLine& line_;
+};
+
+class LinesView final : public ProgressView {
+ public:
+  explicit LinesView(std::ostream& out) : out_(out) {}
+  void Show(const ProgressFigure& f) override {
+    if (shown_ && f.phase == phase_ && f.percent / 10 <= percent_ / 10) return;
+    Write(f);
+  }
+  void Finish(const ProgressFigure& last, bool) override {
+    if (!shown_ || last.phase != phase_ || last.percent != percent_) Write(last);
+  }
+
+ private:
+  void Write(const ProgressFigure& f) {
+    out_ << BarLineText(f) << '\n';
+    out_.flush();
+    shown_ = true;
+    phase_ = f.phase;
+    percent_ = f.percent;
+  }
+  std::ostream& out_;
+  bool shown_ = false;
+  UpgradePhase phase_ = UpgradePhase::kStart;
+  int percent_ = 0;
+};
+
+class JsonView final : public ProgressView {
+ public:
+  JsonView(std::ostream& out, std::string device, double gap)
+      : out_(out), device_(std::move(device)), gap_(gap) {}
+  void Show(const ProgressFigure& f) override {
+    const bool newPhase = !shown_ || f.phase != phase_;
+    if (!newPhase && (f.percent <= percent_ || f.seconds - at_ < gap_)) return;
+    Write(f);
+  }
+  void Finish(const ProgressFigure& last, bool) override {
+    if (!shown_ || last.phase != phase_ || last.percent != percent_) Write(last);
+  }
+
+ private:
+  void Write(const ProgressFigure& f) {
+    out_ << JsonProgressLine(device_, f) << '\n';
+    out_.flush();
+    shown_ = true;
+    phase_ = f.phase;
+    percent_ = f.percent;
+    at_ = f.seconds;
+  }
+  std::ostream& out_;
+  const std::string device_;
+  const double gap_;
+  bool shown_ = false;
+  UpgradePhase phase_ = UpgradePhase::kStart;
+  int percent_ = 0;
+  double at_ = 0;
+};
+
+class NoView final : public ProgressView {
+ public:
+  void Show(const ProgressFigure&) override {}
+  void Finish(const ProgressFigure&, bool) override {}
+};
+
+// The bytes acknowledged in a phase at the engine's share `pos`: whole blocks, as they go.
+uint64_t BytesAt(uint64_t size, int pos) {
+  constexpr uint64_t kBlock = 512;
+  return size * static_cast<uint64_t>(pos) / 100 / kBlock * kBlock;
+}
+
+}  // namespace
+
+const char* PhaseName(UpgradePhase phase) {
+  switch (phase) {
+    case UpgradePhase::kStart:
+      return "start";
+    case UpgradePhase::kErase:
+      return "erase";
+    case UpgradePhase::kWrite:
+      return "write";
+    case UpgradePhase::kVerify:
+      return "verify";
+    case UpgradePhase::kReset:
+      return "reset";
+    case UpgradePhase::kDone:
+      return "done";
+  }
+  return "start";
+}
+
+UpgradePhase PhaseOfStatus(const std::string& status) {
+  for (const auto& s : kStatuses) {
+    if (status == s.status) return s.phase;
+  }
+  return UpgradePhase::kStart;
+}
+
+std::string ByteCount(uint64_t bytes) {
+  char buf[32];
+  if (bytes < 1024) {
+    std::snprintf(buf, sizeof buf, "%llu B", static_cast<unsigned long long>(bytes));
+  } else if (bytes < 1024 * 1024) {
+    std::snprintf(buf, sizeof buf, "%.1f KiB", static_cast<double>(bytes) / 1024);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.1f MiB", static_cast<double>(bytes) / (1024 * 1024));
+  }
+  return buf;
+}
+
+std::string BarLineText(const ProgressFigure& f) {
+  std::string line = f.label.empty() ? std::string("Starting...") : f.label;
+  line += ' ';
+  line += ProgressBar(f.percent);
+  line +=
+      ' ' + std::to_string(f.percent) + " %  " + ByteCount(f.done) + " of " + ByteCount(f.total);
+  if (f.bytesPerSecond > 0)
+    line += ", " + ByteCount(static_cast<uint64_t>(f.bytesPerSecond)) + "/s";
+  if (f.secondsLeft >= 0 && f.phase != UpgradePhase::kDone) {
+    line += ", " + std::to_string(static_cast<long long>(std::ceil(f.secondsLeft))) + " s left";
+  }
+  return line;
+}
+
+std::string JsonProgressLine(const std::string& device, const ProgressFigure& f) {
+  return DocumentText(Json{{"device", device},
+                           {"phase", PhaseName(f.phase)},
+                           {"status", f.label},
+                           {"done", f.done},
+                           {"total", f.total},
+                           {"percent", f.percent}});
+}
+
+std::unique_ptr<ProgressView> MakeBarView(StatusLine& line) {
+  return std::make_unique<BarView>(line);
+}
+
+std::unique_ptr<ProgressView> MakeLinesView(std::ostream& out) {
+  return std::make_unique<LinesView>(out);
+}
+
+std::unique_ptr<ProgressView> MakeJsonView(std::ostream& out, const std::string& device,
+                                           double minGapSeconds) {
+  return std::make_unique<JsonView>(out, device, minGapSeconds);
+}
+
+std::unique_ptr<ProgressView> MakeProgressView(const GlobalOptions& options, StatusLine& line,
+                                               std::ostream& err, bool terminal,
+                                               const std::string& device) {
+  switch (options.progress) {
+    case ProgressMode::kNone:
+      return std::make_unique<NoView>();
+    case ProgressMode::kJson:
+      return MakeJsonView(err, device);
+    case ProgressMode::kLines:
+      return MakeLinesView(err);
+    case ProgressMode::kAuto:
+      break;
+  }
+  if (terminal) return MakeBarView(line);
+  return MakeLinesView(err);
+}
+
+UpgradeProgress::UpgradeProgress(uint64_t imageSize, ProgressView& view,
+                                 std::function<double()> now)
+    : imageSize_(imageSize), view_(view), now_(std::move(now)) {
+  figure_.total = 2 * imageSize_;
+}
+
+double UpgradeProgress::SteadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void UpgradeProgress::SetPosition(int pos) {
+  // The share belongs to the phase whose text stands when it comes: the engine sets the
+  // text first (the verifies' first report still carries the writes' share, without a
+  // position of its own).
+  pos = std::clamp(pos, 0, 100);
+  switch (PhaseOfStatus(m_strStatus)) {
+    case UpgradePhase::kWrite:
+      writePos_ = pos;
+      break;
+    case UpgradePhase::kVerify:
+      verifyPos_ = pos;
+      break;
+    default:
+      break;
+  }
+}
+
+void UpgradeProgress::Recompute() {
+  const UpgradePhase phase = PhaseOfStatus(m_strStatus);
+  const double now = now_();
+  if (started_ < 0) started_ = now;
+  uint64_t written = 0, verified = 0;
+  if (phase >= UpgradePhase::kVerify) {
+    written = imageSize_;
+  } else if (phase == UpgradePhase::kWrite) {
+    written = BytesAt(imageSize_, writePos_);
+  }
+  if (phase >= UpgradePhase::kReset) {
+    verified = imageSize_;
+  } else if (phase == UpgradePhase::kVerify) {
+    verified = BytesAt(imageSize_, verifyPos_);
+  }
+  figure_.phase = std::max(figure_.phase, phase);
+  figure_.label = m_strStatus;
+  figure_.done = std::max(figure_.done, written + verified);
+  int percent = figure_.total == 0 ? 0 : static_cast<int>(figure_.done * 100 / figure_.total);
+  if (figure_.phase != UpgradePhase::kDone) percent = std::min(percent, 99);
+  if (figure_.phase == UpgradePhase::kDone) percent = 100;
+  figure_.percent = std::max(figure_.percent, percent);
+  figure_.seconds = now - started_;
+  if (figure_.seconds >= kRateAfterSeconds && figure_.done > 0) {
+    figure_.bytesPerSecond = static_cast<double>(figure_.done) / figure_.seconds;
+    figure_.secondsLeft =
+        static_cast<double>(figure_.total - figure_.done) / figure_.bytesPerSecond;
+  }
+}
+
+void UpgradeProgress::UpdateData() {
+  if (finished_) return;
+  Recompute();
+  view_.Show(figure_);
+}
+
+void UpgradeProgress::Finish(bool done) {
+  if (finished_) return;
+  if (done) {
+    m_strStatus = "Aggiornamento riuscito";
+    Recompute();
+    figure_.done = figure_.total;
+    figure_.percent = 100;
+    figure_.secondsLeft = 0;
+  }
+  finished_ = true;
+  view_.Finish(figure_, done);
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,97 @@
+// An upgrade's progress as quorvel-cli shows it on standard error.
+//
+// The engine reports a phase text and a share per phase (the writes count 0 to about 96 %,
+// the verifies start again near 4 %). UpgradeProgress turns those reports into one figure
+// over the whole upgrade: bytes written plus bytes verified of twice the image's size, at
+// most 99 % until the device acknowledges its reset, then 100. A ProgressView shows each
+// new figure: a bar redrawn in place, plain lines, JSON lines, or nothing.
+//
+// The engine calls the display on the thread that runs the session; nothing here locks
+// beyond the StatusLine it may draw on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "protocol/upgrade_engine.h"
+
+namespace qv::cli {
+
+enum class UpgradePhase { kStart, kErase, kWrite, kVerify, kReset, kDone };
+
+// "start", "erase", "write", "verify", "reset", "done".
+const char* PhaseName(UpgradePhase phase);
+// The phase a status text of the engine names; kStart for an empty or unknown one.
+UpgradePhase PhaseOfStatus(const std::string& status);
+
+struct ProgressFigure {
+  UpgradePhase phase = UpgradePhase::kStart;
+  std::string label;          // the engine's phase text
+  uint64_t done = 0;          // bytes written plus bytes verified
+  uint64_t total = 0;         // twice the image's size
+  int percent = 0;            // 0 to 100, never falling
+  double seconds = 0;         // since the first report
+  double bytesPerSecond = 0;  // 0 until it can be told
+  double secondsLeft = -1;    // -1 until it can be told
+};
+
+class ProgressView {
+ public:
+  virtual ~ProgressView() = default;
+  virtual void Show(const ProgressFigure& figure) = 0;
+  // The session is over; `done` when it ended with the reset acknowledged.
+  virtual void Finish(const ProgressFigure& last, bool done) = 0;
+};
+
+// "27.0 KiB", "1.5 MiB", "512 B".
+std::string ByteCount(uint64_t bytes);
+// The bar line: "LABEL [####....] 42 % 27.0 KiB of 64.0 KiB, 12.0 KiB/s, 3 s left".
+std::string BarLineText(const ProgressFigure& f);
+// {"device", "phase", "status", "done", "total", "percent"} on one line.
+std::string JsonProgressLine(const std::string& device, const ProgressFigure& f);
+
+// The bar on a StatusLine, redrawn at each change.
+std::unique_ptr<ProgressView> MakeBarView(StatusLine& line);
+// A plain line at each change of phase and at each 10 % step.
+std::unique_ptr<ProgressView> MakeLinesView(std::ostream& out);
+// A JSON line at most every `minGapSeconds` (the phase's first and the last always), the
+// percentages rising, the last at 100 when the upgrade was done.
+std::unique_ptr<ProgressView> MakeJsonView(std::ostream& out, const std::string& device,
+                                           double minGapSeconds = 0.25);
+// The view for the options: kAuto is the bar on a terminal and lines elsewhere.
+std::unique_ptr<ProgressView> MakeProgressView(const GlobalOptions& options, StatusLine& line,
+                                               std::ostream& err, bool terminal,
+                                               const std::string& device);
+
+// The engine's display: keeps the figure and shows each change on its view.
+class UpgradeProgress final : public ProgressDisplay {
+ public:
+  // `imageSize` in bytes; `now` gives seconds on any steady scale (tests pass their own).
+  UpgradeProgress(uint64_t imageSize, ProgressView& view,
+                  std::function<double()> now = SteadySeconds);
+  void SetPosition(int pos) override;
+  void UpdateData() override;
+  // The session is over: shows 100 % when `done`, and ends the view.
+  void Finish(bool done);
+  const ProgressFigure& figure() const { return figure_; }
+
+  static double SteadySeconds();
+
+ private:
+  void Recompute();
+
+  const uint64_t imageSize_;
+  ProgressView& view_;
+  std::function<double()> now_;
+  double started_ = -1;
+  int writePos_ = 0, verifyPos_ = 0;  // the engine's share in each phase
+  ProgressFigure figure_;
+  bool finished_ = false;
+};
+
+}  // namespace qv::cli

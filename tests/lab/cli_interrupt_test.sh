@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Interrupting quorvel-cli during the writes of a 64 KiB upgrade across a veth pair:
+# SIGINT, SIGTERM or SIGHUP once is ridden through (done, status 0, the emulator's flash
+# equal to the image, the version read back); three SIGINTs within a second abandon the
+# upgrade at once (status 130, before any reset, the line saying half-written). Each case
+# runs in a lab of its own, side by side.
+source "$(dirname "$0")/lab_lib.sh"
+lab_require
+
+IMG=$WORK/r100-0201.bin
+image "$IMG" --size 65536 --version 0201
+
+# interrupted TAG SIGNAL COUNT: the upgrade on lab TAG, COUNT signals once the writes run.
+interrupted() {
+  local tag=$1 signal=$2 count=$3 pid i
+  # The pid of quorvel-cli itself, not of the lab's wrapper, so the signal reaches it alone.
+  on_pc "$tag" bash -c 'echo $$ >"$0"; exec "$@"' "$WORK/$tag.pid" \
+    "$CLI" -i lab0 upgrade ZK000001 "$IMG" >"$WORK/$tag.out" 2>"$WORK/$tag.err" &
+  local job=$!
+  for _ in $(seq 400); do
+    grep -q "Aggiornamento in corso" "$WORK/$tag.err" 2>/dev/null && break
+    sleep 0.025
+  done
+  pid=$(cat "$WORK/$tag.pid")
+  for ((i = 0; i < count; i++)); do
+    kill "-$signal" "$pid"
+    sleep 0.1
+  done
+  wait "$job"
+  echo $? >"$WORK/$tag.rc"
+}
+
+ridden_through() {
+  local tag=$1 signal=$2
+  interrupted "$tag" "$signal" 1
+  expect_eq "$tag: status" 0 "$(cat "$WORK/$tag.rc")"
+  expect_contains "$tag: the held request's line" "$WORK/$tag.err" "the upgrade goes on"
+  expect_eq "$tag: output" "Aggiornamento riuscito !
+ZK000001: 0105 -> 0201" "$(cat "$WORK/$tag.out")"
+  expect_same_file "$tag: flash" "$IMG" "$(lab_dir "$tag")/flash.bin"
+}
+
+abandoned() {
+  local tag=$1
+  interrupted "$tag" INT 3
+  expect_eq "$tag: status" 130 "$(cat "$WORK/$tag.rc")"
+  expect_contains "$tag: the last line" "$WORK/$tag.err" \
+    "ZK000001 is left half-written and must be upgraded again"
+  if grep -q "Reseting Target" "$WORK/$tag.err"; then fail "$tag: the reset was reached"; fi
+  # The emulator writes its flash only after an accepted reset (and when it stops).
+  [ -e "$(lab_dir "$tag")/flash.bin" ] && fail "$tag: a flash dump, so a reset was accepted"
+}
+
+for tag in int term hup three; do
+  lab_up "$tag" --image-dir "$WORK" --dev 1:version=0105
+done
+lab_spawn int ridden_through int INT
+lab_spawn term ridden_through term TERM
+lab_spawn hup ridden_through hup HUP
+lab_spawn three abandoned three
+lab_wait_all
+lab_finish
