@@ -12,7 +12,7 @@
 #include "app/about_dlg.h"
 #include "app/command_ids.h"
 #include "app/resources.h"
-#include "workflow/modal_run.h"
+#include "app/modal_run.h"
 #include "workflow/upgrade_busy.h"
 
 namespace qv {

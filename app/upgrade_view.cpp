@@ -10,11 +10,11 @@
 #include "app/keyword_dlg.h"
 #include "app/resources.h"
 #include "app/upgrade_doc.h"
-#include "net/adapter_dlg.h"
+#include "app/adapter/adapter_dlg.h"
 #include "net/packet_port.h"
 #include "platform/directory.h"
-#include "workflow/find_upgrade.h"
-#include "workflow/modal_run.h"
+#include "app/find_upgrade/find_upgrade.h"
+#include "app/modal_run.h"
 #include "workflow/upgrade_busy.h"
 
 namespace qv {

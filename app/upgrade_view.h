@@ -16,7 +16,7 @@
 
 #include "image/keyword.h"
 #include "net/adapter_enum.h"
-#include "workflow/shell_access.h"
+#include "app/shell_access.h"
 
 class wxFrame;
 

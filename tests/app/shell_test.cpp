@@ -25,13 +25,13 @@
 #include "app/upgrade_doc.h"
 #include "app/upgrade_view.h"
 #include "image/keyword.h"
-#include "net/adapter_dlg.h"
+#include "app/adapter/adapter_dlg.h"
 #include "net/packet_port.h"
 #include "platform/os_version.h"
 #include "platform/registry.h"
 #include "tests/support/fake_packet_driver.h"
 #include "tests/support/scripted_prompt.h"
-#include "workflow/modal_run.h"
+#include "app/modal_run.h"
 #include "workflow/upgrade_busy.h"
 
 namespace qv {

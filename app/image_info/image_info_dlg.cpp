@@ -3,10 +3,10 @@
 
 #include "image/image_info.h"
 #include "platform/user_prompt.h"
-#include "workflow/dialog_template.h"
-#include "workflow/image_info_dlg.h"
+#include "app/dialog_template.h"
+#include "app/image_info/image_info_dlg.h"
 #include "workflow/messages.h"
-#include "workflow/modal_run.h"
+#include "app/modal_run.h"
 #include "workflow/target_device.h"
 
 namespace qv {

@@ -10,9 +10,9 @@
 #include "image/image_catalog.h"
 #include "platform/user_prompt.h"
 #include "workflow/device_list.h"
-#include "workflow/device_list_dlg.h"
-#include "workflow/dialog_template.h"
-#include "workflow/image_info_dlg.h"
+#include "app/device_list/device_list_dlg.h"
+#include "app/dialog_template.h"
+#include "app/image_info/image_info_dlg.h"
 #include "workflow/messages.h"
 
 namespace qv {

@@ -1,16 +1,16 @@
 // The find-and-upgrade command: the dialog's answers, the version question, the outcome
 // messages, the servicing of window events during the transfer and the forced repaints.
-#include "workflow/find_upgrade.h"
+#include "app/find_upgrade/find_upgrade.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/gauge.h>
 
-#include "tests/app/workflow/workflow_rig.h"
+#include "tests/app/windows/window_rig.h"
 #include "workflow/device_list.h"
-#include "workflow/device_list_dlg.h"
+#include "app/device_list/device_list_dlg.h"
 #include "workflow/messages.h"
-#include "workflow/progress_dlg.h"
+#include "app/progress/progress_dlg.h"
 #include "workflow/upgrade_busy.h"
 
 namespace qv::test {

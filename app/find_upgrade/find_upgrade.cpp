@@ -7,13 +7,13 @@
 
 #include "platform/user_prompt.h"
 #include "workflow/device_list.h"
-#include "workflow/device_list_dlg.h"
-#include "workflow/find_upgrade.h"
+#include "app/device_list/device_list_dlg.h"
+#include "app/find_upgrade/find_upgrade.h"
 #include "workflow/messages.h"
-#include "workflow/modal_run.h"
-#include "workflow/progress_dlg.h"
+#include "app/modal_run.h"
+#include "app/progress/progress_dlg.h"
 #include "workflow/quit_request.h"
-#include "workflow/shell_access.h"
+#include "app/shell_access.h"
 #include "workflow/upgrade_busy.h"
 #include "workflow/upgrade_run.h"
 

@@ -2,8 +2,8 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
-#include "workflow/dialog_template.h"
-#include "workflow/progress_dlg.h"
+#include "app/dialog_template.h"
+#include "app/progress/progress_dlg.h"
 
 namespace qv {
 namespace {

@@ -1,6 +1,6 @@
 // The device list dialog: the search and catalogue on opening, the walk on each selection,
 // the image chosen by hand, and the messages and OK button of each way out.
-#include "workflow/device_list_dlg.h"
+#include "app/device_list/device_list_dlg.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/app/workflow/workflow_rig.h"
+#include "tests/app/windows/window_rig.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 

@@ -1,6 +1,6 @@
 #include <wx/dialog.h>
 
-#include "workflow/modal_run.h"
+#include "app/modal_run.h"
 
 namespace qv {
 namespace {

@@ -17,8 +17,8 @@
 #include "tests/image/image_builders.h"
 #include "tests/protocol/wire_rig.h"
 #include "tests/support/scripted_prompt.h"
-#include "workflow/modal_run.h"
-#include "workflow/shell_access.h"
+#include "app/modal_run.h"
+#include "app/shell_access.h"
 
 namespace qv::test {
 
