@@ -90,7 +90,9 @@ TEST_F(AdapterEnumTest, NtWalkListsVisibleCardsAndBindsTheChosenOne) {
     size_t opensBefore = driver_->Opens().size();
     EXPECT_EQ(EnumAdaptersNT(list, Click(c.click)), kBindOk);
     EXPECT_EQ(shown_.has_value(), c.dialog);
-    if (c.dialog) EXPECT_EQ(shown_->size(), static_cast<size_t>(c.cards));
+    if (c.dialog) {
+      EXPECT_EQ(shown_->size(), static_cast<size_t>(c.cards));
+    }
     // No test opens on this path: the one open is the binding's.
     ASSERT_EQ(driver_->Opens().size(), opensBefore + 1);
     EXPECT_EQ(driver_->Opens().back(), c.bound);
@@ -256,7 +258,9 @@ TEST_F(AdapterEnumTest, StartupOutcomes) {
     EXPECT_EQ(out.exitProcess, c.exits);
     EXPECT_EQ(out.exitStatus, 0);
     EXPECT_EQ(AdapterHandle() != -1, c.bound);
-    if (std::string(c.name) == "open fails") EXPECT_EQ(out.driverError, "eth0: permission denied");
+    if (std::string(c.name) == "open fails") {
+      EXPECT_EQ(out.driverError, "eth0: permission denied");
+    }
     ClosePort();
     CloseRequestEvent();
     ResetPacketPortForTest();

@@ -17,6 +17,7 @@
 #include "tests/image/image_builders.h"
 #include "tests/protocol/wire_rig.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/workflow/pairing_images.h"
 #include "app/modal_run.h"
 #include "app/shell_access.h"
 
@@ -35,16 +36,6 @@ class FakeShell final : public ShellAccess {
   std::string startDir;
   int repaints = 0;
 };
-
-// A device record that is judged by its board code (pidVersion other than 0x0200).
-inline IdentityRecord DeviceRecord(Bytes version = {0x02, 0x01}, Bytes board = {1, 2, 3, 4, 5, 6}) {
-  return MakeRecord({{kPidVersion, {0x00, 0x01}}, {kVersion, version}, {kBoardCode, board}});
-}
-// An image of `size` bytes for such a device: header at 0, code segment 0x1000.
-inline Bytes ImageFor(Bytes version, Bytes board = {1, 2, 3, 4, 5, 6}, size_t size = 1536) {
-  return MakeImage(DeviceRecord(std::move(version), std::move(board)), size, 0);
-}
-inline const Bytes kOtherBoard = {9, 9, 9, 9, 9, 9};
 
 class WorkflowRig {
  public:
