@@ -1,5 +1,6 @@
 #include "app/upgrade_view.h"
 
+#include <wx/aui/framemanager.h>
 #include <wx/dcbuffer.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
@@ -50,9 +51,12 @@ class CUpgradeCanvas : public wxWindow {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
       wxAutoBufferedPaintDC dc(this);
-      view_->OnDraw(&dc);
+      if (view_) view_->OnDraw(&dc);
     });
   }
+  // The view goes before the frame that holds the canvas, and a paint can come in between
+  // (a tooltip that closes uncovers it).
+  void ForgetView() { view_ = nullptr; }
 
  private:
   wxView* view_;
@@ -79,6 +83,7 @@ wxBEGIN_EVENT_TABLE(CUpgradeView, wxView) EVT_MENU(kIdFindDevices, CUpgradeView:
 }
 
 CUpgradeView::~CUpgradeView() {
+  if (m_canvas) static_cast<CUpgradeCanvas*>(m_canvas)->ForgetView();
   ClosePort();
   CloseRequestEvent();
   if (ShellAccess::Current() == this) ShellAccess::Install(nullptr);
@@ -90,8 +95,13 @@ bool CUpgradeView::OnCreate(wxDocument* doc, long flags) {
   if (frame == nullptr) return false;
   SetFrame(frame);
   m_canvas = new CUpgradeCanvas(frame, this);
-  // The frame sizes its one child only on a size event; the canvas came after the last one.
-  frame->SendSizeEvent();
+  if (wxAuiManager* docking = wxAuiManager::GetManager(frame)) {
+    docking->AddPane(m_canvas, wxAuiPaneInfo().Name("view").CentrePane());
+    docking->Update();
+  } else {
+    // The frame sizes its one child only on a size event; the canvas came after the last.
+    frame->SendSizeEvent();
+  }
   Activate(true);
   return true;
 }

@@ -43,11 +43,12 @@ void RunCommand(ShellAccess& shell) {
   std::optional<wxBusyCursor> wait(std::in_place);
   CDeviceListDlg deviceList;
   deviceList.OnInitDialog();  // before the window shows, under the wait cursor
-  int answer;
-  {
-    wxBusyCursorSuspender normalCursor;
-    answer = RunModal(deviceList);
-  }
+  // The wait cursor ends while the list is up rather than being suspended: on wxGTK a
+  // suspended one leaves the normal cursor set for every window, which hides the wait
+  // cursor a selection shows while it reads the device.
+  wait.reset();
+  const int answer = RunModal(deviceList);
+  wait.emplace();
   if (answer != wxID_OK) return;
   if (selectedDevice.empty()) {
     Prompt(kMsgTargetNotSelected);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <wx/accel.h>
 #include <wx/app.h>
+#include <wx/aui/framemanager.h>
+#include <wx/filehistory.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -342,25 +344,83 @@ TEST_F(ShellTest, WhileAnUpgradeRunsOnlyAboutResponds) {
   upgradeBusy = false;
 }
 
-// Not a check: leaves a picture of the main window in the build folder for people to look at.
-TEST_F(ShellTest, SavesAScreenshotOfTheMainWindow) {
-  const char* build = std::getenv("QV_BUILD_DIR");
-  if (!build) GTEST_SKIP() << "QV_BUILD_DIR not set";
+TEST_F(ShellTest, AFileNamedAtStartOpensWhateverItsName) {
+  Cards(1);
+  for (const char* name : {"a.bin", "notes.txt", "IMAGE.BIN", "no_extension"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path) << "anything";
+    shell_ = CreateShell(path);
+    ASSERT_NE(shell_.frame, nullptr);
+    EXPECT_EQ(Doc()->GetFilename(), path);
+    EXPECT_EQ(shell_.frame->GetTitle(), kFrameTitle);
+    shell_.frame->Close(true);
+    wxTheApp->ProcessIdle();
+    delete shell_.docManager;
+    shell_ = {};
+    ResetPacketPortForTest();
+  }
+}
+
+TEST_F(ShellTest, TheRecentFileListKeepsTheLastThree) {
   Cards(1);
   Start();
-  shell_.frame->SetTimeSource([] { return std::string("10:20:30"); });
-  shell_.frame->OnUpdateTime();
-  shell_.frame->SetSize(1000, 760);
-  shell_.frame->Show();
-  shell_.frame->Raise();
-  for (int i = 0; i < 20; ++i) {
-    wxTheApp->Yield(true);
-    shell_.frame->Update();
+  std::vector<std::string> paths;
+  for (int i = 0; i < 5; ++i) {
+    paths.push_back((dir_ / ("f" + std::to_string(i) + ".bin")).string());
+    std::ofstream(paths.back()) << "image";
+    prompt_.QueueFile(paths.back());
+    Command(wxID_OPEN);
   }
-  fs::path out = fs::path(build) / "screenshots";
-  fs::create_directories(out);
-  std::string cmd = "import -window root '" + (out / "main_window.png").string() + "' 2>/dev/null";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  wxFileHistory* history = shell_.docManager->GetFileHistory();
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(history->GetMaxFiles(), 3);
+  ASSERT_EQ(history->GetCount(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(history->GetHistoryFile(i), paths[4 - i]);
+}
+
+// The toolbar can be docked at each side of the frame, and the picture keeps the rest.
+TEST_F(ShellTest, TheToolbarDocksAtAnySide) {
+  Cards(1);
+  Start();
+  shell_.frame->SetClientSize(900, 700);
+  shell_.frame->Show();
+  wxAuiManager& docking = shell_.frame->m_docking;
+  wxAuiPaneInfo& pane = docking.GetPane(shell_.frame->m_toolBar);
+  ASSERT_TRUE(pane.IsOk());
+  EXPECT_TRUE(pane.IsToolbar());
+  EXPECT_EQ(pane.dock_direction, wxAUI_DOCK_TOP) << "at the top at first";
+  const wxSize client = shell_.frame->GetClientSize();
+  for (int side : {wxAUI_DOCK_LEFT, wxAUI_DOCK_BOTTOM, wxAUI_DOCK_RIGHT, wxAUI_DOCK_TOP}) {
+    SCOPED_TRACE(side);
+    EXPECT_TRUE(pane.IsDockable()) << "no side is refused";
+    pane.Direction(side).Row(0).Position(0);
+    docking.Update();
+    // The bar turns to the side's orientation in its idle processing, as after a drag.
+    for (int i = 0; i < 3; ++i) wxTheApp->ProcessIdle();
+    const wxRect bar = shell_.frame->m_toolBar->GetRect();
+    const wxRect view = View()->Canvas()->GetRect();
+    EXPECT_FALSE(bar.Intersects(view));
+    switch (side) {
+      case wxAUI_DOCK_LEFT:
+        EXPECT_LT(bar.GetRight(), view.GetLeft());
+        EXPECT_GT(bar.GetHeight(), bar.GetWidth()) << "a vertical bar";
+        break;
+      case wxAUI_DOCK_RIGHT:
+        EXPECT_GT(bar.GetLeft(), view.GetRight());
+        EXPECT_GT(bar.GetHeight(), bar.GetWidth());
+        break;
+      case wxAUI_DOCK_BOTTOM:
+        EXPECT_GT(bar.GetTop(), view.GetBottom());
+        EXPECT_GT(bar.GetWidth(), bar.GetHeight());
+        break;
+      default:
+        EXPECT_LT(bar.GetBottom(), view.GetTop());
+        EXPECT_GT(bar.GetWidth(), bar.GetHeight());
+    }
+    EXPECT_LE(bar.GetRight(), client.GetWidth());
+    EXPECT_LE(bar.GetBottom(), client.GetHeight());
+  }
 }
 
 }  // namespace
