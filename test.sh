@@ -7,6 +7,9 @@ cd "$(dirname "$0")"
 tools/setup.sh
 jobs=$(nproc)
 
+echo "== format"
+tools/check_format.sh
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 

@@ -1,3 +1,5 @@
+#include "app/dialog_template.h"
+
 #include <unistd.h>
 #include <wx/dialog.h>
 #include <wx/log.h>
@@ -7,7 +9,6 @@
 
 #include <algorithm>
 
-#include "app/dialog_template.h"
 #include "app/resources.h"
 #include "app/shell_access.h"
 

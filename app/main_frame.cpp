@@ -10,8 +10,8 @@
 
 #include "app/about_dlg.h"
 #include "app/command_ids.h"
-#include "app/resources.h"
 #include "app/modal_run.h"
+#include "app/resources.h"
 #include "workflow/upgrade_busy.h"
 
 namespace qv {
@@ -31,12 +31,17 @@ std::string LocalTimeText() {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame) EVT_MENU(wxID_EXIT, CMainFrame::OnExit)
-    EVT_MENU(wxID_ABOUT, CMainFrame::OnAbout) EVT_CLOSE(CMainFrame::OnClose)
-        EVT_CHAR_HOOK(CMainFrame::OnCharHook) EVT_DROP_FILES(CMainFrame::OnDropFiles)
-            wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
+  EVT_MENU(wxID_EXIT, CMainFrame::OnExit)
+  EVT_MENU(wxID_ABOUT, CMainFrame::OnAbout)
+  EVT_CLOSE(CMainFrame::OnClose)
+  EVT_CHAR_HOOK(CMainFrame::OnCharHook)
+  EVT_DROP_FILES(CMainFrame::OnDropFiles)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-                CMainFrame::CMainFrame(wxDocManager* manager)
+CMainFrame::CMainFrame(wxDocManager* manager)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, kFrameTitle, wxDefaultPosition, wxDefaultSize,
                        wxDEFAULT_FRAME_STYLE),
       m_timer(this, kTimerId),
@@ -80,8 +85,7 @@ bool CMainFrame::BuildMenu() {
 
 bool CMainFrame::BuildToolBar() {
   // No fixed orientation: the bar turns vertical when docked at the left or the right.
-  m_toolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                               wxAUI_TB_GRIPPER);
+  m_toolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_GRIPPER);
   wxBitmap strip = LoadPicture("toolbar_128.png");
   if (!strip.IsOk() || strip.GetWidth() < 2 * kButtonSize) return false;
   m_toolBar->SetToolBitmapSize(wxSize(kButtonSize, kButtonSize));

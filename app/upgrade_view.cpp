@@ -7,15 +7,15 @@
 
 #include <cstdlib>
 
+#include "app/adapter/adapter_dlg.h"
 #include "app/command_ids.h"
+#include "app/find_upgrade/find_upgrade.h"
 #include "app/keyword_dlg.h"
+#include "app/modal_run.h"
 #include "app/resources.h"
 #include "app/upgrade_doc.h"
-#include "app/adapter/adapter_dlg.h"
 #include "net/packet_port.h"
 #include "platform/directory.h"
-#include "app/find_upgrade/find_upgrade.h"
-#include "app/modal_run.h"
 #include "workflow/upgrade_busy.h"
 
 namespace qv {
@@ -66,10 +66,14 @@ class CUpgradeCanvas : public wxWindow {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeView, wxView);
 
-wxBEGIN_EVENT_TABLE(CUpgradeView, wxView) EVT_MENU(kIdFindDevices, CUpgradeView::OnFindDevices)
-    EVT_MENU(kIdKeyWord, CUpgradeView::OnKeyWord) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CUpgradeView, wxView)
+  EVT_MENU(kIdFindDevices, CUpgradeView::OnFindDevices)
+  EVT_MENU(kIdKeyWord, CUpgradeView::OnKeyWord)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-        CUpgradeView::CUpgradeView() {
+CUpgradeView::CUpgradeView() {
   Hooks& hooks = TheHooks();
   hooks.last = RunStartupBinding(hooks.choose ? hooks.choose : ChooseWithDialog);
   if (ReportStartup(hooks.last)) {

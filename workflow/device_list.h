@@ -38,8 +38,8 @@ struct CatalogueWalk {
 // Walks the catalogue of `dir` ("" for the working directory; its "Bin.id", or the copy in
 // the user's cache when the folder cannot take one: CatalogueFilePath) from its first
 // entry and stops at the first image whose record suits `device`. An entry whose header
-// cannot be read is skipped. kMatch, kNoImage, or kCatalogueNotFound when the file does not open or when
-// `catalogueWritten` is false (a catalogue that could not be rewritten is never trusted);
+// cannot be read is skipped. kMatch, kNoImage, or kCatalogueNotFound when the file does not open or
+// when `catalogueWritten` is false (a catalogue that could not be rewritten is never trusted);
 // imagePath is empty unless kMatch.
 CatalogueWalk WalkCatalogue(TargetDevice& target, const IdentityRecord& device,
                             const std::string& dir = "", bool catalogueWritten = true);

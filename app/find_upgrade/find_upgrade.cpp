@@ -1,3 +1,5 @@
+#include "app/find_upgrade/find_upgrade.h"
+
 #include <wx/app.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -5,15 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "platform/user_prompt.h"
-#include "workflow/device_list.h"
 #include "app/device_list/device_list_dlg.h"
-#include "app/find_upgrade/find_upgrade.h"
-#include "workflow/messages.h"
 #include "app/modal_run.h"
 #include "app/progress/progress_dlg.h"
-#include "workflow/quit_request.h"
 #include "app/shell_access.h"
+#include "platform/user_prompt.h"
+#include "workflow/device_list.h"
+#include "workflow/messages.h"
+#include "workflow/quit_request.h"
 #include "workflow/upgrade_busy.h"
 #include "workflow/upgrade_run.h"
 

@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/aui/framemanager.h>
 #include <wx/filehistory.h>
+#include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -20,20 +21,21 @@
 #include <string>
 #include <vector>
 
+#include "app/adapter/adapter_dlg.h"
 #include "app/command_ids.h"
 #include "app/doc_manager.h"
 #include "app/keyword_dlg.h"
 #include "app/main_frame.h"
+#include "app/modal_run.h"
+#include "app/resources.h"
 #include "app/upgrade_doc.h"
 #include "app/upgrade_view.h"
 #include "image/keyword.h"
-#include "app/adapter/adapter_dlg.h"
 #include "net/packet_port.h"
 #include "platform/os_version.h"
 #include "platform/registry.h"
 #include "tests/support/fake_packet_driver.h"
 #include "tests/support/scripted_prompt.h"
-#include "app/modal_run.h"
 #include "workflow/upgrade_busy.h"
 
 namespace qv {
@@ -421,6 +423,49 @@ TEST_F(ShellTest, TheToolbarDocksAtAnySide) {
     EXPECT_LE(bar.GetRight(), client.GetWidth());
     EXPECT_LE(bar.GetBottom(), client.GetHeight());
   }
+}
+
+// The main window as it shows on the screen: the picture at the top left of the view and
+// the clock in its pane. The picture is also left in the build folder for people to look at.
+TEST_F(ShellTest, TheMainWindowShowsThePicture) {
+  const char* build = std::getenv("QV_BUILD_DIR");
+  if (!build) GTEST_SKIP() << "QV_BUILD_DIR not set";
+  Cards(1);
+  Start();
+  shell_.frame->SetTimeSource([] { return std::string("10:20:30"); });
+  shell_.frame->OnUpdateTime();
+  shell_.frame->SetSize(1000, 760);
+  shell_.frame->Show();
+  shell_.frame->Raise();
+  for (int i = 0; i < 20; ++i) {
+    wxTheApp->Yield(true);
+    shell_.frame->Update();
+  }
+  EXPECT_EQ(shell_.frame->GetStatusBar()->GetStatusText(1), "10:20:30");
+  fs::path out = fs::path(build) / "screenshots";
+  fs::create_directories(out);
+  const fs::path shot = out / "main_window.png";
+  std::string cmd = "import -window root '" + shot.string() + "' 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  wxImage screen(wxString(shot.string()), wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(screen.IsOk());
+  const wxImage picture = LoadPicture("view_137.png").ConvertToImage();
+  ASSERT_TRUE(picture.IsOk());
+  const wxPoint origin = View()->Canvas()->GetScreenPosition();
+  int same = 0, probes = 0;
+  for (int y = 20; y < 500; y += 40) {
+    for (int x = 20; x < 800; x += 40) {
+      const int sx = origin.x + x, sy = origin.y + y;
+      if (sx >= screen.GetWidth() || sy >= screen.GetHeight()) continue;
+      ++probes;
+      const int d = std::abs(screen.GetRed(sx, sy) - picture.GetRed(x, y)) +
+                    std::abs(screen.GetGreen(sx, sy) - picture.GetGreen(x, y)) +
+                    std::abs(screen.GetBlue(sx, sy) - picture.GetBlue(x, y));
+      if (d <= 12) ++same;
+    }
+  }
+  ASSERT_GT(probes, 100);
+  EXPECT_GE(same, probes * 95 / 100) << same << " of " << probes << " points show the picture";
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <wx/gauge.h>
 #include <wx/listbox.h>
 
+#include "app/device_list/device_list_dlg.h"
+#include "app/progress/progress_dlg.h"
 #include "tests/app/windows/window_rig.h"
 #include "workflow/device_list.h"
-#include "app/device_list/device_list_dlg.h"
 #include "workflow/messages.h"
-#include "app/progress/progress_dlg.h"
 #include "workflow/upgrade_busy.h"
 
 // The cursor a window shows; the toolkit's own headers are not needed for three calls.
@@ -110,7 +110,8 @@ TEST(FindUpgradeTest, ASelectionInTheOpenListShowsTheWaitCursor) {
   rig.AddDevice(kMacC, DeviceRecord());
   EmulatedDevice& silent = rig.AddDevice(kMacA, DeviceRecord());
   int duringRead = -1, whileOpen = kGdkWatch;
-  rig.prompt.OnMessage([&](const std::string&) { duringRead = CursorOver(*wxTheApp->GetTopWindow()); });
+  rig.prompt.OnMessage(
+      [&](const std::string&) { duringRead = CursorOver(*wxTheApp->GetTopWindow()); });
   rig.AnswerModals([&](wxDialog& d) {
     auto* dlg = wxDynamicCast(&d, CDeviceListDlg);
     if (!dlg) return wxID_CANCEL;

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "app/modal_run.h"
+#include "app/shell_access.h"
 #include "image/identity_record.h"
 #include "sim/wire_station.h"
 #include "tests/image/image_builders.h"
 #include "tests/protocol/wire_rig.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/workflow/pairing_images.h"
-#include "app/modal_run.h"
-#include "app/shell_access.h"
 
 namespace qv::test {
 
