@@ -7,9 +7,6 @@ cd "$(dirname "$0")"
 tools/setup.sh
 jobs=$(nproc)
 
-echo "== format"
-tools/check_format.sh
-
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 
@@ -38,4 +35,7 @@ if [ -x tools/fuzz/run.sh ]; then
   echo "== fuzzers"
   tools/fuzz/run.sh 20
 fi
+# Last, so that a formatting difference does not hide how the tests went.
+echo "== format"
+tools/check_format.sh
 echo "== all tests passed"
