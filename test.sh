@@ -35,4 +35,7 @@ if [ -x tools/fuzz/run.sh ]; then
   echo "== fuzzers"
   tools/fuzz/run.sh 20
 fi
+# Last, so that a formatting difference does not hide how the tests went.
+echo "== format"
+tools/check_format.sh
 echo "== all tests passed"

@@ -30,6 +30,11 @@ wxDocument* CUpgradeDocManager::CreateDocument(const wxString& path, long flags)
   return doc;
 }
 
+wxDocTemplate* CUpgradeDocManager::FindTemplateForPath(const wxString& path) {
+  if (wxDocTemplate* byName = wxDocManager::FindTemplateForPath(path)) return byName;
+  return GetTemplates().empty() ? nullptr : static_cast<wxDocTemplate*>(GetTemplates().front());
+}
+
 wxFileHistory* CUpgradeDocManager::OnCreateFileHistory() {
   return new wxFileHistory(kFileHistorySize);
 }

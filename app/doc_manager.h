@@ -13,10 +13,15 @@ namespace qv {
 
 class CUpgradeDocManager : public wxDocManager {
  public:
-  CUpgradeDocManager() : wxDocManager(0, true) {}
+  // The base constructor would make the file history before this class's override of
+  // OnCreateFileHistory exists; it is made here instead.
+  CUpgradeDocManager() : wxDocManager(0, false) { Initialize(); }
 
   wxDocument* CreateDocument(const wxString& path, long flags = 0) override;
   wxFileHistory* OnCreateFileHistory() override;
+  // The one template, whatever the file's name: a file named on the command line, dropped or
+  // chosen opens as any other.
+  wxDocTemplate* FindTemplateForPath(const wxString& path) override;
   void OnOpenFileFailure() override {}
 };
 

@@ -4,21 +4,21 @@
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
-#include <wx/toolbar.h>
 
 #include <ctime>
 #include <vector>
 
 #include "app/about_dlg.h"
 #include "app/command_ids.h"
+#include "app/modal_run.h"
 #include "app/resources.h"
-#include "workflow/modal_run.h"
 #include "workflow/upgrade_busy.h"
 
 namespace qv {
 namespace {
 
 constexpr int kButtonSize = 51;
+constexpr char kToolBarPane[] = "toolbar";
 
 std::string LocalTimeText() {
   std::time_t now = std::time(nullptr);
@@ -31,20 +31,29 @@ std::string LocalTimeText() {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame) EVT_MENU(wxID_EXIT, CMainFrame::OnExit)
-    EVT_MENU(wxID_ABOUT, CMainFrame::OnAbout) EVT_CLOSE(CMainFrame::OnClose)
-        EVT_CHAR_HOOK(CMainFrame::OnCharHook) EVT_DROP_FILES(CMainFrame::OnDropFiles)
-            wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
+  EVT_MENU(wxID_EXIT, CMainFrame::OnExit)
+  EVT_MENU(wxID_ABOUT, CMainFrame::OnAbout)
+  EVT_CLOSE(CMainFrame::OnClose)
+  EVT_CHAR_HOOK(CMainFrame::OnCharHook)
+  EVT_DROP_FILES(CMainFrame::OnDropFiles)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-                CMainFrame::CMainFrame(wxDocManager* manager)
+CMainFrame::CMainFrame(wxDocManager* manager)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, kFrameTitle, wxDefaultPosition, wxDefaultSize,
                        wxDEFAULT_FRAME_STYLE),
       m_timer(this, kTimerId),
       m_timeSource(LocalTimeText) {
   SetIcon(ProgramIcon());
+  m_docking.SetManagedWindow(this);
   m_created = BuildMenu() && BuildToolBar() && BuildStatusBar();
   // The toolkit's default is a small window; open it showing the whole picture.
-  if (m_created) SetClientSize(wxSize(823, 600));
+  if (m_created) {
+    m_docking.Update();
+    SetClientSize(wxSize(823, 600 + m_toolBar->GetSize().GetHeight()));
+  }
   std::vector<wxAcceleratorEntry> entries;
   for (const AccelSpec& a : AcceleratorSpecs()) entries.emplace_back(a.flags, a.key, a.command);
   SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
@@ -55,7 +64,10 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame) EVT_MENU(wxID_EXIT, CMainFrame
   OnUpdateTime();
 }
 
-CMainFrame::~CMainFrame() { m_timer.Stop(); }
+CMainFrame::~CMainFrame() {
+  m_timer.Stop();
+  m_docking.UnInit();
+}
 
 bool CMainFrame::BuildMenu() {
   auto* find = new wxMenu;
@@ -72,8 +84,8 @@ bool CMainFrame::BuildMenu() {
 }
 
 bool CMainFrame::BuildToolBar() {
-  m_toolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
-  if (!m_toolBar) return false;
+  // No fixed orientation: the bar turns vertical when docked at the left or the right.
+  m_toolBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_GRIPPER);
   wxBitmap strip = LoadPicture("toolbar_128.png");
   if (!strip.IsOk() || strip.GetWidth() < 2 * kButtonSize) return false;
   m_toolBar->SetToolBitmapSize(wxSize(kButtonSize, kButtonSize));
@@ -85,7 +97,21 @@ bool CMainFrame::BuildToolBar() {
                      strip.GetSubBitmap(wxRect(kButtonSize, 0, kButtonSize, kButtonSize)), kTipExit,
                      wxITEM_NORMAL);
   m_toolBar->SetToolLongHelp(wxID_EXIT, kPromptExit);
-  return m_toolBar->Realize();
+  if (!m_toolBar->Realize()) return false;
+  // The fly-by prompt in the status bar, as a frame's own toolbar gives it.
+  m_toolBar->Bind(wxEVT_MOTION, &CMainFrame::OnToolMotion, this);
+  m_toolBar->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+    DoGiveHelp(wxString(), false);
+    event.Skip();
+  });
+  return m_docking.AddPane(m_toolBar, wxAuiPaneInfo()
+                                          .Name(kToolBarPane)
+                                          .ToolbarPane()
+                                          .Top()
+                                          .TopDockable()
+                                          .BottomDockable()
+                                          .LeftDockable()
+                                          .RightDockable());
 }
 
 bool CMainFrame::BuildStatusBar() {
@@ -137,6 +163,12 @@ void CMainFrame::OnCharHook(wxKeyEvent& event) {
       (event.GetKeyCode() == 'T' || event.GetKeyCode() == 't')) {
     return;
   }
+  event.Skip();
+}
+
+void CMainFrame::OnToolMotion(wxMouseEvent& event) {
+  wxAuiToolBarItem* tool = m_toolBar->FindToolByPosition(event.GetX(), event.GetY());
+  DoGiveHelp(tool ? tool->GetLongHelp() : wxString(), tool != nullptr);
   event.Skip();
 }
 

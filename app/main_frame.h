@@ -1,5 +1,7 @@
 // The main window: menu, accelerators, toolbar, and the status bar with its clock.
 //
+// The toolbar and the view's window are panes of the frame's docking manager, so the user
+// may drag the toolbar to any side of the frame or float it.
 // Its title is fixed ("Veltra Quorvel 2.02"); documents never change it. The clock pane is
 // refreshed by a 1000 ms timer and resized to the width of its text each time. The menu
 // shows Ctrl+T beside "Trova dispositivi", but only Ctrl+B runs the command: the frame
@@ -7,6 +9,8 @@
 // window refuses to close. Dropped files are opened as the document. GUI thread only.
 #pragma once
 
+#include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
 #include <wx/docview.h>
 #include <wx/timer.h>
 
@@ -14,7 +18,6 @@
 #include <string>
 
 class wxStatusBar;
-class wxToolBar;
 
 namespace qv {
 
@@ -25,7 +28,10 @@ class CMainFrame : public wxDocParentFrame {
 
   int m_timePane = 1;
   wxStatusBar* m_statusBar = nullptr;
-  wxToolBar* m_toolBar = nullptr;
+  wxAuiToolBar* m_toolBar = nullptr;
+  // Lays out the toolbar pane (docked at the top at first) and the view's window (the
+  // centre pane, added by the view).
+  wxAuiManager m_docking;
 
   // False when the toolbar or the status bar could not be made.
   bool Created() const { return m_created; }
@@ -46,6 +52,7 @@ class CMainFrame : public wxDocParentFrame {
   void OnClose(wxCloseEvent& event);
   void OnCharHook(wxKeyEvent& event);
   void OnDropFiles(wxDropFilesEvent& event);
+  void OnToolMotion(wxMouseEvent& event);
 
   wxTimer m_timer;
   bool m_created = false;

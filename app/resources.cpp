@@ -10,11 +10,6 @@
 
 namespace qv {
 
-struct EmbeddedFile {
-  const char* name;
-  const unsigned char* data;
-  size_t size;
-};
 extern const EmbeddedFile kEmbeddedFiles[];
 extern const size_t kEmbeddedFileCount;
 
@@ -26,6 +21,13 @@ bool EndsWith(const char* s, const char* tail) {
 }
 
 }  // namespace
+
+const EmbeddedFile* FindEmbeddedFile(std::string_view name) {
+  for (size_t i = 0; i < kEmbeddedFileCount; ++i) {
+    if (name == kEmbeddedFiles[i].name) return &kEmbeddedFiles[i];
+  }
+  return nullptr;
+}
 
 bool LoadResources() {
   static bool loaded = false;
@@ -49,14 +51,12 @@ bool LoadResources() {
 }
 
 wxBitmap LoadPicture(const std::string& name) {
-  for (size_t i = 0; i < kEmbeddedFileCount; ++i) {
-    if (name != kEmbeddedFiles[i].name) continue;
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    wxMemoryInputStream in(kEmbeddedFiles[i].data, kEmbeddedFiles[i].size);
-    wxImage image(in, wxBITMAP_TYPE_PNG);
-    return image.IsOk() ? wxBitmap(image) : wxBitmap();
-  }
-  return wxBitmap();
+  const EmbeddedFile* file = FindEmbeddedFile(name);
+  if (!file) return wxBitmap();
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxMemoryInputStream in(file->data, file->size);
+  wxImage image(in, wxBITMAP_TYPE_PNG);
+  return image.IsOk() ? wxBitmap(image) : wxBitmap();
 }
 
 wxIcon ProgramIcon() {

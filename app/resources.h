@@ -7,9 +7,21 @@
 #include <wx/bitmap.h>
 #include <wx/icon.h>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace qv {
+
+// One file of res/, as res/embed.cmake builds it into the binary.
+struct EmbeddedFile {
+  const char* name;
+  const unsigned char* data;
+  size_t size;
+};
+
+// The embedded file named `name` ("workflow_dialogs.xrc"), or nullptr.
+const EmbeddedFile* FindEmbeddedFile(std::string_view name);
 
 // Loads everything once; later calls do nothing. False when an XRC file does not load.
 bool LoadResources();

@@ -51,7 +51,8 @@ bool CUpgradeApp::OnInit() {
     Registry::Install(m_demoRegistry.get());
     PacketDriver::Install(&m_demo->wire());
   } else {
-    m_driver = MakePcapPacketDriver();
+    // The GUI thread pumps the capture itself: no reader thread woken for every frame.
+    m_driver = MakePcapPacketDriver({.readerThread = false});
     PacketDriver::Install(m_driver.get());
   }
   ShellParts shell = CreateShell(path);

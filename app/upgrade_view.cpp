@@ -1,20 +1,21 @@
 #include "app/upgrade_view.h"
 
+#include <wx/aui/framemanager.h>
 #include <wx/dcbuffer.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
 
 #include <cstdlib>
 
+#include "app/adapter/adapter_dlg.h"
 #include "app/command_ids.h"
+#include "app/find_upgrade/find_upgrade.h"
 #include "app/keyword_dlg.h"
+#include "app/modal_run.h"
 #include "app/resources.h"
 #include "app/upgrade_doc.h"
-#include "net/adapter_dlg.h"
 #include "net/packet_port.h"
 #include "platform/directory.h"
-#include "workflow/find_upgrade.h"
-#include "workflow/modal_run.h"
 #include "workflow/upgrade_busy.h"
 
 namespace qv {
@@ -50,9 +51,12 @@ class CUpgradeCanvas : public wxWindow {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
       wxAutoBufferedPaintDC dc(this);
-      view_->OnDraw(&dc);
+      if (view_) view_->OnDraw(&dc);
     });
   }
+  // The view goes before the frame that holds the canvas, and a paint can come in between
+  // (a tooltip that closes uncovers it).
+  void ForgetView() { view_ = nullptr; }
 
  private:
   wxView* view_;
@@ -62,10 +66,14 @@ class CUpgradeCanvas : public wxWindow {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeView, wxView);
 
-wxBEGIN_EVENT_TABLE(CUpgradeView, wxView) EVT_MENU(kIdFindDevices, CUpgradeView::OnFindDevices)
-    EVT_MENU(kIdKeyWord, CUpgradeView::OnKeyWord) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CUpgradeView, wxView)
+  EVT_MENU(kIdFindDevices, CUpgradeView::OnFindDevices)
+  EVT_MENU(kIdKeyWord, CUpgradeView::OnKeyWord)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-        CUpgradeView::CUpgradeView() {
+CUpgradeView::CUpgradeView() {
   Hooks& hooks = TheHooks();
   hooks.last = RunStartupBinding(m_port, hooks.choose ? hooks.choose : ChooseWithDialog);
   if (ReportStartup(hooks.last)) {
@@ -79,6 +87,7 @@ wxBEGIN_EVENT_TABLE(CUpgradeView, wxView) EVT_MENU(kIdFindDevices, CUpgradeView:
 }
 
 CUpgradeView::~CUpgradeView() {
+  if (m_canvas) static_cast<CUpgradeCanvas*>(m_canvas)->ForgetView();
   m_port.ClosePort();
   m_port.CloseRequestEvent();
   if (ShellAccess::Current() == this) ShellAccess::Install(nullptr);
@@ -90,8 +99,13 @@ bool CUpgradeView::OnCreate(wxDocument* doc, long flags) {
   if (frame == nullptr) return false;
   SetFrame(frame);
   m_canvas = new CUpgradeCanvas(frame, this);
-  // The frame sizes its one child only on a size event; the canvas came after the last one.
-  frame->SendSizeEvent();
+  if (wxAuiManager* docking = wxAuiManager::GetManager(frame)) {
+    docking->AddPane(m_canvas, wxAuiPaneInfo().Name("view").CentrePane());
+    docking->Update();
+  } else {
+    // The frame sizes its one child only on a size event; the canvas came after the last.
+    frame->SendSizeEvent();
+  }
   Activate(true);
   return true;
 }

@@ -14,9 +14,9 @@
 #include <functional>
 #include <string>
 
+#include "app/shell_access.h"
 #include "image/keyword.h"
 #include "net/adapter_enum.h"
-#include "workflow/shell_access.h"
 
 class wxFrame;
 

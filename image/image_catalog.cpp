@@ -7,6 +7,7 @@
 #include "image/compatibility.h"
 #include "platform/directory.h"
 #include "platform/low_file.h"
+#include "platform/user_cache.h"
 
 namespace qv {
 namespace {
@@ -87,10 +88,43 @@ std::string CatalogueTextForDirectory(const std::string& dir) {
   return BuildCatalogueText(FindFilesWithExtension(dir.empty() ? "." : dir, ".bin"));
 }
 
+namespace {
+
+constexpr char kCacheSubdir[] = "/quorvel";
+
+// FNV-1a, 64 bits: a short, stable, file-name-safe stand-in for a folder's path.
+std::string PathHash(const std::string& path) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : path) {
+    h ^= c;
+    h *= 0x100000001b3ULL;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int i = 15; i >= 0; --i, h >>= 4) text[i] = kHex[h & 0xf];
+  return text;
+}
+
+}  // namespace
+
+std::string CatalogueFilePath(const std::string& dir) {
+  const std::string inFolder =
+      dir.empty() ? kCatalogueFileName : (dir.back() == '/' ? dir : dir + "/") + kCatalogueFileName;
+  if (CanWriteFile(inFolder)) return inFolder;
+  const std::string folder = CanonicalPath(dir);
+  const std::string cache = UserCacheDir();
+  if (folder.empty() || cache.empty()) return "";
+  return cache + kCacheSubdir + "/Bin-" + PathHash(folder) + ".id";
+}
+
 bool WriteCatalogue(const std::string& dir) {
   const std::string text = CatalogueTextForDirectory(dir);
-  const std::string path =
-      dir.empty() ? kCatalogueFileName : (dir.back() == '/' ? dir : dir + "/") + kCatalogueFileName;
+  const std::string path = CatalogueFilePath(dir);
+  if (path.empty()) return false;
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash))) {
+    return false;
+  }
   int h = LowCreate(path);
   if (h < 0) return false;
   bool ok = true;

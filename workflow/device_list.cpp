@@ -26,7 +26,7 @@ CatalogueWalk WalkCatalogue(TargetDevice& target, const IdentityRecord& device,
     walk.result = PairingResult::kCatalogueNotFound;
     return walk;
   }
-  CImageCatalog catalog(InDir(dir, kCatalogueFileName));
+  CImageCatalog catalog(CatalogueFilePath(dir));
   for (;;) {
     std::string entry;
     const int r = catalog.NextEntry(entry);

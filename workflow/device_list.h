@@ -35,10 +35,11 @@ struct CatalogueWalk {
   IdentityRecord image;   // its identity record, on a match
 };
 
-// Walks "Bin.id" in `dir` ("" for the working directory) from its first entry and stops at
-// the first image whose record suits `device`. An entry whose header cannot be read is
-// skipped. kMatch, kNoImage, or kCatalogueNotFound when the file does not open or when
-// `catalogueWritten` is false (a catalogue that could not be rewritten is never trusted);
+// Walks the catalogue of `dir` ("" for the working directory; its "Bin.id", or the copy in
+// the user's cache when the folder cannot take one: CatalogueFilePath) from its first
+// entry and stops at the first image whose record suits `device`. An entry whose header
+// cannot be read is skipped. kMatch, kNoImage, or kCatalogueNotFound when the file does not open or
+// when `catalogueWritten` is false (a catalogue that could not be rewritten is never trusted);
 // imagePath is empty unless kMatch.
 CatalogueWalk WalkCatalogue(TargetDevice& target, const IdentityRecord& device,
                             const std::string& dir = "", bool catalogueWritten = true);

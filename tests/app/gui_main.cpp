@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include "app/resources.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "cannot start wx (is DISPLAY set?)\n");
     return 1;
   }
+  // A log message would otherwise open a modal box and stop the run.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
   qv::LoadResources();
   int status = RUN_ALL_TESTS();
   wxTheApp->OnExit();

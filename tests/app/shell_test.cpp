@@ -7,6 +7,9 @@
 #include <unistd.h>
 #include <wx/accel.h>
 #include <wx/app.h>
+#include <wx/aui/framemanager.h>
+#include <wx/filehistory.h>
+#include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -18,20 +21,21 @@
 #include <string>
 #include <vector>
 
+#include "app/adapter/adapter_dlg.h"
 #include "app/command_ids.h"
 #include "app/doc_manager.h"
 #include "app/keyword_dlg.h"
 #include "app/main_frame.h"
+#include "app/modal_run.h"
+#include "app/resources.h"
 #include "app/upgrade_doc.h"
 #include "app/upgrade_view.h"
 #include "image/keyword.h"
-#include "net/adapter_dlg.h"
 #include "net/packet_port.h"
 #include "platform/os_version.h"
 #include "platform/registry.h"
 #include "tests/support/fake_packet_driver.h"
 #include "tests/support/scripted_prompt.h"
-#include "workflow/modal_run.h"
 #include "workflow/upgrade_busy.h"
 
 namespace qv {
@@ -74,7 +78,6 @@ class ShellTest : public ::testing::Test {
     CUpgradeView::SetStartupExit(nullptr);
     CUpgradeView::SetFindCommand(nullptr);
     SetModalRunner(nullptr);
-    ResetPacketPortForTest();
     UserPrompt::Install(nullptr);
     Registry::Install(nullptr);
     PacketDriver::Install(nullptr);
@@ -267,8 +270,11 @@ TEST_F(ShellTest, AdapterBindingAtStart) {
     wxTheApp->ProcessIdle();
     delete shell_.docManager;
     shell_ = {};
-    EXPECT_EQ(AdapterHandle(), -1) << "the view's end closes the adapter";
-    ResetPacketPortForTest();
+    // The view owns the port: its end closes every adapter it opened.
+    for (int32_t h = FakePacketDriver::kFirstHandle;
+         h < FakePacketDriver::kFirstHandle + static_cast<int32_t>(driver_.Opens().size()); ++h) {
+      EXPECT_FALSE(driver_.IsOpen(h)) << "the view's end closes the adapter";
+    }
   }
 }
 
@@ -342,8 +348,87 @@ TEST_F(ShellTest, WhileAnUpgradeRunsOnlyAboutResponds) {
   upgradeBusy = false;
 }
 
-// Not a check: leaves a picture of the main window in the build folder for people to look at.
-TEST_F(ShellTest, SavesAScreenshotOfTheMainWindow) {
+TEST_F(ShellTest, AFileNamedAtStartOpensWhateverItsName) {
+  Cards(1);
+  for (const char* name : {"a.bin", "notes.txt", "IMAGE.BIN", "no_extension"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path) << "anything";
+    shell_ = CreateShell(path);
+    ASSERT_NE(shell_.frame, nullptr);
+    EXPECT_EQ(Doc()->GetFilename(), path);
+    EXPECT_EQ(shell_.frame->GetTitle(), kFrameTitle);
+    shell_.frame->Close(true);
+    wxTheApp->ProcessIdle();
+    delete shell_.docManager;
+    shell_ = {};
+  }
+}
+
+TEST_F(ShellTest, TheRecentFileListKeepsTheLastThree) {
+  Cards(1);
+  Start();
+  std::vector<std::string> paths;
+  for (int i = 0; i < 5; ++i) {
+    paths.push_back((dir_ / ("f" + std::to_string(i) + ".bin")).string());
+    std::ofstream(paths.back()) << "image";
+    prompt_.QueueFile(paths.back());
+    Command(wxID_OPEN);
+  }
+  wxFileHistory* history = shell_.docManager->GetFileHistory();
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(history->GetMaxFiles(), 3);
+  ASSERT_EQ(history->GetCount(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(history->GetHistoryFile(i), paths[4 - i]);
+}
+
+// The toolbar can be docked at each side of the frame, and the picture keeps the rest.
+TEST_F(ShellTest, TheToolbarDocksAtAnySide) {
+  Cards(1);
+  Start();
+  shell_.frame->SetClientSize(900, 700);
+  shell_.frame->Show();
+  wxAuiManager& docking = shell_.frame->m_docking;
+  wxAuiPaneInfo& pane = docking.GetPane(shell_.frame->m_toolBar);
+  ASSERT_TRUE(pane.IsOk());
+  EXPECT_TRUE(pane.IsToolbar());
+  EXPECT_EQ(pane.dock_direction, wxAUI_DOCK_TOP) << "at the top at first";
+  const wxSize client = shell_.frame->GetClientSize();
+  for (int side : {wxAUI_DOCK_LEFT, wxAUI_DOCK_BOTTOM, wxAUI_DOCK_RIGHT, wxAUI_DOCK_TOP}) {
+    SCOPED_TRACE(side);
+    EXPECT_TRUE(pane.IsDockable()) << "no side is refused";
+    pane.Direction(side).Row(0).Position(0);
+    docking.Update();
+    // The bar turns to the side's orientation in its idle processing, as after a drag.
+    for (int i = 0; i < 3; ++i) wxTheApp->ProcessIdle();
+    const wxRect bar = shell_.frame->m_toolBar->GetRect();
+    const wxRect view = View()->Canvas()->GetRect();
+    EXPECT_FALSE(bar.Intersects(view));
+    switch (side) {
+      case wxAUI_DOCK_LEFT:
+        EXPECT_LT(bar.GetRight(), view.GetLeft());
+        EXPECT_GT(bar.GetHeight(), bar.GetWidth()) << "a vertical bar";
+        break;
+      case wxAUI_DOCK_RIGHT:
+        EXPECT_GT(bar.GetLeft(), view.GetRight());
+        EXPECT_GT(bar.GetHeight(), bar.GetWidth());
+        break;
+      case wxAUI_DOCK_BOTTOM:
+        EXPECT_GT(bar.GetTop(), view.GetBottom());
+        EXPECT_GT(bar.GetWidth(), bar.GetHeight());
+        break;
+      default:
+        EXPECT_LT(bar.GetBottom(), view.GetTop());
+        EXPECT_GT(bar.GetWidth(), bar.GetHeight());
+    }
+    EXPECT_LE(bar.GetRight(), client.GetWidth());
+    EXPECT_LE(bar.GetBottom(), client.GetHeight());
+  }
+}
+
+// The main window as it shows on the screen: the picture at the top left of the view and
+// the clock in its pane. The picture is also left in the build folder for people to look at.
+TEST_F(ShellTest, TheMainWindowShowsThePicture) {
   const char* build = std::getenv("QV_BUILD_DIR");
   if (!build) GTEST_SKIP() << "QV_BUILD_DIR not set";
   Cards(1);
@@ -357,10 +442,31 @@ TEST_F(ShellTest, SavesAScreenshotOfTheMainWindow) {
     wxTheApp->Yield(true);
     shell_.frame->Update();
   }
+  EXPECT_EQ(shell_.frame->GetStatusBar()->GetStatusText(1), "10:20:30");
   fs::path out = fs::path(build) / "screenshots";
   fs::create_directories(out);
-  std::string cmd = "import -window root '" + (out / "main_window.png").string() + "' 2>/dev/null";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  const fs::path shot = out / "main_window.png";
+  std::string cmd = "import -window root '" + shot.string() + "' 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  wxImage screen(wxString(shot.string()), wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(screen.IsOk());
+  const wxImage picture = LoadPicture("view_137.png").ConvertToImage();
+  ASSERT_TRUE(picture.IsOk());
+  const wxPoint origin = View()->Canvas()->GetScreenPosition();
+  int same = 0, probes = 0;
+  for (int y = 20; y < 500; y += 40) {
+    for (int x = 20; x < 800; x += 40) {
+      const int sx = origin.x + x, sy = origin.y + y;
+      if (sx >= screen.GetWidth() || sy >= screen.GetHeight()) continue;
+      ++probes;
+      const int d = std::abs(screen.GetRed(sx, sy) - picture.GetRed(x, y)) +
+                    std::abs(screen.GetGreen(sx, sy) - picture.GetGreen(x, y)) +
+                    std::abs(screen.GetBlue(sx, sy) - picture.GetBlue(x, y));
+      if (d <= 12) ++same;
+    }
+  }
+  ASSERT_GT(probes, 100);
+  EXPECT_GE(same, probes * 95 / 100) << same << " of " << probes << " points show the picture";
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ wait_for_writes() {
 expect_done() {  # TAG NAME
   local tag=$1 name=$2
   expect_eq "$name: status" 0 "$(cat "$WORK/$name.rc")"
-  expect_eq "$name: final message" "$SUCCESS" "$(tail -n1 "$WORK/$name.out")"
+  expect_eq "$name: final message" "$SUCCESS" "$(head -n1 "$WORK/$name.out")"
 }
 
 # A fault applied once the writes run, then a finished upgrade and the whole image in flash.
@@ -73,10 +73,15 @@ power_cut() {
 
 booting() {
   local tag=$1
+  # The version read back after the reset waits for the device to boot.
   cli "$tag" upgrade ZK000001 "$IMG" >"$WORK/$tag.out" 2>"$WORK/$tag.err"
   echo $? >"$WORK/$tag.rc"
   expect_done "$tag" "$tag"
-  # Asked at once, the device is still booting: the identity read waits for it.
+  expect_eq "$tag: the version read back" "ZK000001: 0105 -> 0201" "$(tail -n1 "$WORK/$tag.out")"
+  # Without the read-back, an identity asked at once finds the device still booting.
+  cli "$tag" --no-confirm upgrade ZK000001 "$IMG" >"$WORK/$tag-2.out" 2>"$WORK/$tag-2.err"
+  echo $? >"$WORK/$tag-2.rc"
+  expect_done "$tag" "$tag-2"
   local before after
   before=$(date +%s%N)
   cli "$tag" identity ZK000001 >"$WORK/$tag-id.out" 2>"$WORK/$tag-id.err"

@@ -1,6 +1,6 @@
-#include <wx/dialog.h>
+#include "app/modal_run.h"
 
-#include "workflow/modal_run.h"
+#include <wx/dialog.h>
 
 namespace qv {
 namespace {

@@ -1,6 +1,6 @@
 // The image information dialog: the file choice through the prompt, the document's image
 // path, and the thirteen lines of the sorted list.
-#include "workflow/image_info_dlg.h"
+#include "app/image_info/image_info_dlg.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "image/image_info.h"
-#include "tests/app/workflow/workflow_rig.h"
+#include "tests/app/windows/window_rig.h"
 #include "workflow/messages.h"
 
 namespace qv::test {

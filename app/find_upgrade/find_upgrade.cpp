@@ -1,3 +1,5 @@
+#include "app/find_upgrade/find_upgrade.h"
+
 #include <wx/app.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -5,15 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "app/device_list/device_list_dlg.h"
+#include "app/modal_run.h"
+#include "app/progress/progress_dlg.h"
+#include "app/shell_access.h"
 #include "platform/user_prompt.h"
 #include "workflow/device_list.h"
-#include "workflow/device_list_dlg.h"
-#include "workflow/find_upgrade.h"
 #include "workflow/messages.h"
-#include "workflow/modal_run.h"
-#include "workflow/progress_dlg.h"
 #include "workflow/quit_request.h"
-#include "workflow/shell_access.h"
 #include "workflow/upgrade_busy.h"
 #include "workflow/upgrade_run.h"
 
@@ -43,11 +44,12 @@ void RunCommand(ShellAccess& shell) {
   std::optional<wxBusyCursor> wait(std::in_place);
   CDeviceListDlg deviceList(shell.Port());
   deviceList.OnInitDialog();  // before the window shows, under the wait cursor
-  int answer;
-  {
-    wxBusyCursorSuspender normalCursor;
-    answer = RunModal(deviceList);
-  }
+  // The wait cursor ends while the list is up rather than being suspended: on wxGTK a
+  // suspended one leaves the normal cursor set for every window, which hides the wait
+  // cursor a selection shows while it reads the device.
+  wait.reset();
+  const int answer = RunModal(deviceList);
+  wait.emplace();
   if (answer != wxID_OK) return;
   if (selectedDevice.empty()) {
     Prompt(kMsgTargetNotSelected);

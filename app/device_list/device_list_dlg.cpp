@@ -1,3 +1,5 @@
+#include "app/device_list/device_list_dlg.h"
+
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
@@ -7,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/dialog_template.h"
+#include "app/image_info/image_info_dlg.h"
 #include "image/image_catalog.h"
 #include "platform/user_prompt.h"
 #include "workflow/device_list.h"
-#include "workflow/device_list_dlg.h"
-#include "workflow/dialog_template.h"
-#include "workflow/image_info_dlg.h"
 #include "workflow/messages.h"
 
 namespace qv {

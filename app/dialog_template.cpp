@@ -1,28 +1,28 @@
+#include "app/dialog_template.h"
+
 #include <unistd.h>
 #include <wx/dialog.h>
 #include <wx/log.h>
-#include <wx/sstream.h>
+#include <wx/mstream.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
 
-#include "workflow/dialog_template.h"
-#include "workflow/shell_access.h"
+#include "app/resources.h"
+#include "app/shell_access.h"
 
 namespace qv {
-
-extern const char kWorkflowDialogsXrc[];
-
 namespace {
 
 wxXmlResource& Templates() {
   static wxXmlResource* res = [] {
     auto* r = new wxXmlResource(wxXRC_USE_LOCALE);
     r->InitAllHandlers();
-    wxStringInputStream in(wxString::FromUTF8(kWorkflowDialogsXrc));
+    const EmbeddedFile* file = FindEmbeddedFile("workflow_dialogs.xrc");
+    wxMemoryInputStream in(file ? file->data : nullptr, file ? file->size : 0);
     auto* doc = new wxXmlDocument(in);
-    if (!doc->IsOk() || !r->LoadDocument(doc, "workflow_dialogs.xrc")) {
+    if (!file || !doc->IsOk() || !r->LoadDocument(doc, "workflow_dialogs.xrc")) {
       wxLogError("The workflow dialog templates cannot be read.");
     }
     return r;

@@ -1,6 +1,6 @@
 // The device list dialog: the search and catalogue on opening, the walk on each selection,
 // the image chosen by hand, and the messages and OK button of each way out.
-#include "workflow/device_list_dlg.h"
+#include "app/device_list/device_list_dlg.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/app/workflow/workflow_rig.h"
+#include "tests/app/windows/window_rig.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 
@@ -77,7 +77,7 @@ TEST(DeviceListDlgTest, OpeningPairsTheFirstDeviceWithTheFirstSuitingImage) {
     }
     selectedDevice = "stale";
     rig.shell.imagePath = "stale.bin";
-    CDeviceListDlg dlg;
+    CDeviceListDlg dlg(rig.wire.port);
     EXPECT_TRUE(dlg.OnInitDialog());
     EXPECT_EQ(rig.prompt.Texts(), c.messages);
     ASSERT_EQ(dlg.m_listDevices->GetCount(), 1u);
@@ -131,7 +131,7 @@ TEST(DeviceListDlgTest, TheSearchFillsTheListOrReportsItsFailure) {
       rig.AddDevice(mac, DeviceRecord()).faults().latencyMs = 10u * i;
     }
     if (c.broadcastFails) rig.wire.wire.FailNextSends(1000);
-    CDeviceListDlg dlg;
+    CDeviceListDlg dlg(rig.wire.port);
     EXPECT_TRUE(dlg.OnInitDialog());
     EXPECT_EQ(rig.prompt.Texts(), c.messages);
     EXPECT_EQ(dlg.m_listDevices->GetCount(), c.broadcastFails ? 0u : unsigned(c.devices));
@@ -147,7 +147,7 @@ TEST(DeviceListDlgTest, ASilentDeviceDisablesOkAfterAMatch) {
   EmulatedDevice& silent = rig.AddDevice(kMacA, DeviceRecord({0x01, 0x00}));
   rig.AddDevice(kMacC, DeviceRecord());
   rig.dir.Write("a.bin", ImageFor({0x03, 0x00}));
-  CDeviceListDlg dlg;
+  CDeviceListDlg dlg(rig.wire.port);
   dlg.OnInitDialog();
   ASSERT_EQ(dlg.m_listDevices->GetString(0), "ZK000002");
   ASSERT_TRUE(OkEnabled(dlg));
@@ -209,7 +209,7 @@ TEST(DeviceListDlgTest, FilesChecksTheChosenImageAgainstTheDevice) {
     WorkflowRig rig;
     if (c.withDevice) rig.AddDevice(kMacA, DeviceRecord());
     rig.AnswerModals([&](wxDialog&) { return c.infoAnswer; });
-    CDeviceListDlg dlg;
+    CDeviceListDlg dlg(rig.wire.port);
     dlg.OnInitDialog();  // no image in the folder yet: "None"
     std::optional<std::string> path;
     if (c.file) path = rig.dir.Write(c.file, c.content);

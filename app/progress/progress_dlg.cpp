@@ -1,9 +1,10 @@
+#include "app/progress/progress_dlg.h"
+
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
-#include "workflow/dialog_template.h"
-#include "workflow/progress_dlg.h"
+#include "app/dialog_template.h"
 
 namespace qv {
 namespace {

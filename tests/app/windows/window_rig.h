@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "app/modal_run.h"
+#include "app/shell_access.h"
 #include "image/identity_record.h"
 #include "sim/wire_station.h"
 #include "tests/image/image_builders.h"
 #include "tests/protocol/wire_rig.h"
 #include "tests/support/scripted_prompt.h"
-#include "workflow/modal_run.h"
-#include "workflow/shell_access.h"
+#include "tests/workflow/pairing_images.h"
 
 namespace qv::test {
 
@@ -30,21 +31,13 @@ class FakeShell final : public ShellAccess {
   std::string& ImagePath() override { return imagePath; }
   std::string StartDir() const override { return startDir; }
   void RepaintNow() override { ++repaints; }
+  PacketPort& Port() override { return *port; }
 
+  PacketPort* port = nullptr;  // the rig's
   std::string imagePath;
   std::string startDir;
   int repaints = 0;
 };
-
-// A device record that is judged by its board code (pidVersion other than 0x0200).
-inline IdentityRecord DeviceRecord(Bytes version = {0x02, 0x01}, Bytes board = {1, 2, 3, 4, 5, 6}) {
-  return MakeRecord({{kPidVersion, {0x00, 0x01}}, {kVersion, version}, {kBoardCode, board}});
-}
-// An image of `size` bytes for such a device: header at 0, code segment 0x1000.
-inline Bytes ImageFor(Bytes version, Bytes board = {1, 2, 3, 4, 5, 6}, size_t size = 1536) {
-  return MakeImage(DeviceRecord(std::move(version), std::move(board)), size, 0);
-}
-inline const Bytes kOtherBoard = {9, 9, 9, 9, 9, 9};
 
 class WorkflowRig {
  public:
@@ -53,6 +46,7 @@ class WorkflowRig {
     oldCwd = ::getcwd(buf, sizeof buf) ? buf : "/";
     EXPECT_EQ(::chdir(dir.path().c_str()), 0);
     shell.startDir = dir.path();
+    shell.port = &wire.port;
     ShellAccess::Install(&shell);
   }
   ~WorkflowRig() {

@@ -1,20 +1,38 @@
 // The find-and-upgrade command: the dialog's answers, the version question, the outcome
 // messages, the servicing of window events during the transfer and the forced repaints.
-#include "workflow/find_upgrade.h"
+#include "app/find_upgrade/find_upgrade.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/gauge.h>
+#include <wx/listbox.h>
 
-#include "tests/app/workflow/workflow_rig.h"
+#include "app/device_list/device_list_dlg.h"
+#include "app/progress/progress_dlg.h"
+#include "tests/app/windows/window_rig.h"
 #include "workflow/device_list.h"
-#include "workflow/device_list_dlg.h"
 #include "workflow/messages.h"
-#include "workflow/progress_dlg.h"
 #include "workflow/upgrade_busy.h"
+
+// The cursor a window shows; the toolkit's own headers are not needed for three calls.
+extern "C" {
+GdkWindow* gtk_widget_get_window(GtkWidget* widget);
+GdkCursor* gdk_window_get_cursor(GdkWindow* window);
+int gdk_cursor_get_cursor_type(GdkCursor* cursor);
+}
 
 namespace qv::test {
 namespace {
+
+constexpr int kGdkWatch = 150;  // GDK_WATCH, the wait cursor
+
+// The type of the cursor over the top-level `window`, -1 for the default arrow. The busy
+// cursor is set there; the children inherit it.
+int CursorOver(wxWindow& window) {
+  GdkWindow* gdk = window.GetHandle() ? gtk_widget_get_window(window.GetHandle()) : nullptr;
+  GdkCursor* cursor = gdk ? gdk_window_get_cursor(gdk) : nullptr;
+  return cursor ? gdk_cursor_get_cursor_type(cursor) : -1;
+}
 
 // The device list, initialised by the command, is confirmed when OK is enabled (cancelled
 // otherwise).
@@ -83,6 +101,37 @@ TEST(FindUpgradeTest, AsksOnlyBeforeAnOlderAllDigitImage) {
     EXPECT_EQ(run.flashed, c.upgraded);
     EXPECT_FALSE(upgradeBusy);
   }
+}
+
+// A click on a device in the open list shows the wait cursor over the list until its handler
+// returns: here the identity read of a silent device, which lasts about a minute.
+TEST(FindUpgradeTest, ASelectionInTheOpenListShowsTheWaitCursor) {
+  WorkflowRig rig;
+  rig.AddDevice(kMacC, DeviceRecord());
+  EmulatedDevice& silent = rig.AddDevice(kMacA, DeviceRecord());
+  int duringRead = -1, whileOpen = kGdkWatch;
+  rig.prompt.OnMessage(
+      [&](const std::string&) { duringRead = CursorOver(*wxTheApp->GetTopWindow()); });
+  rig.AnswerModals([&](wxDialog& d) {
+    auto* dlg = wxDynamicCast(&d, CDeviceListDlg);
+    if (!dlg) return wxID_CANCEL;
+    dlg->Show();
+    wxTheApp->SetTopWindow(dlg);
+    whileOpen = CursorOver(*dlg);
+    silent.faults().silentPhases = PhaseBit(Phase::kIdentify);
+    dlg->m_listDevices->SetSelection(1);
+    wxCommandEvent click(wxEVT_LISTBOX, dlg->m_listDevices->GetId());
+    click.SetInt(1);
+    click.SetEventObject(dlg->m_listDevices);
+    dlg->m_listDevices->ProcessWindowEvent(click);
+    wxTheApp->SetTopWindow(nullptr);
+    dlg->Hide();
+    return wxID_CANCEL;
+  });
+  RunFindAndUpgrade(rig.shell);
+  EXPECT_EQ(rig.prompt.Texts(), std::vector<std::string>{kMsgAccessTargetError});
+  EXPECT_NE(whileOpen, kGdkWatch) << "the open list shows the normal cursor";
+  EXPECT_EQ(duringRead, kGdkWatch);
 }
 
 TEST(FindUpgradeTest, EndsWithTheOutcomeMessage) {

@@ -35,7 +35,8 @@ class CDeviceListDlg final : public wxDialog {
   void OnSelchangeDevices();
   // The image chosen by hand; OK is enabled only when it suits the selected device.
   void OnFiles();
-  // Rewrites "Bin.id" in the working directory. False when it cannot be created or written;
+  // Rewrites the catalogue of the working directory ("Bin.id", or its copy in the user's
+  // cache when the folder is read-only). False when it cannot be created or written;
   // the walks of this dialog then end as when the catalogue cannot be opened.
   bool WriteCatalogue();
 

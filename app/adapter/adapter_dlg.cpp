@@ -1,4 +1,4 @@
-#include "net/adapter_dlg.h"
+#include "app/adapter/adapter_dlg.h"
 
 #include <wx/listbox.h>
 #include <wx/textctrl.h>

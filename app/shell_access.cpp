@@ -1,4 +1,4 @@
-#include "workflow/shell_access.h"
+#include "app/shell_access.h"
 
 namespace qv {
 namespace {
