@@ -37,7 +37,8 @@ namespace {
 int RunUpgradeCommand(const Invocation& inv);
 
 const Command kUpgrade{
-    "upgrade", "upgrade DEVICE [FILE]", "upgrade DEVICE with FILE or the image the walk chooses",
+    "upgrade", "upgrade DEVICE[,DEVICE...] [FILE] | upgrade --all [FILE]",
+    "upgrade DEVICE with FILE or the image the walk chooses",
     "Upgrades DEVICE (a name or a MAC address) with the firmware image FILE. Before\n"
     "anything is sent: the device's identity is read (\"Access Target Error!\", status 1,\n"
     "when it does not answer), FILE must hold an image header (\"File Access Error !\",\n"
@@ -54,7 +55,9 @@ const Command kUpgrade{
     "\n"
     "From the start frame to the end of the session Ctrl-C, SIGTERM and SIGHUP do not stop\n"
     "the upgrade: the first prints a line, the third within 5 s abandons it (status 130,\n"
-    "the device is left half-written and must be upgraded again).\n"
+    "the device is left half-written and must be upgraded again). The machine is kept from\n"
+    "sleeping meanwhile. If the PC's link goes down, a line says so and the upgrade waits\n"
+    "within its retry budget; another says when the link is back.\n"
     "\n"
     "Success prints \"Aggiornamento riuscito !\" (status 0), then reads the identity again\n"
     "and prints \"DEVICE: OLD -> NEW\". A device that then runs another version than the\n"
@@ -63,8 +66,12 @@ const Command kUpgrade{
     "session's result code, the frames sent, the seconds taken, versionAfter and\n"
     "confirmed.\n"
     "\n"
-    "--all upgrades every device one search finds, and DEVICE may list several devices\n"
-    "separated by commas; --jobs N runs at most N sessions at once.\n",
+    "upgrade --all [FILE] upgrades every device one search finds; upgrade DEV1,DEV2,...\n"
+    "[FILE] the devices listed (with FILE, no search). Each is paired as above, one\n"
+    "question covers every older image, then the sessions run side by side (--jobs N: at\n"
+    "most N at once), a line per device showing its progress, and a summary line per\n"
+    "device ends the run: status 0 when every device is done, 1 when any failed or was\n"
+    "refused. With --json: {\"ok\", \"devices\": [one upgrade's document per device]}.\n",
     RunUpgradeCommand};
 const CommandRegistrar kRegisterUpgrade(kUpgrade);
 
