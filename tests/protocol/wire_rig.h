@@ -50,18 +50,16 @@ struct Header {
 // below that cuts the frame short.
 inline Frame MakeFrame(const MacAddress& dest, const MacAddress& source, const Header& h,
                        const std::vector<uint8_t>& data = {}, size_t frameLength = 0) {
-  size_t full = std::max(kShortFrameSize, kHeaderSize + data.size());
-  Frame f(std::max(full, frameLength), 0);
-  std::copy(dest.begin(), dest.end(), f.begin() + kOffDest);
-  std::copy(source.begin(), source.end(), f.begin() + kOffSource);
-  f[kOffType] = static_cast<uint8_t>(h.type >> 8);
-  f[kOffType + 1] = static_cast<uint8_t>(h.type & 0xFF);
-  Put16(f.data() + kOffCommand, h.command);
-  Put16(f.data() + kOffSeq, h.seq);
-  Put16(f.data() + kOffOffset, h.offset);
-  Put16(f.data() + kOffSegment, h.segment);
-  Put16(f.data() + kOffLength, h.length);
-  std::copy(data.begin(), data.end(), f.begin() + kOffData);
+  FrameFields fields;
+  fields.dest = dest;
+  fields.source = source;
+  fields.type = h.type;
+  fields.command = h.command;
+  fields.seq = h.seq;
+  fields.offset = h.offset;
+  fields.segment = h.segment;
+  fields.length = h.length;
+  Frame f = BuildFrame(fields, data.data(), data.size(), std::max(kShortFrameSize, frameLength));
   if (frameLength != 0) f.resize(frameLength);
   return f;
 }
