@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include "platform/user_prompt.h"
+
 class wxAcceleratorEntry;
 
 namespace qv {
@@ -26,7 +28,8 @@ constexpr int kIdTimePane = 102;
 constexpr int kTimerId = 4096;
 constexpr int kTimerPeriodMs = 1000;
 
-constexpr char kAppName[] = "Veltra Quorvel";
+// The application's name is the caption of every message box.
+constexpr const char* kAppName = kPromptCaption;
 constexpr char kVendorName[] = "Local AppWizard-Generated Applications";
 constexpr char kFrameTitle[] = "Veltra Quorvel 2.02";
 constexpr char kIdleText[] = "Pronto";

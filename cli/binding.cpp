@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <ostream>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "cli/demo.h"
 #include "cli/verbose_notices.h"
 #include "net/packet_port.h"
+#include "platform/ascii.h"
 #include "platform/packet_driver.h"
 #include "platform/packet_driver_pcap.h"
 #include "platform/virtual_wire.h"
@@ -61,9 +60,7 @@ Binding::~Binding() {
 }
 
 bool IsPermissionError(const std::string& driverText) {
-  std::string lower = driverText;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = AsciiLowerCopy(driverText);
   return lower.find("operation not permitted") != std::string::npos ||
          lower.find("permission") != std::string::npos ||
          driverText.find("EPERM") != std::string::npos;

@@ -92,7 +92,7 @@ std::vector<std::string> InfoLinesForPrinting(const IdentityRecord& rec,
   std::vector<std::string> lines = SortInfoLines(ImageInfoLines(rec, date.value_or("")));
   for (std::string& line : lines) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (!date && line.rfind("Version : ", 0) == 0) {
+    if (!date && line.rfind(kVersionLineHead, 0) == 0) {
       while (!line.empty() && line.back() == ' ') line.pop_back();
     }
   }

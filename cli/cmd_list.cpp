@@ -12,6 +12,7 @@
 #include "image/image_catalog.h"
 #include "protocol/protocol_state.h"
 #include "workflow/device_list.h"
+#include "workflow/messages.h"
 #include "workflow/target_device.h"
 
 namespace qv::cli {
@@ -52,7 +53,7 @@ DeviceLine DescribeDevice(const Invocation& inv, PacketPort& port, const std::st
 void PrintDeviceLine(std::ostream& out, const DeviceLine& d) {
   out << d.name << '\t' << FormatMac(d.mac) << '\t' << d.model.value_or("-") << '\t'
       << d.version.value_or("-");
-  if (d.walked) out << '\t' << d.image.value_or("None");
+  if (d.walked) out << '\t' << d.image.value_or(kMsgNoImage);
   out << '\n';
 }
 

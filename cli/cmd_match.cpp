@@ -8,6 +8,7 @@
 #include "cli/json.h"
 #include "cli/match_walk.h"
 #include "workflow/device_list.h"
+#include "workflow/messages.h"
 
 namespace qv::cli {
 namespace {
@@ -36,7 +37,7 @@ int RunMatch(const Invocation& inv) {
   MatchResult m;
   if (int rc = MatchDevice(inv, binding->Port(), *device, m); rc != kExitOk) return rc;
   const std::string current = VersionText(m.deviceRec);
-  const std::string upgrade = m.file ? VersionText(m.imageRec) : "None";
+  const std::string upgrade = m.file ? VersionText(m.imageRec) : kMsgNoImage;
   if (inv.options.json) {
     WriteDocument(inv, MatchJson(*device, current, m.file, upgrade));
   } else {

@@ -250,7 +250,8 @@ int RunUpgradeCommand(const Invocation& inv) {
     MatchResult m;
     if (int rc = MatchDevice(inv, binding->Port(), c.device, m); rc != kExitOk) return rc;
     if (!m.file) {
-      return Failure(inv, kExitDeviceFailed, "None", "no image in the folder suits " + c.device);
+      return Failure(inv, kExitDeviceFailed, kMsgNoImage,
+                     "no image in the folder suits " + c.device);
     }
     c.file = *m.file;
     c.deviceRec = m.deviceRec;

@@ -7,21 +7,13 @@
 #include "cli/progress.h"
 
 namespace qv::cli {
-namespace {
-
-constexpr const char* kWriting = "Aggiornamento in corso...";
-constexpr const char* kVerifying = "Verifica dispositivo...";
-constexpr const char* kResetting = "Reseting Target...";
-constexpr const char* kDone = "Aggiornamento riuscito";
-
-}  // namespace
 
 int OverallPercent(const std::string& status, int position) {
   const int p = std::clamp(position, 0, 100);
-  if (status == kWriting) return p / 2;
-  if (status == kVerifying) return 50 + p / 2;
-  if (status == kResetting) return 99;
-  if (status == kDone) return 100;
+  if (status == kStatusWriting) return p / 2;
+  if (status == kStatusVerifying) return 50 + p / 2;
+  if (status == kStatusResetting) return 99;
+  if (status == kStatusDone) return 100;
   return 0;
 }
 

@@ -96,7 +96,7 @@ void Pair(PacketPort& port, bool searched, const std::optional<std::string>& fil
       u.imageRec = walk.image;
       return;
     case PairingResult::kNoImage:
-      u.refused = "None";
+      u.refused = kMsgNoImage;
       u.error = "no image in the folder suits " + u.device;
       return;
     default:

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "image/hex.h"
+#include "workflow/messages.h"
 #include "workflow/target_device.h"
 
 namespace qv::cli {
@@ -104,7 +105,7 @@ Json MatchJson(const std::string& device, const std::string& deviceVersion,
             {"imageVersion", imageVersion}};
   if (!file) {
     o["error"] = "no image in the folder suits " + device;
-    o["message"] = "None";
+    o["message"] = kMsgNoImage;
   }
   return o;
 }

@@ -16,11 +16,9 @@ constexpr struct {
   const char* status;
   UpgradePhase phase;
 } kStatuses[] = {
-    {"Cancellazione EEPROM...", UpgradePhase::kErase},
-    {"Aggiornamento in corso...", UpgradePhase::kWrite},
-    {"Verifica dispositivo...", UpgradePhase::kVerify},
-    {"Reseting Target...", UpgradePhase::kReset},
-    {"Aggiornamento riuscito", UpgradePhase::kDone},
+    {kStatusErasing, UpgradePhase::kErase},    {kStatusWriting, UpgradePhase::kWrite},
+    {kStatusVerifying, UpgradePhase::kVerify}, {kStatusResetting, UpgradePhase::kReset},
+    {kStatusDone, UpgradePhase::kDone},
 };
 
 // Rates are told only after this long: the first blocks say nothing about the pace.
@@ -266,7 +264,7 @@ void UpgradeProgress::UpdateData() {
 void UpgradeProgress::Finish(bool done) {
   if (finished_) return;
   if (done) {
-    m_strStatus = "Aggiornamento riuscito";
+    m_strStatus = kStatusDone;
     Recompute();
     figure_.done = figure_.total;
     figure_.percent = 100;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace qv {
 namespace {
 
@@ -18,21 +20,13 @@ std::string_view IdTextOf(const IdentityRecord& r) {
   return std::string_view(p, n);
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool TextsEqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return FoldAscii(x) == FoldAscii(y);
-         });
-}
-
 bool Same(const IdentityRecord& a, const IdentityRecord& b, IdField f) {
   return a.U16(f) == b.U16(f);
 }
 
 int FlagRule(const IdentityRecord& image, const IdentityRecord& device) {
   const uint16_t flags = image.U16(kDownloadControl);
-  if ((flags & DC_MATCH_TEXT) && !TextsEqualIgnoringCase(IdTextOf(image), IdTextOf(device))) {
+  if ((flags & DC_MATCH_TEXT) && !EqualsIgnoreAsciiCase(IdTextOf(image), IdTextOf(device))) {
     return kTextMismatch;
   }
   if ((flags & DC_MATCH_PRODUCT) &&

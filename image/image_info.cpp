@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "image/hex.h"
+#include "platform/ascii.h"
 #include "platform/directory.h"
 
 namespace qv {
@@ -13,16 +14,14 @@ std::string Hex(const IdentityRecord& rec, IdField f) {
   return FormatHexBytes(rec.Bytes(f), f.width);
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // A list box sorts without regard to case; ties fall back to the raw bytes.
 bool ListBoxLess(const std::string& a, const std::string& b) {
   const bool folded_less =
       std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                   [](char x, char y) { return FoldAscii(x) < FoldAscii(y); });
+                                   [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
   const bool folded_greater =
       std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                   [](char x, char y) { return FoldAscii(x) < FoldAscii(y); });
+                                   [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
   if (folded_less || folded_greater) return folded_less;
   return a < b;
 }
@@ -34,7 +33,7 @@ std::vector<std::string> ImageInfoLines(const IdentityRecord& rec, const std::st
   std::snprintf(segment, sizeof segment, "%04X", static_cast<unsigned>(rec.U16(kCodeSegment)));
   const std::string size = std::to_string(rec.U16(kCodeSize));
   return {
-      "Version : " + Hex(rec, kVersion) + "  " + date + "\n",
+      kVersionLineHead + Hex(rec, kVersion) + "  " + date + "\n",
       "Board Code : " + Hex(rec, kBoardCode) + "\n",
       "Pid Version : " + Hex(rec, kPidVersion) + "\n",
       "Download Control : " + Hex(rec, kDownloadControl) + "\n",

@@ -13,6 +13,8 @@
 namespace qv {
 
 constexpr size_t kInfoLineCount = 13;
+// How the Version line begins.
+constexpr char kVersionLineHead[] = "Version : ";
 
 // The lines in the order they are added, each ending in "\n": Version (with two blanks and
 // `date`), Board Code, Pid Version, Download Control, Function ID, Function Mask, Hardware

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/scoped_install.h"
+
 namespace qv {
 
 class Clock {
@@ -75,12 +77,6 @@ class ManualClock final : public Clock {
 };
 
 // Installs a clock for the lifetime of a scope (tests).
-class ScopedClock {
- public:
-  explicit ScopedClock(Clock* clock) { Clock::Install(clock); }
-  ~ScopedClock() { Clock::Install(nullptr); }
-  ScopedClock(const ScopedClock&) = delete;
-  ScopedClock& operator=(const ScopedClock&) = delete;
-};
+using ScopedClock = ScopedInstall<Clock>;
 
 }  // namespace qv

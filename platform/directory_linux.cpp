@@ -5,26 +5,18 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/directory.h"
 
 namespace qv {
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
 bool EndsWithIgnoringCase(const std::string& name, const std::string& tail) {
   if (name.size() < tail.size()) return false;
-  return EqualIgnoringCase(name.substr(name.size() - tail.size()), tail);
+  return EqualsIgnoreAsciiCase(std::string_view(name).substr(name.size() - tail.size()), tail);
 }
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
@@ -80,7 +72,7 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const st
   std::optional<std::string> folded;
   for (std::string& entry : ListNames(dir)) {
     if (entry == name) return entry;
-    if (!folded && EqualIgnoringCase(entry, name)) folded = std::move(entry);
+    if (!folded && EqualsIgnoreAsciiCase(entry, name)) folded = std::move(entry);
   }
   return folded;
 }

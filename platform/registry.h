@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scoped_install.h"
+
 namespace qv {
 
 using RegKey = int32_t;
@@ -115,12 +117,6 @@ class RegistryWrapper : public Registry {
 std::unique_ptr<Registry> MakeHostRegistry(const std::string& sysClassNet = "/sys/class/net");
 
 // Installs a registry for the lifetime of a scope (tests).
-class ScopedRegistry {
- public:
-  explicit ScopedRegistry(Registry* registry) { Registry::Install(registry); }
-  ~ScopedRegistry() { Registry::Install(nullptr); }
-  ScopedRegistry(const ScopedRegistry&) = delete;
-  ScopedRegistry& operator=(const ScopedRegistry&) = delete;
-};
+using ScopedRegistry = ScopedInstall<Registry>;
 
 }  // namespace qv

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/registry.h"
 
 namespace qv {
@@ -71,15 +73,9 @@ std::vector<Interface> EthernetInterfaces(const std::string& root) {
 }
 
 bool IsCardsKey(const std::string& path) {
-  std::string a = path, b = kNetworkCardsKey;
-  auto lower = [](std::string& s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  };
-  lower(a);
-  lower(b);
-  while (!a.empty() && a.back() == '\\') a.pop_back();
-  return a == b;
+  std::string_view a = path;
+  while (!a.empty() && a.back() == '\\') a.remove_suffix(1);
+  return EqualsIgnoreAsciiCase(a, kNetworkCardsKey);
 }
 
 class HostRegistry final : public MemoryRegistry {

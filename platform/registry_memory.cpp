@@ -1,7 +1,7 @@
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/registry.h"
 
 namespace qv {
@@ -13,13 +13,6 @@ struct MemoryRegistry::Node {
 };
 
 namespace {
-
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> parts;
@@ -44,8 +37,9 @@ MemoryRegistry::~MemoryRegistry() = default;
 MemoryRegistry::Node* MemoryRegistry::Find(Node* from, const std::string& path, bool create) {
   Node* node = from;
   for (const std::string& part : SplitPath(path)) {
-    auto it = std::find_if(node->children.begin(), node->children.end(),
-                           [&](const auto& child) { return SameName(child->name, part); });
+    auto it = std::find_if(node->children.begin(), node->children.end(), [&](const auto& child) {
+      return EqualsIgnoreAsciiCase(child->name, part);
+    });
     if (it != node->children.end()) {
       node = it->get();
       continue;
@@ -64,7 +58,7 @@ void MemoryRegistry::SetValue(const std::string& path, const std::string& name,
                               std::vector<uint8_t> data) {
   Node* node = Find(root_.get(), path, true);
   for (auto& [n, d] : node->values) {
-    if (SameName(n, name)) {
+    if (EqualsIgnoreAsciiCase(n, name)) {
       d = std::move(data);
       return;
     }
@@ -120,7 +114,7 @@ bool MemoryRegistry::QueryValue(RegKey key, const std::string& name, size_t capa
   auto it = open_.find(key);
   if (it == open_.end()) return false;
   for (const auto& [n, d] : it->second->values) {
-    if (!SameName(n, name)) continue;
+    if (!EqualsIgnoreAsciiCase(n, name)) continue;
     if (d.size() > capacity) return false;
     *data = d;
     return true;

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/scoped_install.h"
+
 namespace qv {
 
 // The caption of every message box.
@@ -50,12 +52,6 @@ class UserPrompt {
 PromptIcon EffectiveIcon(PromptStyle style);
 
 // Installs a prompt for the lifetime of a scope (tests).
-class ScopedUserPrompt {
- public:
-  explicit ScopedUserPrompt(UserPrompt* prompt) { UserPrompt::Install(prompt); }
-  ~ScopedUserPrompt() { UserPrompt::Install(nullptr); }
-  ScopedUserPrompt(const ScopedUserPrompt&) = delete;
-  ScopedUserPrompt& operator=(const ScopedUserPrompt&) = delete;
-};
+using ScopedUserPrompt = ScopedInstall<UserPrompt>;
 
 }  // namespace qv

@@ -15,12 +15,6 @@
 namespace qv {
 namespace {
 
-constexpr const char* kTextErasing = "Cancellazione EEPROM...";
-constexpr const char* kTextWriting = "Aggiornamento in corso...";
-constexpr const char* kTextVerifying = "Verifica dispositivo...";
-constexpr const char* kTextResetting = "Reseting Target...";
-constexpr const char* kTextDone = "Aggiornamento riuscito";
-
 constexpr int kSendResetFailed = 5, kSendWriteFailed = 6, kSendVerifyFailed = 7;
 
 struct Context {
@@ -64,7 +58,7 @@ bool TakeRefusal(Context& c, uint16_t result) {
 }
 
 int EnterReset(Context& c) {
-  ShowStatus(c.progress, kTextResetting);
+  ShowStatus(c.progress, kStatusResetting);
   c.ps.state = PS_RESET;
   ArmTimer(c.ps, 1);
   return c.engine.SendReset() == kSenderOk ? 0 : kSendResetFailed;
@@ -101,7 +95,7 @@ int OnStart(Context& c) {
   ArmTimer(c.ps, 2);
   ++c.ps.seq;
   if (int rc = SendWrite(c, n)) return rc;
-  ShowStatus(c.progress, kTextErasing);
+  ShowStatus(c.progress, kStatusErasing);
   return 0;
 }
 
@@ -116,7 +110,7 @@ int OnWrite(Context& c) {
     return 0;
   }
   if (n == 0) {
-    ShowStatus(c.progress, kTextVerifying);
+    ShowStatus(c.progress, kStatusVerifying);
     c.ps.devOffset = 0;
     c.ps.devSegment = c.engine.imageIdentity.U16(kCodeSegment);
     c.ps.filePos = 0;
@@ -135,7 +129,7 @@ int OnWrite(Context& c) {
   ++c.ps.seq;
   if (int rc = SendWrite(c, n)) return rc;
   const uint32_t p = Percent(c.ps);
-  c.progress.m_strStatus = kTextWriting;
+  c.progress.m_strStatus = kStatusWriting;
   ShowPercent(c.progress, p, p);
   c.progress.UpdateData();
   return 0;
@@ -172,7 +166,7 @@ int OnReset(Context& c) {
   }
   if (TakeRefusal(c, kResultResetRefused)) return 0;
   c.ps.state = PS_DONE;
-  ShowStatus(c.progress, kTextDone);
+  ShowStatus(c.progress, kStatusDone);
   return 0;
 }
 

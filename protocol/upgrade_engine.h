@@ -13,6 +13,14 @@ namespace qv {
 
 class ProtocolEngine;
 
+// The status texts the engine shows, in the order they come; the command-line tool reads
+// the phase back from them.
+constexpr const char* kStatusErasing = "Cancellazione EEPROM...";
+constexpr const char* kStatusWriting = "Aggiornamento in corso...";
+constexpr const char* kStatusVerifying = "Verifica dispositivo...";
+constexpr const char* kStatusResetting = "Reseting Target...";
+constexpr const char* kStatusDone = "Aggiornamento riuscito";
+
 // What the engine shows: a status text, a percentage text and a bar at 0 to 100.
 class ProgressDisplay {
  public:

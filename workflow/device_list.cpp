@@ -64,7 +64,7 @@ DevicePairing PairDevice(TargetDevice& target, std::string_view deviceName, cons
     pairing.upgradeVersion = VersionText(walk.image);
     pairing.imagePath = std::move(walk.imagePath);
   } else if (walk.result == PairingResult::kNoImage) {
-    pairing.upgradeVersion = "None";
+    pairing.upgradeVersion = kMsgNoImage;
   }
   return pairing;
 }

@@ -23,5 +23,7 @@ constexpr const char* kMsgHwTypesMismatch = "H/W Types Mismatch!";
 constexpr const char* kMsgTargetNotSelected = "Target Not Selected !";
 constexpr const char* kMsgBroadcastError = "Broadcast Error !";
 constexpr const char* kMsgCatalogNotFound = "Bin.id File Not Found !!!";
+// The upgrade version shown when no image suits the device.
+constexpr const char* kMsgNoImage = "None";
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "workflow/upgrade_run.h"
 
+#include "platform/ascii.h"
 #include "protocol/protocol_state.h"
 #include "workflow/messages.h"
 
@@ -14,10 +15,6 @@ unsigned char VersionCharAt(std::string_view text, size_t i) {
   return i < text.size() ? static_cast<unsigned char>(text[i]) : 'F';
 }
 
-unsigned char Lower(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 bool NeedsOlderVersionQuestion(std::string_view current, std::string_view upgrade) {
@@ -26,8 +23,8 @@ bool NeedsOlderVersionQuestion(std::string_view current, std::string_view upgrad
   }
   // All eight characters are present here; compare the four-character texts.
   for (size_t i = 0; i < kVersionChars; ++i) {
-    const unsigned char u = Lower(VersionCharAt(upgrade, i));
-    const unsigned char c = Lower(VersionCharAt(current, i));
+    const auto u = static_cast<unsigned char>(AsciiLower(upgrade[i]));
+    const auto c = static_cast<unsigned char>(AsciiLower(current[i]));
     if (u != c) return u < c;
   }
   return false;

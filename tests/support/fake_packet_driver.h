@@ -21,6 +21,7 @@
 
 #include "platform/mac_address.h"
 #include "platform/packet_driver.h"
+#include "platform/scoped_install.h"
 
 namespace qv {
 
@@ -124,12 +125,6 @@ class FakePacketDriver final : public PacketDriver {
 };
 
 // Installs a driver for the lifetime of a scope.
-class ScopedPacketDriver {
- public:
-  explicit ScopedPacketDriver(PacketDriver* driver) { PacketDriver::Install(driver); }
-  ~ScopedPacketDriver() { PacketDriver::Install(nullptr); }
-  ScopedPacketDriver(const ScopedPacketDriver&) = delete;
-  ScopedPacketDriver& operator=(const ScopedPacketDriver&) = delete;
-};
+using ScopedPacketDriver = ScopedInstall<PacketDriver>;
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/event.h"
+#include "platform/scoped_install.h"
 
 namespace qv {
 
@@ -48,12 +49,6 @@ class FaultyEvents final : public EventSystemWrapper {
 };
 
 // Installs an event system for the lifetime of a scope.
-class ScopedEventSystem {
- public:
-  explicit ScopedEventSystem(EventSystem* events) { EventSystem::Install(events); }
-  ~ScopedEventSystem() { EventSystem::Install(nullptr); }
-  ScopedEventSystem(const ScopedEventSystem&) = delete;
-  ScopedEventSystem& operator=(const ScopedEventSystem&) = delete;
-};
+using ScopedEventSystem = ScopedInstall<EventSystem>;
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scoped_install.h"
 #include "platform/sleep_inhibitor.h"
 
 namespace qv {
@@ -35,12 +36,6 @@ class RecordingSleepInhibitor final : public SleepInhibitor {
 };
 
 // Installs an inhibitor for the lifetime of a scope.
-class ScopedSleepInhibitor {
- public:
-  explicit ScopedSleepInhibitor(SleepInhibitor* inhibitor) { SleepInhibitor::Install(inhibitor); }
-  ~ScopedSleepInhibitor() { SleepInhibitor::Install(nullptr); }
-  ScopedSleepInhibitor(const ScopedSleepInhibitor&) = delete;
-  ScopedSleepInhibitor& operator=(const ScopedSleepInhibitor&) = delete;
-};
+using ScopedSleepInhibitor = ScopedInstall<SleepInhibitor>;
 
 }  // namespace qv
