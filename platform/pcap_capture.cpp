@@ -33,6 +33,8 @@ constexpr int kSnapLength = static_cast<int>(kFrameCapacity);
 // queued). libpcap's default is several times that, and every page of it is cleared by the
 // kernel at each open.
 constexpr int kRingBytes = 1 << 20;
+// A promiscuous capture (the emulator) hears many devices' peers at once: room for 256.
+constexpr int kPromiscuousRingBytes = 4 << 20;
 // Medium code reported for any link type other than Ethernet.
 constexpr int32_t kMediumOther = 1;
 
@@ -103,7 +105,7 @@ pcap_t* Activate(const std::string& ifname, bool promiscuous, std::string& error
     return nullptr;
   };
   if (pcap_set_snaplen(p, kSnapLength) != 0 || pcap_set_immediate_mode(p, 1) != 0 ||
-      pcap_set_buffer_size(p, kRingBytes) != 0 || pcap_set_promisc(p, promiscuous ? 1 : 0) != 0) {
+      pcap_set_buffer_size(p, promiscuous ? kPromiscuousRingBytes : kRingBytes) != 0 || pcap_set_promisc(p, promiscuous ? 1 : 0) != 0) {
     return failWith("cannot set capture options");
   }
   int rc = pcap_activate(p);

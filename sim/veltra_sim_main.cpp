@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -28,7 +29,8 @@
 namespace qv {
 namespace {
 
-constexpr int kReads = 16;
+// Reads kept queued: one session's frame for each of many devices can arrive together.
+constexpr int kReads = 256;
 constexpr uint32_t kIdleWaitMs = 50;  // how long a stop request may wait to be seen
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -171,9 +173,12 @@ std::string FlashPath(const Options& o, const EmulatedDevice& d, size_t count) {
   return o.flashOut + "." + digits;
 }
 
-void SaveFlashes(const Options& o, const std::vector<std::unique_ptr<EmulatedDevice>>& devices) {
+// Writes the flash of each device in `which` (all when empty).
+void SaveFlashes(const Options& o, const std::vector<std::unique_ptr<EmulatedDevice>>& devices,
+                 const std::vector<const EmulatedDevice*>& which = {}) {
   if (o.flashOut.empty()) return;
   for (const auto& d : devices) {
+    if (!which.empty() && std::find(which.begin(), which.end(), d.get()) == which.end()) continue;
     std::string path = FlashPath(o, *d, devices.size()), error;
     bool ok = o.haveRange ? d->flash().SaveRange(path, o.rangeStart, o.rangeLength, error)
                           : d->flash().SaveWritten(path, error);
@@ -240,16 +245,18 @@ int Serve(const Options& o, std::vector<std::unique_ptr<EmulatedDevice>>& device
       if (o.log)
         std::printf("rx %s\n", DescribeFrame(rec.frameData.data(), rec.frameLength).c_str());
       uint32_t now = clock.TickCount();
-      bool reset = false;
+      // Only the device that reset is saved: writing every flash stalls this loop while the
+      // other devices' frames arrive.
+      std::vector<const EmulatedDevice*> reset;
       for (auto& d : devices) {
         uint32_t resets = d->counters().resets;
         for (Reply& r : d->HandleFrame(rec.frameData.data(), rec.frameLength)) {
           queue.push({now + r.delayMs, order++, std::move(r.bytes)});
         }
-        reset = reset || d->counters().resets != resets;
+        if (d->counters().resets != resets) reset.push_back(d.get());
       }
       driver->PacketRead(handle, records[i].get(), done[i]);
-      if (reset) SaveFlashes(o, devices);
+      if (!reset.empty()) SaveFlashes(o, devices, reset);
     }
     uint32_t now = clock.TickCount();
     while (!queue.empty() && static_cast<int32_t>(now - queue.top().due) >= 0) {

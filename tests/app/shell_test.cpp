@@ -438,31 +438,35 @@ TEST_F(ShellTest, TheMainWindowShowsThePicture) {
   shell_.frame->SetSize(1000, 760);
   shell_.frame->Show();
   shell_.frame->Raise();
-  for (int i = 0; i < 20; ++i) {
-    wxTheApp->Yield(true);
-    shell_.frame->Update();
-  }
   EXPECT_EQ(shell_.frame->GetStatusBar()->GetStatusText(1), "10:20:30");
   fs::path out = fs::path(build) / "screenshots";
   fs::create_directories(out);
   const fs::path shot = out / "main_window.png";
-  std::string cmd = "import -window root '" + shot.string() + "' 2>/dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  wxImage screen(wxString(shot.string()), wxBITMAP_TYPE_PNG);
-  ASSERT_TRUE(screen.IsOk());
   const wxImage picture = LoadPicture("view_137.png").ConvertToImage();
   ASSERT_TRUE(picture.IsOk());
-  const wxPoint origin = View()->Canvas()->GetScreenPosition();
+  // A loaded machine may show the window some passes late: look again until it is painted.
   int same = 0, probes = 0;
-  for (int y = 20; y < 500; y += 40) {
-    for (int x = 20; x < 800; x += 40) {
-      const int sx = origin.x + x, sy = origin.y + y;
-      if (sx >= screen.GetWidth() || sy >= screen.GetHeight()) continue;
-      ++probes;
-      const int d = std::abs(screen.GetRed(sx, sy) - picture.GetRed(x, y)) +
-                    std::abs(screen.GetGreen(sx, sy) - picture.GetGreen(x, y)) +
-                    std::abs(screen.GetBlue(sx, sy) - picture.GetBlue(x, y));
-      if (d <= 12) ++same;
+  for (int attempt = 0; attempt < 20 && (probes == 0 || same < probes * 95 / 100); ++attempt) {
+    for (int i = 0; i < 20; ++i) {
+      wxTheApp->Yield(true);
+      shell_.frame->Update();
+    }
+    std::string cmd = "import -window root '" + shot.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    wxImage screen(wxString(shot.string()), wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(screen.IsOk());
+    const wxPoint origin = View()->Canvas()->GetScreenPosition();
+    same = probes = 0;
+    for (int y = 20; y < 500; y += 40) {
+      for (int x = 20; x < 800; x += 40) {
+        const int sx = origin.x + x, sy = origin.y + y;
+        if (sx >= screen.GetWidth() || sy >= screen.GetHeight()) continue;
+        ++probes;
+        const int d = std::abs(screen.GetRed(sx, sy) - picture.GetRed(x, y)) +
+                      std::abs(screen.GetGreen(sx, sy) - picture.GetGreen(x, y)) +
+                      std::abs(screen.GetBlue(sx, sy) - picture.GetBlue(x, y));
+        if (d <= 12) ++same;
+      }
     }
   }
   ASSERT_GT(probes, 100);
