@@ -34,6 +34,8 @@ void SystemClock::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::
 
 bool SystemClock::WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
                             uint32_t ms, const std::function<bool()>& ready) {
+  // A look without a wait: no sleep to arrange, so no system call (one per frame received).
+  if (ms == 0) return ready();
   return cv.wait_for(lock, std::chrono::milliseconds(ms), ready);
 }
 

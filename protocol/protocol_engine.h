@@ -106,7 +106,7 @@ class ProtocolEngine {
   void Deliver(const uint8_t* frame, uint32_t length);
   // Moves the oldest queued frame into rxFrame; its length, or 0 when none is queued.
   uint32_t TakeFrame();
-  // Waits out the pace on the port, then, with nothing queued, waits at most 10 ms for a
+  // Waits out the pace, then, with nothing queued, waits at most 10 ms on the port for a
   // frame; then takes one as TakeFrame does. For a session that reads the port alone.
   uint32_t ReceiveFrame();
   // Closes the image file if it is open.

@@ -57,15 +57,10 @@ uint32_t ProtocolEngine::TakeFrame() {
 }
 
 void ProtocolEngine::WaitOutPace() {
-  const auto queue = [this](const uint8_t* f, uint32_t n) { Deliver(f, n); };
-  while (Paced()) {
-    const uint32_t left = MsUntilDue();
-    if (!port_.Receiving()) {
-      Clock::Current().Sleep(left);
-      continue;
-    }
-    port_.ReceiveFrames(left, queue);
-  }
+  // Alone on the port, the session has nothing to do before its pace ends: the replies that
+  // come meanwhile wait in their reads (or the capture) and are taken afterwards, oldest
+  // first, as a wake-up for each would cost a system call per frame for nothing.
+  while (Paced()) Clock::Current().Sleep(MsUntilDue());
 }
 
 uint32_t ProtocolEngine::ReceiveFrame() {

@@ -29,8 +29,9 @@
 namespace qv {
 namespace {
 
-// Reads kept queued: one session's frame for each of many devices can arrive together.
-constexpr int kReads = 256;
+// Reads kept queued, as many as one wait can watch: one frame for each of many devices can
+// arrive together.
+constexpr int kReads = kMaxWaitEvents;
 constexpr uint32_t kIdleWaitMs = 50;  // how long a stop request may wait to be seen
 
 volatile std::sig_atomic_t g_stop = 0;
