@@ -15,7 +15,8 @@ bool SetCurrentDir(const std::string& dir);
 // The names (no directory part) of the regular files in `dir` whose name ends with
 // `extension` compared without regard to case (".bin" finds A.BIN and b.Bin), in the order
 // the directory listing gives them.
-std::vector<std::string> FindFilesWithExtension(const std::string& dir, const std::string& extension);
+std::vector<std::string> FindFilesWithExtension(const std::string& dir,
+                                                const std::string& extension);
 // The name of the entry of `dir` equal to `name` without regard to case, if any (an exact
 // match is preferred).
 std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const std::string& name);

@@ -31,7 +31,8 @@ void PacketDriver::Install(PacketDriver* driver) {
 
 std::string InterfaceNameFromAdapterName(const std::string& adapterName) {
   static const std::string kPrefix = "\\Device\\";
-  if (adapterName.compare(0, kPrefix.size(), kPrefix) == 0) return adapterName.substr(kPrefix.size());
+  if (adapterName.compare(0, kPrefix.size(), kPrefix) == 0)
+    return adapterName.substr(kPrefix.size());
   return adapterName;
 }
 

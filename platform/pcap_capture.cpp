@@ -105,7 +105,8 @@ pcap_t* Activate(const std::string& ifname, bool promiscuous, std::string& error
     return nullptr;
   };
   if (pcap_set_snaplen(p, kSnapLength) != 0 || pcap_set_immediate_mode(p, 1) != 0 ||
-      pcap_set_buffer_size(p, promiscuous ? kPromiscuousRingBytes : kRingBytes) != 0 || pcap_set_promisc(p, promiscuous ? 1 : 0) != 0) {
+      pcap_set_buffer_size(p, promiscuous ? kPromiscuousRingBytes : kRingBytes) != 0 ||
+      pcap_set_promisc(p, promiscuous ? 1 : 0) != 0) {
     return failWith("cannot set capture options");
   }
   int rc = pcap_activate(p);

@@ -48,7 +48,6 @@ class DemoRegistry : public MemoryRegistry {
   DemoRegistry();
 };
 
-constexpr char kDemoAdapterDescription[] =
-    "Virtual wire with two emulated devices (demonstration)";
+constexpr char kDemoAdapterDescription[] = "Virtual wire with two emulated devices (demonstration)";
 
 }  // namespace qv

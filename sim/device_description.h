@@ -18,7 +18,8 @@ namespace qv {
 // Parses `text` into `out` (starting from a default DeviceConfig, seeded with `seed`).
 // False with a reason in `error` on an unknown key, a bad value, a missing mac= or an
 // image without a header; `out` is then unspecified.
-bool ParseDeviceDescription(std::string_view text, uint64_t seed, DeviceConfig& out, std::string& error);
+bool ParseDeviceDescription(std::string_view text, uint64_t seed, DeviceConfig& out,
+                            std::string& error);
 
 // The identity record of the image file at `path`, from its header. False with a reason in
 // `error` when the file does not read or holds no header. The file is only read.

@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> bytes = BuildImage(rec, size);
   std::ofstream file(out, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   file.close();
   if (!file) {
     std::fprintf(stderr, "lab_image: cannot write %s\n", out.c_str());
