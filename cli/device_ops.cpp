@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/cli_common.h"
+#include "platform/ascii.h"
 #include "platform/mac_address.h"
 #include "workflow/messages.h"
 #include "workflow/target_device.h"
@@ -28,8 +29,14 @@ bool IsDeviceName(const std::string& text) {
 
 std::optional<std::string> ParseDevice(const std::string& text) {
   MacAddress mac{};
-  if (IsDeviceName(text)) {
-    mac = TargetDevice::DeviceNameToMac(text);
+  // A name in any case: the "ZK" prefix as the list prints it, the digits either way.
+  std::string word = text;
+  if (word.size() >= 2 && AsciiLower(word[0]) == 'z' && AsciiLower(word[1]) == 'k') {
+    word[0] = 'Z';
+    word[1] = 'K';
+  }
+  if (IsDeviceName(word)) {
+    mac = TargetDevice::DeviceNameToMac(word);
   } else if (!ParseMac(text, mac)) {
     return std::nullopt;
   }

@@ -15,9 +15,8 @@
 namespace qv::cli {
 
 // The device name for a DEVICE word: a name as list prints it ("ZK" and six hex digits, or
-// twelve hex digits, digits of either case) or a MAC address with colons or dashes, in any
-// case. The name returned is the one list would print for that address; nullopt for any
-// other text.
+// twelve hex digits), in any case, or a MAC address with colons or dashes, in any case. The name
+// returned is the one list would print for that address; nullopt for any other text.
 std::optional<std::string> ParseDevice(const std::string& text);
 
 // The progress line on standard error, in place when it is a terminal.

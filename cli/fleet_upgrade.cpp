@@ -180,6 +180,9 @@ int RunFleetUpgrade(const Invocation& inv) {
                                     "' is not a device name or MAC address (see quorvel-cli "
                                     "upgrade --help)");
       }
+      // A device named twice gets one session: two would share its replies.
+      if (std::any_of(units.begin(), units.end(), [&](const Unit& u) { return u.device == *name; }))
+        continue;
       Unit u;
       u.device = *name;
       u.mac = TargetDevice::DeviceNameToMac(*name);

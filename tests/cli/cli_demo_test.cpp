@@ -187,7 +187,7 @@ TEST_F(DemoCliTest, BadUsageAndUnsuitableInputStopWithStatusTwo) {
     std::string err;  // a part of the one error line
   } cases[] = {
       {{"identity"}, "expected one DEVICE"},
-      {{"identity", "zk000001"}, "is not a device name or MAC address"},
+      {{"identity", "YK000001"}, "is not a device name or MAC address"},
       {{"identity", "ZK00001"}, "is not a device name or MAC address"},
       {{"identity", "0A4D7100000G"}, "is not a device name or MAC address"},
       {{"identity", "0a:4d:71:00:00"}, "is not a device name or MAC address"},
