@@ -75,22 +75,6 @@ const Command kUpgrade{
     RunUpgradeCommand};
 const CommandRegistrar kRegisterUpgrade(kUpgrade);
 
-const char* OutcomeName(UpgradeOutcome outcome) {
-  switch (outcome) {
-    case UpgradeOutcome::kStartFailed:
-      return "start-failed";
-    case UpgradeOutcome::kStartNotSent:
-      return "start-not-sent";
-    case UpgradeOutcome::kResendFailed:
-      return "resend-failed";
-    case UpgradeOutcome::kDone:
-      return "done";
-    case UpgradeOutcome::kFailed:
-      return "failed";
-  }
-  return "failed";
-}
-
 // The older-version question on the terminal; no terminal means no.
 bool AskOlderVersion(const Invocation& inv, const std::string& current, const std::string& upgrade,
                      std::string& refusal) {

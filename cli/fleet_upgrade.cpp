@@ -141,22 +141,6 @@ void AskAboutOlder(const Invocation& inv, std::vector<Unit>& units) {
   }
 }
 
-const char* OutcomeName(UpgradeOutcome outcome) {
-  switch (outcome) {
-    case UpgradeOutcome::kStartFailed:
-      return "start-failed";
-    case UpgradeOutcome::kStartNotSent:
-      return "start-not-sent";
-    case UpgradeOutcome::kResendFailed:
-      return "resend-failed";
-    case UpgradeOutcome::kDone:
-      return "done";
-    case UpgradeOutcome::kFailed:
-      return "failed";
-  }
-  return "failed";
-}
-
 std::string OutcomeText(UpgradeOutcome outcome) {
   if (outcome == UpgradeOutcome::kStartFailed) return kMsgFileAccessError;
   if (outcome == UpgradeOutcome::kStartNotSent) return "the start frame could not be sent";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "platform/clock.h"
 #include "protocol/frame.h"
@@ -20,7 +21,6 @@ struct Live {
   TargetDevice device;
   CUpgradeDlg upgrade;
   size_t index;
-  uint64_t sentBefore = 0;
 };
 
 // Prepares member `m` and sends its start frame. False, with the outcome set, when it
@@ -30,18 +30,12 @@ bool Start(Live& live, FleetMember& m) {
   d.FrameTypeMode = m.typeMode;
   if (d.StartUpgrade(m.mac.data(), m.path.c_str()) != kStartOk) {
     m.outcome = UpgradeOutcome::kStartFailed;
-    d.CloseImage();
     return false;
   }
-  if (d.SendStart() != kSenderOk) {
+  if (!SendStartFrame(d, live.upgrade.m_progressDlg)) {
     m.outcome = UpgradeOutcome::kStartNotSent;
-    d.CloseImage();
     return false;
   }
-  ProgressDisplay& progress = live.upgrade.m_progressDlg;
-  progress.m_strStatus.clear();
-  progress.m_strPercent.clear();
-  progress.SetPosition(0);
   return true;
 }
 
@@ -52,19 +46,10 @@ bool Step(Live& live, FleetMember& m) {
   while (!d.Paced() && d.TakeFrame() != 0) {
     live.upgrade.HandleReply(d.rxFrame.data(), d.rxFrameLength, d);
   }
-  if (!d.Paced() && d.CheckTimeout() != kTimeoutOk) {
-    m.outcome = UpgradeOutcome::kResendFailed;
-    return true;
-  }
-  if (d.protocolState.state == PS_DONE) {
-    m.outcome = UpgradeOutcome::kDone;
-    return true;
-  }
-  if (d.protocolState.state == PS_FAILED) {
-    m.outcome = UpgradeOutcome::kFailed;
-    return true;
-  }
-  return false;
+  const std::optional<UpgradeOutcome> ended =
+      EndedOutcome(d, d.Paced() ? kTimeoutOk : d.CheckTimeout());
+  if (ended) m.outcome = *ended;
+  return ended.has_value();
 }
 
 }  // namespace

@@ -43,6 +43,46 @@ const char* OutcomeMessage(UpgradeOutcome outcome) {
   }
 }
 
+const char* OutcomeName(UpgradeOutcome outcome) {
+  switch (outcome) {
+    case UpgradeOutcome::kStartFailed:
+      return "start-failed";
+    case UpgradeOutcome::kStartNotSent:
+      return "start-not-sent";
+    case UpgradeOutcome::kResendFailed:
+      return "resend-failed";
+    case UpgradeOutcome::kDone:
+      return "done";
+    case UpgradeOutcome::kFailed:
+      return "failed";
+  }
+  return "failed";
+}
+
+bool SendStartFrame(TargetDevice& device, ProgressDisplay& progress) {
+  if (device.SendStart() != kSenderOk) {
+    device.CloseImage();
+    return false;
+  }
+  progress.m_strStatus.clear();
+  progress.m_strPercent.clear();
+  progress.SetPosition(0);
+  return true;
+}
+
+std::optional<UpgradeOutcome> EndedOutcome(TargetDevice& device, int timeoutResult) {
+  std::optional<UpgradeOutcome> outcome;
+  if (timeoutResult != kTimeoutOk) {
+    outcome = UpgradeOutcome::kResendFailed;
+  } else if (device.protocolState.state == PS_DONE) {
+    outcome = UpgradeOutcome::kDone;
+  } else if (device.protocolState.state == PS_FAILED) {
+    outcome = UpgradeOutcome::kFailed;
+  }
+  if (outcome) device.CloseImage();
+  return outcome;
+}
+
 std::unique_ptr<SleepLock> HoldOffSleep(const std::string& devices,
                                         const std::function<void(const std::string&)>& onFail) {
   std::string error;
@@ -54,36 +94,19 @@ std::unique_ptr<SleepLock> HoldOffSleep(const std::string& devices,
 
 UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std::string& path,
                           CUpgradeDlg& upgrade, const UpgradeHooks& hooks) {
-  ProtocolState& ps = device.protocolState;
   if (device.StartUpgrade(mac.data(), path.c_str()) != kStartOk) {
     // Code 2 leaves nothing open; the session is left where preparation stopped.
     return UpgradeOutcome::kStartFailed;
   }
   const std::unique_ptr<SleepLock> awake =
       HoldOffSleep(TargetDevice::MacToDeviceName(mac), hooks.noSleepLock);
-  if (device.SendStart() != kSenderOk) {
-    device.CloseImage();
-    return UpgradeOutcome::kStartNotSent;
-  }
-  ProgressDisplay& progress = upgrade.m_progressDlg;
-  progress.m_strStatus.clear();
-  progress.m_strPercent.clear();
-  progress.SetPosition(0);
+  if (!SendStartFrame(device, upgrade.m_progressDlg)) return UpgradeOutcome::kStartNotSent;
   if (hooks.showProgress) hooks.showProgress();
   int pass = 0;
   for (;;) {
     upgrade.ReceiveAndHandle(device);
-    if (device.CheckTimeout() != kTimeoutOk) {
-      device.CloseImage();
-      return UpgradeOutcome::kResendFailed;
-    }
-    if (ps.state == PS_DONE) {
-      device.CloseImage();
-      return UpgradeOutcome::kDone;
-    }
-    if (ps.state == PS_FAILED) {
-      device.CloseImage();
-      return UpgradeOutcome::kFailed;
+    if (std::optional<UpgradeOutcome> ended = EndedOutcome(device, device.CheckTimeout())) {
+      return *ended;
     }
     if (hooks.serviceMessage) hooks.serviceMessage();
     if (++pass == kRepaintEvery) {

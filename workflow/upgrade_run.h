@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,9 @@ enum class UpgradeOutcome {
 
 // The message the outcome ends with, or nullptr for none.
 const char* OutcomeMessage(UpgradeOutcome outcome);
+// The outcome's name in reports: "start-failed", "start-not-sent", "resend-failed", "done",
+// "failed".
+const char* OutcomeName(UpgradeOutcome outcome);
 
 struct UpgradeHooks {
   // Called once the start frame has gone out and the progress texts are cleared: show the
@@ -53,6 +57,14 @@ struct UpgradeHooks {
 // `devices` as the reason; nullptr after telling `onFail` (if any) why not.
 std::unique_ptr<SleepLock> HoldOffSleep(const std::string& devices,
                                         const std::function<void(const std::string&)>& onFail);
+
+// The steps of a running upgrade that the single run and the fleet share.
+// Sends the start frame of a session StartUpgrade prepared, then clears the display. False,
+// with the image closed, when the frame could not be sent.
+bool SendStartFrame(TargetDevice& device, ProgressDisplay& progress);
+// The outcome of the session after a pass whose time-out step gave `timeoutResult`, with the
+// image closed; nullopt while the session runs.
+std::optional<UpgradeOutcome> EndedOutcome(TargetDevice& device, int timeoutResult);
 
 // Prepares the session for `mac` and the image at `path`, holds off sleep (see above), sends
 // the start frame and runs the passes (receive and handle one frame, the time-out step, the hooks)

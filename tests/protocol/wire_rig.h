@@ -25,6 +25,7 @@
 #include "platform/virtual_wire.h"
 #include "protocol/frame.h"
 #include "protocol/protocol_state.h"
+#include "protocol/upgrade_engine.h"
 #include "tests/image/image_builders.h"
 #include "tests/support/recording_sleep_inhibitor.h"
 
@@ -68,6 +69,15 @@ inline Frame MakeFrame(const MacAddress& dest, const MacAddress& source, const H
 inline std::vector<uint8_t> Status(uint16_t s) {
   return {static_cast<uint8_t>(s & 0xFF), static_cast<uint8_t>(s >> 8)};
 }
+
+// A progress display that keeps only the bar's position, for runs whose texts the test does
+// not read.
+class NullDisplay : public ProgressDisplay {
+ public:
+  void SetPosition(int pos) override { bar = pos; }
+  void UpdateData() override {}
+  int bar = -1;
+};
 
 // A device that answers every command addressed to it (or broadcast) under `type`: the
 // identity, acknowledgements with status 0, writes kept in a flash at segment * 16 + offset,

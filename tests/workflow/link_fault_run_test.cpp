@@ -14,14 +14,9 @@ namespace qv {
 namespace {
 
 using test::kMacA;
+using test::NullDisplay;
 using test::TestDevice;
 using test::WireRig;
-
-class NullDisplay : public ProgressDisplay {
- public:
-  void SetPosition(int) override {}
-  void UpdateData() override {}
-};
 
 uint16_t CommandOf(const uint8_t* frame, uint32_t length) {
   return length >= kHeaderSize ? FrameView(frame, length).command() : 0xFFFF;

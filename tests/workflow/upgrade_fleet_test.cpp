@@ -16,14 +16,9 @@ namespace {
 using test::Frame;
 using test::kMacA;
 using test::kMacB;
+using test::NullDisplay;
 using test::TestDevice;
 using test::WireRig;
-
-class NullDisplay : public ProgressDisplay {
- public:
-  void SetPosition(int) override {}
-  void UpdateData() override {}
-};
 
 // Two devices on one wire, each with its own image: A 2048 bytes (four blocks) at segment
 // 0x1000, B 1536 bytes (three blocks) at 0x2000.

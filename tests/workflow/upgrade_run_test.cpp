@@ -14,6 +14,7 @@ namespace {
 
 using test::Frame;
 using test::kMacA;
+using test::NullDisplay;
 using test::TestDevice;
 using test::WireRig;
 
@@ -45,13 +46,6 @@ TEST(OlderVersionQuestionTest, AsksOnlyForAnOlderAllDigitVersion) {
         << c.current << " -> " << c.upgrade;
   }
 }
-
-class NullDisplay : public ProgressDisplay {
- public:
-  void SetPosition(int pos) override { bar = pos; }
-  void UpdateData() override {}
-  int bar = -1;
-};
 
 TEST(RunUpgradeTest, EndsWithTheOutcomeAndItsMessage) {
   using Tamper = std::function<bool(const FrameView&, Frame&)>;
