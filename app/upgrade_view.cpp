@@ -13,6 +13,7 @@
 #include "app/keyword_dlg.h"
 #include "app/modal_run.h"
 #include "app/resources.h"
+#include "app/startup_reason.h"
 #include "app/upgrade_doc.h"
 #include "net/packet_port.h"
 #include "platform/directory.h"
@@ -76,7 +77,10 @@ wxEND_EVENT_TABLE();
 CUpgradeView::CUpgradeView() {
   Hooks& hooks = TheHooks();
   hooks.last = RunStartupBinding(m_port, hooks.choose ? hooks.choose : ChooseWithDialog);
-  if (ReportStartup(hooks.last)) {
+  // The one box adds to the design's message why no adapter was bound, as the CLI says it.
+  StartupOutcome shown = hooks.last;
+  shown.message = StartupBoxText(hooks.last, RunningBinaryPath(kAppBinaryName));
+  if (ReportStartup(shown)) {
     if (hooks.exit) {
       hooks.exit(hooks.last.exitStatus);
     } else {

@@ -1,16 +1,13 @@
 #include "cli/binding.h"
 
-#include <unistd.h>
-
 #include <ostream>
-#include <vector>
 
 #include "cli/adapter_list.h"
 #include "cli/cli_common.h"
 #include "cli/demo.h"
 #include "cli/verbose_notices.h"
+#include "net/adapter_enum.h"
 #include "net/packet_port.h"
-#include "platform/ascii.h"
 #include "platform/packet_driver.h"
 #include "platform/packet_driver_pcap.h"
 #include "platform/virtual_wire.h"
@@ -27,21 +24,14 @@ int BindNamed(PacketPort& port, const std::string& adapterName) {
   return 0;
 }
 
-std::string BinaryPath() {
-  std::vector<char> buf(4096);
-  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return kToolName;
-  return std::string(buf.data(), static_cast<size_t>(n));
-}
-
 void ReportBindFailure(const Invocation& inv, PacketPort& port, int code,
                        const std::string& adapterName) {
   const std::string driverText = port.LastError();
   const std::string iface = InterfaceNameFromAdapterName(adapterName);
-  if (code == 2 && IsPermissionError(driverText)) {
+  if (BindFailureReason(code, driverText) == BindReason::kPermission) {
     // The explanation of code 2 speaks of another platform's drivers; a refused open on
     // Linux has one cause and one cure, so say that instead.
-    ToolFailure(inv, PermissionMessage(iface, BinaryPath()), kExitNoAdapter);
+    ToolFailure(inv, PermissionMessage(iface, RunningBinaryPath(kToolName)), kExitNoAdapter);
     return;
   }
   Failure(inv, kExitNoAdapter, StartupMessage(code).value_or(""),
@@ -57,13 +47,6 @@ Binding::Binding(std::unique_ptr<PacketDriver> driver, std::unique_ptr<DemoWire>
 Binding::~Binding() {
   port_.reset();  // closes the adapter and the request event while the driver is installed
   PacketDriver::Install(nullptr);
-}
-
-bool IsPermissionError(const std::string& driverText) {
-  const std::string lower = AsciiLowerCopy(driverText);
-  return lower.find("operation not permitted") != std::string::npos ||
-         lower.find("permission") != std::string::npos ||
-         driverText.find("EPERM") != std::string::npos;
 }
 
 std::string PermissionMessage(const std::string& adapter, const std::string& binaryPath) {

@@ -45,9 +45,6 @@ class Binding {
 // several adapters qualify and no -i chose one.
 std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status);
 
-// True when the driver's text says the open was refused for want of permission.
-bool IsPermissionError(const std::string& driverText);
-
 // The one line for a refused open (without the tool's name): it names the adapter and gives
 // the command that grants the permission to the binary at `binaryPath`.
 std::string PermissionMessage(const std::string& adapter, const std::string& binaryPath);

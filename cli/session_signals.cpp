@@ -1,67 +1,11 @@
 #include "cli/session_signals.h"
 
-#include <signal.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cstring>
-
 #include "cli/cli_common.h"
 
 namespace qv::cli {
 namespace {
 
-constexpr int kHeld[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kRequestsToAbandon = 3;
-
-int64_t MonotonicMs() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// Everything the handler reads is written before it is installed.
-InterruptHold::NowMs g_now = MonotonicMs;
-int g_fd = STDERR_FILENO;
-char g_notice[512];
-char g_abandon[512];
-size_t g_noticeLength = 0, g_abandonLength = 0;
-int64_t g_requests[kRequestsToAbandon];
-int g_count = 0;
-struct sigaction g_saved[3];
-struct sigaction g_savedPipe;
-
-void WriteAll(const char* text, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(g_fd, text, n);
-    if (w <= 0) return;
-    text += w;
-    n -= static_cast<size_t>(w);
-  }
-}
-
-void OnRequest(int) {
-  const int64_t now = g_now();
-  // Keep only the requests of the last five seconds, then add this one.
-  int kept = 0;
-  for (int i = 0; i < g_count; ++i) {
-    if (now - g_requests[i] < kAbandonWindowMs) g_requests[kept++] = g_requests[i];
-  }
-  g_count = kept;
-  if (g_count < kRequestsToAbandon) g_requests[g_count++] = now;
-  if (g_count >= kRequestsToAbandon) {
-    WriteAll(g_abandon, g_abandonLength);
-    ::_exit(kExitAbandoned);
-  }
-  if (g_count == 1) WriteAll(g_notice, g_noticeLength);
-}
-
-size_t CopyLine(char* to, size_t size, bool fresh, const std::string& text) {
-  std::string line = (fresh ? "\n" : "") + text + "\n";
-  if (line.size() >= size) line.resize(size - 1);
-  std::memcpy(to, line.data(), line.size());
-  return line.size();
-}
+std::string Line(bool fresh, const std::string& text) { return (fresh ? "\n" : "") + text + "\n"; }
 
 }  // namespace
 
@@ -76,29 +20,9 @@ std::string AbandonText(const std::string& device) {
          " is left half-written and must be upgraded again";
 }
 
-InterruptHold::InterruptHold(const std::string& device, int errFd, bool terminal) {
-  g_fd = errFd;
-  g_count = 0;
-  g_noticeLength = CopyLine(g_notice, sizeof g_notice, terminal, HoldNoticeText(device));
-  g_abandonLength = CopyLine(g_abandon, sizeof g_abandon, terminal, AbandonText(device));
-  struct sigaction sa {};
-  sa.sa_handler = OnRequest;
-  sigemptyset(&sa.sa_mask);
-  // One request at a time: the count is not shared between nested handlers.
-  for (int s : kHeld) sigaddset(&sa.sa_mask, s);
-  sa.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < 3; ++i) ::sigaction(kHeld[i], &sa, &g_saved[i]);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, &g_savedPipe);
-}
+InterruptHold::InterruptHold(const std::string& device, int errFd, bool terminal)
+    : hold_(Line(terminal, HoldNoticeText(device)), Line(terminal, AbandonText(device)), errFd) {}
 
-InterruptHold::~InterruptHold() {
-  for (size_t i = 0; i < 3; ++i) ::sigaction(kHeld[i], &g_saved[i], nullptr);
-  ::sigaction(SIGPIPE, &g_savedPipe, nullptr);
-}
-
-void InterruptHold::SetClock(NowMs now) { g_now = now ? now : MonotonicMs; }
+InterruptHold::~InterruptHold() = default;
 
 }  // namespace qv::cli

@@ -8,12 +8,13 @@
 // meanwhile, so a closed standard output or error never ends a session. Before and after
 // the hold every signal acts as it did.
 //
-// One hold at a time, made and dropped on the main thread; the handler touches only what
-// is set up before it is installed.
+// One hold at a time, made and dropped on the main thread (a SignalHold does the work).
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/signal_hold.h"
 
 namespace qv::cli {
 
@@ -27,17 +28,19 @@ class InterruptHold {
   InterruptHold(const InterruptHold&) = delete;
   InterruptHold& operator=(const InterruptHold&) = delete;
 
-  // Milliseconds on a steady scale; the default reads CLOCK_MONOTONIC. Tests install a
-  // clock of their own (called from the handler: it must be async-signal-safe).
-  using NowMs = int64_t (*)();
-  static void SetClock(NowMs now);
+  // See SignalHold::SetClock.
+  using NowMs = SignalHold::NowMs;
+  static void SetClock(NowMs now) { SignalHold::SetClock(now); }
+
+ private:
+  SignalHold hold_;
 };
 
 // The line of the first request, and the line of the third, for `device`.
 std::string HoldNoticeText(const std::string& device);
 std::string AbandonText(const std::string& device);
 
-constexpr int kExitAbandoned = 130;
-constexpr int64_t kAbandonWindowMs = 5000;
+using qv::kAbandonWindowMs;
+using qv::kExitAbandoned;
 
 }  // namespace qv::cli

@@ -1,9 +1,13 @@
 #include "net/adapter_enum.h"
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "net/packet_port.h"
+#include "platform/ascii.h"
 #include "platform/os_version.h"
+#include "platform/packet_driver.h"
 #include "platform/registry.h"
 #include "platform/user_prompt.h"
 
@@ -126,7 +130,14 @@ StartupOutcome RunStartupBinding(PacketPort& port, const AdapterChooser& choose)
     out.message = StartupMessage(out.code);
     out.exitProcess = true;
     out.exitStatus = 0;
-    if (out.code == kBindOpenFailed) out.driverError = port.LastError();
+    if (out.code == kBindOpenFailed) {
+      out.driverError = port.LastError();
+      // The binding step left m_selected on the adapter it tried to open.
+      if (list.m_count > 0) {
+        out.interfaceName =
+            InterfaceNameFromAdapterName(list.m_deviceNames[static_cast<size_t>(list.m_selected)]);
+      }
+    }
   }
   return out;
 }
@@ -136,6 +147,25 @@ bool ReportStartup(const StartupOutcome& outcome) {
   if (!outcome.driverError.empty()) std::cerr << outcome.driverError << '\n';
   if (outcome.message) UserPrompt::Current().MessageBox(*outcome.message);
   return outcome.exitProcess;
+}
+
+bool IsPermissionError(const std::string& driverText) {
+  const std::string lower = AsciiLowerCopy(driverText);
+  return lower.find("operation not permitted") != std::string::npos ||
+         lower.find("permission") != std::string::npos ||
+         driverText.find("EPERM") != std::string::npos;
+}
+
+BindReason BindFailureReason(int code, const std::string& driverText) {
+  if (code == kBindNoAdapter) return BindReason::kNoAdapter;
+  if (code != kBindOpenFailed || driverText.empty()) return BindReason::kNone;
+  return IsPermissionError(driverText) ? BindReason::kPermission : BindReason::kDriver;
+}
+
+std::string RunningBinaryPath(const std::string& fallback) {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error || path.empty() ? fallback : path.string();
 }
 
 }  // namespace qv

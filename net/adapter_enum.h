@@ -6,8 +6,8 @@
 // starts reception in the packet port. The choice is a callback, so that the application
 // shows its dialog while quorvel-cli and tests choose without a window. The start-up
 // routine runs the family test and one walk and says what to show and whether to end the
-// process. Registry through Registry::Current(), adapters through the packet port. GUI
-// thread only.
+// process, and what both programs add to that message about why a binding failed. Registry
+// through Registry::Current(), adapters through the packet port. GUI thread only.
 #pragma once
 
 #include <functional>
@@ -92,6 +92,9 @@ struct StartupOutcome {
   bool exitProcess = false;            // end the process after the message
   int exitStatus = 0;
   std::string driverError;  // the driver's text when an open failed (code 2), for stderr
+  // The interface of the adapter that did not open (code 2); empty when the walk's test
+  // opens failed and none was chosen.
+  std::string interfaceName;
 };
 
 // The start-up routine: the family test (which itself shows "Get OSVersionInfo Fail" when
@@ -102,5 +105,23 @@ StartupOutcome RunStartupBinding(PacketPort& port, const AdapterChooser& choose)
 // Shows the outcome's message through the user prompt and writes the driver's text, if
 // any, on standard error. Returns outcome.exitProcess.
 bool ReportStartup(const StartupOutcome& outcome);
+
+// What a failed binding adds to its start-up message: the same reason in both programs.
+enum class BindReason {
+  kNone,        // nothing (codes 3 to 5, or a failed open without the driver's text)
+  kNoAdapter,   // code 1: the list of Ethernet interfaces was empty
+  kPermission,  // code 2, the open refused for want of permission
+  kDriver,      // code 2 for any other reason, which the driver's text gives
+};
+
+// True when the driver's text says the open was refused for want of permission.
+bool IsPermissionError(const std::string& driverText);
+
+// The reason for a binding's result `code`, given the driver's text of the failed open.
+BindReason BindFailureReason(int code, const std::string& driverText);
+
+// The running program's file, the one a permission is granted to; `fallback` when the system
+// does not say.
+std::string RunningBinaryPath(const std::string& fallback);
 
 }  // namespace qv

@@ -92,6 +92,11 @@ class ProtocolEngine {
   // tries left. For a verbose display; may be empty.
   std::function<void(uint8_t state, int16_t retriesLeft)> onResend;
 
+  // Called after every wait of ReceiveFrame, so that a caller blocked in a search or an
+  // identity read can keep its windows painted. It must not touch this session or send on
+  // its port. May be empty.
+  std::function<void()> betweenWaits;
+
   // --- Pace and frames.
   // The pause after each frame sent (20 ms unless the port's owner set another).
   uint32_t PaceMs() const { return paceMs_; }

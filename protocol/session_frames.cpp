@@ -68,6 +68,7 @@ uint32_t ProtocolEngine::ReceiveFrame() {
   if (inbox_.empty()) {
     port_.ReceiveFrames(kReceiveWaitMs, [this](const uint8_t* f, uint32_t n) { Deliver(f, n); });
   }
+  if (betweenWaits) betweenWaits();
   rxFrameLength = 0;
   return TakeFrame();
 }

@@ -13,6 +13,8 @@ bool HoldQuitWhileUpgrading() {
   return true;
 }
 
+bool QuitIsHeld() { return g_heldQuit; }
+
 bool TakeHeldQuit() {
   const bool held = g_heldQuit;
   g_heldQuit = false;

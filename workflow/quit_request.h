@@ -12,6 +12,9 @@ namespace qv {
 // must not end the main loop now. False otherwise, and nothing is held.
 bool HoldQuitWhileUpgrading();
 
+// True while a request is held.
+bool QuitIsHeld();
+
 // True once for a held request, which it clears.
 bool TakeHeldQuit();
 

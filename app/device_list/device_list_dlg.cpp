@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/dialog_template.h"
+#include "app/end_hold.h"
 #include "app/image_info/image_info_dlg.h"
+#include "app/keep_painted.h"
 #include "image/image_catalog.h"
 #include "platform/user_prompt.h"
 #include "workflow/device_list.h"
@@ -61,8 +63,15 @@ bool CDeviceListDlg::OnInitDialog() {
   WriteCatalogue();
   selectedDevice.clear();
   TargetDevice target(m_port);
+  PrepareSession(target);
   std::vector<std::string> names;
-  if (target.ListDevices(names) == -1) {
+  int found;
+  {
+    EndHold::Wait wait(m_hold, this, "", false);
+    found = target.ListDevices(names);
+  }
+  if (m_hold && m_hold->QuitHeld()) return true;  // the command ends without the list
+  if (found == -1) {
     UserPrompt::Current().MessageBox(kMsgBroadcastError);
     return true;
   }
@@ -74,7 +83,22 @@ bool CDeviceListDlg::OnInitDialog() {
   return true;
 }
 
+void CDeviceListDlg::PrepareSession(TargetDevice& target) {
+  target.betweenWaits = KeepWindowsPainted(m_hold);
+}
+
+void CDeviceListDlg::EndIfAsked() {
+  if (m_hold == nullptr) return;
+  const bool closeRefused = m_hold->TakeRefusedClose();
+  if ((closeRefused || m_hold->QuitHeld()) && IsModal()) EndModal(wxID_CANCEL);
+}
+
 void CDeviceListDlg::OnSelchangeDevices() {
+  SelectAndPair();
+  EndIfAsked();
+}
+
+void CDeviceListDlg::SelectAndPair() {
   const int sel = m_listDevices->GetSelection();
   m_deviceName = sel == wxNOT_FOUND ? wxString() : m_listDevices->GetString(sel);
   m_editDevice->ChangeValue(m_deviceName);
@@ -83,8 +107,13 @@ void CDeviceListDlg::OnSelchangeDevices() {
   RestoreStartDir();
 
   TargetDevice target(m_port);
+  PrepareSession(target);
   std::string& imagePath = DocumentImagePath();
-  DevicePairing pairing = PairDevice(target, selectedDevice, "", m_catalogueWritten);
+  DevicePairing pairing;
+  {
+    EndHold::Wait wait(m_hold, this, selectedDevice, false);
+    pairing = PairDevice(target, selectedDevice, "", m_catalogueWritten);
+  }
   if (pairing.result == PairingResult::kAccessTargetError) {
     ShowPairingMessage(pairing.result);
     EnableOk(false);
@@ -112,6 +141,11 @@ void CDeviceListDlg::OnSelchangeDevices() {
 }
 
 void CDeviceListDlg::OnFiles() {
+  CheckImageByHand();
+  EndIfAsked();
+}
+
+void CDeviceListDlg::CheckImageByHand() {
   EnableOk(false);
   int answer;
   {
@@ -120,7 +154,13 @@ void CDeviceListDlg::OnFiles() {
   }
   if (answer == wxID_OK) {
     TargetDevice target(m_port);
-    DevicePairing pairing = CheckChosenImage(target, selectedDevice, DocumentImagePath());
+    PrepareSession(target);
+    DevicePairing pairing;
+    {
+      wxBusyCursor reading;
+      EndHold::Wait wait(m_hold, this, selectedDevice, false);
+      pairing = CheckChosenImage(target, selectedDevice, DocumentImagePath());
+    }
     ShowPairingMessage(pairing.result);
     if (pairing.result == PairingResult::kMatch) {
       m_upgradeVersion = wxString::FromUTF8(pairing.upgradeVersion);

@@ -5,7 +5,8 @@
 // identity and walks the catalogue (workflow/device_list.h); "&Files" takes an image by
 // hand through CImageInfoDlg. It leaves selectedDevice, the two version texts and the
 // document's image path for the find-and-upgrade command, which owns the object on its
-// stack. GUI thread only; the search and each identity read block it while they run.
+// stack. GUI thread only; the search and each identity read block it while they run, with
+// the windows kept painted and every way of ending the program held (EndHold).
 #pragma once
 
 #include <wx/dialog.h>
@@ -18,7 +19,9 @@ class wxCommandEvent;
 
 namespace qv {
 
+class EndHold;
 class PacketPort;
+class TargetDevice;
 
 class CDeviceListDlg final : public wxDialog {
  public:
@@ -39,6 +42,9 @@ class CDeviceListDlg final : public wxDialog {
   // cache when the folder is read-only). False when it cannot be created or written;
   // the walks of this dialog then end as when the catalogue cannot be opened.
   bool WriteCatalogue();
+  // The command's hold (not owned; nullptr: none): the waits are held there, and once a
+  // quit or a close of this dialog was held during one, the dialog ends as cancelled.
+  void SetEndHold(EndHold* hold) { m_hold = hold; }
 
   wxTextCtrl* m_editDevice = nullptr;  // 1048
   wxString m_deviceName;
@@ -48,11 +54,18 @@ class CDeviceListDlg final : public wxDialog {
 
  private:
   void EnableOk(bool enable);
+  void SelectAndPair();
+  void CheckImageByHand();
+  // A TargetDevice of this dialog, which keeps the windows painted while it waits.
+  void PrepareSession(TargetDevice& target);
+  // Ends the dialog as cancelled when a wait held a quit or a close of it.
+  void EndIfAsked();
   void HandleInitDialog(wxInitDialogEvent& event);
   void HandleSelchange(wxCommandEvent& event);
   void HandleFiles(wxCommandEvent& event);
 
   PacketPort& m_port;
+  EndHold* m_hold = nullptr;
   bool m_catalogueWritten = false;
   bool m_initialised = false;  // the window's own initialisation then does not search again
 };

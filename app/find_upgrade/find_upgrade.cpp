@@ -8,9 +8,13 @@
 #include <string>
 
 #include "app/device_list/device_list_dlg.h"
+#include "app/end_hold.h"
+#include "app/keep_painted.h"
 #include "app/modal_run.h"
 #include "app/progress/progress_dlg.h"
+#include "app/session_texts.h"
 #include "app/shell_access.h"
+#include "platform/packet_driver.h"
 #include "platform/user_prompt.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
@@ -40,17 +44,56 @@ void ServiceWindowSystemOnce() {
   }
 }
 
-void RunCommand(ShellAccess& shell) {
+// The version the device runs after its reset: the identity read with its whole budget
+// (a device takes a while to boot); none when it did not answer.
+std::optional<std::string> ReadVersionBack(ShellAccess& shell, EndHold& hold,
+                                           const std::string& device) {
+  PacketPort& port = shell.Port();
+  TargetDevice target(port);
+  target.betweenWaits = KeepWindowsPainted(&hold);
+  const MacAddress mac = TargetDevice::DeviceNameToMac(device);
+  IdentityRecord after;
+  int rc;
+  {
+    EndHold::Wait wait(&hold, nullptr, device, false);
+    rc = port.SearchTypeKnown() ? target.GetDeviceIdentity(mac, after)
+                                : target.GetDeviceIdentityAnyType(mac, after);
+  }
+  if (rc != 0) return std::nullopt;
+  return VersionText(after);
+}
+
+// The progress window's link line while it lives.
+class LinkLine {
+ public:
+  LinkLine(PacketPort& port, CProgressDlg& progress) : port_(port) {
+    const std::string iface = InterfaceNameFromAdapterName(port.AdapterName());
+    port.SetLinkListener([&progress, iface](bool up, const std::string&) {
+      progress.SetLinkLine(up ? std::string() : LinkDownLine(iface));
+    });
+  }
+  ~LinkLine() { port_.SetLinkListener(nullptr); }
+  LinkLine(const LinkLine&) = delete;
+  LinkLine& operator=(const LinkLine&) = delete;
+
+ private:
+  PacketPort& port_;
+};
+
+void RunCommand(ShellAccess& shell, EndHold& hold) {
   std::optional<wxBusyCursor> wait(std::in_place);
   CDeviceListDlg deviceList(shell.Port());
+  deviceList.SetEndHold(&hold);
   deviceList.OnInitDialog();  // before the window shows, under the wait cursor
+  if (hold.QuitHeld()) return;
   // The wait cursor ends while the list is up rather than being suspended: on wxGTK a
   // suspended one leaves the normal cursor set for every window, which hides the wait
   // cursor a selection shows while it reads the device.
   wait.reset();
   const int answer = RunModal(deviceList);
   wait.emplace();
-  if (answer != wxID_OK) return;
+  // A quit held while the list was up is carried out before anything is written.
+  if (answer != wxID_OK || hold.QuitHeld()) return;
   if (selectedDevice.empty()) {
     Prompt(kMsgTargetNotSelected);
     return;
@@ -65,17 +108,21 @@ void RunCommand(ShellAccess& shell) {
   TargetDevice target(shell.Port());
   wait.reset();
   wait.emplace();
-  const MacAddress mac = TargetDevice::DeviceNameToMac(selectedDevice);
+  const std::string device = selectedDevice;
+  const MacAddress mac = TargetDevice::DeviceNameToMac(device);
 
   CProgressDlg progress;
+  const LinkLine linkLine(shell.Port(), progress);
   CUpgradeDlg upgrade(progress);
   int pass = 0;
   UpgradeHooks hooks;
   hooks.showProgress = [&] {
     progress.Create();
+    hold.SetProgress(&progress, device);
     if (g_observer && g_observer->progressShown) g_observer->progressShown(progress);
   };
   hooks.serviceMessage = [&] {
+    hold.Poll();
     ServiceWindowSystemOnce();
     ++pass;
     if (g_observer && g_observer->passEnded) g_observer->passEnded(pass);
@@ -85,14 +132,24 @@ void RunCommand(ShellAccess& shell) {
     progress.PaintNow();
     if (g_observer && g_observer->repainted) g_observer->repainted(pass);
   };
-  const UpgradeOutcome outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks);
+  UpgradeOutcome outcome;
+  {
+    EndHold::Wait writing(&hold, nullptr, device, true);
+    outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks);
+  }
   if (outcome == UpgradeOutcome::kStartFailed || outcome == UpgradeOutcome::kStartNotSent) {
     return;
   }
-  if (const char* message = OutcomeMessage(outcome)) {
-    const PromptIcon icon =
-        outcome == UpgradeOutcome::kDone ? PromptIcon::kInformation : PromptIcon::kExclamation;
-    Prompt(message, {PromptButtons::kOk, icon});
+  if (outcome == UpgradeOutcome::kDone) {
+    progress.m_strStatus = ReadingVersionText(device);
+    progress.UpdateData();
+    progress.PaintNow();
+    const ReadBackBox box = JudgeReadBackBox(
+        device, deviceList.m_currentVersion.ToStdString(wxConvUTF8),
+        deviceList.m_upgradeVersion.ToStdString(wxConvUTF8), ReadVersionBack(shell, hold, device));
+    Prompt(box.text, {PromptButtons::kOk, box.icon});
+  } else if (const char* message = OutcomeMessage(outcome)) {
+    Prompt(message, {PromptButtons::kOk, PromptIcon::kExclamation});
   }
   // Set back before the progress window goes, as the command has always done.
   const std::string startDir = shell.StartDir();
@@ -109,7 +166,8 @@ void RunFindAndUpgrade(ShellAccess& shell) {
   if (upgradeBusy) return;
   {
     UpgradeBusyScope busy;
-    RunCommand(shell);
+    EndHold hold;
+    RunCommand(shell, hold);
   }
   // A quit asked for during the upgrade takes effect now that it is over.
   if (TakeHeldQuit() && wxTheApp) wxTheApp->ExitMainLoop();

@@ -16,6 +16,14 @@ bool CProgressDlg::Create() {
   m_progress = wxStaticCast(FindWindow(1002), wxGauge);
   m_status = wxStaticCast(FindWindow(1004), wxStaticText);
   m_percent = wxStaticCast(FindWindow(1005), wxStaticText);
+  // Two lines of our own under the template's controls, in the room it leaves there.
+  const wxSize line = ConvertDialogToPixels(wxSize(198, 8));
+  m_link = new wxStaticText(this, wxID_ANY, "", ConvertDialogToPixels(wxPoint(7, 34)), line,
+                            wxST_NO_AUTORESIZE);
+  m_notice = new wxStaticText(this, wxID_ANY, "", ConvertDialogToPixels(wxPoint(7, 45)), line,
+                              wxST_NO_AUTORESIZE);
+  m_link->SetLabel(wxString::FromUTF8(m_linkText));
+  m_notice->SetLabel(wxString::FromUTF8(m_noticeText));
   m_progress->SetRange(kBarRange);
   m_progress->SetValue(m_position);
   UpdateData();
@@ -42,6 +50,20 @@ void CProgressDlg::UpdateData() {
   // The engine's texts are plain strings, so the exchange is a copy rather than validators.
   if (m_status) m_status->SetLabel(wxString::FromUTF8(m_strStatus));
   if (m_percent) m_percent->SetLabel(wxString::FromUTF8(m_strPercent));
+}
+
+}  // namespace qv
+
+namespace qv {
+
+void CProgressDlg::SetLinkLine(const std::string& line) {
+  m_linkText = line;
+  if (m_link) m_link->SetLabel(wxString::FromUTF8(line));
+}
+
+void CProgressDlg::ShowNotice(const std::string& line) {
+  m_noticeText = line;
+  if (m_notice) m_notice->SetLabel(wxString::FromUTF8(line));
 }
 
 }  // namespace qv

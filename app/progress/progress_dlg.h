@@ -9,6 +9,8 @@
 
 #include <wx/dialog.h>
 
+#include <string>
+
 #include "protocol/upgrade_engine.h"
 
 class wxGauge;
@@ -36,13 +38,24 @@ class CProgressDlg final : public wxDialog, public ProgressDisplay {
   // for. Nothing without a window.
   void PaintNow();
 
+  // The line under the bar while the link is down; empty removes it. Kept before Create.
+  void SetLinkLine(const std::string& line);
+  // The line under that one after a request to end or close was held; empty removes it.
+  void ShowNotice(const std::string& line);
+
   int Position() const { return m_position; }
+  const std::string& LinkLine() const { return m_linkText; }
+  const std::string& Notice() const { return m_noticeText; }
 
   wxGauge* m_progress = nullptr;  // 1002
 
  private:
   wxStaticText* m_status = nullptr;   // 1004
   wxStaticText* m_percent = nullptr;  // 1005
+  wxStaticText* m_link = nullptr;
+  wxStaticText* m_notice = nullptr;
+  std::string m_linkText;
+  std::string m_noticeText;
   int m_position = 0;
 };
 

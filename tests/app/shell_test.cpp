@@ -281,7 +281,10 @@ TEST_F(ShellTest, AdapterBindingAtStart) {
 TEST_F(ShellTest, FailedBindingShowsItsMessageAndEndsWithStatusZero) {
   registry_.AddKey(kNetworkCardsKey);
   Start();
-  EXPECT_EQ(prompt_.Texts(), (std::vector<std::string>{kMsgNoLanCard}));
+  EXPECT_EQ(prompt_.Texts(),
+            (std::vector<std::string>{std::string(kMsgNoLanCard) +
+                                      "\n\nMotivo: nessuna scheda Ethernet trovata su questo PC "
+                                      "(l'elenco delle interfacce Ethernet \u00e8 vuoto)."}));
   EXPECT_EQ(exits_, (std::vector<int>{0}));
   EXPECT_FALSE(shell_.frame->IsShown());
 }

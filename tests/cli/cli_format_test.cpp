@@ -364,20 +364,7 @@ TEST(VerboseNoticeTest, ResendLineNamesDevicePhaseAndTry) {
             "quorvel-cli: ZK000001: no answer in the verify phase; sent again (try 1)\n");
 }
 
-TEST(PermissionTest, RefusedOpensAreRecognisedAndTheCureNamed) {
-  const struct {
-    const char* text;
-    bool permission;
-  } cases[] = {
-      {"eth0: You don't have permission to perform this capture on that device "
-       "(socket: Operation not permitted)",
-       true},
-      {"socket: Operation not permitted", true},
-      {"open failed: EPERM", true},
-      {"eth9: No such device exists (SIOCGIFHWADDR: No such device)", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsPermissionError(c.text), c.permission) << c.text;
+TEST(PermissionTest, OneLineNamesTheAdapterAndTheCure) {
   const std::string m = PermissionMessage("eth0", "/usr/bin/quorvel-cli");
   EXPECT_EQ(m.find('\n'), std::string::npos);
   EXPECT_NE(m.find("eth0"), std::string::npos);

@@ -265,8 +265,34 @@ TEST_F(AdapterEnumTest, StartupOutcomes) {
     EXPECT_EQ(port_->AdapterHandle() != -1, c.bound);
     if (std::string(c.name) == "open fails") {
       EXPECT_EQ(out.driverError, "eth0: permission denied");
+      EXPECT_EQ(out.interfaceName, "eth0");
     }
     RenewPort();
+  }
+}
+
+TEST(BindFailureReasonTest, RefusedOpensAreToldFromOtherFailures) {
+  const struct {
+    int code;
+    const char* text;
+    BindReason reason;
+  } cases[] = {
+      {kBindOpenFailed,
+       "eth0: You don't have permission to perform this capture on that device "
+       "(socket: Operation not permitted)",
+       BindReason::kPermission},
+      {kBindOpenFailed, "socket: Operation not permitted", BindReason::kPermission},
+      {kBindOpenFailed, "open failed: EPERM", BindReason::kPermission},
+      {kBindOpenFailed, "eth9: No such device exists (SIOCGIFHWADDR: No such device)",
+       BindReason::kDriver},
+      {kBindOpenFailed, "", BindReason::kNone},
+      {kBindNoAdapter, "", BindReason::kNoAdapter},
+      // Only an open is refused: a later step's text adds nothing.
+      {kBindEventFailed, "socket: Operation not permitted", BindReason::kNone},
+      {kBindReceptionFailed, "eth0: filter failed", BindReason::kNone},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BindFailureReason(c.code, c.text), c.reason) << c.code << " " << c.text;
   }
 }
 

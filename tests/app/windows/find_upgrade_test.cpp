@@ -9,6 +9,8 @@
 
 #include "app/device_list/device_list_dlg.h"
 #include "app/progress/progress_dlg.h"
+#include "platform/packet_driver.h"
+#include "tests/app/windows/find_upgrade_rig.h"
 #include "tests/app/windows/window_rig.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
@@ -32,39 +34,6 @@ int CursorOver(wxWindow& window) {
   GdkWindow* gdk = window.GetHandle() ? gtk_widget_get_window(window.GetHandle()) : nullptr;
   GdkCursor* cursor = gdk ? gdk_window_get_cursor(gdk) : nullptr;
   return cursor ? gdk_cursor_get_cursor_type(cursor) : -1;
-}
-
-// The device list, initialised by the command, is confirmed when OK is enabled (cancelled
-// otherwise).
-int ConfirmDeviceList(wxDialog& d) {
-  auto* dlg = wxDynamicCast(&d, CDeviceListDlg);
-  if (!dlg) return wxID_CANCEL;
-  if (!dlg->FindWindow(wxID_OK)->IsEnabled()) return wxID_CANCEL;
-  dlg->TransferDataFromWindow();
-  return wxID_OK;
-}
-
-class ObserverScope {
- public:
-  explicit ObserverScope(FindUpgradeObserver* o) { SetFindUpgradeObserver(o); }
-  ~ObserverScope() { SetFindUpgradeObserver(nullptr); }
-};
-
-struct CommandRun {
-  std::vector<ScriptedPrompt::Shown> messages;
-  bool started = false;  // a start frame went out
-  bool flashed = false;  // the device's flash holds the image
-};
-
-CommandRun FindAndUpgrade(WorkflowRig& rig, EmulatedDevice& device, const Bytes& image) {
-  rig.dir.Write("up.bin", image);
-  rig.AnswerModals(ConfirmDeviceList);
-  RunFindAndUpgrade(rig.shell);
-  CommandRun run;
-  run.messages = rig.prompt.Messages();
-  run.started = !rig.wire.SentOf(CMD_START).empty();
-  run.flashed = device.flash().Read(0x1000 * 16, image.size()) == image;
-  return run;
 }
 
 TEST(FindUpgradeTest, AsksOnlyBeforeAnOlderAllDigitImage) {
@@ -92,7 +61,7 @@ TEST(FindUpgradeTest, AsksOnlyBeforeAnOlderAllDigitImage) {
     std::vector<std::string> texts;
     if (c.asked) texts.push_back(kMsgOlderVersion);
     if (c.upgraded) texts.push_back(kMsgUpgradeSucceeded);
-    ASSERT_EQ(rig.prompt.Texts(), texts);
+    ASSERT_EQ(WithoutReadBack(rig.prompt.Texts()), texts);
     if (c.asked) {
       EXPECT_EQ(run.messages[0].style.buttons, PromptButtons::kYesNo);
       EXPECT_EQ(run.messages[0].style.icon, PromptIcon::kExclamation);
@@ -183,7 +152,7 @@ TEST(FindUpgradeTest, EndsWithTheOutcomeMessage) {
     FindAndUpgrade(rig, device, ImageFor({0x03, 0x00}));
     EXPECT_TRUE(windowUp);
     ASSERT_EQ(rig.prompt.Messages().size(), 1u);
-    EXPECT_EQ(rig.prompt.Messages()[0].text, c.message);
+    EXPECT_EQ(WithoutReadBack({rig.prompt.Messages()[0].text})[0], c.message);
     EXPECT_EQ(EffectiveIcon(rig.prompt.Messages()[0].style), c.icon);
     EXPECT_TRUE(progressStillUp) << "the window stays until the box is dismissed";
     char cwd[4096];
@@ -260,7 +229,7 @@ TEST(FindUpgradeTest, ServicesWindowEventsAndRepaintsEveryTwelfthPass) {
   const CommandRun run = FindAndUpgrade(rig, device, image);
 
   EXPECT_TRUE(run.flashed);
-  EXPECT_EQ(rig.prompt.Texts(), std::vector<std::string>{kMsgUpgradeSucceeded});
+  EXPECT_EQ(WithoutReadBack(rig.prompt.Texts()), std::vector<std::string>{kMsgUpgradeSucceeded});
   EXPECT_TRUE(secondRunDuringTransfer) << "the posted event was serviced by the loop";
   EXPECT_EQ(rig.modalsRun, 1) << "the second invocation did nothing";
   EXPECT_EQ(quitsDuringTransfer, quitsBefore) << "the quit waits for the upgrade";
@@ -271,6 +240,93 @@ TEST(FindUpgradeTest, ServicesWindowEventsAndRepaintsEveryTwelfthPass) {
     EXPECT_EQ(repaintedAfter[i], static_cast<int>(12 * (i + 1)));
   }
   EXPECT_EQ(repaintsSeen, static_cast<int>(repaintedAfter.size()));
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// After the reset the identity is read again: the box names the version the device runs.
+TEST(FindUpgradeTest, ConfirmsTheVersionAfterTheReset) {
+  struct Case {
+    const char* name;
+    bool answers;      // the device answers the read-back
+    Bytes otherAfter;  // a version other than the image's answers it (empty: the image's)
+    std::string text;
+    PromptIcon icon;
+  };
+  const Case cases[] = {
+      {"confirmed",
+       true,
+       {},
+       "Aggiornamento riuscito !\nZK000010: 0201 -> 0300",
+       PromptIcon::kInformation},
+      {"another version",
+       true,
+       {0x04, 0x00},
+       "Attenzione: dopo il riavvio ZK000010 esegue la versione 0400, non la 0300 "
+       "dell'immagine.\nZK000010: 0201 -> 0400",
+       PromptIcon::kExclamation},
+      {"no answer",
+       false,
+       {},
+       "Aggiornamento riuscito !\nZK000010 non ha risposto dopo il riavvio: la nuova versione "
+       "0300 non \u00e8 confermata.",
+       PromptIcon::kExclamation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkflowRig rig;
+    EmulatedDevice& device = rig.AddDevice(kMacA, DeviceRecord());
+    // A second station at the same address answers only identity queries once the upgrade
+    // runs: the device as it comes back with another version.
+    EmulatedDevice* other = nullptr;
+    if (!c.otherAfter.empty()) {
+      other = &rig.AddDevice(kMacA, DeviceRecord(c.otherAfter));
+      other->faults().silentPhases = 0xFF;
+    }
+    std::string statusWhileReading;
+    FindUpgradeObserver observer;
+    CProgressDlg* shown = nullptr;
+    observer.progressShown = [&](CProgressDlg& progress) {
+      shown = &progress;
+      if (!c.answers || other) device.faults().silentPhases = PhaseBit(Phase::kIdentify);
+      if (other) other->faults().silentPhases = PhasesFrom(Phase::kStart);
+    };
+    ObserverScope scope(&observer);
+    rig.prompt.OnMessage([&](const std::string&) { statusWhileReading = shown->m_strStatus; });
+    const CommandRun run = FindAndUpgrade(rig, device, ImageFor({0x03, 0x00}));
+    EXPECT_TRUE(run.flashed);
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_EQ(run.messages[0].text, c.text);
+    EXPECT_EQ(EffectiveIcon(run.messages[0].style), c.icon);
+    EXPECT_EQ(statusWhileReading, "Lettura della versione di ZK000010...");
+  }
+}
+
+// While a send is refused for a link reason the progress window says so, and the line goes
+// when the link is back.
+TEST(FindUpgradeTest, ShowsTheLinkDownWhileTheUpgradeWaits) {
+  WorkflowRig rig;
+  EmulatedDevice& device = rig.AddDevice(kMacA, DeviceRecord());
+  const std::string down = "Collegamento assente su " +
+                           InterfaceNameFromAdapterName(rig.wire.port.AdapterName()) +
+                           ": l'aggiornamento attende che ritorni.";
+  std::vector<std::string> lines;
+  CProgressDlg* shown = nullptr;
+  FindUpgradeObserver observer;
+  observer.progressShown = [&](CProgressDlg& progress) { shown = &progress; };
+  observer.passEnded = [&](int pass) {
+    if (pass == 3) rig.wire.link.RefuseSends(4);
+    if (lines.empty() || lines.back() != shown->LinkLine()) lines.push_back(shown->LinkLine());
+  };
+  ObserverScope scope(&observer);
+  const CommandRun run = FindAndUpgrade(rig, device, ImageFor({0x03, 0x00}));
+  EXPECT_TRUE(run.flashed);
+  EXPECT_EQ(lines, (std::vector<std::string>{"", down, ""}));
+  EXPECT_EQ(rig.wire.link.Refused(), 4);
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// Holding every way of ending the program while the find-and-upgrade command runs, so that
+// a device is never left half-written and the command's objects never go from under it.
+//
+// The command makes one EndHold on its stack. While it lives it is an event filter that sees
+// every event first: the close request of the main window, the exit command (menu and
+// toolbar) and the end of the desktop session are vetoed and held as one quit request,
+// carried out by the command once it has ended; a close request on the progress window is
+// refused. A Wait marks a blocking protocol operation (the search, an identity read, the
+// upgrade loop): meanwhile SIGINT, SIGTERM and SIGHUP are held too (the third within 5 s
+// ends the process at once, see SignalHold) and turn into the quit request on the GUI
+// thread, and a close request on the waiting dialog is refused and remembered. The first
+// request shows one line in the progress window, if there is one. GUI thread only.
+#pragma once
+
+#include <wx/eventfilter.h>
+
+#include <memory>
+#include <string>
+
+class wxWindow;
+
+namespace qv {
+
+class CProgressDlg;
+class SignalHold;
+
+class EndHold final : public wxEventFilter {
+ public:
+  EndHold();
+  ~EndHold() override;
+  EndHold(const EndHold&) = delete;
+  EndHold& operator=(const EndHold&) = delete;
+
+  int FilterEvent(wxEvent& event) override;
+
+  // The progress window that shows the held requests' line for `device`; nullptr: none.
+  void SetProgress(CProgressDlg* progress, const std::string& device);
+
+  // Turns the signals that came since the last call into the quit request.
+  void Poll();
+  // True once a quit request is held (it stays held until the command takes it).
+  bool QuitHeld() const;
+  // True once for a close request refused on the waiting dialog, which it clears.
+  bool TakeRefusedClose();
+
+  // A blocking protocol operation, for its length. `dialog` (may be nullptr) is the window
+  // whose close request waits for it; `writing` says a device is being written (the line of
+  // the third signal then says it is left half-written).
+  class Wait {
+   public:
+    Wait(EndHold* hold, wxWindow* dialog, const std::string& device, bool writing);
+    ~Wait();
+    Wait(const Wait&) = delete;
+    Wait& operator=(const Wait&) = delete;
+
+   private:
+    EndHold* hold_;
+    wxWindow* previousDialog_ = nullptr;
+    std::unique_ptr<SignalHold> signals_;
+  };
+
+ private:
+  void HoldQuit();
+  // False when there is no progress window to show it.
+  bool ShowLine(const std::string& line);
+
+  CProgressDlg* m_progress = nullptr;
+  std::string m_device;
+  wxWindow* m_waitingDialog = nullptr;
+  int m_signalsSeen = 0;
+  bool m_lineShown = false;
+  bool m_quitLineShown = false;
+  bool m_refusedClose = false;
+};
+
+}  // namespace qv

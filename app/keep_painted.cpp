@@ -1,0 +1,34 @@
+#include "app/keep_painted.h"
+
+#include <wx/event.h>
+#include <wx/evtloop.h>
+
+#include <chrono>
+#include <memory>
+
+#include "app/end_hold.h"
+
+namespace qv {
+namespace {
+
+// Often enough for a smooth clock and a prompt answer to the window manager's pings, rarely
+// enough that a wait of a few milliseconds is not stretched by it.
+constexpr auto kServiceEvery = std::chrono::milliseconds(20);
+
+}  // namespace
+
+std::function<void()> KeepWindowsPainted(EndHold* hold) {
+  auto last = std::make_shared<std::chrono::steady_clock::time_point>();
+  return [hold, last] {
+    if (hold) hold->Poll();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - *last < kServiceEvery) return;
+    *last = now;
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop == nullptr) return;
+    loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_TIMER);
+    if (hold) hold->Poll();
+  };
+}
+
+}  // namespace qv

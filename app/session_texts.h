@@ -1,0 +1,37 @@
+// The texts the windows add around a session: the held requests to end, the link's state,
+// the version read back after the reset. Italian, like the rest of the windows; the lines
+// for standard error are English, like the command line's.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/user_prompt.h"
+
+namespace qv {
+
+// The progress window's line after the first request to end the program.
+std::string QuitHeldLine(const std::string& device);
+// The progress window's line after a close request on the progress window itself.
+std::string CloseHeldLine(const std::string& device);
+// The progress window's line while the link of adapter `iface` is down.
+std::string LinkDownLine(const std::string& iface);
+// The progress window's status while the version is read back.
+std::string ReadingVersionText(const std::string& device);
+
+// Standard error, at the first signal and at the third within 5 s, while `device` is
+// written (`writing`) or while the search or an identity read runs.
+std::string SignalNoticeLine(const std::string& device, bool writing);
+std::string SignalAbandonLine(const std::string& device, bool writing);
+
+// The box that ends a successful upgrade of `device` from version `before` with an image of
+// version `image`, after the identity read that gave `after` (none: no answer).
+struct ReadBackBox {
+  std::string text;
+  PromptIcon icon = PromptIcon::kInformation;
+  bool confirmed = false;
+};
+ReadBackBox JudgeReadBackBox(const std::string& device, const std::string& before,
+                             const std::string& image, const std::optional<std::string>& after);
+
+}  // namespace qv

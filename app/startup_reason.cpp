@@ -1,0 +1,45 @@
+#include "app/startup_reason.h"
+
+namespace qv {
+namespace {
+
+// The lines added after the message, or "" when the outcome's code adds none.
+std::string ReasonText(const StartupOutcome& outcome, const std::string& binaryPath) {
+  switch (BindFailureReason(outcome.code, outcome.driverError)) {
+    case BindReason::kNoAdapter:
+      return "Motivo: nessuna scheda Ethernet trovata su questo PC (l'elenco delle interfacce "
+             "Ethernet \u00e8 vuoto).";
+    case BindReason::kPermission: {
+      const std::string adapter = outcome.interfaceName.empty() ? "" : " " + outcome.interfaceName;
+      // Each command alone on its line, indented as the explanation's continuations, so that
+      // the box does not break it between words and it can be copied whole.
+      return "Motivo: manca il permesso di aprire la scheda di rete" + adapter +
+             ".\n"
+             "Per concederlo al programma:\n"
+             "    sudo setcap cap_net_raw,cap_net_admin=eip " +
+             binaryPath +
+             "\n"
+             "oppure, dove il pacchetto \u00e8 installato, entrare nel gruppo quorvel e accedere "
+             "di nuovo:\n"
+             "    sudo adduser UTENTE quorvel";
+    }
+    case BindReason::kDriver:
+      // The driver's text already begins with the interface's name.
+      return "Motivo: " + outcome.driverError;
+    case BindReason::kNone:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::optional<std::string> StartupBoxText(const StartupOutcome& outcome,
+                                          const std::string& binaryPath) {
+  if (!outcome.message) return std::nullopt;
+  const std::string reason = ReasonText(outcome, binaryPath);
+  if (reason.empty()) return outcome.message;
+  return *outcome.message + "\n\n" + reason;
+}
+
+}  // namespace qv

@@ -1,0 +1,42 @@
+// Holding the signals that would end the process while a device is being written: a device
+// left half-written must be upgraded again, so SIGINT, SIGTERM and SIGHUP do not end the
+// process at once while a SignalHold lives.
+//
+// The first request writes the hold's notice line (if any); the third within 5 s writes its
+// abandon line and ends the process with status 130 at once. SIGPIPE is ignored meanwhile,
+// so a closed standard output or error never ends a session. Every request is counted, so a
+// program with an event loop can turn it into a quit request of its own. Before and after
+// the hold every signal acts as it did.
+//
+// One hold at a time, made and dropped on the main thread; the handler touches only what
+// is set up before it is installed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+class SignalHold {
+ public:
+  // Installs the handlers; the lines (each written as it stands, so end it with '\n') go to
+  // file descriptor `errFd`. An empty `notice` writes nothing at the first request.
+  SignalHold(const std::string& notice, const std::string& abandon, int errFd);
+  // Puts back the actions that were in force.
+  ~SignalHold();
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+
+  // Requests seen since the current hold began (0 with no hold). Any thread.
+  static int Requests();
+
+  // Milliseconds on a steady scale; the default reads CLOCK_MONOTONIC. Tests install a
+  // clock of their own (called from the handler: it must be async-signal-safe).
+  using NowMs = int64_t (*)();
+  static void SetClock(NowMs now);
+};
+
+constexpr int kExitAbandoned = 130;
+constexpr int64_t kAbandonWindowMs = 5000;
+
+}  // namespace qv

@@ -1,0 +1,98 @@
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/signal_hold.h"
+
+namespace qv {
+namespace {
+
+constexpr int kHeld[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kRequestsToAbandon = 3;
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Everything the handler reads is written before it is installed.
+SignalHold::NowMs g_now = MonotonicMs;
+int g_fd = STDERR_FILENO;
+char g_notice[512];
+char g_abandon[512];
+size_t g_noticeLength = 0, g_abandonLength = 0;
+int64_t g_requests[kRequestsToAbandon];
+int g_count = 0;
+std::atomic<int> g_seen{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+struct sigaction g_saved[3];
+struct sigaction g_savedPipe;
+
+void WriteAll(const char* text, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(g_fd, text, n);
+    if (w <= 0) return;
+    text += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void OnRequest(int) {
+  const int64_t now = g_now();
+  g_seen.fetch_add(1, std::memory_order_relaxed);
+  // Keep only the requests of the last five seconds, then add this one.
+  int kept = 0;
+  for (int i = 0; i < g_count; ++i) {
+    if (now - g_requests[i] < kAbandonWindowMs) g_requests[kept++] = g_requests[i];
+  }
+  g_count = kept;
+  if (g_count < kRequestsToAbandon) g_requests[g_count++] = now;
+  if (g_count >= kRequestsToAbandon) {
+    WriteAll(g_abandon, g_abandonLength);
+    ::_exit(kExitAbandoned);
+  }
+  if (g_count == 1) WriteAll(g_notice, g_noticeLength);
+}
+
+size_t CopyLine(char* to, size_t size, const std::string& text) {
+  const size_t n = text.size() < size ? text.size() : size - 1;
+  std::memcpy(to, text.data(), n);
+  return n;
+}
+
+}  // namespace
+
+SignalHold::SignalHold(const std::string& notice, const std::string& abandon, int errFd) {
+  g_fd = errFd;
+  g_count = 0;
+  g_seen.store(0);
+  g_noticeLength = CopyLine(g_notice, sizeof g_notice, notice);
+  g_abandonLength = CopyLine(g_abandon, sizeof g_abandon, abandon);
+  struct sigaction sa {};
+  sa.sa_handler = OnRequest;
+  sigemptyset(&sa.sa_mask);
+  // One request at a time: the count is not shared between nested handlers.
+  for (int s : kHeld) sigaddset(&sa.sa_mask, s);
+  sa.sa_flags = SA_RESTART;
+  for (size_t i = 0; i < 3; ++i) ::sigaction(kHeld[i], &sa, &g_saved[i]);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &g_savedPipe);
+}
+
+SignalHold::~SignalHold() {
+  for (size_t i = 0; i < 3; ++i) ::sigaction(kHeld[i], &g_saved[i], nullptr);
+  ::sigaction(SIGPIPE, &g_savedPipe, nullptr);
+  g_seen.store(0);
+}
+
+int SignalHold::Requests() { return g_seen.load(std::memory_order_relaxed); }
+
+void SignalHold::SetClock(NowMs now) { g_now = now ? now : MonotonicMs; }
+
+}  // namespace qv

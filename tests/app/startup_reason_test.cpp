@@ -1,0 +1,84 @@
+// The start-up box of a failed binding, as the view's constructor shows it: the design's
+// message first and unchanged, then the reason in Italian, in one box before the process
+// ends.
+#include "app/startup_reason.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/upgrade_view.h"
+#include "platform/os_version.h"
+#include "platform/registry.h"
+#include "tests/support/fake_packet_driver.h"
+#include "tests/support/faulty_events.h"
+#include "tests/support/scripted_prompt.h"
+
+namespace qv {
+namespace {
+
+TEST(StartupBoxTest, TheDesignsMessageComesFirstThenTheReason) {
+  const std::string binary = std::filesystem::read_symlink("/proc/self/exe").string();
+  struct Case {
+    const char* name;
+    const char* card;       // the one network card, nullptr for none
+    const char* openError;  // the driver's text of a refused open, nullptr when it opens
+    bool eventFails;
+    int code;
+    std::string added;  // after the design's message
+  };
+  const Case cases[] = {
+      {"permission refused", "eth0",
+       "eth0: You don't have permission to perform this capture on that device "
+       "(socket: Operation not permitted)",
+       false, kBindOpenFailed,
+       "\n\nMotivo: manca il permesso di aprire la scheda di rete eth0.\n"
+       "Per concederlo al programma:\n"
+       "    sudo setcap cap_net_raw,cap_net_admin=eip " +
+           binary +
+           "\noppure, dove il pacchetto è installato, entrare nel gruppo quorvel e accedere "
+           "di nuovo:\n"
+           "    sudo adduser UTENTE quorvel"},
+      {"no such device", "lab9", "lab9: No such device exists (SIOCGIFHWADDR: No such device)",
+       false, kBindOpenFailed,
+       "\n\nMotivo: lab9: No such device exists (SIOCGIFHWADDR: No such device)"},
+      {"not an Ethernet interface", "tun0", "tun0: not an Ethernet interface", false,
+       kBindOpenFailed, "\n\nMotivo: tun0: not an Ethernet interface"},
+      {"no adapter", nullptr, nullptr, false, kBindNoAdapter,
+       "\n\nMotivo: nessuna scheda Ethernet trovata su questo PC (l'elenco delle interfacce "
+       "Ethernet è vuoto)."},
+      {"request event fails", "eth0", nullptr, true, kBindEventFailed, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePacketDriver driver;
+    MemoryRegistry registry;
+    FaultyEvents events;
+    ScriptedPrompt prompt;
+    ScopedPacketDriver installDriver(&driver);
+    ScopedRegistry installRegistry(&registry);
+    ScopedEventSystem installEvents(&events);
+    ScopedUserPrompt installPrompt(&prompt);
+    ScopedPlatformId nt(kPlatformWinNT);
+    registry.AddKey(kNetworkCardsKey);
+    if (c.card) {
+      registry.SetText(std::string(kNetworkCardsKey) + "\\0", "ServiceName", c.card);
+      registry.SetText(std::string(kNetworkCardsKey) + "\\0", "Description", "Card");
+    }
+    if (c.openError) driver.FailOpen(std::string(kDevicePrefix) + c.card, c.openError);
+    if (c.eventFails) events.FailNextCreate();
+    std::vector<int> exits;
+    CUpgradeView::SetStartupExit([&exits](int status) { exits.push_back(status); });
+    { CUpgradeView view; }
+    CUpgradeView::SetStartupExit(nullptr);
+
+    EXPECT_EQ(CUpgradeView::LastStartup().code, c.code);
+    EXPECT_EQ(prompt.Texts(), (std::vector<std::string>{*StartupMessage(c.code) + c.added}));
+    EXPECT_EQ(exits, (std::vector<int>{0}));
+  }
+}
+
+}  // namespace
+}  // namespace qv
