@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "app/resources.h"
-#include "app/shell_access.h"
 
 namespace qv {
 namespace {
@@ -41,17 +40,8 @@ bool LoadDialogTemplate(wxDialog& dlg, const char* name, int xDu, int yDu, int w
   return true;
 }
 
-std::string& DocumentImagePath() {
-  static std::string fallback;
-  ShellAccess* shell = ShellAccess::Current();
-  return shell ? shell->ImagePath() : fallback;
-}
-
-bool RestoreStartDir() {
-  ShellAccess* shell = ShellAccess::Current();
-  if (!shell) return true;
-  const std::string dir = shell->StartDir();
-  return dir.empty() || ::chdir(dir.c_str()) == 0;
+bool RestoreStartDir(const std::string& startDir) {
+  return startDir.empty() || ::chdir(startDir.c_str()) == 0;
 }
 
 }  // namespace qv

@@ -1,5 +1,5 @@
-// The workflow windows' dialog templates (res/workflow_dialogs.xrc, compiled in) and the
-// document state they share with the shell.
+// The command's dialog templates (res/workflow_dialogs.xrc, compiled in) and the return to
+// the start directory they share.
 //
 // The templates live in a resource object of their own, so they load whatever the
 // application has done with the global one. GUI thread only.
@@ -17,11 +17,8 @@ namespace qv {
 bool LoadDialogTemplate(wxDialog& dlg, const char* name, int xDu, int yDu, int widthDu,
                         int heightDu);
 
-// The document's image path: the installed shell's, or one kept here when there is none.
-std::string& DocumentImagePath();
-
-// Sets the working directory back to the view's start directory (nothing without a shell
-// or with an empty one). False when the change fails.
-bool RestoreStartDir();
+// Sets the working directory back to the view's start directory `startDir` (nothing when it
+// is empty). False when the change fails.
+bool RestoreStartDir(const std::string& startDir);
 
 }  // namespace qv

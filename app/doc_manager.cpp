@@ -4,12 +4,17 @@
 #include "app/upgrade_doc.h"
 #include "app/upgrade_view.h"
 #include "platform/user_prompt.h"
-#include "workflow/upgrade_busy.h"
 
 namespace qv {
 
+CUpgradeView* CUpgradeDocManager::View() const {
+  const wxList& docs = const_cast<CUpgradeDocManager*>(this)->GetDocuments();
+  if (docs.empty()) return nullptr;
+  return wxDynamicCast(static_cast<wxDocument*>(docs.front())->GetFirstView(), CUpgradeView);
+}
+
 wxDocument* CUpgradeDocManager::CreateDocument(const wxString& path, long flags) {
-  if (upgradeBusy) return nullptr;
+  if (CUpgradeView* view = View(); view && view->FindUpgrade().upgradeBusy()) return nullptr;
   wxDocument* doc = GetCurrentDocument();
   if (doc == nullptr && !GetDocuments().empty())
     doc = static_cast<wxDocument*>(GetDocuments().front());

@@ -3,13 +3,16 @@
 // The first document is made by the framework, with its frame and view (whose making binds
 // the adapter). After that New and Open, a dropped file and a recent file all reuse that
 // document and view: Open records the chosen path and adds it to the recent-file list; both
-// run the view's initial update again. Nothing of the document's data is reset. While an
-// upgrade runs both are refused. The recent-file list holds 3 entries. GUI thread only.
+// run the view's initial update again. Nothing of the document's data is reset. While the
+// find-and-upgrade command runs both are refused. The recent-file list holds 3 entries. GUI thread
+// only.
 #pragma once
 
 #include <wx/docview.h>
 
 namespace qv {
+
+class CUpgradeView;
 
 class CUpgradeDocManager : public wxDocManager {
  public:
@@ -23,6 +26,8 @@ class CUpgradeDocManager : public wxDocManager {
   // chosen opens as any other.
   wxDocTemplate* FindTemplateForPath(const wxString& path) override;
   void OnOpenFileFailure() override {}
+  // The one view, or nullptr before the first document is made.
+  CUpgradeView* View() const;
 };
 
 }  // namespace qv

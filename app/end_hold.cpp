@@ -8,7 +8,6 @@
 #include "app/progress/progress_dlg.h"
 #include "app/session_texts.h"
 #include "platform/signal_hold.h"
-#include "workflow/quit_request.h"
 
 namespace qv {
 
@@ -62,8 +61,6 @@ void EndHold::Poll() {
   }
 }
 
-bool EndHold::QuitHeld() const { return QuitIsHeld(); }
-
 bool EndHold::TakeRefusedClose() {
   const bool refused = m_refusedClose;
   m_refusedClose = false;
@@ -71,7 +68,7 @@ bool EndHold::TakeRefusedClose() {
 }
 
 void EndHold::HoldQuit() {
-  HoldQuitWhileUpgrading();
+  m_quitHeld = true;
   if (!m_quitLineShown) m_quitLineShown = ShowLine(QuitHeldLine(m_device));
 }
 

@@ -38,8 +38,10 @@ class EndHold final : public wxEventFilter {
 
   // Turns the signals that came since the last call into the quit request.
   void Poll();
-  // True once a quit request is held (it stays held until the command takes it).
-  bool QuitHeld() const;
+  // Holds a quit request (several count as one) and shows the line, once.
+  void HoldQuit();
+  // True once a quit request is held.
+  bool QuitHeld() const { return m_quitHeld; }
   // True once for a close request refused on the waiting dialog, which it clears.
   bool TakeRefusedClose();
 
@@ -60,7 +62,6 @@ class EndHold final : public wxEventFilter {
   };
 
  private:
-  void HoldQuit();
   // False when there is no progress window to show it.
   bool ShowLine(const std::string& line);
 
@@ -71,6 +72,7 @@ class EndHold final : public wxEventFilter {
   bool m_lineShown = false;
   bool m_quitLineShown = false;
   bool m_refusedClose = false;
+  bool m_quitHeld = false;
 };
 
 }  // namespace qv

@@ -12,7 +12,6 @@
 #include "app/command_ids.h"
 #include "app/modal_run.h"
 #include "app/resources.h"
-#include "workflow/upgrade_busy.h"
 
 namespace qv {
 namespace {
@@ -35,7 +34,6 @@ std::string LocalTimeText() {
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
   EVT_MENU(wxID_EXIT, CMainFrame::OnExit)
   EVT_MENU(wxID_ABOUT, CMainFrame::OnAbout)
-  EVT_CLOSE(CMainFrame::OnClose)
   EVT_CHAR_HOOK(CMainFrame::OnCharHook)
   EVT_DROP_FILES(CMainFrame::OnDropFiles)
 wxEND_EVENT_TABLE();
@@ -139,22 +137,11 @@ void CMainFrame::OnUpdateTime() {
   m_statusBar->SetStatusText(text, m_timePane);
 }
 
-void CMainFrame::OnExit(wxCommandEvent&) {
-  if (upgradeBusy) return;
-  Close();
-}
+void CMainFrame::OnExit(wxCommandEvent&) { Close(); }
 
 void CMainFrame::OnAbout(wxCommandEvent&) {
   CAboutDlg dlg(this);
   RunModal(dlg);
-}
-
-void CMainFrame::OnClose(wxCloseEvent& event) {
-  if (upgradeBusy && event.CanVeto()) {
-    event.Veto();
-    return;
-  }
-  event.Skip();
 }
 
 void CMainFrame::OnCharHook(wxKeyEvent& event) {

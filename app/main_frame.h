@@ -5,8 +5,9 @@
 // Its title is fixed ("Veltra Quorvel 2.02"); documents never change it. The clock pane is
 // refreshed by a 1000 ms timer and resized to the width of its text each time. The menu
 // shows Ctrl+T beside "Trova dispositivi", but only Ctrl+B runs the command: the frame
-// swallows Ctrl+T before the menu's own accelerator sees it. While an upgrade runs the
-// window refuses to close. Dropped files are opened as the document. GUI thread only.
+// swallows Ctrl+T before the menu's own accelerator sees it. While the find-and-upgrade
+// command runs its hold refuses the close (see app/end_hold.h). Dropped files are opened as
+// the document. GUI thread only.
 #pragma once
 
 #include <wx/aui/auibar.h>
@@ -49,7 +50,6 @@ class CMainFrame : public wxDocParentFrame {
   bool BuildStatusBar();
   void OnExit(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
-  void OnClose(wxCloseEvent& event);
   void OnCharHook(wxKeyEvent& event);
   void OnDropFiles(wxDropFilesEvent& event);
   void OnToolMotion(wxMouseEvent& event);

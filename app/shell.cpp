@@ -9,14 +9,30 @@
 #include "app/upgrade_view.h"
 
 namespace qv {
+namespace {
 
-ShellParts CreateShell(const std::string& path) {
+// The one template; its views are made with what the shell hands them.
+class CUpgradeDocTemplate final : public wxDocTemplate {
+ public:
+  CUpgradeDocTemplate(wxDocManager* manager, ViewSetup setup)
+      : wxDocTemplate(manager, "Quorvel Files (*.bin)", "*.bin", "", "bin", "Quorvel Document",
+                      "Quorvel View", CLASSINFO(CUpgradeDoc), CLASSINFO(CUpgradeView)),
+        setup_(std::move(setup)) {}
+  void SetFrame(wxFrame* frame) { setup_.frame = frame; }
+
+ protected:
+  wxView* DoCreateView() override { return new CUpgradeView(setup_); }
+
+ private:
+  ViewSetup setup_;
+};
+
+}  // namespace
+
+ShellParts CreateShell(const std::string& path, ViewSetup setup) {
   ShellParts parts;
   parts.docManager = new CUpgradeDocManager;
-  auto* tmpl = new wxDocTemplate(parts.docManager, "Quorvel Files (*.bin)", "*.bin", "", "bin",
-                                 "Quorvel Document", "Quorvel View", CLASSINFO(CUpgradeDoc),
-                                 CLASSINFO(CUpgradeView));
-  (void)tmpl;
+  auto* tmpl = new CUpgradeDocTemplate(parts.docManager, std::move(setup));
   parts.docManager->SetMaxDocsOpen(1);
   if (wxConfigBase* config = wxConfigBase::Get()) parts.docManager->FileHistoryLoad(*config);
 
@@ -25,12 +41,11 @@ ShellParts CreateShell(const std::string& path) {
     frame->Destroy();
     return parts;
   }
-  CUpgradeView::SetHostFrame(frame);
+  tmpl->SetFrame(frame);
   wxDocument* doc = path.empty()
                         ? parts.docManager->CreateDocument(wxString(), wxDOC_NEW)
                         : parts.docManager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
   if (doc == nullptr) {
-    CUpgradeView::SetHostFrame(nullptr);
     frame->Destroy();
     return parts;
   }

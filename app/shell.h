@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "app/upgrade_view.h"
+
 namespace qv {
 
 class CMainFrame;
@@ -17,8 +19,9 @@ struct ShellParts {
   CMainFrame* frame = nullptr;               // a top-level window; nullptr when not made
 };
 
-// Makes the shell, opening `path` as the first document, or a new one when it is empty.
-// The frame is not shown. On failure frame is nullptr and whatever was made is destroyed.
-ShellParts CreateShell(const std::string& path);
+// Makes the shell, opening `path` as the first document, or a new one when it is empty; the
+// view is made with `setup` (its frame is set here). The frame is not shown. On failure
+// frame is nullptr and whatever was made is destroyed.
+ShellParts CreateShell(const std::string& path, ViewSetup setup = {});
 
 }  // namespace qv

@@ -1,8 +1,7 @@
-// What the workflow windows reach of the application shell, without depending on it.
+// What the command's windows reach of the application shell, without depending on it.
 //
-// The shell's view installs itself as the process-wide ShellAccess when it is made and
-// removes itself when it goes; the device list dialog, the image information dialog and the
-// find-and-upgrade command read and write through it. GUI thread only.
+// The shell's view is the ShellAccess; the find-and-upgrade command is handed it and hands
+// it to the device list dialog, which reads and writes through it. GUI thread only.
 #pragma once
 
 #include <string>
@@ -25,10 +24,6 @@ class ShellAccess {
   virtual PacketPort& Port() = 0;
   // Repaints the view and the main window at once (during the upgrade's polling loop).
   virtual void RepaintNow() = 0;
-
-  // The installed shell, or nullptr when there is none (quorvel-cli, most tests).
-  static ShellAccess* Current();
-  static void Install(ShellAccess* shell);
 };
 
 }  // namespace qv

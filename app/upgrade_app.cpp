@@ -11,11 +11,11 @@
 #include "app/main_frame.h"
 #include "app/resources.h"
 #include "app/shell.h"
+#include "app/upgrade_view.h"
 #include "app/wx_user_prompt.h"
 #include "platform/packet_driver_pcap.h"
 #include "platform/registry.h"
 #include "sim/demo_setup.h"
-#include "workflow/quit_request.h"
 
 namespace qv {
 
@@ -64,7 +64,8 @@ bool CUpgradeApp::OnInit() {
 }
 
 void CUpgradeApp::ExitMainLoop() {
-  if (HoldQuitWhileUpgrading()) return;
+  CUpgradeView* view = m_docManager ? m_docManager->View() : nullptr;
+  if (view && view->FindUpgrade().HoldQuit()) return;
   wxApp::ExitMainLoop();
 }
 

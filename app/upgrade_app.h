@@ -19,7 +19,8 @@ class CUpgradeApp : public wxApp {
   ~CUpgradeApp() override;
   bool OnInit() override;
   int OnExit() override;
-  // A quit request that arrives during an upgrade is held until the upgrade has ended.
+  // A quit request that arrives while the find-and-upgrade command runs is held until the
+  // command has ended.
   void ExitMainLoop() override;
 
  private:

@@ -17,26 +17,12 @@
 #include "app/upgrade_doc.h"
 #include "net/packet_port.h"
 #include "platform/directory.h"
-#include "workflow/upgrade_busy.h"
 
 namespace qv {
 namespace {
 
 constexpr int kCopyWidth = 1200;
 constexpr int kCopyHeight = 600;
-
-struct Hooks {
-  wxFrame* frame = nullptr;
-  AdapterChooser choose;
-  std::function<void(int)> exit;
-  std::function<void(ShellAccess&)> find;
-  StartupOutcome last;
-};
-
-Hooks& TheHooks() {
-  static Hooks hooks;
-  return hooks;
-}
 
 void ChooseWithDialog(AdapterList& list) {
   CAdapterDlg dlg(nullptr, list);
@@ -74,32 +60,31 @@ wxBEGIN_EVENT_TABLE(CUpgradeView, wxView)
 wxEND_EVENT_TABLE();
 // clang-format on
 
-CUpgradeView::CUpgradeView() {
-  Hooks& hooks = TheHooks();
-  hooks.last = RunStartupBinding(m_port, hooks.choose ? hooks.choose : ChooseWithDialog);
+CUpgradeView::CUpgradeView() = default;
+
+CUpgradeView::CUpgradeView(const ViewSetup& setup) : m_setup(setup) {
+  m_startup = RunStartupBinding(m_port, m_setup.choose ? m_setup.choose : ChooseWithDialog);
   // The one box adds to the design's message why no adapter was bound, as the CLI says it.
-  StartupOutcome shown = hooks.last;
-  shown.message = StartupBoxText(hooks.last, RunningBinaryPath(kAppBinaryName));
+  StartupOutcome shown = m_startup;
+  shown.message = StartupBoxText(m_startup, RunningBinaryPath(kAppBinaryName));
   if (ReportStartup(shown)) {
-    if (hooks.exit) {
-      hooks.exit(hooks.last.exitStatus);
+    if (m_setup.exit) {
+      m_setup.exit(m_startup.exitStatus);
     } else {
-      std::exit(hooks.last.exitStatus);
+      std::exit(m_startup.exitStatus);
     }
   }
-  ShellAccess::Install(this);
 }
 
 CUpgradeView::~CUpgradeView() {
   if (m_canvas) static_cast<CUpgradeCanvas*>(m_canvas)->ForgetView();
   m_port.ClosePort();
   m_port.CloseRequestEvent();
-  if (ShellAccess::Current() == this) ShellAccess::Install(nullptr);
 }
 
 bool CUpgradeView::OnCreate(wxDocument* doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
-  wxFrame* frame = TheHooks().frame;
+  wxFrame* frame = m_setup.frame;
   if (frame == nullptr) return false;
   SetFrame(frame);
   m_canvas = new CUpgradeCanvas(frame, this);
@@ -135,15 +120,15 @@ void CUpgradeView::OnInitialUpdate() {
 }
 
 void CUpgradeView::OnFindDevices(wxCommandEvent&) {
-  if (TheHooks().find) {
-    TheHooks().find(*this);
+  if (m_setup.find) {
+    m_setup.find(*this);
   } else {
-    RunFindAndUpgrade(*this);
+    m_findUpgrade.Run(*this);
   }
 }
 
 void CUpgradeView::OnKeyWord(wxCommandEvent&) {
-  if (upgradeBusy) return;
+  if (m_findUpgrade.upgradeBusy()) return;
   CKeyWordDlg dlg(nullptr);
   RunModal(dlg);
   m_keyWord = ConfiguredKeyword();
@@ -164,17 +149,5 @@ void CUpgradeView::RepaintNow() {
     frame->Update();
   }
 }
-
-void CUpgradeView::SetHostFrame(wxFrame* frame) { TheHooks().frame = frame; }
-void CUpgradeView::SetAdapterChooser(AdapterChooser choose) {
-  TheHooks().choose = std::move(choose);
-}
-void CUpgradeView::SetStartupExit(std::function<void(int)> exit) {
-  TheHooks().exit = std::move(exit);
-}
-void CUpgradeView::SetFindCommand(std::function<void(ShellAccess&)> command) {
-  TheHooks().find = std::move(command);
-}
-const StartupOutcome& CUpgradeView::LastStartup() { return TheHooks().last; }
 
 }  // namespace qv

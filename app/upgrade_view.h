@@ -4,8 +4,8 @@
 // of the process); destroying it closes the adapter and the request event. Its initial
 // update, run at start and again on every New and Open, records the start directory and
 // loads the key word from the key word file. It carries the find-and-upgrade command
-// (32777), which lives in the workflow layer, and the key word command (32775). While the
-// view lives it is the process's ShellAccess. GUI thread only.
+// (32777), a FindUpgradeCommand it owns, and the key word command (32775); it is the
+// ShellAccess that command works through. GUI thread only.
 #pragma once
 
 #include <wx/docview.h>
@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "app/find_upgrade/find_upgrade.h"
 #include "app/shell_access.h"
 #include "image/keyword.h"
 #include "net/adapter_enum.h"
@@ -22,9 +23,22 @@ class wxFrame;
 
 namespace qv {
 
+// What making a view needs besides its document, handed in by the document template: the
+// frame it draws in, the choice step of the binding (the adapter dialog when empty), the end
+// of the process after a failed binding (std::exit when empty) and the find command (the
+// view's own FindUpgradeCommand when empty).
+struct ViewSetup {
+  wxFrame* frame = nullptr;
+  AdapterChooser choose;
+  std::function<void(int status)> exit;
+  std::function<void(ShellAccess&)> find;
+};
+
 class CUpgradeView : public wxView, public ShellAccess {
  public:
+  // For the class information only; a view made so has no frame and binds nothing.
   CUpgradeView();
+  explicit CUpgradeView(const ViewSetup& setup);
   ~CUpgradeView() override;
 
   Keyword m_keyWord{};
@@ -47,20 +61,15 @@ class CUpgradeView : public wxView, public ShellAccess {
   void RepaintNow() override;
 
   wxWindow* Canvas() const { return m_canvas; }
-
-  // What making a view does besides binding: the frame it draws in, the choice step of the
-  // binding (the adapter dialog unless replaced), the end of the process after a failed
-  // binding (std::exit unless replaced) and the find command (RunFindAndUpgrade unless
-  // replaced). Set before the document is made; empty restores the default.
-  static void SetHostFrame(wxFrame* frame);
-  static void SetAdapterChooser(AdapterChooser choose);
-  static void SetStartupExit(std::function<void(int status)> exit);
-  static void SetFindCommand(std::function<void(ShellAccess&)> command);
-  // The outcome of the last start-up binding (tests).
-  static const StartupOutcome& LastStartup();
+  FindUpgradeCommand& FindUpgrade() { return m_findUpgrade; }
+  // The outcome of the start-up binding.
+  const StartupOutcome& Startup() const { return m_startup; }
 
  private:
+  ViewSetup m_setup;
   PacketPort m_port;  // bound by the constructor, closed by the destructor
+  StartupOutcome m_startup;
+  FindUpgradeCommand m_findUpgrade;
   wxWindow* m_canvas = nullptr;
   std::string m_noDocumentPath;  // stands in before the document is attached
 

@@ -4,9 +4,6 @@
 #include "workflow/messages.h"
 
 namespace qv {
-
-std::string selectedDevice;
-
 namespace {
 
 std::string InDir(const std::string& dir, const std::string& name) {

@@ -1,10 +1,10 @@
 // What the device list dialog decides, free of windows: the identity read and catalogue walk
 // that run when a device is selected, and the checks of an image chosen by hand.
 //
-// The dialog (workflow/device_list_dlg.h) shows the results and quorvel-cli's `match` and
+// The dialog (app/device_list/device_list_dlg.h) shows the results and quorvel-cli's `match` and
 // `upgrade` print them, so both pair a device with an image by the same rules. The walk
 // reads "Bin.id" and the images it names relative to the working directory unless a folder
-// is given. GUI thread (or the CLI's one thread); touches the protocol globals.
+// is given. The caller's thread; each call works on the session it is given.
 #pragma once
 
 #include <string>
@@ -14,10 +14,6 @@
 #include "workflow/target_device.h"
 
 namespace qv {
-
-// The name of the device last selected in the device list dialog; emptied each time the
-// dialog opens, read by the find-and-upgrade command.
-extern std::string selectedDevice;
 
 // How a selection or a hand-picked image ended.
 enum class PairingResult {

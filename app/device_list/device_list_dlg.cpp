@@ -13,6 +13,7 @@
 #include "app/end_hold.h"
 #include "app/image_info/image_info_dlg.h"
 #include "app/keep_painted.h"
+#include "app/shell_access.h"
 #include "image/image_catalog.h"
 #include "platform/user_prompt.h"
 #include "workflow/device_list.h"
@@ -29,7 +30,7 @@ void ShowPairingMessage(PairingResult result) {
 
 }  // namespace
 
-CDeviceListDlg::CDeviceListDlg(PacketPort& port) : m_port(port) {
+CDeviceListDlg::CDeviceListDlg(ShellAccess& shell) : m_shell(shell), m_port(shell.Port()) {
   if (!LoadDialogTemplate(*this, "CDeviceListDlg", 0, 0, 215, 190)) return;
   m_editDevice = wxStaticCast(FindWindow(1048), wxTextCtrl);
   m_listDevices = wxStaticCast(FindWindow(1046), wxListBox);
@@ -52,7 +53,7 @@ void CDeviceListDlg::EnableOk(bool enable) {
 
 bool CDeviceListDlg::WriteCatalogue() {
   // Written where the walk reads it: the start directory, whatever a file dialog left.
-  RestoreStartDir();
+  RestoreStartDir(m_shell.StartDir());
   m_catalogueWritten = qv::WriteCatalogue(".");
   return m_catalogueWritten;
 }
@@ -104,11 +105,11 @@ void CDeviceListDlg::SelectAndPair() {
   m_editDevice->ChangeValue(m_deviceName);
   selectedDevice = m_deviceName.ToStdString(wxConvUTF8);
   wxBusyCursor wait;
-  RestoreStartDir();
+  RestoreStartDir(m_shell.StartDir());
 
   TargetDevice target(m_port);
   PrepareSession(target);
-  std::string& imagePath = DocumentImagePath();
+  std::string& imagePath = m_shell.ImagePath();
   DevicePairing pairing;
   {
     EndHold::Wait wait(m_hold, this, selectedDevice, false);
@@ -149,7 +150,7 @@ void CDeviceListDlg::CheckImageByHand() {
   EnableOk(false);
   int answer;
   {
-    CImageInfoDlg info;
+    CImageInfoDlg info(m_shell.ImagePath());
     answer = info.DoModal();
   }
   if (answer == wxID_OK) {
@@ -159,7 +160,7 @@ void CDeviceListDlg::CheckImageByHand() {
     {
       wxBusyCursor reading;
       EndHold::Wait wait(m_hold, this, selectedDevice, false);
-      pairing = CheckChosenImage(target, selectedDevice, DocumentImagePath());
+      pairing = CheckChosenImage(target, selectedDevice, m_shell.ImagePath());
     }
     ShowPairingMessage(pairing.result);
     if (pairing.result == PairingResult::kMatch) {
@@ -169,7 +170,7 @@ void CDeviceListDlg::CheckImageByHand() {
     }
   }
   // The file dialog may have moved the working directory.
-  RestoreStartDir();
+  RestoreStartDir(m_shell.StartDir());
 }
 
 }  // namespace qv

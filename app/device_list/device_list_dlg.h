@@ -4,13 +4,15 @@
 // Opening it rewrites "Bin.id" and searches the wire; each selection reads the device's
 // identity and walks the catalogue (workflow/device_list.h); "&Files" takes an image by
 // hand through CImageInfoDlg. It leaves selectedDevice, the two version texts and the
-// document's image path for the find-and-upgrade command, which owns the object on its
-// stack. GUI thread only; the search and each identity read block it while they run, with
-// the windows kept painted and every way of ending the program held (EndHold).
+// document's image path (through the shell) for the find-and-upgrade command, which owns
+// the object on its stack. GUI thread only; the search and each identity read block it while they
+// run, with the windows kept painted and every way of ending the program held (EndHold).
 #pragma once
 
 #include <wx/dialog.h>
 #include <wx/string.h>
+
+#include <string>
 
 class wxListBox;
 class wxTextCtrl;
@@ -21,6 +23,7 @@ namespace qv {
 
 class EndHold;
 class PacketPort;
+class ShellAccess;
 class TargetDevice;
 
 class CDeviceListDlg final : public wxDialog {
@@ -28,8 +31,8 @@ class CDeviceListDlg final : public wxDialog {
   // Loads template 141 with no parent; the window stays hidden. Call OnInitDialog before
   // showing it (the search takes seconds and the list must be complete when it appears);
   // ShowModal's initialisation runs it only when nobody did.
-  // Its sessions run on `port`.
-  explicit CDeviceListDlg(PacketPort& port);
+  // Its sessions run on the shell's port; the image path and start directory are the shell's.
+  explicit CDeviceListDlg(ShellAccess& shell);
 
   // Writes the catalogue, empties selectedDevice, lists the devices ("Broadcast Error !"
   // when the search failed) and selects the first one. Returns true.
@@ -51,6 +54,8 @@ class CDeviceListDlg final : public wxDialog {
   wxListBox* m_listDevices = nullptr;  // 1046
   wxString m_currentVersion;           // 1009, by data exchange
   wxString m_upgradeVersion;           // 1010, by data exchange
+  // The name of the device last selected; emptied each time the dialog opens.
+  std::string selectedDevice;
 
  private:
   void EnableOk(bool enable);
@@ -64,6 +69,7 @@ class CDeviceListDlg final : public wxDialog {
   void HandleSelchange(wxCommandEvent& event);
   void HandleFiles(wxCommandEvent& event);
 
+  ShellAccess& m_shell;
   PacketPort& m_port;
   EndHold* m_hold = nullptr;
   bool m_catalogueWritten = false;

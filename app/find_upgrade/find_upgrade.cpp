@@ -18,14 +18,10 @@
 #include "platform/user_prompt.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
-#include "workflow/quit_request.h"
-#include "workflow/upgrade_busy.h"
 #include "workflow/upgrade_run.h"
 
 namespace qv {
 namespace {
-
-FindUpgradeObserver* g_observer = nullptr;
 
 // A box or a modal dialog shows the normal cursor; the wait cursor comes back after it.
 PromptAnswer Prompt(const std::string& text, PromptStyle style = {}) {
@@ -80,9 +76,11 @@ class LinkLine {
   PacketPort& port_;
 };
 
-void RunCommand(ShellAccess& shell, EndHold& hold) {
+}  // namespace
+
+void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
   std::optional<wxBusyCursor> wait(std::in_place);
-  CDeviceListDlg deviceList(shell.Port());
+  CDeviceListDlg deviceList(shell);
   deviceList.SetEndHold(&hold);
   deviceList.OnInitDialog();  // before the window shows, under the wait cursor
   if (hold.QuitHeld()) return;
@@ -94,7 +92,7 @@ void RunCommand(ShellAccess& shell, EndHold& hold) {
   wait.emplace();
   // A quit held while the list was up is carried out before anything is written.
   if (answer != wxID_OK || hold.QuitHeld()) return;
-  if (selectedDevice.empty()) {
+  if (deviceList.selectedDevice.empty()) {
     Prompt(kMsgTargetNotSelected);
     return;
   }
@@ -108,7 +106,7 @@ void RunCommand(ShellAccess& shell, EndHold& hold) {
   TargetDevice target(shell.Port());
   wait.reset();
   wait.emplace();
-  const std::string device = selectedDevice;
+  const std::string device = deviceList.selectedDevice;
   const MacAddress mac = TargetDevice::DeviceNameToMac(device);
 
   CProgressDlg progress;
@@ -119,18 +117,18 @@ void RunCommand(ShellAccess& shell, EndHold& hold) {
   hooks.showProgress = [&] {
     progress.Create();
     hold.SetProgress(&progress, device);
-    if (g_observer && g_observer->progressShown) g_observer->progressShown(progress);
+    if (observer_ && observer_->progressShown) observer_->progressShown(progress);
   };
   hooks.serviceMessage = [&] {
     hold.Poll();
     ServiceWindowSystemOnce();
     ++pass;
-    if (g_observer && g_observer->passEnded) g_observer->passEnded(pass);
+    if (observer_ && observer_->passEnded) observer_->passEnded(pass);
   };
   hooks.repaint = [&] {
     shell.RepaintNow();
     progress.PaintNow();
-    if (g_observer && g_observer->repainted) g_observer->repainted(pass);
+    if (observer_ && observer_->repainted) observer_->repainted(pass);
   };
   UpgradeOutcome outcome;
   {
@@ -158,19 +156,24 @@ void RunCommand(ShellAccess& shell, EndHold& hold) {
   }
 }
 
-}  // namespace
-
-void SetFindUpgradeObserver(FindUpgradeObserver* observer) { g_observer = observer; }
-
-void RunFindAndUpgrade(ShellAccess& shell) {
-  if (upgradeBusy) return;
+void FindUpgradeCommand::Run(ShellAccess& shell) {
+  if (upgradeBusy()) return;
+  bool quit;
   {
-    UpgradeBusyScope busy;
     EndHold hold;
-    RunCommand(shell, hold);
+    hold_ = &hold;
+    RunSteps(shell, hold);
+    quit = hold.QuitHeld();
+    hold_ = nullptr;
   }
-  // A quit asked for during the upgrade takes effect now that it is over.
-  if (TakeHeldQuit() && wxTheApp) wxTheApp->ExitMainLoop();
+  // A quit asked for meanwhile takes effect now that the command is over.
+  if (quit && wxTheApp) wxTheApp->ExitMainLoop();
+}
+
+bool FindUpgradeCommand::HoldQuit() {
+  if (hold_ == nullptr) return false;
+  hold_->HoldQuit();
+  return true;
 }
 
 }  // namespace qv

@@ -1,17 +1,20 @@
 // The find-and-upgrade command (command 32777, "Trova dispositivi"): the device list dialog,
-// the version question, the upgrade with its progress window and the final message.
+// the version question, the upgrade with its progress window, the version read back and
+// the final message.
 //
-// The view's handler OnFindDevices calls RunFindAndUpgrade and does nothing else, so the
-// whole command lives in the workflow layer. Runs on the GUI thread and returns when the
-// command has ended; while an upgrade runs it keeps the window system serviced itself.
+// The view owns one FindUpgradeCommand and its handler OnFindDevices calls Run. Runs on the
+// GUI thread and returns when the command has ended; while it waits on the wire it keeps the
+// windows painted, and while an upgrade runs it keeps the window system serviced itself.
+// Every way of ending the program is held meanwhile (EndHold) and carried out at the end.
 #pragma once
 
 #include <functional>
 
 namespace qv {
 
-class ShellAccess;
 class CProgressDlg;
+class EndHold;
+class ShellAccess;
 
 // What a test may watch of a run; every member may be empty.
 struct FindUpgradeObserver {
@@ -20,11 +23,26 @@ struct FindUpgradeObserver {
   std::function<void(int pass)> repainted;           // the forced repaint after `pass`
 };
 
-// Installs `observer` (not owned) for the runs that follow; nullptr removes it.
-void SetFindUpgradeObserver(FindUpgradeObserver* observer);
+class FindUpgradeCommand {
+ public:
+  // Runs the command once for `shell` (the document's image path, the start directory, the
+  // port, the repaint of the main window). A second call while it runs does nothing. A quit
+  // held meanwhile ends the main loop once the command has ended.
+  void Run(ShellAccess& shell);
 
-// Runs the command once for `shell` (the document's image path, the start directory, the
-// repaint of the main window). A second call while an upgrade runs does nothing.
-void RunFindAndUpgrade(ShellAccess& shell);
+  // True exactly while Run runs: the shell refuses New, Open and the key word meanwhile.
+  bool upgradeBusy() const { return hold_ != nullptr; }
+  // A request to end the main loop: held (true) while the command runs, else false.
+  bool HoldQuit();
+
+  // Installs `observer` (not owned) for the runs that follow; nullptr removes it.
+  void SetObserver(FindUpgradeObserver* observer) { observer_ = observer; }
+
+ private:
+  void RunSteps(ShellAccess& shell, EndHold& hold);
+
+  EndHold* hold_ = nullptr;  // while Run runs
+  FindUpgradeObserver* observer_ = nullptr;
+};
 
 }  // namespace qv

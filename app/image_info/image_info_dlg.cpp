@@ -12,7 +12,7 @@
 
 namespace qv {
 
-CImageInfoDlg::CImageInfoDlg() {
+CImageInfoDlg::CImageInfoDlg(std::string& imagePath) : m_imagePath(imagePath) {
   if (LoadDialogTemplate(*this, "CImageInfoDlg", 0, 0, 187, 159)) {
     m_list = wxStaticCast(FindWindow(1014), wxListBox);
   }
@@ -24,7 +24,7 @@ int CImageInfoDlg::DoModal() {
 }
 
 bool CImageInfoDlg::OnInitDialog() {
-  std::string& imagePath = DocumentImagePath();
+  std::string& imagePath = m_imagePath;
   std::optional<std::string> chosen = UserPrompt::Current().FileOpen(kImageFileFilter);
   if (!chosen) {
     imagePath.clear();

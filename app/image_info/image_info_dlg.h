@@ -20,8 +20,9 @@ constexpr char kImageFileFilter[] = "*.BIN|*.BIN;*.bin";
 
 class CImageInfoDlg final : public wxDialog {
  public:
-  // Loads template 146 with no parent; the window stays hidden.
-  CImageInfoDlg();
+  // Loads template 146 with no parent; the window stays hidden. The chosen file goes into
+  // `imagePath` (the document's), which must outlive the dialog.
+  explicit CImageInfoDlg(std::string& imagePath);
 
   // Runs OnInitDialog and, when it passed, the dialog modally (RunModal). wxID_OK when the
   // user confirmed the image; wxID_CANCEL for Annulla, a cancelled file choice or a file without a
@@ -39,6 +40,9 @@ class CImageInfoDlg final : public wxDialog {
   std::string LineText(unsigned i) const;
 
   wxListBox* m_list = nullptr;  // 1014
+
+ private:
+  std::string& m_imagePath;
 };
 
 }  // namespace qv

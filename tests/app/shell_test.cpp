@@ -32,11 +32,11 @@
 #include "app/upgrade_view.h"
 #include "image/keyword.h"
 #include "net/packet_port.h"
+#include "platform/clock.h"
 #include "platform/os_version.h"
 #include "platform/registry.h"
 #include "tests/support/fake_packet_driver.h"
 #include "tests/support/scripted_prompt.h"
-#include "workflow/upgrade_busy.h"
 
 namespace qv {
 namespace {
@@ -62,8 +62,11 @@ class ShellTest : public ::testing::Test {
     Registry::Install(&registry_);
     UserPrompt::Install(&prompt_);
     SetModalRunner([this](wxDialog& dlg) { return Drive(dlg); });
-    CUpgradeView::SetStartupExit([this](int status) { exits_.push_back(status); });
-    CUpgradeView::SetFindCommand([this](ShellAccess&) { ++finds_; });
+    setup_.exit = [this](int status) { exits_.push_back(status); };
+    setup_.find = [this](ShellAccess& shell) {
+      ++finds_;
+      if (findHook_) findHook_(shell);
+    };
     SetConfiguredKeyword(kDefaultKeyword);
   }
 
@@ -73,10 +76,6 @@ class ShellTest : public ::testing::Test {
       wxTheApp->ProcessIdle();
     }
     delete shell_.docManager;
-    upgradeBusy = false;
-    CUpgradeView::SetHostFrame(nullptr);
-    CUpgradeView::SetStartupExit(nullptr);
-    CUpgradeView::SetFindCommand(nullptr);
     SetModalRunner(nullptr);
     UserPrompt::Install(nullptr);
     Registry::Install(nullptr);
@@ -95,7 +94,7 @@ class ShellTest : public ::testing::Test {
   }
 
   void Start() {
-    shell_ = CreateShell("");
+    shell_ = CreateShell("", setup_);
     ASSERT_NE(shell_.frame, nullptr);
   }
 
@@ -123,6 +122,8 @@ class ShellTest : public ::testing::Test {
   std::vector<std::string> dialogs_;
   std::function<int(wxDialog&)> script_;
   std::vector<int> exits_;
+  ViewSetup setup_;
+  std::function<void(ShellAccess&)> findHook_;  // run by the find command, after counting it
   int finds_ = 0;
   fs::path dir_, old_dir_;
 };
@@ -331,24 +332,38 @@ TEST_F(ShellTest, KeyWordDialog) {
   }
 }
 
-TEST_F(ShellTest, WhileAnUpgradeRunsOnlyAboutResponds) {
+// The requests come while the find command's device list is up, as they would from its
+// servicing of window events.
+TEST_F(ShellTest, WhileTheFindCommandRunsOnlyAboutResponds) {
   Cards(1);
+  ManualClock clock;  // the search of a wire where nobody answers, at once
+  ScopedClock useClock(&clock);
+  findHook_ = [](ShellAccess& shell) {
+    static_cast<CUpgradeView&>(shell).FindUpgrade().Run(shell);
+  };
   Start();
   shell_.frame->Show();
-  upgradeBusy = true;
-  prompt_.QueueFile((dir_ / "a.bin").string());
-  Command(wxID_OPEN);
-  Command(wxID_NEW);
-  Command(kIdKeyWord);
-  Command(wxID_EXIT);
-  EXPECT_FALSE(shell_.frame->Close(false)) << "closing is refused";
-  EXPECT_TRUE(prompt_.FileFilters().empty());
-  EXPECT_TRUE(dialogs_.empty());
-  Command(wxID_ABOUT);
-  EXPECT_EQ(dialogs_, (std::vector<std::string>{"About Veltra Quorvel"}));
+  bool closed = true;
+  script_ = [&](wxDialog& dlg) {
+    if (dlg.GetTitle() != "Dispositivi trovati in Rete") return wxID_CANCEL;
+    dialogs_.clear();
+    prompt_.QueueFile((dir_ / "a.bin").string());
+    Command(wxID_OPEN);
+    Command(wxID_NEW);
+    Command(kIdKeyWord);
+    Command(wxID_EXIT);
+    closed = shell_.frame->Close(false);
+    EXPECT_TRUE(prompt_.FileFilters().empty());
+    EXPECT_TRUE(dialogs_.empty());
+    Command(wxID_ABOUT);
+    EXPECT_EQ(dialogs_, (std::vector<std::string>{"About Veltra Quorvel"}));
+    return wxID_CANCEL;
+  };
+  Command(kIdFindDevices);
+  EXPECT_EQ(finds_, 1);
+  EXPECT_FALSE(closed) << "closing is refused";
   EXPECT_TRUE(shell_.frame->IsShown());
   EXPECT_FALSE(shell_.frame->IsBeingDeleted());
-  upgradeBusy = false;
 }
 
 TEST_F(ShellTest, AFileNamedAtStartOpensWhateverItsName) {
@@ -357,7 +372,7 @@ TEST_F(ShellTest, AFileNamedAtStartOpensWhateverItsName) {
     SCOPED_TRACE(name);
     const std::string path = (dir_ / name).string();
     std::ofstream(path) << "anything";
-    shell_ = CreateShell(path);
+    shell_ = CreateShell(path, setup_);
     ASSERT_NE(shell_.frame, nullptr);
     EXPECT_EQ(Doc()->GetFilename(), path);
     EXPECT_EQ(shell_.frame->GetTitle(), kFrameTitle);

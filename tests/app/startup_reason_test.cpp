@@ -70,11 +70,14 @@ TEST(StartupBoxTest, TheDesignsMessageComesFirstThenTheReason) {
     if (c.openError) driver.FailOpen(std::string(kDevicePrefix) + c.card, c.openError);
     if (c.eventFails) events.FailNextCreate();
     std::vector<int> exits;
-    CUpgradeView::SetStartupExit([&exits](int status) { exits.push_back(status); });
-    { CUpgradeView view; }
-    CUpgradeView::SetStartupExit(nullptr);
-
-    EXPECT_EQ(CUpgradeView::LastStartup().code, c.code);
+    ViewSetup setup;
+    setup.exit = [&exits](int status) { exits.push_back(status); };
+    int code = -1;
+    {
+      CUpgradeView view(setup);
+      code = view.Startup().code;
+    }
+    EXPECT_EQ(code, c.code);
     EXPECT_EQ(prompt.Texts(), (std::vector<std::string>{*StartupMessage(c.code) + c.added}));
     EXPECT_EQ(exits, (std::vector<int>{0}));
   }

@@ -75,14 +75,14 @@ TEST(DeviceListDlgTest, OpeningPairsTheFirstDeviceWithTheFirstSuitingImage) {
     if (c.binIdIsAFolder) {
       ASSERT_EQ(::mkdir(rig.dir.File("Bin.id").c_str(), 0755), 0);
     }
-    selectedDevice = "stale";
     rig.shell.imagePath = "stale.bin";
-    CDeviceListDlg dlg(rig.wire.port);
+    CDeviceListDlg dlg(rig.shell);
+    dlg.selectedDevice = "stale";
     EXPECT_TRUE(dlg.OnInitDialog());
     EXPECT_EQ(rig.prompt.Texts(), c.messages);
     ASSERT_EQ(dlg.m_listDevices->GetCount(), 1u);
     EXPECT_EQ(dlg.m_listDevices->GetSelection(), 0);
-    EXPECT_EQ(selectedDevice, "ZK000010");
+    EXPECT_EQ(dlg.selectedDevice, "ZK000010");
     EXPECT_EQ(dlg.m_editDevice->GetValue(), "ZK000010");
     EXPECT_EQ(dlg.m_currentVersion, "0201");
     EXPECT_EQ(wxStaticCast(dlg.FindWindow(1009), wxTextCtrl)->GetValue(), "0201");
@@ -131,13 +131,13 @@ TEST(DeviceListDlgTest, TheSearchFillsTheListOrReportsItsFailure) {
       rig.AddDevice(mac, DeviceRecord()).faults().latencyMs = 10u * i;
     }
     if (c.broadcastFails) rig.wire.wire.FailNextSends(1000);
-    CDeviceListDlg dlg(rig.wire.port);
+    CDeviceListDlg dlg(rig.shell);
     EXPECT_TRUE(dlg.OnInitDialog());
     EXPECT_EQ(rig.prompt.Texts(), c.messages);
     EXPECT_EQ(dlg.m_listDevices->GetCount(), c.broadcastFails ? 0u : unsigned(c.devices));
     EXPECT_FALSE(OkEnabled(dlg));
     if (c.devices == 0 || c.broadcastFails) {
-      EXPECT_EQ(selectedDevice, "");
+      EXPECT_EQ(dlg.selectedDevice, "");
     }
   }
 }
@@ -147,7 +147,7 @@ TEST(DeviceListDlgTest, ASilentDeviceDisablesOkAfterAMatch) {
   EmulatedDevice& silent = rig.AddDevice(kMacA, DeviceRecord({0x01, 0x00}));
   rig.AddDevice(kMacC, DeviceRecord());
   rig.dir.Write("a.bin", ImageFor({0x03, 0x00}));
-  CDeviceListDlg dlg(rig.wire.port);
+  CDeviceListDlg dlg(rig.shell);
   dlg.OnInitDialog();
   ASSERT_EQ(dlg.m_listDevices->GetString(0), "ZK000002");
   ASSERT_TRUE(OkEnabled(dlg));
@@ -158,7 +158,7 @@ TEST(DeviceListDlgTest, ASilentDeviceDisablesOkAfterAMatch) {
   dlg.OnSelchangeDevices();
   EXPECT_EQ(rig.prompt.Texts(), std::vector<std::string>{kMsgAccessTargetError});
   EXPECT_FALSE(OkEnabled(dlg));
-  EXPECT_EQ(selectedDevice, "ZK000010");
+  EXPECT_EQ(dlg.selectedDevice, "ZK000010");
   EXPECT_EQ(dlg.m_currentVersion, "0201") << "the version fields keep their texts";
   EXPECT_EQ(rig.shell.imagePath, matched);
   EXPECT_GE(rig.wire.clock.TickCount() - before, 50000u) << "about a minute of queries";
@@ -209,7 +209,7 @@ TEST(DeviceListDlgTest, FilesChecksTheChosenImageAgainstTheDevice) {
     WorkflowRig rig;
     if (c.withDevice) rig.AddDevice(kMacA, DeviceRecord());
     rig.AnswerModals([&](wxDialog&) { return c.infoAnswer; });
-    CDeviceListDlg dlg(rig.wire.port);
+    CDeviceListDlg dlg(rig.shell);
     dlg.OnInitDialog();  // no image in the folder yet: "None"
     std::optional<std::string> path;
     if (c.file) path = rig.dir.Write(c.file, c.content);

@@ -16,7 +16,6 @@
 #include "app/main_frame.h"
 #include "app/progress/progress_dlg.h"
 #include "tests/app/windows/find_upgrade_rig.h"
-#include "workflow/upgrade_busy.h"
 
 namespace qv::test {
 namespace {
@@ -73,7 +72,7 @@ TEST(EndHoldTest, EveryWayOfEndingIsHeldDuringTheWritesAndCarriedOutAfterTheBox)
       ::raise(SIGTERM);  // held: the process goes on
     }
   };
-  ObserverScope scope(&observer);
+  ObserverScope scope(rig, &observer);
   const int quitsBefore = QuitRequestsSeen();
   int quitsAtBox = -1;
   rig.prompt.OnMessage([&](const std::string&) {
@@ -98,7 +97,7 @@ TEST(EndHoldTest, EveryWayOfEndingIsHeldDuringTheWritesAndCarriedOutAfterTheBox)
   EXPECT_EQ(QuitRequestsSeen(), quitsBefore + 1) << "the held requests end the program once";
 
   // Outside the command the same requests go through.
-  EXPECT_FALSE(upgradeBusy);
+  EXPECT_FALSE(rig.command.upgradeBusy());
   main.frame->Close();
   main.Exit();
   EXPECT_EQ(main.closes, 1);
@@ -129,7 +128,7 @@ TEST(EndHoldTest, TheDeviceListsWaitsHoldTheirRequests) {
       dlg->OnSelchangeDevices();
       return wxID_CANCEL;
     });
-    RunFindAndUpgrade(rig.shell);
+    rig.command.Run(rig.shell);
     EXPECT_FALSE(closedDuringRead);
     EXPECT_EQ(rig.prompt.Texts(), std::vector<std::string>{kMsgAccessTargetError});
   }
@@ -146,7 +145,7 @@ TEST(EndHoldTest, TheDeviceListsWaitsHoldTheirRequests) {
       ::raise(SIGTERM);
     });
     const int quitsBefore = QuitRequestsSeen();
-    RunFindAndUpgrade(rig.shell);
+    rig.command.Run(rig.shell);
     EXPECT_EQ(rig.modalsRun, 0) << "the list is never shown";
     EXPECT_TRUE(rig.wire.SentOf(CMD_START).empty());
     EXPECT_EQ(QuitRequestsSeen(), quitsBefore + 1);
@@ -182,7 +181,7 @@ TEST(EndHoldTest, TheClockTicksDuringASilentIdentityRead) {
   rig.prompt.OnMessage([&](const std::string&) {
     during = frame->GetStatusBar()->GetStatusText(frame->m_timePane).ToStdString();
   });
-  RunFindAndUpgrade(rig.shell);
+  rig.command.Run(rig.shell);
   frame->Destroy();
   wxTheApp->ProcessIdle();  // gone before its document manager
   EXPECT_EQ(rig.prompt.Texts(), std::vector<std::string>{kMsgAccessTargetError});

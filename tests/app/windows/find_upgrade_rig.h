@@ -38,8 +38,13 @@ inline std::vector<std::string> WithoutReadBack(const std::vector<std::string>& 
 
 class ObserverScope {
  public:
-  explicit ObserverScope(FindUpgradeObserver* o) { SetFindUpgradeObserver(o); }
-  ~ObserverScope() { SetFindUpgradeObserver(nullptr); }
+  ObserverScope(WorkflowRig& rig, FindUpgradeObserver* o) : rig_(rig) {
+    rig_.command.SetObserver(o);
+  }
+  ~ObserverScope() { rig_.command.SetObserver(nullptr); }
+
+ private:
+  WorkflowRig& rig_;
 };
 
 struct CommandRun {
@@ -51,7 +56,7 @@ struct CommandRun {
 inline CommandRun FindAndUpgrade(WorkflowRig& rig, EmulatedDevice& device, const Bytes& image) {
   rig.dir.Write("up.bin", image);
   rig.AnswerModals(ConfirmDeviceList);
-  RunFindAndUpgrade(rig.shell);
+  rig.command.Run(rig.shell);
   CommandRun run;
   run.messages = rig.prompt.Messages();
   run.started = !rig.wire.SentOf(CMD_START).empty();

@@ -14,7 +14,6 @@
 #include "tests/app/windows/window_rig.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
-#include "workflow/upgrade_busy.h"
 
 // The cursor a window shows; the toolkit's own headers are not needed for three calls.
 extern "C" {
@@ -68,7 +67,7 @@ TEST(FindUpgradeTest, AsksOnlyBeforeAnOlderAllDigitImage) {
     }
     EXPECT_EQ(run.started, c.upgraded) << "No sends nothing";
     EXPECT_EQ(run.flashed, c.upgraded);
-    EXPECT_FALSE(upgradeBusy);
+    EXPECT_FALSE(rig.command.upgradeBusy());
   }
 }
 
@@ -97,7 +96,7 @@ TEST(FindUpgradeTest, ASelectionInTheOpenListShowsTheWaitCursor) {
     dlg->Hide();
     return wxID_CANCEL;
   });
-  RunFindAndUpgrade(rig.shell);
+  rig.command.Run(rig.shell);
   EXPECT_EQ(rig.prompt.Texts(), std::vector<std::string>{kMsgAccessTargetError});
   EXPECT_NE(whileOpen, kGdkWatch) << "the open list shows the normal cursor";
   EXPECT_EQ(duringRead, kGdkWatch);
@@ -141,7 +140,7 @@ TEST(FindUpgradeTest, EndsWithTheOutcomeMessage) {
       EXPECT_EQ(progress.m_progress->GetValue(), 0);
       if (c.fault) c.fault(rig, device);
     };
-    ObserverScope scope(&observer);
+    ObserverScope scope(rig, &observer);
     bool progressStillUp = false;
     rig.prompt.OnMessage([&](const std::string&) {
       for (wxWindow* w : wxTopLevelWindows) {
@@ -172,7 +171,7 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
       {"no device selected",
        [](wxDialog& d) {
          ConfirmDeviceList(d);
-         selectedDevice.clear();
+         wxStaticCast(&d, CDeviceListDlg)->selectedDevice.clear();
          return wxID_OK;
        },
        false,
@@ -189,10 +188,10 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
       if (c.deleteImage) std::remove(rig.dir.File("up.bin").c_str());
       return r;
     });
-    RunFindAndUpgrade(rig.shell);
+    rig.command.Run(rig.shell);
     EXPECT_EQ(rig.prompt.Texts(), c.messages);
     EXPECT_TRUE(rig.wire.SentOf(CMD_START).empty());
-    EXPECT_FALSE(upgradeBusy) << "the command can run again at once";
+    EXPECT_FALSE(rig.command.upgradeBusy()) << "the command can run again at once";
     EXPECT_EQ(rig.modalsRun, 1);
   }
 }
@@ -212,8 +211,8 @@ TEST(FindUpgradeTest, ServicesWindowEventsAndRepaintsEveryTwelfthPass) {
     if (pass == 3) {
       // The menu's command again, and a quit request, both while the transfer runs.
       wxTheApp->CallAfter([&] {
-        secondRunDuringTransfer = upgradeBusy;
-        RunFindAndUpgrade(rig.shell);
+        secondRunDuringTransfer = rig.command.upgradeBusy();
+        rig.command.Run(rig.shell);
         wxTheApp->ExitMainLoop();
       });
     }
@@ -222,7 +221,7 @@ TEST(FindUpgradeTest, ServicesWindowEventsAndRepaintsEveryTwelfthPass) {
     repaintedAfter.push_back(pass);
     repaintsSeen = rig.shell.repaints;
   };
-  ObserverScope scope(&observer);
+  ObserverScope scope(rig, &observer);
   rig.prompt.OnMessage([&](const std::string&) { quitsDuringTransfer = QuitRequestsSeen(); });
   const int quitsBefore = QuitRequestsSeen();
   const Bytes image = ImageFor({0x03, 0x00}, {1, 2, 3, 4, 5, 6}, 4096);
@@ -295,7 +294,7 @@ TEST(FindUpgradeTest, ConfirmsTheVersionAfterTheReset) {
       if (!c.answers || other) device.faults().silentPhases = PhaseBit(Phase::kIdentify);
       if (other) other->faults().silentPhases = PhasesFrom(Phase::kStart);
     };
-    ObserverScope scope(&observer);
+    ObserverScope scope(rig, &observer);
     rig.prompt.OnMessage([&](const std::string&) { statusWhileReading = shown->m_strStatus; });
     const CommandRun run = FindAndUpgrade(rig, device, ImageFor({0x03, 0x00}));
     EXPECT_TRUE(run.flashed);
@@ -322,7 +321,7 @@ TEST(FindUpgradeTest, ShowsTheLinkDownWhileTheUpgradeWaits) {
     if (pass == 3) rig.wire.link.RefuseSends(4);
     if (lines.empty() || lines.back() != shown->LinkLine()) lines.push_back(shown->LinkLine());
   };
-  ObserverScope scope(&observer);
+  ObserverScope scope(rig, &observer);
   const CommandRun run = FindAndUpgrade(rig, device, ImageFor({0x03, 0x00}));
   EXPECT_TRUE(run.flashed);
   EXPECT_EQ(lines, (std::vector<std::string>{"", down, ""}));

@@ -2,7 +2,7 @@
 // the packet port on a manual clock, the scripted prompt, a stand-in shell with the
 // document's image path and the start directory (a scratch folder that is also the working
 // directory), and a modal runner the test sets. Tests run inside the application's main
-// loop (workflow_ui_main.cpp), so window events can be pending and dispatched.
+// loop (windows_main.cpp), so window events can be pending and dispatched.
 #pragma once
 
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/find_upgrade/find_upgrade.h"
 #include "app/modal_run.h"
 #include "app/shell_access.h"
 #include "image/identity_record.h"
@@ -23,8 +24,10 @@
 
 namespace qv::test {
 
-// Quit requests that reached the test application (workflow_ui_main.cpp).
+// Quit requests that reached the test application (windows_main.cpp).
 int QuitRequestsSeen();
+// The command whose hold the test application asks about a quit (nullptr: none).
+void SetRunningCommand(FindUpgradeCommand* command);
 
 class FakeShell final : public ShellAccess {
  public:
@@ -47,11 +50,11 @@ class WorkflowRig {
     EXPECT_EQ(::chdir(dir.path().c_str()), 0);
     shell.startDir = dir.path();
     shell.port = &wire.port;
-    ShellAccess::Install(&shell);
+    SetRunningCommand(&command);
   }
   ~WorkflowRig() {
     SetModalRunner(nullptr);
-    ShellAccess::Install(nullptr);
+    SetRunningCommand(nullptr);
     (void)::chdir(oldCwd.c_str());
   }
 
@@ -77,6 +80,7 @@ class WorkflowRig {
   ScopedUserPrompt scopedPrompt{&prompt};
   TempDir dir;
   FakeShell shell;
+  FindUpgradeCommand command;  // the view's, run on `shell`
   std::string oldCwd;
   int modalsRun = 0;
 };

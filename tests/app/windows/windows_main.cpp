@@ -6,20 +6,21 @@
 #include <wx/init.h>
 #include <wx/timer.h>
 
-#include "workflow/quit_request.h"
+#include "app/find_upgrade/find_upgrade.h"
 
 namespace qv::test {
 namespace {
 
 int g_quitRequests = 0;
 bool g_finishing = false;
+FindUpgradeCommand* g_command = nullptr;
 
-// Mirrors the application: a quit request waits while an upgrade runs.
+// Mirrors the application: a quit request waits while the find command runs.
 class TestApp final : public wxApp {
  public:
   bool OnInit() override { return true; }
   void ExitMainLoop() override {
-    if (HoldQuitWhileUpgrading()) return;
+    if (g_command && g_command->HoldQuit()) return;
     if (g_finishing) {
       wxApp::ExitMainLoop();
       return;
@@ -31,6 +32,7 @@ class TestApp final : public wxApp {
 }  // namespace
 
 int QuitRequestsSeen() { return g_quitRequests; }
+void SetRunningCommand(FindUpgradeCommand* command) { g_command = command; }
 
 }  // namespace qv::test
 

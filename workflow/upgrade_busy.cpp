@@ -1,7 +1,0 @@
-#include "workflow/upgrade_busy.h"
-
-namespace qv {
-
-bool upgradeBusy = false;
-
-}  // namespace qv
