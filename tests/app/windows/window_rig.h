@@ -1,4 +1,4 @@
-// The bench of the workflow windows' tests: the virtual wire with emulated devices behind
+// The bench of the find command's tests: the virtual wire with emulated devices behind
 // the packet port on a manual clock, the scripted prompt, a stand-in shell with the
 // document's image path and the start directory (a scratch folder that is also the working
 // directory), and a modal runner the test sets. Tests run inside the application's main

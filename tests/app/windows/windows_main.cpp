@@ -1,5 +1,6 @@
-// The test program of the workflow windows: wx is started once and the tests run inside the
-// main loop, so that the command's servicing of window events meets a real event loop.
+// The test program of the find command and its windows: wx is started once and the tests
+// run inside the main loop, so that the command's servicing of window events meets a real
+// event loop.
 // Listing the tests needs no display.
 #include <gtest/gtest.h>
 #include <wx/app.h>
