@@ -19,7 +19,6 @@ const Command kAdapters{
     "alone. No adapter: \"No LAN Card Detected !\", status 3. With --json: index,\n"
     "description and name of each.\n",
     RunAdapters};
-const CommandRegistrar kRegisterAdapters(kAdapters);
 
 int RunAdapters(const Invocation& inv) {
   if (!inv.args.empty()) return UsageError(inv, kAdapters, "takes no arguments");
@@ -43,4 +42,7 @@ int RunAdapters(const Invocation& inv) {
 }
 
 }  // namespace
+
+const Command& AdaptersCommand() { return kAdapters; }
+
 }  // namespace qv::cli

@@ -21,7 +21,6 @@ const Command kIdentity{
     "0A-4D-71-00-00-01). A device that does not answer within about a minute: \"Access\n"
     "Target Error!\", status 1. With --json: the record's fields under their names.\n",
     RunIdentity};
-const CommandRegistrar kRegisterIdentity(kIdentity);
 
 int RunIdentity(const Invocation& inv) {
   if (inv.args.size() != 1) return UsageError(inv, kIdentity, "expected one DEVICE");
@@ -43,4 +42,7 @@ int RunIdentity(const Invocation& inv) {
 }
 
 }  // namespace
+
+const Command& IdentityCommand() { return kIdentity; }
+
 }  // namespace qv::cli

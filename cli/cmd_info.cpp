@@ -23,7 +23,6 @@ const Command kInfo{
     "Access Error !\" and a line with the file's name and the reason, status 2. With\n"
     "--json: file, date (YYYY-MM-DD), the record's fields and the lines.\n",
     RunInfo};
-const CommandRegistrar kRegisterInfo(kInfo);
 
 int RunInfo(const Invocation& inv) {
   if (inv.args.size() != 1) return UsageError(inv, kInfo, "expected one FILE");
@@ -50,4 +49,7 @@ int RunInfo(const Invocation& inv) {
 }
 
 }  // namespace
+
+const Command& InfoCommand() { return kInfo; }
+
 }  // namespace qv::cli

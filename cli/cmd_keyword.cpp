@@ -20,7 +20,6 @@ const Command kKeyword{
     "stores exactly those seven bytes in the key word file (created as \"version.txt\" when\n"
     "none exists). Put \"--\" before a WORD that begins with \"-\".\n",
     RunKeyword};
-const CommandRegistrar kRegisterKeyword(kKeyword);
 
 int RunKeyword(const Invocation& inv) {
   if (inv.args.size() > 1) return UsageError(inv, kKeyword, "expected at most one WORD");
@@ -46,4 +45,7 @@ int RunKeyword(const Invocation& inv) {
 }
 
 }  // namespace
+
+const Command& KeywordCommand() { return kKeyword; }
+
 }  // namespace qv::cli

@@ -31,7 +31,6 @@ const Command kList{
     "address and the type field they answered under, and with --long the other fields.\n"
     "\"Broadcast Error !\" and status 1 when a broadcast cannot be sent.\n",
     RunList};
-const CommandRegistrar kRegisterList(kList);
 
 // The --long fields of one device; a device that gives no identity keeps empty ones.
 DeviceLine DescribeDevice(const Invocation& inv, PacketPort& port, const std::string& name,
@@ -87,4 +86,7 @@ int RunList(const Invocation& inv) {
 }
 
 }  // namespace
+
+const Command& ListCommand() { return kList; }
+
 }  // namespace qv::cli

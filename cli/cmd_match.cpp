@@ -23,7 +23,6 @@ const Command kMatch{
     "the image's version; or the device's version and \"None\" (status 1) when no image\n"
     "suits. With --json: device, deviceVersion, file (null for none) and imageVersion.\n",
     RunMatch};
-const CommandRegistrar kRegisterMatch(kMatch);
 
 int RunMatch(const Invocation& inv) {
   if (inv.args.size() != 1) return UsageError(inv, kMatch, "expected one DEVICE");
@@ -48,4 +47,7 @@ int RunMatch(const Invocation& inv) {
 }
 
 }  // namespace
+
+const Command& MatchCommand() { return kMatch; }
+
 }  // namespace qv::cli

@@ -1,35 +1,16 @@
-// quorvel-cli upgrade DEVICE [FILE]: the find-and-upgrade command for one device, with the
-// image given or chosen by the device list's catalogue walk, and the version read back
-// after the reset.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <iostream>
+// quorvel-cli upgrade DEVICE[,DEVICE...] [FILE] | upgrade --all [FILE]: the find-and-upgrade
+// command, with the image given or chosen by the device list's catalogue walk, and the
+// version read back after the reset. One device, a list and --all take the same steps.
 #include <memory>
-#include <ostream>
-#include <string>
 
 #include "cli/binding.h"
 #include "cli/cli_common.h"
 #include "cli/command.h"
-#include "cli/device_ops.h"
 #include "cli/fleet_upgrade.h"
-#include "cli/json.h"
-#include "cli/link_notice.h"
-#include "cli/match_walk.h"
-#include "cli/progress.h"
-#include "cli/read_back.h"
-#include "cli/session_signals.h"
-#include "cli/upgrade_progress.h"
-#include "cli/verbose_notices.h"
-#include "image/compatibility.h"
-#include "net/packet_port.h"
-#include "protocol/protocol_state.h"
-#include "workflow/device_list.h"
-#include "workflow/messages.h"
-#include "workflow/target_device.h"
-#include "workflow/upgrade_run.h"
+#include "cli/older_question.h"
+#include "cli/upgrade_job.h"
+#include "cli/upgrade_pairing.h"
+#include "cli/upgrade_report.h"
 
 namespace qv::cli {
 namespace {
@@ -69,180 +50,28 @@ const Command kUpgrade{
     "upgrade --all [FILE] upgrades every device one search finds; upgrade DEV1,DEV2,...\n"
     "[FILE] the devices listed (with FILE, no search). Each is paired as above, one\n"
     "question covers every older image, then the sessions run side by side (--jobs N: at\n"
-    "most N at once), a line per device showing its progress, and a summary line per\n"
-    "device ends the run: status 0 when every device is done, 1 when any failed or was\n"
-    "refused. With --json: {\"ok\", \"devices\": [one upgrade's document per device]}.\n",
+    "most N at once), a line per device showing its progress (--progress=json and -q as\n"
+    "for one device), and a summary line per device ends the run: status 0 when every\n"
+    "device is done, 1 when any failed or was refused. With --json: {\"ok\", \"devices\":\n"
+    "[one upgrade's document per device]}.\n",
     RunUpgradeCommand};
-const CommandRegistrar kRegisterUpgrade(kUpgrade);
-
-// The older-version question on the terminal; no terminal means no.
-bool AskOlderVersion(const Invocation& inv, const std::string& current, const std::string& upgrade,
-                     std::string& refusal) {
-  if (inv.options.yes) return true;
-  if (::isatty(STDIN_FILENO) != 1) {
-    refusal = "upgrade: the image's version " + upgrade + " is older than the device's " + current +
-              "; refused with no terminal to ask on (--yes upgrades anyway)";
-    return false;
-  }
-  inv.err << kMsgOlderVersion << " [y/N] " << std::flush;
-  std::string answer;
-  if (std::getline(std::cin, answer) &&
-      (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes")) {
-    return true;
-  }
-  refusal = "upgrade: the older image was refused";
-  return false;
-}
-
-struct Chosen {
-  std::string device;
-  std::string file;
-  IdentityRecord deviceRec;
-  IdentityRecord imageRec;
-};
-
-uint64_t FileSize(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
-
-// The session itself, with the requests to stop held; the outcome and what it took.
-UpgradeOutcome RunSession(const Invocation& inv, PacketPort& port, const Chosen& c,
-                          UpgradeReport& r) {
-  const bool terminal = &inv.err == &std::cerr && StderrIsTerminal();
-  std::unique_ptr<ProgressView> view =
-      MakeProgressView(inv.options, ProgressLine(inv), inv.err, terminal, c.device);
-  UpgradeProgress display(FileSize(c.file), *view);
-  CUpgradeDlg engine(display);
-  TargetDevice device(port);
-  WatchResends(inv.options, inv.err, device, c.device);
-  UpgradeHooks hooks;
-  if (inv.options.verbose) {
-    hooks.noSleepLock = [&inv](const std::string& why) { PrintNoSleepLockNotice(inv.err, why); };
-  }
-  const LinkNotices linkNotices(port, inv.err);
-  const uint64_t framesBefore = port.FramesSent();
-  const auto started = std::chrono::steady_clock::now();
-  UpgradeOutcome outcome;
-  {
-    InterruptHold hold(c.device, STDERR_FILENO, terminal);
-    outcome = RunUpgrade(device, TargetDevice::DeviceNameToMac(c.device), c.file, engine, hooks);
-  }
-  display.Finish(outcome == UpgradeOutcome::kDone);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  r.outcome = OutcomeName(outcome);
-  r.result = device.protocolState.result;
-  r.framesSent = port.FramesSent() - framesBefore;
-  r.seconds = took.count();
-  return outcome;
-}
-
-int Transfer(const Invocation& inv, PacketPort& port, const Chosen& c) {
-  UpgradeReport r;
-  r.device = c.device;
-  r.file = c.file;
-  r.deviceVersion = VersionText(c.deviceRec);
-  r.imageVersion = VersionText(c.imageRec);
-  std::string refusal;
-  if (NeedsOlderVersionQuestion(r.deviceVersion, r.imageVersion) &&
-      !AskOlderVersion(inv, r.deviceVersion, r.imageVersion, refusal)) {
-    r.outcome = "refused";
-    r.error = refusal;
-    r.message = refusal;
-    if (inv.options.json) WriteDocument(inv, UpgradeJson(r));
-    return ToolFailure(inv, refusal, kExitDeviceFailed);
-  }
-
-  const UpgradeOutcome outcome = RunSession(inv, port, c, r);
-  if (outcome != UpgradeOutcome::kDone) {
-    std::string message, reason;
-    int status = kExitDeviceFailed;
-    switch (outcome) {
-      case UpgradeOutcome::kStartFailed: {
-        message = kMsgFileAccessError;
-        IdentityRecord ignored;
-        if (ReadImageFile(c.file, ignored, reason)) reason = c.file + ": cannot be opened";
-        status = kExitBadInput;
-        break;
-      }
-      case UpgradeOutcome::kStartNotSent:
-        reason = "upgrade: the start frame could not be sent";
-        break;
-      default:
-        message = OutcomeMessage(outcome) ? OutcomeMessage(outcome) : "";
-        break;
-    }
-    r.message = message.empty() ? reason : message;
-    if (!reason.empty()) r.error = reason;
-    if (inv.options.json) WriteDocument(inv, UpgradeJson(r));
-    return Failure(inv, status, message, reason);
-  }
-
-  r.message = kMsgUpgradeSucceeded;
-  if (!inv.options.json) inv.out << kMsgUpgradeSucceeded << '\n' << std::flush;
-  int status = kExitOk;
-  if (!inv.options.noConfirm) {
-    IdentityRecord after;
-    std::optional<std::string> versionAfter;
-    if (TryReadDeviceIdentity(inv, port, c.device, after)) versionAfter = VersionText(after);
-    const ReadBack rb = JudgeReadBack(c.device, r.deviceVersion, r.imageVersion, versionAfter);
-    r.versionAfter = versionAfter;
-    r.confirmed = rb.confirmed;
-    status = rb.status;
-    if (!rb.line.empty() && !inv.options.json) inv.out << rb.line << '\n';
-    if (!rb.warning.empty()) WriteLines(inv.err, rb.warning);
-    if (rb.status != kExitOk) r.error = rb.warning;
-  }
-  r.ok = status == kExitOk;
-  if (inv.options.json) WriteDocument(inv, UpgradeJson(r));
-  return status;
-}
 
 int RunUpgradeCommand(const Invocation& inv) {
-  const size_t most = inv.options.all ? 1 : 2;
-  if ((!inv.options.all && inv.args.empty()) || inv.args.size() > most) {
-    return UsageError(inv, kUpgrade,
-                      inv.options.all ? "expected at most one FILE with --all"
-                                      : "expected DEVICE and at most one FILE");
-  }
-  if (inv.options.all || inv.args[0].find(',') != std::string::npos) return RunFleetUpgrade(inv);
-  Chosen c;
-  if (std::optional<std::string> name = ParseDevice(inv.args[0])) {
-    c.device = *name;
-  } else {
-    return UsageError(inv, kUpgrade, "'" + inv.args[0] + "' is not a device name or MAC address");
-  }
-  const bool byHand = inv.args.size() == 2;
-  // A bad file is found before the wire is touched.
-  if (byHand) {
-    c.file = inv.args[1];
-    std::string reason;
-    if (!ReadImageFile(c.file, c.imageRec, reason)) {
-      return Failure(inv, kExitBadInput, kMsgFileAccessError, reason);
-    }
-  }
+  UpgradeJob job(inv);
+  if (int rc = ReadTargets(job, kUpgrade); rc != kExitOk) return rc;
   int status = kExitOk;
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
-  if (byHand) {
-    if (!ReadDeviceIdentity(inv, binding->Port(), c.device, c.deviceRec)) return kExitDeviceFailed;
-    if (CheckCompatibility(c.imageRec, c.deviceRec) != kCompatible) {
-      return Failure(inv, kExitBadInput, kMsgHwTypesMismatch,
-                     c.file + ": the image is not for the hardware of " + c.device);
-    }
-  } else {
-    MatchResult m;
-    if (int rc = MatchDevice(inv, binding->Port(), c.device, m); rc != kExitOk) return rc;
-    if (!m.file) {
-      return Failure(inv, kExitDeviceFailed, kMsgNoImage,
-                     "no image in the folder suits " + c.device);
-    }
-    c.file = *m.file;
-    c.deviceRec = m.deviceRec;
-    c.imageRec = m.imageRec;
-  }
-  return Transfer(inv, binding->Port(), c);
+  job.port = &binding->Port();
+  if (int rc = PairUnits(job); rc != kExitOk) return rc;
+  AskAboutOlder(job);
+  RunSessions(job);
+  ReadBackVersions(job);
+  return ReportUpgrade(job);
 }
 
 }  // namespace
+
+const Command& UpgradeCommand() { return kUpgrade; }
+
 }  // namespace qv::cli

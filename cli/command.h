@@ -1,9 +1,9 @@
-// The command table of quorvel-cli. Each command lives in its own cli/cmd_*.cpp and adds
-// itself with a static CommandRegistrar; main() looks commands up by name. The table is
-// filled before main() runs and only read afterwards; one thread.
+// The commands of quorvel-cli. Each lives in its own cli/cmd_*.cpp and is reached through
+// one function named after it; the table in main.cpp lists them in the order --help shows.
 //
 //   namespace { int RunFoo(const Invocation& inv) { ... }
-//   const CommandRegistrar kFoo({"foo", "foo ARG", "one-line summary", "details...", RunFoo}); }
+//   const Command kFoo{"foo", "foo ARG", "one-line summary", "details...", RunFoo}; }
+//   const Command& FooCommand() { return kFoo; }
 #pragma once
 
 #include <iosfwd>
@@ -37,14 +37,12 @@ struct Command {
   int (*run)(const Invocation&);  // returns the exit status
 };
 
-// The commands in the order they registered.
-const std::vector<Command>& AllCommands();
-// The command named `name`, or nullptr.
-const Command* FindCommand(const std::string& name);
-
-class CommandRegistrar {
- public:
-  explicit CommandRegistrar(const Command& command);
-};
+const Command& AdaptersCommand();
+const Command& IdentityCommand();
+const Command& InfoCommand();
+const Command& KeywordCommand();
+const Command& ListCommand();
+const Command& MatchCommand();
+const Command& UpgradeCommand();
 
 }  // namespace qv::cli

@@ -1,8 +1,10 @@
 #include "cli/device_ops.h"
 
 #include <cctype>
+#include <functional>
 #include <iostream>
 #include <ostream>
+#include <utility>
 
 #include "cli/cli_common.h"
 #include "platform/ascii.h"
@@ -43,56 +45,80 @@ std::optional<std::string> ParseDevice(const std::string& text) {
   return TargetDevice::MacToDeviceName(mac);
 }
 
-StatusLine& ProgressLine(const Invocation& inv) {
+bool ErrIsTerminal(const Invocation& inv) {
   // The real terminal test only when the stream is the process's standard error.
-  static StatusLine line(inv.err, &inv.err == &std::cerr && StderrIsTerminal());
-  return line;
+  return &inv.err == &std::cerr && StderrIsTerminal();
 }
 
-int SearchDevices(const Invocation& inv, PacketPort& port, std::vector<std::string>& names) {
-  TargetDevice device(port);
-  int n;
-  if (inv.options.quiet || inv.options.progress == ProgressMode::kJson) {
-    n = device.ListDevices(names);
-  } else {
-    {
-      Ticker countdown(ProgressLine(inv), SearchCountdownText);
-      n = device.ListDevices(names);
-    }
-    ProgressLine(inv).Clear();
+namespace {
+
+// Runs `work` with `text` on `line` meanwhile, unless the run shows no wait lines.
+template <typename Work>
+auto Waiting(const Invocation& inv, StatusLine& line, std::function<std::string(int)> text,
+             Work work) {
+  if (inv.options.quiet || inv.options.progress == ProgressMode::kJson) return work();
+  decltype(work()) result;
+  {
+    Ticker ticker(line, std::move(text));
+    result = work();
   }
+  line.Clear();
+  return result;
+}
+
+}  // namespace
+
+int SearchDevices(const Invocation& inv, StatusLine& line, PacketPort& port,
+                  std::vector<std::string>& names) {
+  TargetDevice device(port);
+  const int n = Waiting(inv, line, SearchCountdownText, [&] { return device.ListDevices(names); });
   if (n < 0) Failure(inv, kExitDeviceFailed, kMsgBroadcastError, "the search could not broadcast");
   return n;
 }
 
+int SearchDevices(const Invocation& inv, PacketPort& port, std::vector<std::string>& names) {
+  StatusLine line(inv.err, ErrIsTerminal(inv));
+  return SearchDevices(inv, line, port, names);
+}
+
+std::optional<uint16_t> ReadIdentityWaiting(const Invocation& inv, StatusLine& line,
+                                            PacketPort& port, const std::string& name,
+                                            std::optional<uint16_t> typeMode, IdentityRecord& out) {
+  TargetDevice device(port);
+  if (typeMode) device.FrameTypeMode = *typeMode;
+  const MacAddress mac = TargetDevice::DeviceNameToMac(name);
+  const int rc = Waiting(
+      inv, line, [&name](int s) { return IdentityWaitText(name, s); },
+      [&] {
+        return typeMode ? device.GetDeviceIdentity(mac, out)
+                        : device.GetDeviceIdentityAnyType(mac, out);
+      });
+  if (rc != 0) return std::nullopt;
+  return device.FrameTypeMode;
+}
+
 bool TryReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::string& name,
                            IdentityRecord& out) {
-  TargetDevice device(port);
+  StatusLine line(inv.err, ErrIsTerminal(inv));
   // A device named without a search may answer under either type field.
-  const auto read = [&] {
-    const MacAddress mac = TargetDevice::DeviceNameToMac(name);
-    return port.SearchTypeKnown() ? device.GetDeviceIdentity(mac, out)
-                                  : device.GetDeviceIdentityAnyType(mac, out);
-  };
-  int rc;
-  if (inv.options.quiet || inv.options.progress == ProgressMode::kJson) {
-    rc = read();
-  } else {
-    {
-      Ticker wait(ProgressLine(inv), [&name](int s) { return IdentityWaitText(name, s); });
-      rc = read();
-    }
-    ProgressLine(inv).Clear();
-  }
-  return rc == 0;
+  const std::optional<uint16_t> known =
+      port.SearchTypeKnown() ? std::optional<uint16_t>(port.SearchTypeMode()) : std::nullopt;
+  return ReadIdentityWaiting(inv, line, port, name, known, out).has_value();
 }
 
 bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::string& name,
                         IdentityRecord& out) {
   if (TryReadDeviceIdentity(inv, port, name, out)) return true;
-  Failure(inv, kExitDeviceFailed, kMsgAccessTargetError,
-          name + " did not answer the identity query");
+  Failure(inv, kExitDeviceFailed, kMsgAccessTargetError, NoIdentityText(name));
   return false;
+}
+
+std::string NoIdentityText(const std::string& device) {
+  return device + " did not answer the identity query";
+}
+
+std::string NotInSearchText(const std::string& device) {
+  return device + " did not answer the search";
 }
 
 }  // namespace qv::cli

@@ -1,8 +1,10 @@
 // The steps quorvel-cli's wire commands share: reading DEVICE as a name or a MAC, the
-// device search with its countdown, and the identity read with its waiting line. Main
-// thread; the packet port must be bound (cli/binding.h).
+// device search with its countdown, and the identity read with its waiting line. The wait
+// lines go on a StatusLine the caller owns and hands down; the forms without one make a line
+// for the one wait. Main thread; the packet port must be bound (cli/binding.h).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,19 +21,37 @@ namespace qv::cli {
 // returned is the one list would print for that address; nullopt for any other text.
 std::optional<std::string> ParseDevice(const std::string& text);
 
-// The progress line on standard error, in place when it is a terminal.
-StatusLine& ProgressLine(const Invocation& inv);
+// True when inv.err is the process's standard error and that is a terminal: where the wait
+// lines and the progress bar are redrawn in place.
+bool ErrIsTerminal(const Invocation& inv);
 
-// ListDevices with the countdown shown meanwhile (none with -q). The count, or -1 when a
-// broadcast failed ("Broadcast Error !" is then reported as the run's failure).
+// ListDevices with the countdown shown on `line` meanwhile (none with -q or
+// --progress=json). The count, or -1 when a broadcast failed ("Broadcast Error !" is then
+// reported as the run's failure).
+int SearchDevices(const Invocation& inv, StatusLine& line, PacketPort& port,
+                  std::vector<std::string>& names);
 int SearchDevices(const Invocation& inv, PacketPort& port, std::vector<std::string>& names);
 
-// GetDeviceIdentity of `device` with the waiting line shown meanwhile (none with -q). True
-// with `out` filled; false when the device gave no record, with nothing reported.
+// The identity read of `device` with the waiting line on `line` meanwhile (none with -q or
+// --progress=json): asked under `typeMode`, or under both type fields in turn when none is
+// given. The type field the device answered under, with `out` filled; none when it gave no
+// record, with nothing reported.
+std::optional<uint16_t> ReadIdentityWaiting(const Invocation& inv, StatusLine& line,
+                                            PacketPort& port, const std::string& device,
+                                            std::optional<uint16_t> typeMode, IdentityRecord& out);
+
+// GetDeviceIdentity of `device` under the type field the port knows (either when it knows
+// none), with the waiting line. True with `out` filled; false when the device gave no
+// record, with nothing reported.
 bool TryReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::string& device,
                            IdentityRecord& out);
 // The same, reporting "Access Target Error!" and its reason as the run's failure.
 bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::string& device,
                         IdentityRecord& out);
+
+// The reasons beside "Access Target Error!": "DEVICE did not answer the identity query",
+// "DEVICE did not answer the search".
+std::string NoIdentityText(const std::string& device);
+std::string NotInSearchText(const std::string& device);
 
 }  // namespace qv::cli

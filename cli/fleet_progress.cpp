@@ -8,25 +8,20 @@
 
 namespace qv::cli {
 
-int OverallPercent(const std::string& status, int position) {
-  const int p = std::clamp(position, 0, 100);
-  if (status == kStatusWriting) return p / 2;
-  if (status == kStatusVerifying) return 50 + p / 2;
-  if (status == kStatusResetting) return 99;
-  if (status == kStatusDone) return 100;
-  return 0;
-}
-
-// One device's display: the engine's texts and bar, and what was last shown in a pipe.
-class FleetProgress::Line final : public ProgressDisplay {
+// One device's line: the last figure, and what was last shown in a pipe.
+class FleetProgress::Line final : public ProgressView {
  public:
   Line(FleetProgress& owner, size_t index) : owner_(owner), index_(index) {}
-  void SetPosition(int pos) override { pos_ = pos; }
-  void UpdateData() override { owner_.Update(index_); }
+  void Show(const ProgressFigure& f) override {
+    figure_ = f;
+    owner_.Update(index_);
+  }
+  // The final text comes with FleetProgress::Finish.
+  void Finish(const ProgressFigure& last, bool) override { figure_ = last; }
 
-  int pos_ = 0;
+  ProgressFigure figure_;
   std::string final_;
-  std::string shownStatus_;
+  UpgradePhase shownPhase_ = UpgradePhase::kStart;
   int shownTenth_ = -1;
 
  private:
@@ -44,18 +39,16 @@ FleetProgress::FleetProgress(std::ostream& out, bool terminal, std::vector<std::
 
 FleetProgress::~FleetProgress() = default;
 
-ProgressDisplay& FleetProgress::Display(size_t i) { return *lines_[i]; }
+ProgressView& FleetProgress::View(size_t i) { return *lines_[i]; }
 
 std::string FleetProgress::LineText(size_t i) const {
   const Line& l = *lines_[i];
   std::string name = devices_[i];
   name.resize(width_, ' ');
-  if (!l.final_.empty()) {
-    return name + "  " + l.final_;
-  }
-  const int percent = OverallPercent(l.m_strStatus, l.pos_);
+  if (!l.final_.empty()) return name + "  " + l.final_;
+  const int percent = l.figure_.percent;
   std::string text = name + "  " + ProgressBar(percent, 20) + " " + std::to_string(percent) + " %";
-  if (!l.m_strStatus.empty()) text += "  " + l.m_strStatus;
+  if (!l.figure_.label.empty()) text += "  " + l.figure_.label;
   return text;
 }
 
@@ -76,9 +69,9 @@ void FleetProgress::Update(size_t i) {
     Redraw();
     return;
   }
-  const int tenth = OverallPercent(l.m_strStatus, l.pos_) / 10;
-  if (l.m_strStatus == l.shownStatus_ && tenth == l.shownTenth_) return;
-  l.shownStatus_ = l.m_strStatus;
+  const int tenth = l.figure_.percent / 10;
+  if (l.figure_.phase == l.shownPhase_ && tenth == l.shownTenth_) return;
+  l.shownPhase_ = l.figure_.phase;
   l.shownTenth_ = tenth;
   out_ << LineText(i) << '\n' << std::flush;
 }

@@ -1,16 +1,22 @@
-// quorvel-cli upgrade --all [FILE] and upgrade DEV1,DEV2,... [FILE]: several devices
-// upgraded side by side on one wire, each in its own session.
+// The run step of `quorvel-cli upgrade`: the sessions of every paired device on the
+// upgrades' one road (workflow/upgrade_fleet.h), side by side (at most --jobs at once), each
+// with its progress display, the requests to stop held and the link watched meanwhile. Main
+// thread; job.port must be bound.
 #pragma once
 
-#include "cli/command.h"
+#include <string>
+
+#include "cli/upgrade_job.h"
 
 namespace qv::cli {
 
-// Pairs every device with its image (FILE, or the catalogue walk), asks once about older
-// images (refused without a terminal unless --yes), runs the sessions in parallel (at most
-// --jobs at once), then prints a summary line per device. kExitOk when every device is
-// done, kExitDeviceFailed when any failed or was refused, kExitBadInput for bad usage or a
-// bad FILE.
-int RunFleetUpgrade(const Invocation& inv);
+// How a session with `outcome` ends for `file`'s device; kDone ends with
+// "Aggiornamento riuscito !" and status 0.
+UnitEnd SessionEnd(UpgradeOutcome outcome, const std::string& file);
+
+// Runs the upgrade of every device not refused and fills in what its session did. Progress
+// goes to inv.err as the options say, in the same form whatever the number of devices,
+// except that a terminal or a pipe shows several devices as one line each.
+void RunSessions(UpgradeJob& job);
 
 }  // namespace qv::cli

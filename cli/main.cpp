@@ -16,12 +16,45 @@
 namespace qv::cli {
 namespace {
 
+// The commands, in the order --help lists them, with the options that belong to them.
+struct Entry {
+  const Command& (*command)();
+  unsigned options;  // CommandOption bits
+};
+constexpr Entry kCommands[] = {
+    {AdaptersCommand, 0},
+    {IdentityCommand, 0},
+    {InfoCommand, 0},
+    {KeywordCommand, 0},
+    {ListCommand, kOptionLong},
+    {MatchCommand, 0},
+    {UpgradeCommand, kOptionNoConfirm | kOptionAll | kOptionJobs},
+};
+constexpr CommandOption kAllCommandOptions[] = {kOptionLong, kOptionNoConfirm, kOptionAll,
+                                                kOptionJobs};
+
+const Entry* FindEntry(const std::string& name) {
+  for (const Entry& e : kCommands) {
+    if (name == e.command().name) return &e;
+  }
+  return nullptr;
+}
+
+// The first option given that `entry`'s command does not take, or nullptr.
+const char* ForeignOption(const Entry& entry, unsigned given) {
+  for (CommandOption o : kAllCommandOptions) {
+    if ((given & o) && !(entry.options & o)) return CommandOptionName(o);
+  }
+  return nullptr;
+}
+
 void PrintToolHelp(std::ostream& out) {
   out << "Usage: " << kToolName << " [OPTION]... COMMAND [ARG]...\n"
       << "Finds Veltra devices on this PC's Ethernet segment, reads their identity and\n"
          "upgrades their firmware with the images (*.bin) of the working directory.\n"
          "\nCommands:\n";
-  for (const Command& c : AllCommands()) {
+  for (const Entry& e : kCommands) {
+    const Command& c = e.command();
     std::string usage = c.usage;
     out << "  " << usage << std::string(usage.size() < 24 ? 24 - usage.size() : 2, ' ') << c.summary
         << '\n';
@@ -39,16 +72,17 @@ void PrintToolHelp(std::ostream& out) {
          "                         terminal, lines elsewhere), lines, json or none\n"
          "  -q, --quiet            no progress and no waiting lines\n"
          "  -v, --verbose          also the adapter used and the frames sent again\n"
-         "  -l, --long             list: model, version and chosen image of each device\n"
-         "      --no-confirm       upgrade: do not read the version back after the reset\n"
-         "      --all              upgrade every device one search finds\n"
-         "      --jobs=N           at most N sessions at once (default: all)\n"
          "      --pace-ms=N        the pause after each frame sent, in milliseconds (20)\n"
          "      --demo             the in-process virtual wire with two emulated devices,\n"
          "                         no root needed; their images in DIR of -C, else in a\n"
          "                         folder of this user's own, $TMPDIR/quorvel-demo-UID\n"
          "  -h, --help             this text; COMMAND --help for one command\n"
          "  -V, --version          the version\n"
+         "\nOptions of one command:\n"
+         "  -l, --long             list: model, version and chosen image of each device\n"
+         "      --no-confirm       upgrade: do not read the version back after the reset\n"
+         "      --all              upgrade: every device one search finds\n"
+         "      --jobs=N           upgrade: at most N sessions at once (default: all)\n"
          "\nExit status: 0 done; 1 the device refused, did not answer, or the upgrade\n"
          "failed; 2 bad usage or bad input; 3 no adapter could be bound; 130 an upgrade\n"
          "abandoned by three interrupts.\n";
@@ -82,8 +116,12 @@ int Main(int argc, const char* const* argv) {
     }
     return usage("no command given");
   }
-  const Command* command = FindCommand(parsed->command);
-  if (command == nullptr) return usage("unknown command '" + parsed->command + "'");
+  const Entry* entry = FindEntry(parsed->command);
+  if (entry == nullptr) return usage("unknown command '" + parsed->command + "'");
+  const Command* command = &entry->command();
+  if (const char* foreign = ForeignOption(*entry, parsed->commandOptions)) {
+    return UsageError(bare, *command, std::string(foreign) + " is not an option of this command");
+  }
   if (parsed->help) {
     PrintCommandHelp(std::cout, *command);
     return kExitOk;

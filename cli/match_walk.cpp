@@ -13,24 +13,31 @@
 
 namespace qv::cli {
 
-int WalkForDevice(const Invocation& inv, PacketPort& port, const std::string& device, bool written,
-                  MatchResult& out) {
+PairingResult WalkCatalogueFor(PacketPort& port, bool written, MatchResult& out) {
   TargetDevice target(port);
   const CatalogueWalk walk = WalkCatalogue(target, out.deviceRec, "", written);
-  switch (walk.result) {
-    case PairingResult::kMatch:
-      out.file = walk.imagePath;
-      out.imageRec = walk.image;
-      return kExitOk;
-    case PairingResult::kNoImage:
-      out.file.reset();
-      return kExitOk;
-    default:
-      return Failure(inv, kExitDeviceFailed, kMsgCatalogNotFound,
-                     "Bin.id: the catalogue of the folder's images could not be written or read"
-                     " (for " +
-                         device + ")");
+  out.file.reset();
+  if (walk.result == PairingResult::kMatch) {
+    out.file = walk.imagePath;
+    out.imageRec = walk.image;
   }
+  return walk.result;
+}
+
+std::string CatalogueFailureText(const std::string& device) {
+  return "Bin.id: the catalogue of the folder's images could not be written or read (for " +
+         device + ")";
+}
+
+std::string NoImageText(const std::string& device) {
+  return "no image in the folder suits " + device;
+}
+
+int WalkForDevice(const Invocation& inv, PacketPort& port, const std::string& device, bool written,
+                  MatchResult& out) {
+  const PairingResult result = WalkCatalogueFor(port, written, out);
+  if (result == PairingResult::kMatch || result == PairingResult::kNoImage) return kExitOk;
+  return Failure(inv, kExitDeviceFailed, kMsgCatalogNotFound, CatalogueFailureText(device));
 }
 
 int MatchDevice(const Invocation& inv, PacketPort& port, const std::string& device,
@@ -40,8 +47,7 @@ int MatchDevice(const Invocation& inv, PacketPort& port, const std::string& devi
   std::vector<std::string> names;
   if (SearchDevices(inv, port, names) < 0) return kExitDeviceFailed;
   if (std::find(names.begin(), names.end(), device) == names.end()) {
-    return Failure(inv, kExitDeviceFailed, kMsgAccessTargetError,
-                   device + " did not answer the search");
+    return Failure(inv, kExitDeviceFailed, kMsgAccessTargetError, NotInSearchText(device));
   }
   if (!ReadDeviceIdentity(inv, port, device, out.deviceRec)) return kExitDeviceFailed;
   return WalkForDevice(inv, port, device, written, out);

@@ -10,6 +10,7 @@
 #include "cli/command.h"
 #include "image/identity_record.h"
 #include "net/packet_port.h"
+#include "workflow/device_list.h"
 
 namespace qv::cli {
 
@@ -31,5 +32,12 @@ int MatchDevice(const Invocation& inv, PacketPort& port, const std::string& devi
 // catalogue could not be opened.
 int WalkForDevice(const Invocation& inv, PacketPort& port, const std::string& device, bool written,
                   MatchResult& out);
+// The same, reporting nothing: kMatch with out.file and out.imageRec set, kNoImage with
+// out.file empty, or the failure of the catalogue.
+PairingResult WalkCatalogueFor(PacketPort& port, bool written, MatchResult& out);
+
+// The reasons beside "Bin.id File Not Found !!!" and "None".
+std::string CatalogueFailureText(const std::string& device);
+std::string NoImageText(const std::string& device);
 
 }  // namespace qv::cli

@@ -121,6 +121,7 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
         break;
       case 'l':
         p.options.longList = true;
+        p.commandOptions |= kOptionLong;
         break;
       case kOptJson:
         p.options.json = true;
@@ -130,9 +131,11 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
         break;
       case kOptNoConfirm:
         p.options.noConfirm = true;
+        p.commandOptions |= kOptionNoConfirm;
         break;
       case kOptAll:
         p.options.all = true;
+        p.commandOptions |= kOptionAll;
         break;
       case kOptPace: {
         unsigned ms = 0;
@@ -152,6 +155,7 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
           return std::nullopt;
         }
         p.options.jobs = n;
+        p.commandOptions |= kOptionJobs;
         break;
       }
       case kOptProgress: {
@@ -190,6 +194,20 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
   for (int i = optind; i < argc; ++i) word(args[static_cast<size_t>(i)]);
   if (p.options.quiet) p.options.progress = ProgressMode::kNone;
   return p;
+}
+
+const char* CommandOptionName(CommandOption option) {
+  switch (option) {
+    case kOptionLong:
+      return "--long";
+    case kOptionNoConfirm:
+      return "--no-confirm";
+    case kOptionAll:
+      return "--all";
+    case kOptionJobs:
+      return "--jobs";
+  }
+  return "";
 }
 
 bool WantsJson(int argc, const char* const* argv) {

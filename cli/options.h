@@ -1,6 +1,8 @@
-// The command line of quorvel-cli: global options, the command name and its words.
+// The command line of quorvel-cli: the options, the command name and its words.
 //
-// Options may stand before or after the command; "--" ends them. Parsed with getopt_long,
+// Options may stand before or after the command; "--" ends them. Most options are the
+// tool's; a few belong to one command (CommandOption), and the command table says which
+// command takes them. Parsed with getopt_long,
 // as veltra-sim's are. Pure parsing: nothing is opened or changed here. One thread (getopt
 // keeps its state in globals).
 #pragma once
@@ -35,11 +37,22 @@ struct GlobalOptions {
   bool longList = false;                        // -l/--long (list)
 };
 
+// The options that belong to one command, as bits.
+enum CommandOption : unsigned {
+  kOptionLong = 1u << 0,       // -l/--long (list)
+  kOptionNoConfirm = 1u << 1,  // --no-confirm (upgrade)
+  kOptionAll = 1u << 2,        // --all (upgrade)
+  kOptionJobs = 1u << 3,       // --jobs (upgrade)
+};
+// The option's name as written with two dashes ("--long").
+const char* CommandOptionName(CommandOption option);
+
 struct ParsedCommandLine {
   GlobalOptions options;
-  bool help = false;     // --help/-h anywhere
-  bool version = false;  // --version/-V anywhere
-  std::string command;   // empty when none was given
+  unsigned commandOptions = 0;  // the CommandOption bits given
+  bool help = false;            // --help/-h anywhere
+  bool version = false;         // --version/-V anywhere
+  std::string command;          // empty when none was given
   std::vector<std::string> args;
 };
 

@@ -46,7 +46,12 @@ void StatusLine::Show(const std::string& text) {
 void StatusLine::Clear() {
   std::lock_guard<std::mutex> lock(mu_);
   if (open_) {
-    std::string wipe = "\r" + std::string(drawn_, ' ') + "\r";
+    // Built by appending: GCC 12's -Wrestrict misreads a literal + temporary string.
+    std::string wipe;
+    wipe.reserve(drawn_ + 2);
+    wipe += '\r';
+    wipe.append(drawn_, ' ');
+    wipe += '\r';
     out_.write(wipe.data(), static_cast<std::streamsize>(wipe.size()));
     out_.flush();
   }
@@ -104,8 +109,13 @@ std::string IdentityWaitText(const std::string& device, int elapsedSeconds) {
 std::string ProgressBar(int pos, int width) {
   pos = std::clamp(pos, 0, 100);
   const int full = pos * width / 100;
-  return "[" + std::string(static_cast<size_t>(full), '#') +
-         std::string(static_cast<size_t>(width - full), '.') + "]";
+  std::string bar;
+  bar.reserve(static_cast<size_t>(width) + 2);
+  bar += '[';
+  bar.append(static_cast<size_t>(full), '#');
+  bar.append(static_cast<size_t>(width - full), '.');
+  bar += ']';
+  return bar;
 }
 
 }  // namespace qv::cli

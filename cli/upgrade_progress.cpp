@@ -11,16 +11,6 @@
 namespace qv::cli {
 namespace {
 
-// The engine's phase texts, in the order they come.
-constexpr struct {
-  const char* status;
-  UpgradePhase phase;
-} kStatuses[] = {
-    {kStatusErasing, UpgradePhase::kErase},    {kStatusWriting, UpgradePhase::kWrite},
-    {kStatusVerifying, UpgradePhase::kVerify}, {kStatusResetting, UpgradePhase::kReset},
-    {kStatusDone, UpgradePhase::kDone},
-};
-
 // Rates are told only after this long: the first blocks say nothing about the pace.
 constexpr double kRateAfterSeconds = 0.5;
 
@@ -93,17 +83,19 @@ class JsonView final : public ProgressView {
   double at_ = 0;
 };
 
+// The bytes a phase counts at the report `p`: whole blocks at the share the progress window
+// shows for it, so that the figure moves as the tool's figure always has.
+uint64_t CountedBytes(uint64_t size, const TransferProgress& p) {
+  constexpr uint64_t kBlock = 512;
+  const uint64_t share = std::min<uint32_t>(PhasePercent(p), 100);
+  return size * share / 100 / kBlock * kBlock;
+}
+
 class NoView final : public ProgressView {
  public:
   void Show(const ProgressFigure&) override {}
   void Finish(const ProgressFigure&, bool) override {}
 };
-
-// The bytes acknowledged in a phase at the engine's share `pos`: whole blocks, as they go.
-uint64_t BytesAt(uint64_t size, int pos) {
-  constexpr uint64_t kBlock = 512;
-  return size * static_cast<uint64_t>(pos) / 100 / kBlock * kBlock;
-}
 
 }  // namespace
 
@@ -125,11 +117,27 @@ const char* PhaseName(UpgradePhase phase) {
   return "start";
 }
 
-UpgradePhase PhaseOfStatus(const std::string& status) {
-  for (const auto& s : kStatuses) {
-    if (status == s.status) return s.phase;
+UpgradePhase PhaseOfProgress(const TransferProgress& progress) {
+  switch (progress.phase) {
+    case TransferPhase::kWriting:
+      return progress.blocksDone == 0 ? UpgradePhase::kErase : UpgradePhase::kWrite;
+    case TransferPhase::kVerifying:
+      return UpgradePhase::kVerify;
+    case TransferPhase::kResetting:
+      return UpgradePhase::kReset;
+    case TransferPhase::kDone:
+      return UpgradePhase::kDone;
+    case TransferPhase::kStart:
+    case TransferPhase::kFailed:
+      break;
   }
   return UpgradePhase::kStart;
+}
+
+int OverallPercent(uint64_t done, uint64_t total, UpgradePhase phase) {
+  if (phase == UpgradePhase::kDone) return 100;
+  const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
+  return std::min(percent, 99);
 }
 
 std::string ByteCount(uint64_t bytes) {
@@ -208,45 +216,24 @@ double UpgradeProgress::SteadySeconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void UpgradeProgress::SetPosition(int pos) {
-  // The share belongs to the phase whose text stands when it comes: the engine sets the
-  // text first (the verifies' first report still carries the writes' share, without a
-  // position of its own).
-  pos = std::clamp(pos, 0, 100);
-  switch (PhaseOfStatus(m_strStatus)) {
-    case UpgradePhase::kWrite:
-      writePos_ = pos;
-      break;
-    case UpgradePhase::kVerify:
-      verifyPos_ = pos;
-      break;
-    default:
-      break;
-  }
-}
-
-void UpgradeProgress::Recompute() {
-  const UpgradePhase phase = PhaseOfStatus(m_strStatus);
+void UpgradeProgress::Recompute(const TransferProgress& progress) {
+  const UpgradePhase phase = PhaseOfProgress(progress);
   const double now = now_();
   if (started_ < 0) started_ = now;
   uint64_t written = 0, verified = 0;
-  if (phase >= UpgradePhase::kVerify) {
-    written = imageSize_;
-  } else if (phase == UpgradePhase::kWrite) {
-    written = BytesAt(imageSize_, writePos_);
-  }
-  if (phase >= UpgradePhase::kReset) {
-    verified = imageSize_;
+  if (phase == UpgradePhase::kErase || phase == UpgradePhase::kWrite) {
+    written = CountedBytes(imageSize_, progress);
   } else if (phase == UpgradePhase::kVerify) {
-    verified = BytesAt(imageSize_, verifyPos_);
+    written = imageSize_;
+    verified = CountedBytes(imageSize_, progress);
+  } else if (phase >= UpgradePhase::kReset) {
+    written = verified = imageSize_;
   }
   figure_.phase = std::max(figure_.phase, phase);
-  figure_.label = m_strStatus;
+  figure_.label = TransferPhaseText(progress);
   figure_.done = std::max(figure_.done, written + verified);
-  int percent = figure_.total == 0 ? 0 : static_cast<int>(figure_.done * 100 / figure_.total);
-  if (figure_.phase != UpgradePhase::kDone) percent = std::min(percent, 99);
-  if (figure_.phase == UpgradePhase::kDone) percent = 100;
-  figure_.percent = std::max(figure_.percent, percent);
+  figure_.percent =
+      std::max(figure_.percent, OverallPercent(figure_.done, figure_.total, figure_.phase));
   figure_.seconds = now - started_;
   if (figure_.seconds >= kRateAfterSeconds && figure_.done > 0) {
     figure_.bytesPerSecond = static_cast<double>(figure_.done) / figure_.seconds;
@@ -255,17 +242,21 @@ void UpgradeProgress::Recompute() {
   }
 }
 
-void UpgradeProgress::UpdateData() {
-  if (finished_) return;
-  Recompute();
+void UpgradeProgress::ShowProgress(const TransferProgress& progress) {
+  if (finished_ || progress.phase == TransferPhase::kStart ||
+      progress.phase == TransferPhase::kFailed) {
+    return;
+  }
+  Recompute(progress);
   view_.Show(figure_);
 }
 
 void UpgradeProgress::Finish(bool done) {
   if (finished_) return;
   if (done) {
-    m_strStatus = kStatusDone;
-    Recompute();
+    TransferProgress end;
+    end.phase = TransferPhase::kDone;
+    Recompute(end);
     figure_.done = figure_.total;
     figure_.percent = 100;
     figure_.secondsLeft = 0;

@@ -1,10 +1,11 @@
 // An upgrade's progress as quorvel-cli shows it on standard error.
 //
-// The engine reports a phase text and a share per phase (the writes count 0 to about 96 %,
-// the verifies start again near 4 %). UpgradeProgress turns those reports into one figure
-// over the whole upgrade: bytes written plus bytes verified of twice the image's size, at
-// most 99 % until the device acknowledges its reset, then 100. A ProgressView shows each
-// new figure: a bar redrawn in place, plain lines, JSON lines, or nothing.
+// The engine reports each step with its phase and the bytes acknowledged in it.
+// UpgradeProgress turns those reports into one figure over the whole upgrade: bytes written
+// plus bytes verified (whole blocks at the share of each phase the progress window shows) of
+// twice the image's size, at most 99 % until the device acknowledges its reset, then 100
+// (OverallPercent). A ProgressView shows each new figure: a bar redrawn in place, plain
+// lines, JSON lines, a device's line among several, or nothing.
 //
 // The engine calls the display on the thread that runs the session; nothing here locks
 // beyond the StatusLine it may draw on.
@@ -26,12 +27,16 @@ enum class UpgradePhase { kStart, kErase, kWrite, kVerify, kReset, kDone };
 
 // "start", "erase", "write", "verify", "reset", "done".
 const char* PhaseName(UpgradePhase phase);
-// The phase a status text of the engine names; kStart for an empty or unknown one.
-UpgradePhase PhaseOfStatus(const std::string& status);
+// The phase shown for an engine's report: the first block's write is the erase; kStart for
+// the start and for a failure, which no view shows.
+UpgradePhase PhaseOfProgress(const TransferProgress& progress);
+// The figure every view shows: `done` of `total` in percent, at most 99 until the phase is
+// kDone, then 100; 0 for an empty total.
+int OverallPercent(uint64_t done, uint64_t total, UpgradePhase phase);
 
 struct ProgressFigure {
   UpgradePhase phase = UpgradePhase::kStart;
-  std::string label;          // the engine's phase text
+  std::string label;          // the phase's status text
   uint64_t done = 0;          // bytes written plus bytes verified
   uint64_t total = 0;         // twice the image's size
   int percent = 0;            // 0 to 100, never falling
@@ -68,14 +73,14 @@ std::unique_ptr<ProgressView> MakeProgressView(const GlobalOptions& options, Sta
                                                std::ostream& err, bool terminal,
                                                const std::string& device);
 
-// The engine's display: keeps the figure and shows each change on its view.
+// The engine's display: keeps the figure and shows each change on its view. The start and
+// a failure show nothing: the view keeps the last figure until Finish.
 class UpgradeProgress final : public ProgressDisplay {
  public:
   // `imageSize` in bytes; `now` gives seconds on any steady scale (tests pass their own).
   UpgradeProgress(uint64_t imageSize, ProgressView& view,
                   std::function<double()> now = SteadySeconds);
-  void SetPosition(int pos) override;
-  void UpdateData() override;
+  void ShowProgress(const TransferProgress& progress) override;
   // The session is over: shows 100 % when `done`, and ends the view.
   void Finish(bool done);
   const ProgressFigure& figure() const { return figure_; }
@@ -83,13 +88,12 @@ class UpgradeProgress final : public ProgressDisplay {
   static double SteadySeconds();
 
  private:
-  void Recompute();
+  void Recompute(const TransferProgress& progress);
 
   const uint64_t imageSize_;
   ProgressView& view_;
   std::function<double()> now_;
   double started_ = -1;
-  int writePos_ = 0, verifyPos_ = 0;  // the engine's share in each phase
   ProgressFigure figure_;
   bool finished_ = false;
 };

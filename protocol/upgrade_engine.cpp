@@ -1,5 +1,5 @@
 // The transfer engine: one small handler per acknowledged command, each answering with the
-// next frame of the transfer.
+// next frame of the transfer and telling the display how far the transfer has come.
 
 #include "protocol/upgrade_engine.h"
 
@@ -22,25 +22,44 @@ struct Context {
   ProtocolState& ps;
   ProtocolEngine& engine;
   ProgressDisplay& progress;
+  TransferProgress& told;
 };
 
-// The share of the image sent so far. The product is taken modulo 2^32 before the division,
-// as the display always did; an empty size (the file shrank to nothing) shows 0.
-uint32_t Percent(const ProtocolState& ps) {
-  if (ps.fileSize == 0) return 0;
-  return static_cast<uint32_t>(ps.filePos * 100u) / ps.fileSize;
+// The report of `phase` with the session where it stands: the block at filePos is the one
+// just sent, so the blocks before it are acknowledged.
+TransferProgress ProgressAt(const ProtocolState& ps, TransferPhase phase) {
+  TransferProgress p;
+  p.phase = phase;
+  p.bytesTotal = ps.fileSize;
+  p.blocksTotal =
+      static_cast<uint32_t>((static_cast<uint64_t>(ps.fileSize) + kMaxBlock - 1) / kMaxBlock);
+  if (phase == TransferPhase::kResetting || phase == TransferPhase::kDone) {
+    p.bytesDone = p.bytesTotal;
+    p.blocksDone = p.blocksTotal;
+  } else {
+    p.bytesDone = ps.filePos;
+    p.blocksDone = ps.filePos / kMaxBlock;
+  }
+  return p;
 }
 
-void ShowPercent(ProgressDisplay& progress, uint32_t bar, uint32_t text) {
-  progress.SetPosition(static_cast<int>(bar > 100 ? 100 : bar));
-  // Shown after every block: formatted without the printf machinery.
-  progress.m_strPercent = std::to_string(static_cast<int>(text));
-  progress.m_strPercent += " %";
+void Tell(ProgressDisplay& progress, TransferProgress& told, const TransferProgress& p) {
+  told = p;
+  progress.ShowProgress(p);
 }
 
-void ShowStatus(ProgressDisplay& progress, const char* text) {
-  progress.m_strStatus = text;
-  progress.UpdateData();
+// A failure keeps the counts of the step the session stopped at.
+void TellFailed(ProgressDisplay& progress, TransferProgress& told) {
+  TransferProgress p = told;
+  p.phase = TransferPhase::kFailed;
+  Tell(progress, told, p);
+}
+
+void Report(Context& c, TransferPhase phase) { Tell(c.progress, c.told, ProgressAt(c.ps, phase)); }
+
+void FailRead(Context& c) {
+  FailImageRead(c.ps);
+  TellFailed(c.progress, c.told);
 }
 
 // A write or verify acknowledgement of the block just sent.
@@ -54,11 +73,12 @@ bool TakeRefusal(Context& c, uint16_t result) {
   if (c.frame.status() == 0) return false;
   c.ps.result = result;
   c.ps.state = PS_FAILED;
+  TellFailed(c.progress, c.told);
   return true;
 }
 
 int EnterReset(Context& c) {
-  ShowStatus(c.progress, kStatusResetting);
+  Report(c, TransferPhase::kResetting);
   c.ps.state = PS_RESET;
   ArmTimer(c.ps, 1);
   return c.engine.SendReset() == kSenderOk ? 0 : kSendResetFailed;
@@ -87,7 +107,7 @@ int OnStart(Context& c) {
   if (TakeRefusal(c, f.status())) return 0;
   const int n = ReadBlock(c);
   if (n < 0) {
-    FailImageRead(c.ps);
+    FailRead(c);
     return 0;
   }
   if (n == 0) return EnterReset(c);
@@ -95,7 +115,7 @@ int OnStart(Context& c) {
   ArmTimer(c.ps, 2);
   ++c.ps.seq;
   if (int rc = SendWrite(c, n)) return rc;
-  ShowStatus(c.progress, kStatusErasing);
+  Report(c, TransferPhase::kWriting);
   return 0;
 }
 
@@ -106,20 +126,20 @@ int OnWrite(Context& c) {
   c.ps.filePos += kMaxBlock;
   int n = ReadBlock(c);
   if (n < 0) {
-    FailImageRead(c.ps);
+    FailRead(c);
     return 0;
   }
   if (n == 0) {
-    ShowStatus(c.progress, kStatusVerifying);
+    c.ps.filePos = 0;
+    Report(c, TransferPhase::kVerifying);
     c.ps.devOffset = 0;
     c.ps.devSegment = c.engine.imageIdentity.U16(kCodeSegment);
-    c.ps.filePos = 0;
     ++c.ps.seq;
     c.ps.state = PS_VERIFY;
     ArmTimer(c.ps, 1);
     n = ReadBlock(c);
     if (n < 0) {
-      FailImageRead(c.ps);
+      FailRead(c);
       return 0;
     }
     return SendVerify(c, n);
@@ -128,10 +148,7 @@ int OnWrite(Context& c) {
   AdvanceDeviceAddress(c.ps);
   ++c.ps.seq;
   if (int rc = SendWrite(c, n)) return rc;
-  const uint32_t p = Percent(c.ps);
-  c.progress.m_strStatus = kStatusWriting;
-  ShowPercent(c.progress, p, p);
-  c.progress.UpdateData();
+  Report(c, TransferPhase::kWriting);
   return 0;
 }
 
@@ -142,7 +159,7 @@ int OnVerify(Context& c) {
   c.ps.filePos += kMaxBlock;
   const int n = ReadBlock(c);
   if (n < 0) {
-    FailImageRead(c.ps);
+    FailRead(c);
     return 0;
   }
   if (n == 0) return EnterReset(c);
@@ -150,9 +167,7 @@ int OnVerify(Context& c) {
   AdvanceDeviceAddress(c.ps);
   ++c.ps.seq;
   if (int rc = SendVerify(c, n)) return rc;
-  const uint32_t p = Percent(c.ps);
-  ShowPercent(c.progress, p, p + 1);
-  c.progress.UpdateData();
+  Report(c, TransferPhase::kVerifying);
   return 0;
 }
 
@@ -166,7 +181,7 @@ int OnReset(Context& c) {
   }
   if (TakeRefusal(c, kResultResetRefused)) return 0;
   c.ps.state = PS_DONE;
-  ShowStatus(c.progress, kStatusDone);
+  Report(c, TransferPhase::kDone);
   return 0;
 }
 
@@ -175,6 +190,48 @@ constexpr std::array<int (*)(Context&), 5> kHandlers = {OnIdentify, OnStart, OnW
                                                         OnVerify};
 
 }  // namespace
+
+const char* TransferPhaseText(const TransferProgress& p) {
+  switch (p.phase) {
+    case TransferPhase::kWriting:
+      return p.blocksDone == 0 ? "Cancellazione EEPROM..." : "Aggiornamento in corso...";
+    case TransferPhase::kVerifying:
+      return "Verifica dispositivo...";
+    case TransferPhase::kResetting:
+      return "Reseting Target...";
+    case TransferPhase::kDone:
+      return "Aggiornamento riuscito";
+    case TransferPhase::kStart:
+    case TransferPhase::kFailed:
+      break;
+  }
+  return "";
+}
+
+uint32_t PhasePercent(const TransferProgress& p) {
+  if (p.bytesTotal == 0) return 0;
+  return static_cast<uint32_t>(p.bytesDone * 100u) / p.bytesTotal;
+}
+
+bool ApplyToWindow(const TransferProgress& p, ProgressWindowTexts& shown) {
+  if (p.phase == TransferPhase::kFailed) return false;
+  shown.status = TransferPhaseText(p);
+  if (p.phase == TransferPhase::kStart) {
+    shown.percent.clear();
+    shown.bar = 0;
+    return true;
+  }
+  // The first block of each phase leaves the figures as they stood.
+  const bool counted = p.phase == TransferPhase::kWriting || p.phase == TransferPhase::kVerifying;
+  if (!counted || p.blocksDone == 0) return true;
+  const uint32_t share = PhasePercent(p);
+  shown.bar = static_cast<int>(share > 100 ? 100 : share);
+  // The verifies have always shown one more than their bar.
+  const uint32_t text = p.phase == TransferPhase::kVerifying ? share + 1 : share;
+  shown.percent = std::to_string(static_cast<int>(text));
+  shown.percent += " %";
+  return true;
+}
 
 int CUpgradeDlg::ReceiveAndHandle(ProtocolEngine& engine) {
   if (engine.ReceiveFrame() == 0) return kNothingReceived;
@@ -189,8 +246,17 @@ int CUpgradeDlg::HandleReply(const uint8_t* frame, uint32_t length, ProtocolEngi
   if (f.type() != TypeForMode(engine.FrameTypeMode) || f.source() != ps.targetMac)
     return kReplyRejected;
   if (f.command() >= kHandlers.size()) return 0;
-  Context c{f, ps, engine, m_progressDlg};
+  Context c{f, ps, engine, m_progressDlg, m_lastShown};
   return kHandlers[f.command()](c);
+}
+
+void CUpgradeDlg::ShowStarted(const ProtocolEngine& engine) {
+  Tell(m_progressDlg, m_lastShown, ProgressAt(engine.protocolState, TransferPhase::kStart));
+}
+
+void CUpgradeDlg::ShowEnded(const ProtocolEngine& engine) {
+  if (engine.protocolState.state == PS_DONE || m_lastShown.phase == TransferPhase::kFailed) return;
+  TellFailed(m_progressDlg, m_lastShown);
 }
 
 }  // namespace qv

@@ -1,9 +1,9 @@
 // The reply-driven transfer of an image: each acknowledgement triggers the next frame.
 //
 // CUpgradeDlg holds the progress display and runs the engine; it makes no window itself.
-// The display is an interface so that the application's progress window and the
-// command-line tool's progress line both show what the engine reports. One per session, on its
-// thread.
+// The engine tells its display a typed phase with the blocks and bytes acknowledged; each
+// display (the application's progress window, the command-line tool's views) turns that
+// into what it shows, the texts through the lookup below. One per session, on its thread.
 #pragma once
 
 #include <cstdint>
@@ -13,24 +13,49 @@ namespace qv {
 
 class ProtocolEngine;
 
-// The status texts the engine shows, in the order they come; the command-line tool reads
-// the phase back from them.
-constexpr const char* kStatusErasing = "Cancellazione EEPROM...";
-constexpr const char* kStatusWriting = "Aggiornamento in corso...";
-constexpr const char* kStatusVerifying = "Verifica dispositivo...";
-constexpr const char* kStatusResetting = "Reseting Target...";
-constexpr const char* kStatusDone = "Aggiornamento riuscito";
+enum class TransferPhase : uint8_t { kStart, kWriting, kVerifying, kResetting, kDone, kFailed };
 
-// What the engine shows: a status text, a percentage text and a bar at 0 to 100.
+// How far a transfer has come. The counts are of the current phase: while writing, the
+// blocks the device has acknowledged writing; while verifying, those it has confirmed.
+// From the reset on, every block counts as done.
+struct TransferProgress {
+  TransferPhase phase = TransferPhase::kStart;
+  uint32_t blocksDone = 0;
+  uint32_t blocksTotal = 0;
+  uint32_t bytesDone = 0;
+  uint32_t bytesTotal = 0;  // the image's size
+  bool operator==(const TransferProgress&) const = default;
+};
+
+// The status text of `p`: "Cancellazione EEPROM..." while the first block is written,
+// "Aggiornamento in corso..." for the other writes, "Verifica dispositivo...",
+// "Reseting Target...", "Aggiornamento riuscito"; empty at the start and on failure (a
+// failed session keeps the text it had).
+const char* TransferPhaseText(const TransferProgress& p);
+
+// The share of the phase's bytes acknowledged, in percent, as the progress window has
+// always shown it: the product is taken modulo 2^32 before the division; 0 for an empty
+// image.
+uint32_t PhasePercent(const TransferProgress& p);
+
+// What the progress window shows: its status text, its percentage text and its bar.
+struct ProgressWindowTexts {
+  std::string status;
+  std::string percent;
+  int bar = 0;
+};
+// Updates `shown` for the report `p`: the start clears all three; each write after the
+// first sets the bar and the percentage to PhasePercent, each verify after the first the
+// bar to it and the percentage to one more; the other phases change only the status.
+// False, with `shown` untouched, for a failure: the window keeps what it showed.
+bool ApplyToWindow(const TransferProgress& p, ProgressWindowTexts& shown);
+
+// What the engine shows its progress on.
 class ProgressDisplay {
  public:
   virtual ~ProgressDisplay() = default;
-  std::string m_strStatus;
-  std::string m_strPercent;
-  // Moves the bar to `pos` (0 to 100).
-  virtual void SetPosition(int pos) = 0;
-  // Shows m_strStatus and m_strPercent (the data exchange into the window).
-  virtual void UpdateData() = 0;
+  // Called at each step of the transfer, in the order the steps come.
+  virtual void ShowProgress(const TransferProgress& progress) = 0;
 };
 
 class CUpgradeDlg {
@@ -46,7 +71,18 @@ class CUpgradeDlg {
   // tried to send failed; else 0.
   int HandleReply(const uint8_t* frame, uint32_t length, ProtocolEngine& engine);
 
+  // For the run around the engine: tells the display the start, once the start frame of
+  // the session StartUpgrade prepared is out.
+  void ShowStarted(const ProtocolEngine& engine);
+  // Once the session has ended: tells the display kFailed unless it ended in PS_DONE or the
+  // failure was told already (a time-out or a frame that could not be sent again ends it
+  // outside the engine).
+  void ShowEnded(const ProtocolEngine& engine);
+
   ProgressDisplay& m_progressDlg;
+
+ private:
+  TransferProgress m_lastShown;  // the last report
 };
 
 }  // namespace qv

@@ -5,124 +5,191 @@
 #include <optional>
 
 #include "platform/clock.h"
+#include "platform/sleep_inhibitor.h"
 #include "protocol/frame.h"
 #include "protocol/protocol_state.h"
-#include "workflow/target_device.h"
 
 namespace qv {
 namespace {
 
-// The longest single wait: a bound on how stale a wait's deadline can get.
-constexpr uint32_t kMaxWaitMs = 1000;
-
-struct Live {
-  Live(PacketPort& port, ProgressDisplay& display, size_t i)
-      : device(port), upgrade(display), index(i) {}
+struct OwnSession {
+  OwnSession(PacketPort& port, ProgressDisplay& display) : device(port), upgrade(display) {}
   TargetDevice device;
   CUpgradeDlg upgrade;
-  size_t index;
 };
+
+// A member's session while it runs: the caller's, or one of the run's own.
+struct Live {
+  Live(PacketPort& port, FleetMember& m, size_t i)
+      : own(m.session && m.engine ? nullptr : std::make_unique<OwnSession>(port, *m.display)),
+        device(own ? own->device : *m.session),
+        upgrade(own ? own->upgrade : *m.engine),
+        index(i) {}
+  std::unique_ptr<OwnSession> own;  // none when the caller's is used
+  TargetDevice& device;
+  CUpgradeDlg& upgrade;
+  const size_t index;
+};
+
+// The outcome of a session after a pass whose time-out step gave `timeoutResult`; nullopt
+// while it runs.
+std::optional<UpgradeOutcome> EndedOutcome(const TargetDevice& device, int timeoutResult) {
+  if (timeoutResult != kTimeoutOk) return UpgradeOutcome::kResendFailed;
+  if (device.protocolState.state == PS_DONE) return UpgradeOutcome::kDone;
+  if (device.protocolState.state == PS_FAILED) return UpgradeOutcome::kFailed;
+  return std::nullopt;
+}
+
+class FleetRun {
+ public:
+  FleetRun(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
+           const FleetHooks& hooks)
+      : port_(port), members_(members), cap_(jobs == 0 ? members.size() : jobs), hooks_(hooks) {}
+
+  void Run() {
+    while (next_ < members_.size() || !live_.empty()) {
+      while (live_.size() < cap_ && next_ < members_.size()) StartNext();
+      StepAll();
+      if (live_.empty()) continue;
+      if (hooks_.eachPass) hooks_.eachPass();
+      Wait();
+    }
+  }
+
+ private:
+  void StartNext();
+  bool Start(Live& l, FleetMember& m);
+  void StepAll();
+  bool Step(Live& l, FleetMember& m);
+  void Finish(Live& l);
+  void Wait();
+  void Dispatch(const uint8_t* frame, uint32_t length);
+  void HoldOffSleep();
+
+  PacketPort& port_;
+  std::vector<FleetMember>& members_;
+  const size_t cap_;
+  const FleetHooks& hooks_;
+  std::vector<std::unique_ptr<Live>> live_;
+  size_t next_ = 0;
+  bool sleepAsked_ = false;
+  std::unique_ptr<SleepLock> awake_;
+};
+
+void FleetRun::StartNext() {
+  FleetMember& m = members_[next_];
+  auto l = std::make_unique<Live>(port_, m, next_);
+  ++next_;
+  if (hooks_.onStart) hooks_.onStart(l->index);
+  if (m.prepare) m.prepare(l->device);
+  const uint64_t before = port_.FramesSent();
+  const bool started = Start(*l, m);
+  m.framesSent = port_.FramesSent() - before;
+  if (!started) {
+    Finish(*l);
+    return;
+  }
+  if (hooks_.onStarted) hooks_.onStarted(l->index);
+  live_.push_back(std::move(l));
+}
 
 // Prepares member `m` and sends its start frame. False, with the outcome set, when it
 // ended there.
-bool Start(Live& live, FleetMember& m) {
-  TargetDevice& d = live.device;
+bool FleetRun::Start(Live& l, FleetMember& m) {
+  TargetDevice& d = l.device;
   d.FrameTypeMode = m.typeMode;
   if (d.StartUpgrade(m.mac.data(), m.path.c_str()) != kStartOk) {
     m.outcome = UpgradeOutcome::kStartFailed;
     return false;
   }
-  if (!SendStartFrame(d, live.upgrade.m_progressDlg)) {
+  HoldOffSleep();
+  if (d.SendStart() != kSenderOk) {
     m.outcome = UpgradeOutcome::kStartNotSent;
     return false;
   }
+  l.upgrade.ShowStarted(d);
   return true;
 }
 
-// One step of a running session, as the single upgrade's pass does it: the frames queued
-// for it (while its pace allows), then the time-out step. True once it has ended.
-bool Step(Live& live, FleetMember& m) {
-  TargetDevice& d = live.device;
+void FleetRun::StepAll() {
+  for (size_t i = 0; i < live_.size();) {
+    Live& l = *live_[i];
+    FleetMember& m = members_[l.index];
+    const uint64_t before = port_.FramesSent();
+    const bool ended = Step(l, m);
+    m.framesSent += port_.FramesSent() - before;
+    if (!ended) {
+      ++i;
+      continue;
+    }
+    Finish(l);
+    live_.erase(live_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+// One step of a running session: the frames queued for it (while its pace allows), then
+// the time-out step. True once it has ended, with its outcome set.
+bool FleetRun::Step(Live& l, FleetMember& m) {
+  TargetDevice& d = l.device;
   while (!d.Paced() && d.TakeFrame() != 0) {
-    live.upgrade.HandleReply(d.rxFrame.data(), d.rxFrameLength, d);
+    l.upgrade.HandleReply(d.rxFrame.data(), d.rxFrameLength, d);
   }
   const std::optional<UpgradeOutcome> ended =
       EndedOutcome(d, d.Paced() ? kTimeoutOk : d.CheckTimeout());
-  if (ended) m.outcome = *ended;
-  return ended.has_value();
+  if (!ended) return false;
+  m.outcome = *ended;
+  l.upgrade.ShowEnded(d);
+  return true;
+}
+
+void FleetRun::Finish(Live& l) {
+  FleetMember& m = members_[l.index];
+  m.result = l.device.protocolState.result;
+  l.device.CloseImage();
+  if (hooks_.onEnd) hooks_.onEnd(l.index);
+}
+
+void FleetRun::Wait() {
+  uint32_t wait = hooks_.maxWaitMs;
+  for (auto& l : live_) wait = std::min(wait, l->device.MsUntilDue());
+  if (!port_.Receiving()) {
+    // No capture to wait on: time alone moves the sessions on.
+    if (wait > 0) Clock::Current().Sleep(wait);
+    return;
+  }
+  port_.ReceiveFrames(wait, [this](const uint8_t* f, uint32_t n) { Dispatch(f, n); });
+}
+
+// A frame goes to the session whose target sent it; others' frames are nobody's.
+void FleetRun::Dispatch(const uint8_t* frame, uint32_t length) {
+  if (length < kHeaderSize) return;
+  const MacAddress source = FrameView(frame, length).source();
+  for (auto& l : live_) {
+    if (l->device.protocolState.targetMac == source) {
+      l->device.Deliver(frame, length);
+      return;
+    }
+  }
+}
+
+// Asked once, when the first session is about to send its start frame.
+void FleetRun::HoldOffSleep() {
+  if (sleepAsked_) return;
+  sleepAsked_ = true;
+  std::string names;
+  for (const FleetMember& m : members_) {
+    names += (names.empty() ? "" : ", ") + TargetDevice::MacToDeviceName(m.mac);
+  }
+  std::string error;
+  awake_ = SleepInhibitor::Current().Take("Quorvel is writing the firmware of " + names, error);
+  if (!awake_ && hooks_.noSleepLock) hooks_.noSleepLock(error);
 }
 
 }  // namespace
 
 void RunUpgrades(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
-                 const std::function<void(size_t)>& onStart,
-                 const std::function<void(size_t)>& onEnd,
-                 const std::function<void(const std::string&)>& noSleepLock) {
-  std::string names;
-  for (const FleetMember& m : members) {
-    names += (names.empty() ? "" : ", ") + TargetDevice::MacToDeviceName(m.mac);
-  }
-  const std::unique_ptr<SleepLock> awake =
-      members.empty() ? nullptr : HoldOffSleep(names, noSleepLock);
-  const size_t cap = jobs == 0 ? members.size() : jobs;
-  std::vector<std::unique_ptr<Live>> live;
-  size_t next = 0;
-  const auto finish = [&](Live& l) {
-    FleetMember& m = members[l.index];
-    m.result = l.device.protocolState.result;
-    l.device.CloseImage();
-    if (onEnd) onEnd(l.index);
-  };
-  // A frame goes to the session whose target sent it; others' frames are nobody's.
-  const auto dispatch = [&](const uint8_t* frame, uint32_t length) {
-    if (length < kHeaderSize) return;
-    const FrameView f(frame, length);
-    const MacAddress source = f.source();
-    for (auto& l : live) {
-      if (l->device.protocolState.targetMac == source) {
-        l->device.Deliver(frame, length);
-        return;
-      }
-    }
-  };
-  while (next < members.size() || !live.empty()) {
-    while (live.size() < cap && next < members.size()) {
-      FleetMember& m = members[next];
-      ProgressDisplay* display = m.display;
-      auto l = std::make_unique<Live>(port, *display, next);
-      ++next;
-      if (onStart) onStart(l->index);
-      const uint64_t before = port.FramesSent();
-      if (!Start(*l, m)) {
-        m.framesSent = port.FramesSent() - before;
-        finish(*l);
-        continue;
-      }
-      m.framesSent = port.FramesSent() - before;
-      live.push_back(std::move(l));
-    }
-    for (size_t i = 0; i < live.size();) {
-      Live& l = *live[i];
-      const uint64_t before = port.FramesSent();
-      const bool ended = Step(l, members[l.index]);
-      members[l.index].framesSent += port.FramesSent() - before;
-      if (ended) {
-        finish(l);
-        live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
-      } else {
-        ++i;
-      }
-    }
-    if (live.empty()) continue;
-    uint32_t wait = kMaxWaitMs;
-    for (auto& l : live) wait = std::min(wait, l->device.MsUntilDue());
-    if (!port.Receiving()) {
-      // No capture to wait on: time alone moves the sessions on.
-      if (wait > 0) Clock::Current().Sleep(wait);
-      continue;
-    }
-    port.ReceiveFrames(wait, dispatch);
-  }
+                 const FleetHooks& hooks) {
+  FleetRun(port, members, jobs, hooks).Run();
 }
 
 }  // namespace qv

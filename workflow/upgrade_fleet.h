@@ -1,6 +1,6 @@
-// Several upgrades side by side on one packet port: one session per device, a wait on the
-// capture that serves them all, and each frame handed to the session of the device it came
-// from.
+// The road every upgrade takes, one device or many: one session per device on one packet
+// port, a wait on the capture that serves them all, and each frame handed to the session of
+// the device it came from. A single upgrade (RunUpgrade) is a fleet of one.
 //
 // The caller pairs each device with its image first and owns the progress displays. Runs
 // on the caller's thread and blocks until every session has ended. One device's failure
@@ -16,6 +16,7 @@
 #include "net/packet_port.h"
 #include "platform/mac_address.h"
 #include "protocol/upgrade_engine.h"
+#include "workflow/target_device.h"
 #include "workflow/upgrade_run.h"
 
 namespace qv {
@@ -25,20 +26,37 @@ struct FleetMember {
   std::string path;
   uint16_t typeMode = 0;               // the type field the device answered under
   ProgressDisplay* display = nullptr;  // the caller's; must outlive the run
+  // The caller's own session and engine, used instead of ones the run makes when both are
+  // set (then `display` is not used); they must outlive the run.
+  TargetDevice* session = nullptr;
+  CUpgradeDlg* engine = nullptr;
+  // Called with the member's session before it is prepared (to watch its re-sends); may be
+  // empty.
+  std::function<void(ProtocolEngine&)> prepare;
   // Filled by the run.
   UpgradeOutcome outcome = UpgradeOutcome::kFailed;
   uint16_t result = 0;      // the session's result code
   uint64_t framesSent = 0;  // frames this device's session sent
 };
 
+// What the caller hears of a run; every member may be empty.
+struct FleetHooks {
+  std::function<void(size_t)> onStart;    // member i is about to be prepared
+  std::function<void(size_t)> onStarted;  // member i's start frame is out, its display cleared
+  std::function<void(size_t)> onEnd;      // member i's outcome is set
+  // After each pass (the steps of every running session and before the wait that follows),
+  // not after the pass that ended the last session.
+  std::function<void()> eachPass;
+  // Told why when the machine cannot be kept from sleeping; the sessions run on.
+  std::function<void(const std::string&)> noSleepLock;
+  // The longest a pass waits on the port.
+  uint32_t maxWaitMs = 1000;
+};
+
 // Runs every member's upgrade, at most `jobs` at once (0: all at once), starting them in
-// order. `onStart(i)` is told before member i's start frame, `onEnd(i)` once its outcome
-// is set; either may be empty.
-// The machine is kept from sleeping while sessions run; `noSleepLock` is told why not when
-// that fails.
+// order. The machine is kept from sleeping from the first start frame to the end. Every
+// member's image is closed when the run returns.
 void RunUpgrades(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
-                 const std::function<void(size_t)>& onStart = {},
-                 const std::function<void(size_t)>& onEnd = {},
-                 const std::function<void(const std::string&)>& noSleepLock = {});
+                 const FleetHooks& hooks = {});
 
 }  // namespace qv

@@ -1,8 +1,11 @@
 #include "workflow/upgrade_run.h"
 
+#include <vector>
+
+#include "net/packet_port.h"
 #include "platform/ascii.h"
-#include "protocol/protocol_state.h"
 #include "workflow/messages.h"
+#include "workflow/upgrade_fleet.h"
 
 namespace qv {
 namespace {
@@ -59,61 +62,31 @@ const char* OutcomeName(UpgradeOutcome outcome) {
   return "failed";
 }
 
-bool SendStartFrame(TargetDevice& device, ProgressDisplay& progress) {
-  if (device.SendStart() != kSenderOk) {
-    device.CloseImage();
-    return false;
-  }
-  progress.m_strStatus.clear();
-  progress.m_strPercent.clear();
-  progress.SetPosition(0);
-  return true;
-}
-
-std::optional<UpgradeOutcome> EndedOutcome(TargetDevice& device, int timeoutResult) {
-  std::optional<UpgradeOutcome> outcome;
-  if (timeoutResult != kTimeoutOk) {
-    outcome = UpgradeOutcome::kResendFailed;
-  } else if (device.protocolState.state == PS_DONE) {
-    outcome = UpgradeOutcome::kDone;
-  } else if (device.protocolState.state == PS_FAILED) {
-    outcome = UpgradeOutcome::kFailed;
-  }
-  if (outcome) device.CloseImage();
-  return outcome;
-}
-
-std::unique_ptr<SleepLock> HoldOffSleep(const std::string& devices,
-                                        const std::function<void(const std::string&)>& onFail) {
-  std::string error;
-  std::unique_ptr<SleepLock> lock =
-      SleepInhibitor::Current().Take("Quorvel is writing the firmware of " + devices, error);
-  if (!lock && onFail) onFail(error);
-  return lock;
-}
-
 UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std::string& path,
                           CUpgradeDlg& upgrade, const UpgradeHooks& hooks) {
-  if (device.StartUpgrade(mac.data(), path.c_str()) != kStartOk) {
-    // Code 2 leaves nothing open; the session is left where preparation stopped.
-    return UpgradeOutcome::kStartFailed;
-  }
-  const std::unique_ptr<SleepLock> awake =
-      HoldOffSleep(TargetDevice::MacToDeviceName(mac), hooks.noSleepLock);
-  if (!SendStartFrame(device, upgrade.m_progressDlg)) return UpgradeOutcome::kStartNotSent;
-  if (hooks.showProgress) hooks.showProgress();
+  std::vector<FleetMember> one(1);
+  FleetMember& m = one[0];
+  m.mac = mac;
+  m.path = path;
+  m.typeMode = device.FrameTypeMode;
+  m.session = &device;
+  m.engine = &upgrade;
+  FleetHooks fleet;
+  fleet.onStarted = [&hooks](size_t) {
+    if (hooks.showProgress) hooks.showProgress();
+  };
   int pass = 0;
-  for (;;) {
-    upgrade.ReceiveAndHandle(device);
-    if (std::optional<UpgradeOutcome> ended = EndedOutcome(device, device.CheckTimeout())) {
-      return *ended;
-    }
+  fleet.eachPass = [&hooks, &pass] {
     if (hooks.serviceMessage) hooks.serviceMessage();
     if (++pass == kRepaintEvery) {
       if (hooks.repaint) hooks.repaint();
       pass = 0;
     }
-  }
+  };
+  fleet.noSleepLock = hooks.noSleepLock;
+  fleet.maxWaitMs = kReceiveWaitMs;
+  RunUpgrades(device.Port(), one, 1, fleet);
+  return m.outcome;
 }
 
 }  // namespace qv

@@ -1,19 +1,16 @@
-// The core of the find-and-upgrade command, free of windows: the older-version check and the
-// polling loop from the session's preparation to its outcome.
+// The core of the find-and-upgrade command, free of windows: the older-version check, the
+// outcomes of an upgrade and the run of one device's upgrade.
 //
-// The application's command and quorvel-cli both run it; they supply the progress display
-// (through CUpgradeDlg) and hooks for what only a window system has. Runs on the caller's
-// thread, which must be the one that owns the session; blocks until the session ends.
+// The application's command runs it; it supplies the progress display (through
+// CUpgradeDlg) and hooks for what only a window system has. Runs on the caller's thread,
+// which must be the one that owns the session; blocks until the session ends.
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/mac_address.h"
-#include "platform/sleep_inhibitor.h"
 #include "protocol/upgrade_engine.h"
 #include "workflow/target_device.h"
 
@@ -53,23 +50,12 @@ struct UpgradeHooks {
   std::function<void(const std::string&)> noSleepLock;
 };
 
-// Keeps the machine from sleeping or shutting down while the returned lock lives, naming
-// `devices` as the reason; nullptr after telling `onFail` (if any) why not.
-std::unique_ptr<SleepLock> HoldOffSleep(const std::string& devices,
-                                        const std::function<void(const std::string&)>& onFail);
-
-// The steps of a running upgrade that the single run and the fleet share.
-// Sends the start frame of a session StartUpgrade prepared, then clears the display. False,
-// with the image closed, when the frame could not be sent.
-bool SendStartFrame(TargetDevice& device, ProgressDisplay& progress);
-// The outcome of the session after a pass whose time-out step gave `timeoutResult`, with the
-// image closed; nullopt while the session runs.
-std::optional<UpgradeOutcome> EndedOutcome(TargetDevice& device, int timeoutResult);
-
-// Prepares the session for `mac` and the image at `path`, holds off sleep (see above), sends
-// the start frame and runs the passes (receive and handle one frame, the time-out step, the hooks)
-// until the session ends or a frame cannot be sent again. The image file is closed on every outcome
-// but kStartFailed, where it was never opened. Empty hooks are skipped.
+// Prepares the session for `mac` and the image at `path`, keeps the machine from sleeping,
+// sends the start frame and runs the passes (the frames received for the session, the
+// time-out step, the hooks) until the session ends or a frame cannot be sent again: the
+// upgrades' road (workflow/upgrade_fleet.h) with `device` and `upgrade` as its one member,
+// no pass waiting longer than the port's 10 ms receive wait. The image file is closed on
+// every outcome but kStartFailed, where it was never opened. Empty hooks are skipped.
 UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std::string& path,
                           CUpgradeDlg& upgrade, const UpgradeHooks& hooks = {});
 

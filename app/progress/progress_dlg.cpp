@@ -4,6 +4,8 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
+#include <utility>
+
 #include "app/dialog_template.h"
 
 namespace qv {
@@ -46,8 +48,17 @@ void CProgressDlg::SetPosition(int pos) {
   if (m_progress) m_progress->SetValue(m_position);
 }
 
+void CProgressDlg::ShowProgress(const TransferProgress& progress) {
+  ProgressWindowTexts shown{m_strStatus, m_strPercent, m_position};
+  if (!ApplyToWindow(progress, shown)) return;
+  m_strStatus = std::move(shown.status);
+  m_strPercent = std::move(shown.percent);
+  SetPosition(shown.bar);
+  UpdateData();
+}
+
 void CProgressDlg::UpdateData() {
-  // The engine's texts are plain strings, so the exchange is a copy rather than validators.
+  // The texts are plain strings, so the exchange is a copy rather than validators.
   if (m_status) m_status->SetLabel(wxString::FromUTF8(m_strStatus));
   if (m_percent) m_percent->SetLabel(wxString::FromUTF8(m_strPercent));
 }

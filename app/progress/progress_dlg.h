@@ -1,10 +1,10 @@
 // CProgressDlg: the modeless progress window of an upgrade (template 133, "Stato
 // Aggiornamento"), showing what the transfer engine reports.
 //
-// The find-and-upgrade command owns it for one upgrade: the engine writes m_strStatus and
-// m_strPercent and calls UpdateData and SetPosition; Create makes the window, which the
-// destructor takes down. Until Create the object has no window and only keeps the bar's
-// position. GUI thread only.
+// The find-and-upgrade command owns it for one upgrade: the engine tells it each step of the
+// transfer, which it turns into m_strStatus, m_strPercent and the bar's position; Create
+// makes the window, which the destructor takes down. Until Create the object has no window
+// and only keeps its texts and the bar's position. GUI thread only.
 #pragma once
 
 #include <wx/dialog.h>
@@ -27,11 +27,14 @@ class CProgressDlg final : public wxDialog, public ProgressDisplay {
   // cannot be loaded (the upgrade then runs without a window).
   bool Create();
 
+  // Shows the step of the transfer: its texts and the bar as ApplyToWindow has them, then
+  // the data exchange. A failure leaves everything as it was.
+  void ShowProgress(const TransferProgress& progress) override;
   // Moves the bar (0 to 100).
-  void SetPosition(int pos) override;
+  void SetPosition(int pos);
   using wxWindow::SetPosition;
   // Copies m_strStatus to static 1004 and m_strPercent to static 1005.
-  void UpdateData() override;
+  void UpdateData();
   // Paints the window now: its pending paint and the window system's own drawing events
   // (exposure, mapping), but no user input, so no command can run meanwhile. A window just
   // shown is painted only once its exposure has arrived, which Update alone does not wait
@@ -48,6 +51,8 @@ class CProgressDlg final : public wxDialog, public ProgressDisplay {
   const std::string& Notice() const { return m_noticeText; }
 
   wxGauge* m_progress = nullptr;  // 1002
+  std::string m_strStatus;        // 1004
+  std::string m_strPercent;       // 1005
 
  private:
   wxStaticText* m_status = nullptr;   // 1004

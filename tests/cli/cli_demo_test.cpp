@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -162,6 +163,30 @@ TEST_F(DemoCliTest, JsonProgressLinesRiseAndEndAt100) {
   EXPECT_EQ(lines.back()["device"], "ZK000001");
   EXPECT_EQ(lines.back()["total"], 2 * kSmallImage);
   EXPECT_EQ(lines.back()["done"], 2 * kSmallImage);
+}
+
+// Several devices show their progress as one does: JSON lines, each device's rising to 100.
+TEST_F(DemoCliTest, JsonProgressLinesOfAFleet) {
+  CliResult r = Run({"--yes", "--progress=json", "--pace-ms", "0", "upgrade", "--all"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::map<std::string, std::vector<Json>> lines;
+  std::istringstream err(r.err);
+  for (std::string line; std::getline(err, line);) {
+    std::optional<Json> doc = ParseJson(line);
+    ASSERT_TRUE(doc) << "not a JSON line: " << line;
+    lines[(*doc)["device"].get<std::string>()].push_back(*doc);
+  }
+  ASSERT_EQ(lines.size(), 2u) << r.err;
+  for (const auto& [device, docs] : lines) {
+    SCOPED_TRACE(device);
+    ASSERT_GE(docs.size(), 3u);
+    for (size_t i = 1; i < docs.size(); ++i) {
+      EXPECT_GE(docs[i]["percent"], docs[i - 1]["percent"]);
+    }
+    EXPECT_EQ(docs.back()["percent"], 100);
+    EXPECT_EQ(docs.back()["phase"], "done");
+    EXPECT_EQ(docs.back()["done"], 2 * kSmallImage);
+  }
 }
 
 TEST_F(DemoCliTest, AnOlderImageIsRefusedWithoutATerminalUnlessYes) {

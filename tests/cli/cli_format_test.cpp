@@ -139,27 +139,15 @@ class RecordingView : public ProgressView {
 };
 
 // What the engine reports for an image of `blocks` blocks of 512 bytes, in its order: the
-// erase text, each write's share, the verify text (still at the writes' share), each
-// verify's share and one more, the reset text and the done text.
+// first write (the erase), each further write, the first verify (still at the writes'
+// figure), each further verify, the reset and the done.
 void PlayEngine(ProgressDisplay& d, int blocks) {
-  const uint32_t size = static_cast<uint32_t>(blocks) * 512;
-  d.m_strStatus = "Cancellazione EEPROM...";
-  d.UpdateData();
-  for (int k = 1; k < blocks; ++k) {
-    d.m_strStatus = "Aggiornamento in corso...";
-    d.SetPosition(static_cast<int>(k * 512u * 100u / size));
-    d.UpdateData();
+  const uint32_t n = static_cast<uint32_t>(blocks), size = n * 512;
+  for (TransferPhase phase : {TransferPhase::kWriting, TransferPhase::kVerifying}) {
+    for (uint32_t k = 0; k < n; ++k) d.ShowProgress({phase, k, n, k * 512, size});
   }
-  d.m_strStatus = "Verifica dispositivo...";
-  d.UpdateData();
-  for (int k = 1; k < blocks; ++k) {
-    d.SetPosition(static_cast<int>(k * 512u * 100u / size));
-    d.UpdateData();
-  }
-  d.m_strStatus = "Reseting Target...";
-  d.UpdateData();
-  d.m_strStatus = "Aggiornamento riuscito";
-  d.UpdateData();
+  d.ShowProgress({TransferPhase::kResetting, n, n, size, size});
+  d.ShowProgress({TransferPhase::kDone, n, n, size, size});
 }
 
 TEST(UpgradeProgressTest, OneFigureRisesOverWritesAndVerifiesTo100AtTheReset) {
@@ -195,13 +183,10 @@ TEST(UpgradeProgressTest, AFailedSessionStopsShortAndRateAndTimeLeftFollowTheClo
   RecordingView view;
   double now = 100;
   UpgradeProgress p(64 * 512, view, [&now] { return now; });
-  p.m_strStatus = "Aggiornamento in corso...";
-  p.SetPosition(25);
-  p.UpdateData();  // first report: the clock starts
+  p.ShowProgress({TransferPhase::kWriting, 16, 64, 16 * 512, 64 * 512});  // the clock starts
   EXPECT_EQ(view.shown.back().bytesPerSecond, 0);
   now = 102;
-  p.SetPosition(50);
-  p.UpdateData();
+  p.ShowProgress({TransferPhase::kWriting, 32, 64, 32 * 512, 64 * 512});
   const ProgressFigure& f = view.shown.back();
   EXPECT_EQ(f.done, 16u * 1024);  // half the image written
   EXPECT_EQ(f.percent, 25);
@@ -210,6 +195,8 @@ TEST(UpgradeProgressTest, AFailedSessionStopsShortAndRateAndTimeLeftFollowTheClo
   EXPECT_NE(BarLineText(f).find("25 %  16.0 KiB of 64.0 KiB, 8.0 KiB/s, 6 s left"),
             std::string::npos)
       << BarLineText(f);
+  p.ShowProgress({TransferPhase::kFailed, 32, 64, 32 * 512, 64 * 512});
+  EXPECT_EQ(view.shown.size(), 2u) << "a failure shows nothing";
   p.Finish(false);
   EXPECT_EQ(view.last.percent, 25);
   EXPECT_FALSE(view.finishedDone);

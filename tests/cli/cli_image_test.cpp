@@ -251,6 +251,9 @@ TEST_F(CliTest, EveryFailureHasItsJsonDocumentAndNoLineTrailingBlanks) {
       {{"--json", "keyword", "short"}, 2, "The valid length of Key Word"},
       {{"--json", "-C", "/no/such/dir", "keyword"}, 2, "cannot change to the directory"},
       {{"--json", "upgrade", "--all", "a", "b"}, 2, "at most one FILE with --all"},
+      // The options of one command, given to another.
+      {{"--json", "--long", "info", "a.bin"}, 2, "info: --long is not an option of this command"},
+      {{"--json", "list", "--jobs=2"}, 2, "list: --jobs is not an option of this command"},
       // Refused before any adapter is looked for.
       {{"--json", "upgrade", "ZK000001,nobody"}, 2, "'nobody' is not a device name or MAC"},
       {{"--json", "upgrade", "ZK000001,ZK000002", "missing.bin"}, 2, "File Access Error !"},

@@ -23,7 +23,8 @@ using test::MakeFrame;
 using test::TestDevice;
 using test::WireRig;
 
-// Records what the engine shows, one snapshot per UpdateData.
+// Records what the engine reports, and what the progress window shows after each report
+// that changes it.
 class RecordingDisplay : public ProgressDisplay {
  public:
   struct Shown {
@@ -31,15 +32,27 @@ class RecordingDisplay : public ProgressDisplay {
     int bar;
     bool operator==(const Shown&) const = default;
   };
-  void SetPosition(int pos) override { bar = pos; }
-  void UpdateData() override { shown.push_back({m_strStatus, m_strPercent, bar}); }
-  int bar = 0;
+  void ShowProgress(const TransferProgress& p) override {
+    reports.push_back(p);
+    if (ApplyToWindow(p, window)) shown.push_back({window.status, window.percent, window.bar});
+  }
+  ProgressWindowTexts window;
   std::vector<Shown> shown;
+  std::vector<TransferProgress> reports;
 };
 
 std::ostream& operator<<(std::ostream& os, const RecordingDisplay::Shown& s) {
   return os << "{" << s.status << ", " << s.percent << ", " << s.bar << "}";
 }
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const TransferProgress& p) {
+  return os << "{" << static_cast<int>(p.phase) << ", " << p.blocksDone << "/" << p.blocksTotal
+            << ", " << p.bytesDone << "/" << p.bytesTotal << "}";
+}
+
+namespace {
 
 struct UpgradeRun {
   int startCode;  // StartUpgrade
@@ -136,6 +149,42 @@ TEST_F(TransferTest, WhatTheUserSeesFor2048Bytes) {
       {"Reseting Target...", "76 %", 75},        {"Aggiornamento riuscito", "76 %", 75},
   };
   EXPECT_EQ(display_.shown, expected);
+}
+
+// The engine tells its display each step as a typed phase with what the device has
+// acknowledged in it; a refused block ends the reports with the failure at that block.
+TEST_F(TransferTest, TellsItsDisplayEachPhaseInOrder) {
+  constexpr auto kW = TransferPhase::kWriting, kV = TransferPhase::kVerifying;
+  auto step = [](TransferPhase phase, uint32_t blocks) {
+    const uint32_t bytes = phase >= TransferPhase::kResetting ? 2048 : 512 * blocks;
+    return TransferProgress{phase, blocks, 4, bytes, 2048};
+  };
+  struct Case {
+    const char* name;
+    uint16_t refusedSegment;  // 0: none
+    std::vector<TransferProgress> expected;
+  };
+  const Case cases[] = {
+      {"whole upgrade",
+       0,
+       {step(kW, 0), step(kW, 1), step(kW, 2), step(kW, 3), step(kV, 0), step(kV, 1), step(kV, 2),
+        step(kV, 3), step(TransferPhase::kResetting, 4), step(TransferPhase::kDone, 4)}},
+      {"block 2 refused",
+       0x1000 + 2 * 32,
+       {step(kW, 0), step(kW, 1), step(kW, 2),
+        TransferProgress{TransferPhase::kFailed, 2, 4, 1024, 2048}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    display_.reports.clear();
+    device_.tamper = [&c](const FrameView& req, Frame& reply) {
+      if (req.command() == CMD_WRITE && req.segment() == c.refusedSegment)
+        Put16(reply.data() + kOffData, 5);
+      return true;
+    };
+    Upgrade(test::MakeUpgradeImage(2048));
+    EXPECT_EQ(display_.reports, c.expected);
+  }
 }
 
 // Each case changes the device's answers; the transfer must end as the case says.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,12 @@ inline std::vector<uint8_t> Status(uint16_t s) {
   return {static_cast<uint8_t>(s & 0xFF), static_cast<uint8_t>(s >> 8)};
 }
 
-// A progress display that keeps only the bar's position, for runs whose texts the test does
-// not read.
+// A progress display that keeps only the last report, for runs whose progress the test does
+// not follow.
 class NullDisplay : public ProgressDisplay {
  public:
-  void SetPosition(int pos) override { bar = pos; }
-  void UpdateData() override {}
-  int bar = -1;
+  void ShowProgress(const TransferProgress& p) override { last = p; }
+  std::optional<TransferProgress> last;
 };
 
 // A device that answers every command addressed to it (or broadcast) under `type`: the

@@ -14,13 +14,6 @@
 namespace qv::test {
 namespace {
 
-class NullProgress : public ProgressDisplay {
- public:
-  void SetPosition(int pos) override { last = pos; }
-  void UpdateData() override {}
-  int last = -1;
-};
-
 DeviceConfig Device(const MacAddress& mac, TypeAnswer types = TypeAnswer::kType0000) {
   DeviceConfig c;
   c.mac = mac;
@@ -63,7 +56,7 @@ UpgradeRun Upgrade(const std::vector<uint8_t>& image, const DeviceFaults& faults
   TempDir dir;
   std::string path = dir.Write("up.bin", image);
   TargetDevice dev(rig.port);
-  NullProgress progress;
+  NullDisplay progress;
   CUpgradeDlg upgrade(progress);
   UpgradeRun run;
   run.outcome = RunUpgrade(dev, kMacA, path, upgrade);

@@ -1,10 +1,14 @@
 // Several upgrades side by side on one port, on the virtual wire and the manual clock: each
 // session keeps its own pace and time-outs, takes only its own device's frames, and ends on
-// its own; one job at a time runs them in turn.
+// its own; one job at a time runs them in turn; and one device alone on that road sends what
+// a single upgrade's own loop sent.
 #include "workflow/upgrade_fleet.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,10 +45,10 @@ class FleetTest : public ::testing::Test {
   }
 
   void Run(size_t jobs) {
-    RunUpgrades(
-        rig_.port, members_, jobs,
-        [&](size_t i) { events_.push_back("start " + std::to_string(i)); },
-        [&](size_t i) { events_.push_back("end " + std::to_string(i)); });
+    FleetHooks hooks;
+    hooks.onStart = [&](size_t i) { events_.push_back("start " + std::to_string(i)); };
+    hooks.onEnd = [&](size_t i) { events_.push_back("end " + std::to_string(i)); };
+    RunUpgrades(rig_.port, members_, jobs, hooks);
   }
 
   // The frames the port sent to `mac`, in order.
@@ -173,6 +177,101 @@ TEST_F(FleetTest, ADeviceThatFailsLeavesTheOtherAlone) {
     EXPECT_EQ(members_[1].result, c.result);
     EXPECT_EQ(members_[1].framesSent, SentTo(kMacB).size());
     EXPECT_EQ(std::count(events_.begin(), events_.end(), "end 1"), 1);
+  }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+using Tamper = std::function<bool(const FrameView&, Frame&)>;
+
+// The ways one device's upgrade can run: the loop a single upgrade had of its own, the
+// application's RunUpgrade, and the command line's fleet of one.
+enum class Road { kSingleLoop, kRunUpgrade, kFleetOfOne };
+
+// The frames sent to a device that answers as `tamper` lets it.
+std::vector<VirtualWire::SentFrame> FramesOf(Road road, const Tamper& tamper,
+                                             const std::vector<uint8_t>& image) {
+  WireRig rig;
+  TestDevice device(kMacA, test::MakeRecord());
+  device.tamper = tamper;
+  rig.wire.Attach(&device);
+  test::TempDir dir;
+  const std::string path = dir.Write("img.bin", image);
+  TargetDevice target(rig.port);
+  NullDisplay display;
+  CUpgradeDlg engine(display);
+  if (road == Road::kSingleLoop) {
+    // The single upgrade's own loop as it ran before it took the fleet's road: a frame at
+    // most per pass, then the time-out step.
+    EXPECT_EQ(target.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
+    EXPECT_EQ(target.SendStart(), kSenderOk);
+    const uint8_t& state = target.protocolState.state;
+    while (state != PS_DONE && state != PS_FAILED) {
+      engine.ReceiveAndHandle(target);
+      if (target.CheckTimeout() != kTimeoutOk) break;
+    }
+    target.CloseImage();
+  } else if (road == Road::kRunUpgrade) {
+    RunUpgrade(target, kMacA, path, engine);
+  } else {
+    std::vector<FleetMember> one(1);
+    one[0].mac = kMacA;
+    one[0].path = path;
+    one[0].display = &display;
+    RunUpgrades(rig.port, one, 0);
+  }
+  rig.wire.Detach(&device);
+  return rig.wire.SentFrames();
+}
+
+// A single upgrade is a fleet of one: the same frames in the same order as the loop it had
+// of its own, each as long after the one before give or take the port's 10 ms receive wait,
+// for a device that answers, one that misses a write once, one that refuses a block and one
+// that falls silent.
+TEST(FleetOfOneTest, SendsWhatTheSingleLoopSent) {
+  const struct {
+    const char* name;
+    std::function<Tamper()> tamper;  // a fresh one for each run
+  } cases[] = {
+      {"answers", [] { return Tamper(); }},
+      {"misses the third write once",
+       [] {
+         return [n = std::make_shared<int>(0)](const FrameView& req, Frame&) {
+           return !(req.command() == CMD_WRITE && ++*n == 3);
+         };
+       }},
+      {"refuses block 2",
+       [] {
+         return [](const FrameView& req, Frame& reply) {
+           if (req.command() == CMD_WRITE && req.segment() == 0x1000 + 2 * 32)
+             Put16(reply.data() + kOffData, 5);
+           return true;
+         };
+       }},
+      {"silent from the verifies",
+       [] { return [](const FrameView& req, Frame&) { return req.command() != CMD_VERIFY; }; }},
+  };
+  const auto image = test::MakeUpgradeImage(2048);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = FramesOf(Road::kSingleLoop, c.tamper(), image);
+    for (Road road : {Road::kRunUpgrade, Road::kFleetOfOne}) {
+      const auto after = FramesOf(road, c.tamper(), image);
+      ASSERT_EQ(after.size(), before.size()) << static_cast<int>(road);
+      for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].bytes, before[i].bytes) << i;
+        if (i == 0) continue;
+        // The loop ran its time-out step every 10 ms; the road runs it when the timer
+        // runs out.
+        const int64_t was = int64_t{before[i].tick} - before[i - 1].tick;
+        const int64_t is = int64_t{after[i].tick} - after[i - 1].tick;
+        EXPECT_LE(std::abs(is - was), int64_t{kReceiveWaitMs}) << i;
+      }
+    }
   }
 }
 

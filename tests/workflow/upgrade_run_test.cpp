@@ -84,14 +84,15 @@ TEST(RunUpgradeTest, EndsWithTheOutcomeAndItsMessage) {
     const std::string path = c.imageExists ? dir.Write("img.bin", image) : dir.File("none.bin");
     TargetDevice target(rig.port);
     NullDisplay display;
-    display.m_strStatus = "old";
+    display.last = TransferProgress{TransferPhase::kDone, 3, 3, 1536, 1536};  // an old run's
     CUpgradeDlg dlg(display);
     int shown = 0;
     UpgradeHooks hooks;
     hooks.showProgress = [&] {
       ++shown;
-      EXPECT_EQ(display.m_strStatus, "");
-      EXPECT_EQ(display.bar, 0);
+      ASSERT_TRUE(display.last);
+      EXPECT_EQ(display.last->phase, TransferPhase::kStart);
+      EXPECT_EQ(display.last->bytesDone, 0u);
       // From here on the start frame is out: a resend that must fail, fails.
       if (c.failSendsFromStart < 0) rig.wire.FailNextSends(1000);
     };

@@ -36,10 +36,12 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
+// Whatever the replies, the counts never pass their totals.
 class NullDisplay : public ProgressDisplay {
  public:
-  void SetPosition(int pos) override { Check(pos >= 0 && pos <= 100); }
-  void UpdateData() override {}
+  void ShowProgress(const TransferProgress& p) override {
+    Check(p.blocksDone <= p.blocksTotal && p.bytesDone <= p.bytesTotal);
+  }
 };
 
 struct World {

@@ -1,0 +1,74 @@
+// One run of `quorvel-cli upgrade`: the devices on their way from their pairing to their
+// report, and what the steps share (the options, the port, FILE, the status line of the wait
+// lines and the bar). One DEVICE, a list and --all all take the same steps; a run that named
+// one DEVICE reports as that device's upgrade, the others as a fleet. Plain data, made and
+// used on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/device_ops.h"
+#include "cli/progress.h"
+#include "cli/read_back.h"
+#include "image/identity_record.h"
+#include "net/packet_port.h"
+#include "platform/mac_address.h"
+#include "workflow/upgrade_run.h"
+
+namespace qv::cli {
+
+// How a device's upgrade ended, as every report gives it.
+struct UnitEnd {
+  int status = 0;       // the exit status of a run of this device alone
+  std::string message;  // the text the user knows ("Access Target Error!"), or empty
+  std::string reason;   // what went wrong, or empty
+};
+
+// The text a document's "message" and a summary give: the message, or the reason where
+// there is none.
+inline std::string MessageOrReason(const UnitEnd& end) {
+  return end.message.empty() ? end.reason : end.message;
+}
+
+struct UpgradeUnit {
+  std::string device;
+  MacAddress mac{};
+  uint16_t typeMode = 0;  // the type field it answered its identity query under
+  IdentityRecord deviceRec;
+  IdentityRecord imageRec;
+  std::string file;
+  // Set when the device ends before its session; `askedRefusal` when that was the answer
+  // to the older-version question, whose line is written already.
+  std::optional<UnitEnd> refused;
+  bool askedRefusal = false;
+  // Filled by the run.
+  UpgradeOutcome outcome = UpgradeOutcome::kFailed;
+  UnitEnd end;
+  uint16_t result = 0;
+  uint64_t framesSent = 0;
+  double seconds = 0;
+  // Filled by the read-back; none when it was not done.
+  std::optional<std::string> versionAfter;
+  std::optional<ReadBack> readBack;
+};
+
+struct UpgradeJob {
+  explicit UpgradeJob(const Invocation& invocation)
+      : inv(invocation), line(invocation.err, ErrIsTerminal(invocation)) {}
+  UpgradeJob(const UpgradeJob&) = delete;
+  UpgradeJob& operator=(const UpgradeJob&) = delete;
+
+  const Invocation& inv;
+  StatusLine line;     // the countdown, the identity waits and a device's bar
+  bool alone = false;  // one DEVICE was named
+  std::optional<std::string> file;
+  IdentityRecord fileRec;
+  PacketPort* port = nullptr;  // once bound
+  std::vector<UpgradeUnit> units;
+};
+
+}  // namespace qv::cli

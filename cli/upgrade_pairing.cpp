@@ -1,0 +1,153 @@
+#include "cli/upgrade_pairing.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "cli/cli_common.h"
+#include "cli/match_walk.h"
+#include "image/compatibility.h"
+#include "image/image_catalog.h"
+#include "workflow/messages.h"
+#include "workflow/target_device.h"
+
+namespace qv::cli {
+namespace {
+
+std::vector<std::string> SplitDevices(const std::string& list) {
+  std::vector<std::string> out;
+  std::stringstream in(list);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (!item.empty()) out.push_back(item);
+  }
+  return out;
+}
+
+// A device named twice gets one session: two would share its replies.
+void AddUnit(UpgradeJob& job, const std::string& name) {
+  auto same = [&](const UpgradeUnit& u) { return u.device == name; };
+  if (std::any_of(job.units.begin(), job.units.end(), same)) return;
+  UpgradeUnit u;
+  u.device = name;
+  u.mac = TargetDevice::DeviceNameToMac(name);
+  job.units.push_back(u);
+}
+
+void Refuse(UpgradeUnit& u, int status, const std::string& message, const std::string& reason) {
+  u.refused = UnitEnd{status, message, reason};
+}
+
+// FILE, when it suits the device.
+void PairWithFile(const UpgradeJob& job, UpgradeUnit& u) {
+  u.file = *job.file;
+  u.imageRec = job.fileRec;
+  if (CheckCompatibility(job.fileRec, u.deviceRec) != kCompatible) {
+    Refuse(u, kExitBadInput, kMsgHwTypesMismatch,
+           u.file + ": the image is not for the hardware of " + u.device);
+  }
+}
+
+void PairByWalk(UpgradeJob& job, bool catalogueWritten, UpgradeUnit& u) {
+  MatchResult m;
+  m.deviceRec = u.deviceRec;
+  switch (WalkCatalogueFor(*job.port, catalogueWritten, m)) {
+    case PairingResult::kMatch:
+      u.file = *m.file;
+      u.imageRec = m.imageRec;
+      return;
+    case PairingResult::kNoImage:
+      Refuse(u, kExitDeviceFailed, kMsgNoImage, NoImageText(u.device));
+      return;
+    default:
+      Refuse(u, kExitDeviceFailed, kMsgCatalogNotFound, CatalogueFailureText(u.device));
+      return;
+  }
+}
+
+// After a search the device answers under the search's type field; named alone, under
+// either.
+void Pair(UpgradeJob& job, bool searched, bool catalogueWritten, UpgradeUnit& u) {
+  PacketPort& port = *job.port;
+  const std::optional<uint16_t> type =
+      searched ? std::optional<uint16_t>(port.SearchTypeMode()) : std::nullopt;
+  const std::optional<uint16_t> answered =
+      ReadIdentityWaiting(job.inv, job.line, port, u.device, type, u.deviceRec);
+  if (!answered) {
+    Refuse(u, kExitDeviceFailed, kMsgAccessTargetError, NoIdentityText(u.device));
+    return;
+  }
+  u.typeMode = *answered;
+  if (job.file) {
+    PairWithFile(job, u);
+  } else {
+    PairByWalk(job, catalogueWritten, u);
+  }
+}
+
+// The devices the search found stand for --all; listed ones it did not find are refused.
+int TakeSearch(UpgradeJob& job, const std::vector<std::string>& names) {
+  if (job.inv.options.all) {
+    for (const std::string& name : names) AddUnit(job, name);
+    if (job.units.empty()) {
+      return Failure(job.inv, kExitDeviceFailed, kMsgAccessTargetError,
+                     "no device answered the search");
+    }
+    return kExitOk;
+  }
+  for (UpgradeUnit& u : job.units) {
+    if (std::find(names.begin(), names.end(), u.device) == names.end()) {
+      Refuse(u, kExitDeviceFailed, kMsgAccessTargetError, NotInSearchText(u.device));
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int ReadTargets(UpgradeJob& job, const Command& command) {
+  const Invocation& inv = job.inv;
+  const bool all = inv.options.all;
+  const size_t most = all ? 1 : 2;
+  if ((!all && inv.args.empty()) || inv.args.size() > most) {
+    return UsageError(
+        inv, command,
+        all ? "expected at most one FILE with --all" : "expected DEVICE and at most one FILE");
+  }
+  job.alone = !all && inv.args[0].find(',') == std::string::npos;
+  if (inv.args.size() == most) job.file = inv.args.back();
+  if (!all) {
+    const std::vector<std::string> words =
+        job.alone ? std::vector<std::string>{inv.args[0]} : SplitDevices(inv.args[0]);
+    for (const std::string& word : words) {
+      const std::optional<std::string> name = ParseDevice(word);
+      if (!name) {
+        return UsageError(inv, command, "'" + word + "' is not a device name or MAC address");
+      }
+      AddUnit(job, *name);
+    }
+    if (job.units.empty()) return UsageError(inv, command, "no device named");
+  }
+  std::string reason;
+  if (job.file && !ReadImageFile(*job.file, job.fileRec, reason)) {
+    return Failure(inv, kExitBadInput, kMsgFileAccessError, reason);
+  }
+  return kExitOk;
+}
+
+int PairUnits(UpgradeJob& job) {
+  // A catalogue that cannot be written ends the walk as one that cannot be opened.
+  const bool catalogueWritten = job.file ? false : WriteCatalogue(".");
+  // With FILE a listed device needs no search; without it the walk follows the search.
+  const bool search = job.inv.options.all || !job.file;
+  if (search) {
+    std::vector<std::string> names;
+    if (SearchDevices(job.inv, job.line, *job.port, names) < 0) return kExitDeviceFailed;
+    if (int rc = TakeSearch(job, names); rc != kExitOk) return rc;
+  }
+  for (UpgradeUnit& u : job.units) {
+    if (!u.refused) Pair(job, search, catalogueWritten, u);
+  }
+  return kExitOk;
+}
+
+}  // namespace qv::cli
