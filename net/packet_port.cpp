@@ -1,8 +1,9 @@
 #include "net/packet_port.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
+#include <type_traits>
 
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -67,9 +68,16 @@ void PacketPort::FreeReceiveSlots() {
   rxEvents_.fill(nullptr);
 }
 
-// 64 slots with their events, or none at all.
+void PacketPort::FreeSlots::operator()(ReceiveSlot* slots) const { std::free(slots); }
+
+// 64 slots with their events, or none at all. The slots (records of plain data) are
+// zero-filled by calloc, which takes memory this large fresh from the system, already zero:
+// the megabyte is neither cleared nor touched until frames are stored in it.
 bool PacketPort::AllocReceiveSlots() {
-  std::unique_ptr<ReceiveSlot[]> slots(new (std::nothrow) ReceiveSlot[kReceiveSlotCount]);
+  static_assert(std::is_aggregate_v<ReceiveSlot> && std::is_trivially_destructible_v<ReceiveSlot>,
+                "made by calloc: all zero but the capacity, set below");
+  std::unique_ptr<ReceiveSlot[], FreeSlots> slots(
+      static_cast<ReceiveSlot*>(std::calloc(kReceiveSlotCount, sizeof(ReceiveSlot))));
   if (!slots) return false;
   for (int i = 0; i < kReceiveSlotCount; ++i) {
     slots[i].packet.capacity = kFrameCapacity;
@@ -216,7 +224,8 @@ int PacketPort::SendFrame(const uint8_t* frame, uint32_t length) {
 int PacketPort::WaitForRead(uint32_t timeoutMs) {
   // A driver that completes reads on the caller's thread does its waiting there; the events
   // then tell which reads it completed.
-  if (Driver().PumpReads(adapterHandle_, timeoutMs)) timeoutMs = 0;
+  pumped_ = Driver().PumpReads(adapterHandle_, timeoutMs);
+  if (pumped_) timeoutMs = 0;
   const int index = Events().WaitAny(rxEvents_.data(), kReceiveSlotCount, timeoutMs);
   return index >= 0 && index < kReceiveSlotCount ? index : -1;
 }
@@ -225,10 +234,14 @@ void PacketPort::CollectCompleted(int first, std::vector<int>& out) {
   out.clear();
   if (first < 0) return;
   out.push_back(first);
-  for (;;) {
-    const int index = Events().WaitAny(rxEvents_.data(), kReceiveSlotCount, 0);
-    if (index < 0 || index >= kReceiveSlotCount) break;
-    out.push_back(index);
+  // Reads completed by the pump are all complete by now, none below `first`: one look on from
+  // each slot found is enough. Reads completed elsewhere may complete meanwhile, anywhere.
+  int from = pumped_ ? first + 1 : 0;
+  while (from < kReceiveSlotCount) {
+    const int index = Events().WaitAny(rxEvents_.data() + from, kReceiveSlotCount - from, 0);
+    if (index < 0 || index >= kReceiveSlotCount - from) break;
+    out.push_back(from + index);
+    if (pumped_) from += index + 1;
   }
   // Reads complete in the order they were queued, so the earliest queued holds the oldest.
   std::sort(out.begin(), out.end(),

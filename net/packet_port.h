@@ -106,6 +106,9 @@ class PacketPort {
 
  private:
   struct ReceiveSlot;
+  struct FreeSlots {
+    void operator()(ReceiveSlot* slots) const;
+  };
 
   bool Request4(uint32_t type, uint32_t oid, void* buffer, Event* done);
   bool SetPacketFilter(uint32_t value);
@@ -131,7 +134,7 @@ class PacketPort {
   MacAddress lastOwnMac_{};
   // One allocation, made when reception starts; between PacketRead and its signal a slot's
   // record belongs to the driver.
-  std::unique_ptr<ReceiveSlot[]> rxSlots_;
+  std::unique_ptr<ReceiveSlot[], FreeSlots> rxSlots_;
   std::array<Event*, kReceiveSlotCount> rxEvents_{};
   // True while the slots' reads are queued on the open adapter: the driver owns their
   // records until the adapter is closed, so the slots must not be freed or armed again.
@@ -145,6 +148,7 @@ class PacketPort {
   bool linkDown_ = false;
   LinkListener linkListener_;
   std::vector<int> completed_;  // scratch of ReceiveFrames, kept to avoid an allocation
+  bool pumped_ = false;         // the last wait's reads were completed by PumpReads
 };
 
 }  // namespace qv

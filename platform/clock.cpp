@@ -24,10 +24,12 @@ Clock& Clock::Current() {
 
 void Clock::Install(Clock* clock) { g_current.store(clock, std::memory_order_release); }
 
-uint32_t SystemClock::TickCount() {
+uint32_t SystemClock::TickCount() { return static_cast<uint32_t>(MicroCount() / 1000); }
+
+uint64_t SystemClock::MicroCount() {
   using namespace std::chrono;
-  return static_cast<uint32_t>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<uint64_t>(
+      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 void SystemClock::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -50,10 +52,11 @@ bool ManualClock::WaitUntil(std::condition_variable&, std::unique_lock<std::mute
 }
 
 void ManualClock::Advance(uint32_t ms) {
-  now_ += ms;
+  ms_ += ms;
+  const uint32_t now = TickCount();
   // Copy: a listener may register or remove listeners.
   auto listeners = listeners_;
-  for (auto& [id, fn] : listeners) fn(now_);
+  for (auto& [id, fn] : listeners) fn(now);
 }
 
 int ManualClock::OnAdvance(std::function<void(uint32_t)> listener) {

@@ -1,4 +1,5 @@
-// The millisecond tick count and the sleep that all protocol timing goes through.
+// The millisecond tick count, a finer reading of the same clock, and the sleep that all
+// protocol timing goes through.
 //
 // One process-wide clock, reached through Clock::Current(). Production code uses the
 // steady system clock; tests install a ManualClock, whose time moves only when a test
@@ -27,6 +28,10 @@ class Clock {
   // Milliseconds since some fixed start, wrapping at 2^32 like the system tick count.
   virtual uint32_t TickCount() = 0;
 
+  // Microseconds since the same start, not wrapping; TickCount() is the low 32 bits of
+  // MicroCount() / 1000. For short spans that whole ticks could cut short by up to one.
+  virtual uint64_t MicroCount() = 0;
+
   // Blocks the calling thread for `ms` milliseconds of this clock's time.
   virtual void Sleep(uint32_t ms) = 0;
 
@@ -45,6 +50,7 @@ class Clock {
 class SystemClock final : public Clock {
  public:
   uint32_t TickCount() override;
+  uint64_t MicroCount() override;
   void Sleep(uint32_t ms) override;
   bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t ms,
                  const std::function<bool()>& ready) override;
@@ -55,23 +61,25 @@ class SystemClock final : public Clock {
 // have become due there). Single-threaded use only.
 class ManualClock final : public Clock {
  public:
-  explicit ManualClock(uint32_t start = 1000) : now_(start) {}
+  explicit ManualClock(uint32_t start = 1000) : ms_(start) {}
 
-  uint32_t TickCount() override { return now_; }
+  uint32_t TickCount() override { return static_cast<uint32_t>(ms_); }
+  // Whole milliseconds only: the tick count carried on past its wrap.
+  uint64_t MicroCount() override { return ms_ * 1000; }
   void Sleep(uint32_t ms) override { Advance(ms); }
   bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t ms,
                  const std::function<bool()>& ready) override;
 
   // Moves the time forward by `ms` (wrapping at 2^32) and runs the listeners.
   void Advance(uint32_t ms);
-  // Sets the time without running the listeners.
-  void Set(uint32_t now) { now_ = now; }
+  // Sets the tick count without running the listeners.
+  void Set(uint32_t now) { ms_ = (ms_ & ~uint64_t{0xFFFFFFFF}) | now; }
   // Registers a listener run with the new time after every advance; returns its id.
   int OnAdvance(std::function<void(uint32_t now)> listener);
   void RemoveListener(int id);
 
  private:
-  uint32_t now_;
+  uint64_t ms_;  // milliseconds, not wrapping
   int next_id_ = 1;
   std::vector<std::pair<int, std::function<void(uint32_t)>>> listeners_;
 };

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -13,7 +15,8 @@ namespace qv {
 
 class Event {
  public:
-  // Written under the system's lock; read without it by a wait that watches before sleeping.
+  // Set and taken without the system's lock; the lock only orders a signal against a wait
+  // that is about to sleep.
   std::atomic<bool> signalled{false};
 };
 
@@ -46,35 +49,82 @@ bool MayWatch(uint32_t ms) {
          dynamic_cast<SystemClock*>(&Clock::Current()) != nullptr;
 }
 
-// One lock and one condition for all events: waits are rare and short, and a single
-// condition lets one wait watch many events.
+// Events are made in blocks and reused once closed: a port makes one per frame it sends, and
+// the 64 that one wait looks at then lie side by side in a cache line or two.
+class EventPool {
+ public:
+  Event* Take() {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (free_.empty()) {
+      blocks_.push_back(std::make_unique<Event[]>(kBlock));
+      for (size_t i = kBlock; i > 0; --i) free_.push_back(&blocks_.back()[i - 1]);
+    }
+    Event* e = free_.back();
+    free_.pop_back();
+    e->signalled.store(false, std::memory_order_relaxed);
+    return e;
+  }
+  void Give(Event* e) {
+    std::lock_guard<std::mutex> lock(mu_);
+    free_.push_back(e);
+  }
+
+ private:
+  static constexpr size_t kBlock = 128;
+  std::mutex mu_;
+  std::vector<std::unique_ptr<Event[]>> blocks_;
+  std::vector<Event*> free_;
+};
+
+// Never destroyed: events may be closed from other objects' destructors at exit.
+EventPool& Pool() {
+  static EventPool* const pool = new EventPool;
+  return *pool;
+}
+
+// Takes the lowest signalled event of `events`; its index, or -1.
+int TakeLowest(Event* const* events, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (events[i]->signalled.load() && events[i]->signalled.exchange(false)) return i;
+  }
+  return -1;
+}
+
+// One lock and one condition for all events, taken only by a wait that sleeps and by a
+// signal while one sleeps: a look, a signal and a reset cost no lock (several a frame).
 class RealEventSystem final : public EventSystem {
  public:
-  Event* Create() override { return new Event; }
+  Event* Create() override { return Pool().Take(); }
 
   bool Reset(Event* e) override {
     if (!e) return false;
-    std::lock_guard<std::mutex> lock(mu_);
     e->signalled.store(false, std::memory_order_relaxed);
     return true;
   }
 
   bool Set(Event* e) override {
     if (!e) return false;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      e->signalled.store(true, std::memory_order_release);
+    // With the sleepers' count read after the store (both sequentially consistent), either
+    // a wait about to sleep sees the signal, or this sees the wait and wakes it.
+    e->signalled.store(true);
+    if (sleepers_.load() > 0) {
+      { std::lock_guard<std::mutex> lock(mu_); }
+      cv_.notify_all();
     }
-    cv_.notify_all();
     return true;
   }
 
-  void Close(Event* e) override { delete e; }
+  void Close(Event* e) override {
+    if (e) Pool().Give(e);
+  }
 
   int WaitAny(Event* const* events, int count, uint32_t ms) override {
     if (!events || count < 1 || count > kMaxWaitEvents) return kWaitFailed;
     for (int i = 0; i < count; ++i)
       if (!events[i]) return kWaitFailed;
+    int found = TakeLowest(events, count);
+    if (found >= 0) return found;
+    if (ms == 0) return kWaitTimeout;
     const SteadyClock::time_point start = SteadyClock::now();
     const bool watched = MayWatch(ms);
     if (watched) {
@@ -83,28 +133,20 @@ class RealEventSystem final : public EventSystem {
                 std::min<SteadyClock::duration>(kWatchBeforeSleep, std::chrono::milliseconds(ms)));
     }
     std::unique_lock<std::mutex> lock(mu_);
-    int found = kWaitTimeout;
+    sleepers_.fetch_add(1);
+    // Taken under the lock, so the lowest signalled index wins whether or not the watch saw
+    // it first. After a watch (system clock only) the sleep ends at the wait's own deadline,
+    // so watching never lengthens a wait.
     auto ready = [&] {
-      for (int i = 0; i < count; ++i) {
-        if (events[i]->signalled.load(std::memory_order_relaxed)) {
-          found = i;
-          return true;
-        }
-      }
-      return false;
+      found = TakeLowest(events, count);
+      return found >= 0;
     };
-    if (!ready()) {
-      // The decisive check is made here, under the lock, so the lowest signalled index wins
-      // whether or not the watch saw it first. After a watch (system clock only) the sleep
-      // ends at the wait's own deadline, so watching never lengthens a wait.
-      const bool signalled =
-          watched ? cv_.wait_until(lock, start + std::chrono::milliseconds(ms), ready)
-                  : Clock::Current().WaitUntil(cv_, lock, ms, ready);
-      t_waitsAreShort = signalled && SteadyClock::now() - start <= kWatchBeforeSleep;
-      if (!signalled) return kWaitTimeout;
-    }
-    events[found]->signalled.store(false, std::memory_order_relaxed);
-    return found;
+    const bool signalled = watched
+                               ? cv_.wait_until(lock, start + std::chrono::milliseconds(ms), ready)
+                               : Clock::Current().WaitUntil(cv_, lock, ms, ready);
+    sleepers_.fetch_sub(1);
+    t_waitsAreShort = signalled && SteadyClock::now() - start <= kWatchBeforeSleep;
+    return signalled ? found : kWaitTimeout;
   }
 
  private:
@@ -121,6 +163,7 @@ class RealEventSystem final : public EventSystem {
 
   std::mutex mu_;
   std::condition_variable cv_;
+  std::atomic<int> sleepers_{0};
 };
 
 std::atomic<EventSystem*> g_events{nullptr};

@@ -6,9 +6,19 @@ namespace qv {
 
 int ReadBlockAtFilePos(ProtocolState& ps, std::array<uint8_t, kMaxBlock>& blockBuf) {
   if (ps.imageFile < 0) return -1;
-  if (LowSeek(ps.imageFile, ps.filePos, 0) != static_cast<int64_t>(ps.filePos)) return -1;
+  if (ps.fileOffset != static_cast<int64_t>(ps.filePos)) {
+    ps.fileOffset = LowSeek(ps.imageFile, ps.filePos, 0);
+    if (ps.fileOffset != static_cast<int64_t>(ps.filePos)) {
+      ps.fileOffset = -1;
+      return -1;
+    }
+  }
   int n = LowRead(ps.imageFile, blockBuf.data(), static_cast<unsigned>(blockBuf.size()));
-  if (n < 0) return -1;
+  if (n < 0) {
+    ps.fileOffset = -1;
+    return -1;
+  }
+  ps.fileOffset += n;
   // Nothing before the size found at the start: the image shrank under the transfer, and
   // taking that for its end would send the device a shortened image.
   if (n == 0 && ps.filePos < ps.fileSize) return -1;

@@ -14,7 +14,8 @@
 
 namespace qv {
 
-// Seeks `ps.imageFile` to `ps.filePos` and reads up to 512 bytes into blockBuf. Returns the
+// Seeks `ps.imageFile` to `ps.filePos` (unless `ps.fileOffset` says it is there) and reads up
+// to 512 bytes into blockBuf, keeping `ps.fileOffset` up to date. Returns the
 // count read (0 at the end of the image), or -1 when the seek or the read failed or found
 // nothing before the image's size.
 int ReadBlockAtFilePos(ProtocolState& ps, std::array<uint8_t, kMaxBlock>& blockBuf);

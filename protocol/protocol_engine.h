@@ -135,12 +135,16 @@ class ProtocolEngine {
                    uint16_t segment, const uint8_t* data, int n);
   int SendBlock(uint16_t command, const uint8_t* data, int n);
   void WaitOutPace();
+  // The tick count at which the pace after the last frame sent ends; now when none runs.
+  uint32_t PaceEndTick() const;
 
   PacketPort& port_;
   bool identityAnyType_ = false;
   uint32_t paceMs_;
   bool paceRunning_ = false;
-  uint32_t lastSendTick_ = 0;
+  // Clock::MicroCount() when the last frame was handed over: whole ticks would let the pace
+  // end up to a millisecond early.
+  uint64_t lastSendUs_ = 0;
   std::deque<std::vector<uint8_t>> inbox_;
   std::vector<std::vector<uint8_t>> spare_;  // emptied inbox buffers, reused
 };

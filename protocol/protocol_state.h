@@ -44,6 +44,9 @@ struct ProtocolState {
   uint16_t result = 0;
   IdentityRecord* identityOut = nullptr;
   int imageFile = -1;  // low-level file handle, -1 when not open
+  // Where the last seek or read left imageFile's position, -1 when not known: a block read
+  // where the last one ended needs no seek (one system call a frame).
+  int64_t fileOffset = -1;
   uint32_t filePos = 0;
   uint32_t fileSize = 0;
   uint32_t timerStart = 0;

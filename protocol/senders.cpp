@@ -17,7 +17,7 @@ int ProtocolEngine::Transmit(size_t length) {
   // The pace follows every frame handed to the driver, failed ones included: a failed send
   // may still have reached the wire, and the devices drop frames that follow too closely.
   if (open && rc != kSendEventFailed && rc != kSendEventResetFailed) {
-    lastSendTick_ = Clock::Current().TickCount();
+    lastSendUs_ = Clock::Current().MicroCount();
     paceRunning_ = paceMs_ > 0;
   }
   return rc;

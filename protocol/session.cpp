@@ -61,6 +61,9 @@ int ProtocolEngine::SendForState() {
 int ProtocolEngine::CheckTimeout() {
   ProtocolState& ps = protocolState;
   if (ps.state < PS_IDENTIFY || ps.state > PS_RESET) return kTimeoutOk;
+  // A re-sent frame's timer starts at the end of its pace (below), so it may lie ahead of
+  // now; read by the wrap rule, it would have run out at once.
+  if (static_cast<int32_t>(Clock::Current().TickCount() - ps.timerStart) < 0) return kTimeoutOk;
   if (!TimeoutElapsed(ps.timerStart, ps.timeoutSecs)) return kTimeoutOk;
   if (--ps.retriesLeft == 0) {
     if (ps.state == PS_VERIFY) {
@@ -76,7 +79,9 @@ int ProtocolEngine::CheckTimeout() {
   }
   if (onResend) onResend(ps.state, ps.retriesLeft);
   if (SendForState() != 0) return kTimeoutResendFailed;
-  ps.timerStart = Clock::Current().TickCount();
+  // The pause belongs to the send, as a blocking send would take it: the reply is awaited
+  // from its end.
+  ps.timerStart = PaceEndTick();
   return kTimeoutOk;
 }
 
@@ -97,6 +102,7 @@ int ProtocolEngine::StartUpgrade(const uint8_t* mac, const char* path) {
   ps.imageFile = LowOpen(path, kLowReadOnly);
   if (ps.imageFile < 0) return kStartOpenFailed;
   const int64_t size = LowSeek(ps.imageFile, 0, 2);
+  ps.fileOffset = size;
   if (size < 0 || size > static_cast<int64_t>(UINT32_MAX)) {
     LowClose(ps.imageFile);
     ps.imageFile = -1;

@@ -16,18 +16,27 @@ ProtocolEngine::~ProtocolEngine() { CloseImage(); }
 void ProtocolEngine::CloseImage() {
   if (protocolState.imageFile >= 0) LowClose(protocolState.imageFile);
   protocolState.imageFile = -1;
+  protocolState.fileOffset = -1;
 }
 
 bool ProtocolEngine::Paced() const {
-  return paceRunning_ && Clock::Current().TickCount() - lastSendTick_ < paceMs_;
+  return paceRunning_ &&
+         Clock::Current().MicroCount() - lastSendUs_ < static_cast<uint64_t>(paceMs_) * 1000;
+}
+
+uint32_t ProtocolEngine::PaceEndTick() const {
+  if (!Paced()) return Clock::Current().TickCount();
+  return static_cast<uint32_t>((lastSendUs_ + static_cast<uint64_t>(paceMs_) * 1000) / 1000);
 }
 
 uint32_t ProtocolEngine::MsUntilDue() const {
-  const uint32_t now = Clock::Current().TickCount();
   if (paceRunning_) {
-    const uint32_t since = now - lastSendTick_;
-    if (since < paceMs_) return paceMs_ - since;
+    const uint64_t since = Clock::Current().MicroCount() - lastSendUs_;
+    const uint64_t pace = static_cast<uint64_t>(paceMs_) * 1000;
+    // Rounded up, so that a wait of whole milliseconds never ends the pace early.
+    if (since < pace) return static_cast<uint32_t>((pace - since + 999) / 1000);
   }
+  const uint32_t now = Clock::Current().TickCount();
   const ProtocolState& ps = protocolState;
   if (ps.state < PS_IDENTIFY || ps.state > PS_RESET) return kNoDeadline;
   // The timer expires once more than its units have passed.
@@ -65,10 +74,18 @@ void ProtocolEngine::WaitOutPace() {
 
 uint32_t ProtocolEngine::ReceiveFrame() {
   WaitOutPace();
+  bool taken = false;
   if (inbox_.empty()) {
-    port_.ReceiveFrames(kReceiveWaitMs, [this](const uint8_t* f, uint32_t n) { Deliver(f, n); });
+    // The oldest frame goes straight to rxFrame; only those after it wait in the queue.
+    port_.ReceiveFrames(kReceiveWaitMs, [this, &taken](const uint8_t* f, uint32_t n) {
+      if (taken) return Deliver(f, n);
+      taken = true;
+      rxFrameLength = std::min(n, static_cast<uint32_t>(rxFrame.size()));
+      std::copy_n(f, rxFrameLength, rxFrame.begin());
+    });
   }
   if (betweenWaits) betweenWaits();
+  if (taken) return rxFrameLength;
   rxFrameLength = 0;
   return TakeFrame();
 }

@@ -2,9 +2,9 @@
 # The Debian package cpack builds from this build: the programs, their manual pages (each
 # renders with man -l), the bash completion, the dissector where Wireshark loads it, the
 # desktop entry and its icon (with the application), the library dependencies worked out
-# from the binaries, and no lintian error or warning. As root (in CI) the package is also
-# installed and removed: the group quorvel, the programs' owner, mode and capabilities,
-# and the group kept after the removal.
+# from the binaries, the programs built with Debian's hardening flags, and no lintian error
+# or warning. As root (in CI) the package is also installed and removed: the group quorvel,
+# the programs' owner, mode and capabilities, and the group kept after the removal.
 set -uo pipefail
 BUILD=${QV_BUILD_DIR:?QV_BUILD_DIR names the build folder}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qv-package.XXXXXX")
@@ -58,6 +58,10 @@ depends=$(dpkg-deb -f "$deb" Depends)
 [[ $(dpkg-deb -f "$deb" Maintainer) == *@localhost* ]] && fail "maintainer at localhost"
 
 dpkg-deb -x "$deb" "$WORK/root"
+copyright=$WORK/root/usr/share/doc/quorvel/copyright
+grep -qx 'License: GPL-3+' "$copyright" &&
+  grep -qF '/usr/share/common-licenses/GPL-3' "$copyright" ||
+  fail "the copyright file does not give GPL-3+ with Debian's copy of the licence"
 if $gui; then
   entry=$WORK/root/usr/share/applications/quorvel.desktop
   grep -qx 'Exec=quorvel' "$entry" || fail "desktop entry does not start quorvel"
@@ -101,6 +105,21 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
   [[ $(complete_words quorvel-cli --progress j) == json ]] || fail "completion of a value"
 else
   bash -n "$completion" || fail "the completion file does not parse"
+fi
+
+# Debian's hardening (dpkg-buildflags with hardening=+all, as ./test.sh builds): PIE, the
+# stack protector, fortified libc calls wherever a program makes a fortifiable one, read-only
+# relocations and immediate binding. Debian 12's flags bring no control-flow protection.
+if command -v hardening-check >/dev/null; then
+  hardened=(quorvel-cli veltra-sim)
+  $gui && hardened+=(quorvel)
+  for program in "${hardened[@]}"; do
+    hardening-check --nocfprotection "$WORK/root/usr/bin/$program" >"$WORK/hardening.log" 2>&1 ||
+      fail "$program lacks hardening (build with DEB_BUILD_MAINT_OPTIONS=hardening=+all" \
+        "dpkg-buildflags):$(grep ': no' "$WORK/hardening.log" | grep -v ignored | tr -s ' \n' ' ')"
+  done
+else
+  fail "hardening-check is not installed (tools/setup.sh installs devscripts)"
 fi
 
 if command -v lintian >/dev/null; then

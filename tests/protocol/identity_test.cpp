@@ -112,6 +112,37 @@ TEST(IdentityTest, ASilentDeviceIsAsked60TimesInAboutAMinute) {
   rig.wire.Detach(&device);
 }
 
+// Each pass waits up to 10 ms, so a time-out is noticed by the first wait that ends more
+// than a unit after the timer started; a re-sent query's timer starts when its pause ends.
+// Paces of whole 10 ms keep the waits in step with the first query.
+TEST(IdentityTest, ASilentDevicesQueriesAreATimeOutAndThePauseApart) {
+  const uint32_t noticed = (kTimeoutUnitMs / kReceiveWaitMs + 1) * kReceiveWaitMs;
+  for (uint32_t pace : {kDefaultSendPauseMs, 0u, 50u}) {
+    SCOPED_TRACE(pace);
+    WireRig rig;
+    rig.port.SetSendPauseMs(pace);
+    // Cut-short replies, inside the pause: dropped, yet they wake the session.
+    LambdaStation device([&](const FrameView& f, VirtualWire& wire) {
+      Frame r = IdentityReply(kMacA, Record(3), 79);
+      if (f.command() == CMD_IDENTIFY) wire.Transmit(r.data(), r.size(), 5);
+    });
+    rig.wire.Attach(&device);
+    ProtocolEngine engine(rig.port);
+    IdentityRecord room;
+    const uint32_t t0 = rig.clock.TickCount();
+    EXPECT_EQ(engine.ReadIdentity(kMacA.data(), &room), kResultNoAnswer);
+    const auto queries = rig.SentOf(CMD_IDENTIFY);
+    ASSERT_EQ(queries.size(), static_cast<size_t>(kRetries));
+    // The first query's timer was armed before it went out, its pause inside the unit.
+    EXPECT_EQ(queries[1].tick - queries[0].tick, noticed);
+    for (size_t i = 2; i < queries.size(); ++i) {
+      EXPECT_EQ(queries[i].tick - queries[i - 1].tick, noticed + pace) << "query " << i;
+    }
+    EXPECT_EQ(rig.clock.TickCount() - t0, noticed + (kRetries - 1) * (noticed + pace));
+    rig.wire.Detach(&device);
+  }
+}
+
 TEST(IdentityTest, FailedQueriesGiveTheirCodes) {
   struct Case {
     int okSends;  // queries that go out before the sends fail

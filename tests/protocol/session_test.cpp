@@ -194,10 +194,12 @@ TEST_F(SessionTest, CheckTimeoutResendsRestartsTheTimerAndReportsFailedResends) 
   ASSERT_EQ(rig_.SentOf(CMD_START).size(), 1u);
   EXPECT_EQ(ps.retriesLeft, kRetries - 1);
   EXPECT_GT(ps.timerStart, armed);
+  // The re-sent frame's timer runs from the end of its pause.
+  EXPECT_EQ(ps.timerStart, rig_.SentOf(CMD_START)[0].tick + kDefaultSendPauseMs);
 
   // A failed re-send leaves the timer where it was, so the caller can give up.
   const uint32_t restarted = ps.timerStart;
-  rig_.clock.Advance(991);
+  rig_.clock.Advance(kDefaultSendPauseMs + 991);
   rig_.wire.FailNextSends(1);
   EXPECT_EQ(engine_.CheckTimeout(), kTimeoutResendFailed);
   EXPECT_EQ(ps.timerStart, restarted);
