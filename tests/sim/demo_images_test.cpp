@@ -52,7 +52,10 @@ class DemoWriterTest : public ::testing::Test {
     dir_ = tmpl;
   }
   void TearDown() override {
-    (void)std::system(("chmod -R u+rwx '" + dir_ + "'; rm -rf '" + dir_ + "'").c_str());
+    // A test takes write permission away; give it back so that everything can go.
+    if (std::system(("chmod -R u+rwx '" + dir_ + "'; rm -rf '" + dir_ + "'").c_str()) != 0) {
+      ADD_FAILURE() << "cannot remove " << dir_;
+    }
   }
   std::string Read(const std::string& name) {
     std::ifstream in(dir_ + "/" + name, std::ios::binary);

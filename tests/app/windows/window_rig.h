@@ -55,7 +55,7 @@ class WorkflowRig {
   ~WorkflowRig() {
     SetModalRunner(nullptr);
     SetRunningCommand(nullptr);
-    (void)::chdir(oldCwd.c_str());
+    if (::chdir(oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldCwd;
   }
 
   // A device on the wire answering with `identity`.
