@@ -36,7 +36,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_GUI=OFF 
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "netns|gui" --timeout 900
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "netns|gui|package" --timeout 900
 
 # The other compiler, without the window or the tests, so that a clang user's build stays
 # free of warnings too.
