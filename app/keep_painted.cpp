@@ -27,7 +27,6 @@ std::function<void()> KeepWindowsPainted(EndHold* hold) {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     if (loop == nullptr) return;
     loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_TIMER);
-    if (hold) hold->Poll();
   };
 }
 
