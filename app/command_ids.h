@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "platform/i18n.h"
 #include "platform/user_prompt.h"
 
 class wxAcceleratorEntry;
@@ -32,26 +33,27 @@ constexpr int kTimerPeriodMs = 1000;
 constexpr const char* kAppName = kPromptCaption;
 constexpr char kVendorName[] = "Local AppWizard-Generated Applications";
 constexpr char kFrameTitle[] = "Veltra Quorvel 2.02";
-constexpr char kIdleText[] = "Pronto";
-constexpr char kTimePaneInitialText[] = "Time";
-constexpr char kOpenFilter[] = "Quorvel Files (*.bin)|*.bin;*.BIN|All files (*.*)|*";
+constexpr char kIdleText[] = N_("Pronto");
+constexpr char kTimePaneInitialText[] = N_("Time");
+// TRANSLATORS: descriptions and patterns alternate after each "|"; keep the patterns.
+constexpr char kOpenFilter[] = N_("Quorvel Files (*.bin)|*.bin;*.BIN|All files (*.*)|*");
 constexpr int kFileHistorySize = 3;
 
 // Menu 128.
-constexpr char kMenuFind[] = "&Trova";
-constexpr char kMenuFindDevices[] = "&Trova dispositivi... \tCtrl+T";
-constexpr char kMenuExit[] = "E&sci";
-constexpr char kMenuAbout[] = "&About";
-constexpr char kMenuAboutItem[] = "&About Quorvel2...\tCtrl+A";
+constexpr char kMenuFind[] = N_("&Trova");
+constexpr char kMenuFindDevices[] = N_("&Trova dispositivi... \tCtrl+T");
+constexpr char kMenuExit[] = N_("E&sci");
+constexpr char kMenuAbout[] = N_("&About");
+constexpr char kMenuAboutItem[] = N_("&About Quorvel2...\tCtrl+A");
 
 // Status prompts and tooltips (string table).
-constexpr char kPromptFindDevices[] = "Trova dispositivi in rete";
-constexpr char kTipFindDevices[] = "Trova dispositivi...";
-constexpr char kPromptExit[] = "Esci dal programma";
-constexpr char kTipExit[] = "Esci";
-constexpr char kPromptAbout[] = "Visualizza le informazioni sul programma e la versione";
-constexpr char kPromptNew[] = "Crea un nuovo documento";
-constexpr char kPromptOpen[] = "Seleziona file BIN per l'aggiornamento";
+constexpr char kPromptFindDevices[] = N_("Trova dispositivi in rete");
+constexpr char kTipFindDevices[] = N_("Trova dispositivi...");
+constexpr char kPromptExit[] = N_("Esci dal programma");
+constexpr char kTipExit[] = N_("Esci");
+constexpr char kPromptAbout[] = N_("Visualizza le informazioni sul programma e la versione");
+constexpr char kPromptNew[] = N_("Crea un nuovo documento");
+constexpr char kPromptOpen[] = N_("Seleziona file BIN per l'aggiornamento");
 
 struct AccelSpec {
   int flags;  // wxACCEL_*

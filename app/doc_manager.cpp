@@ -1,6 +1,7 @@
 #include "app/doc_manager.h"
 
 #include "app/command_ids.h"
+#include "app/translation.h"
 #include "app/upgrade_doc.h"
 #include "app/upgrade_view.h"
 #include "platform/user_prompt.h"
@@ -24,7 +25,7 @@ wxDocument* CUpgradeDocManager::CreateDocument(const wxString& path, long flags)
   } else if (!(flags & wxDOC_NEW)) {
     wxString chosen = path;
     if (chosen.empty()) {
-      std::optional<std::string> file = UserPrompt::Current().FileOpen(kOpenFilter);
+      std::optional<std::string> file = UserPrompt::Current().FileOpen(Tx(kOpenFilter));
       if (!file) return nullptr;
       chosen = wxString::FromUTF8(*file);
     }

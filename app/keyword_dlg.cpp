@@ -3,6 +3,7 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/translation.h"
 #include "image/keyword.h"
 #include "platform/user_prompt.h"
 
@@ -29,7 +30,7 @@ void CKeyWordDlg::OnOK(wxCommandEvent&) {
   std::string word =
       text.length() == bytes.length() ? std::string(bytes.data(), bytes.length()) : std::string();
   if (word.size() != kKeywordSize || StoreKeyword(".", word) == KeywordStore::kBadLength) {
-    UserPrompt::Current().MessageBox(kKeywordLengthMessage);
+    UserPrompt::Current().MessageBox(Tx(kKeywordLengthMessage));
     return;
   }
   SetReturnCode(wxID_OK);

@@ -12,6 +12,7 @@
 #include "app/command_ids.h"
 #include "app/modal_run.h"
 #include "app/resources.h"
+#include "app/translation.h"
 
 namespace qv {
 namespace {
@@ -69,14 +70,14 @@ CMainFrame::~CMainFrame() {
 
 bool CMainFrame::BuildMenu() {
   auto* find = new wxMenu;
-  find->Append(kIdFindDevices, kMenuFindDevices, kPromptFindDevices);
+  find->Append(kIdFindDevices, TxWx(kMenuFindDevices), TxWx(kPromptFindDevices));
   find->AppendSeparator();
-  find->Append(wxID_EXIT, kMenuExit, kPromptExit);
+  find->Append(wxID_EXIT, TxWx(kMenuExit), TxWx(kPromptExit));
   auto* about = new wxMenu;
-  about->Append(wxID_ABOUT, kMenuAboutItem, kPromptAbout);
+  about->Append(wxID_ABOUT, TxWx(kMenuAboutItem), TxWx(kPromptAbout));
   auto* bar = new wxMenuBar;
-  bar->Append(find, kMenuFind);
-  bar->Append(about, kMenuAbout);
+  bar->Append(find, TxWx(kMenuFind));
+  bar->Append(about, TxWx(kMenuAbout));
   SetMenuBar(bar);
   return true;
 }
@@ -87,14 +88,14 @@ bool CMainFrame::BuildToolBar() {
   wxBitmap strip = LoadPicture("toolbar_128.png");
   if (!strip.IsOk() || strip.GetWidth() < 2 * kButtonSize) return false;
   m_toolBar->SetToolBitmapSize(wxSize(kButtonSize, kButtonSize));
-  m_toolBar->AddTool(kIdFindDevices, kTipFindDevices,
-                     strip.GetSubBitmap(wxRect(0, 0, kButtonSize, kButtonSize)), kTipFindDevices,
-                     wxITEM_NORMAL);
-  m_toolBar->SetToolLongHelp(kIdFindDevices, kPromptFindDevices);
-  m_toolBar->AddTool(wxID_EXIT, kTipExit,
-                     strip.GetSubBitmap(wxRect(kButtonSize, 0, kButtonSize, kButtonSize)), kTipExit,
-                     wxITEM_NORMAL);
-  m_toolBar->SetToolLongHelp(wxID_EXIT, kPromptExit);
+  m_toolBar->AddTool(kIdFindDevices, TxWx(kTipFindDevices),
+                     strip.GetSubBitmap(wxRect(0, 0, kButtonSize, kButtonSize)),
+                     TxWx(kTipFindDevices), wxITEM_NORMAL);
+  m_toolBar->SetToolLongHelp(kIdFindDevices, TxWx(kPromptFindDevices));
+  m_toolBar->AddTool(wxID_EXIT, TxWx(kTipExit),
+                     strip.GetSubBitmap(wxRect(kButtonSize, 0, kButtonSize, kButtonSize)),
+                     TxWx(kTipExit), wxITEM_NORMAL);
+  m_toolBar->SetToolLongHelp(wxID_EXIT, TxWx(kPromptExit));
   if (!m_toolBar->Realize()) return false;
   // The fly-by prompt in the status bar, as a frame's own toolbar gives it.
   m_toolBar->Bind(wxEVT_MOTION, &CMainFrame::OnToolMotion, this);
@@ -116,8 +117,8 @@ bool CMainFrame::BuildStatusBar() {
   m_statusBar = CreateStatusBar(2);
   if (!m_statusBar) return false;
   SetStatusBarPane(0);
-  SetStatusText(kIdleText, 0);
-  SetStatusText(kTimePaneInitialText, m_timePane);
+  SetStatusText(TxWx(kIdleText), 0);
+  SetStatusText(TxWx(kTimePaneInitialText), m_timePane);
   return true;
 }
 

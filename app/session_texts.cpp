@@ -1,63 +1,76 @@
 #include "app/session_texts.h"
 
+#include "app/translation.h"
+#include "platform/i18n.h"
 #include "workflow/messages.h"
 
 namespace qv {
 
 std::string QuitHeldLine(const std::string& device) {
-  return "Scrittura di " + device +
-         " in corso: il programma si chiuder\u00e0 al termine dell'aggiornamento.";
+  return FillIn(Tx("Scrittura di %s in corso: il programma si chiuder\u00e0 al termine "
+                   "dell'aggiornamento."),
+                {device});
 }
 
 std::string CloseHeldLine(const std::string& device) {
-  return "Scrittura di " + device +
-         " in corso: la finestra si chiuder\u00e0 al termine dell'aggiornamento.";
+  return FillIn(Tx("Scrittura di %s in corso: la finestra si chiuder\u00e0 al termine "
+                   "dell'aggiornamento."),
+                {device});
 }
 
 std::string LinkDownLine(const std::string& iface) {
-  return "Collegamento assente su " + iface + ": l'aggiornamento attende che ritorni.";
+  return FillIn(Tx("Collegamento assente su %s: l'aggiornamento attende che ritorni."), {iface});
 }
 
 std::string ReadingVersionText(const std::string& device) {
-  return "Lettura della versione di " + device + "...";
+  return FillIn(Tx("Lettura della versione di %s..."), {device});
 }
 
 std::string SignalNoticeLine(const std::string& device, bool writing) {
   if (writing) {
-    return "quorvel: " + device +
-           " is being written; the program will close when the upgrade ends (two more "
-           "signals within 5 s abandon it)\n";
+    return "quorvel: " +
+           FillIn(Tx("%s is being written; the program will close when the upgrade ends (two "
+                     "more signals within 5 s abandon it)"),
+                  {device}) +
+           "\n";
   }
-  return "quorvel: the program will close when the exchange with the devices ends (two more "
-         "signals within 5 s end it at once)\n";
+  return "quorvel: " +
+         Tx("the program will close when the exchange with the devices ends (two more signals "
+            "within 5 s end it at once)") +
+         "\n";
 }
 
 std::string SignalAbandonLine(const std::string& device, bool writing) {
   if (writing) {
-    return "quorvel: upgrade abandoned; " + device +
-           " is left half-written and must be upgraded again\n";
+    return "quorvel: " +
+           FillIn(Tx("upgrade abandoned; %s is left half-written and must be upgraded again"),
+                  {device}) +
+           "\n";
   }
-  return "quorvel: ended at once; no device was being written\n";
+  return "quorvel: " + Tx("ended at once; no device was being written") + "\n";
 }
 
 ReadBackBox JudgeReadBackBox(const std::string& device, const std::string& before,
                              const std::string& image, const std::optional<std::string>& after) {
   ReadBackBox box;
   if (!after) {
-    box.text = std::string(kMsgUpgradeSucceeded) + "\n" + device +
-               " non ha risposto dopo il riavvio: la nuova versione " + image +
-               " non \u00e8 confermata.";
+    box.text = Tx(kMsgUpgradeSucceeded) + "\n" +
+               FillIn(Tx("%s non ha risposto dopo il riavvio: la nuova versione %s non \u00e8 "
+                         "confermata."),
+                      {device, image});
     box.icon = PromptIcon::kExclamation;
     return box;
   }
   const std::string line = device + ": " + before + " -> " + *after;
   if (*after == image) {
-    box.text = std::string(kMsgUpgradeSucceeded) + "\n" + line;
+    box.text = Tx(kMsgUpgradeSucceeded) + "\n" + line;
     box.confirmed = true;
     return box;
   }
-  box.text = "Attenzione: dopo il riavvio " + device + " esegue la versione " + *after +
-             ", non la " + image + " dell'immagine.\n" + line;
+  box.text = FillIn(Tx("Attenzione: dopo il riavvio %s esegue la versione %s, non la %s "
+                       "dell'immagine."),
+                    {device, *after, image}) +
+             "\n" + line;
   box.icon = PromptIcon::kExclamation;
   return box;
 }

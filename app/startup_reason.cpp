@@ -1,5 +1,8 @@
 #include "app/startup_reason.h"
 
+#include "app/translation.h"
+#include "platform/i18n.h"
+
 namespace qv {
 namespace {
 
@@ -7,25 +10,26 @@ namespace {
 std::string ReasonText(const StartupOutcome& outcome, const std::string& binaryPath) {
   switch (BindFailureReason(outcome.code, outcome.driverError)) {
     case BindReason::kNoAdapter:
-      return "Motivo: nessuna scheda Ethernet trovata su questo PC (l'elenco delle interfacce "
-             "Ethernet \u00e8 vuoto).";
+      return Tx(
+          "Motivo: nessuna scheda Ethernet trovata su questo PC (l'elenco delle "
+          "interfacce Ethernet \u00e8 vuoto).");
     case BindReason::kPermission: {
       const std::string adapter = outcome.interfaceName.empty() ? "" : " " + outcome.interfaceName;
       // Each command alone on its line, indented as the explanation's continuations, so that
       // the box does not break it between words and it can be copied whole.
-      return "Motivo: manca il permesso di aprire la scheda di rete" + adapter +
-             ".\n"
-             "Per concederlo al programma:\n"
-             "    sudo setcap cap_net_raw,cap_net_admin=eip " +
-             binaryPath +
-             "\n"
-             "oppure, dove il pacchetto \u00e8 installato, entrare nel gruppo quorvel e accedere "
-             "di nuovo:\n"
-             "    sudo adduser UTENTE quorvel";
+      return FillIn(Tx("Motivo: manca il permesso di aprire la scheda di rete%s.\n"
+                       "Per concederlo al programma:\n"
+                       "    %s\n"
+                       "oppure, dove il pacchetto \u00e8 installato, entrare nel gruppo quorvel "
+                       "e accedere di nuovo:\n"
+                       "    %s"),
+                    {adapter, "sudo setcap cap_net_raw,cap_net_admin=eip " + binaryPath,
+                     // TRANSLATORS: the word that stands for the user's login name.
+                     "sudo adduser " + Tx("UTENTE") + " quorvel"});
     }
     case BindReason::kDriver:
       // The driver's text already begins with the interface's name.
-      return "Motivo: " + outcome.driverError;
+      return FillIn(Tx("Motivo: %s"), {outcome.driverError});
     case BindReason::kNone:
       break;
   }
@@ -37,9 +41,13 @@ std::string ReasonText(const StartupOutcome& outcome, const std::string& binaryP
 std::optional<std::string> StartupBoxText(const StartupOutcome& outcome,
                                           const std::string& binaryPath) {
   if (!outcome.message) return std::nullopt;
+  // The message in the user's language: the open failure's two pieces each on their own.
+  const std::string message = outcome.code == kBindOpenFailed
+                                  ? Tx(kMsgOpenFailedHead) + Tx(kMsgOpenFailedExplanation)
+                                  : Tx(outcome.message->c_str());
   const std::string reason = ReasonText(outcome, binaryPath);
-  if (reason.empty()) return outcome.message;
-  return *outcome.message + "\n\n" + reason;
+  if (reason.empty()) return message;
+  return message + "\n\n" + reason;
 }
 
 }  // namespace qv

@@ -3,7 +3,6 @@
 #include <wx/cmdline.h>
 #include <wx/config.h>
 
-#include <clocale>
 #include <iostream>
 
 #include "app/command_ids.h"
@@ -11,8 +10,10 @@
 #include "app/main_frame.h"
 #include "app/resources.h"
 #include "app/shell.h"
+#include "app/translation.h"
 #include "app/upgrade_view.h"
 #include "app/wx_user_prompt.h"
+#include "platform/i18n.h"
 #include "platform/packet_driver_pcap.h"
 #include "platform/registry.h"
 #include "sim/demo_setup.h"
@@ -23,8 +24,8 @@ CUpgradeApp::CUpgradeApp() = default;
 CUpgradeApp::~CUpgradeApp() = default;
 
 bool CUpgradeApp::OnInit() {
-  // The user's locale decides the clock's format.
-  std::setlocale(LC_ALL, "");
+  // The user's locale decides the clock's format and the windows' language.
+  StartAppTranslations(CatalogueDirNearProgram());
   SetVendorName(kVendorName);
   SetAppName(kAppName);
   SetAppDisplayName(kAppName);

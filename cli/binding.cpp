@@ -34,8 +34,8 @@ void ReportBindFailure(const Invocation& inv, PacketPort& port, int code,
     ToolFailure(inv, PermissionMessage(iface, RunningBinaryPath(kToolName)), kExitNoAdapter);
     return;
   }
-  Failure(inv, kExitNoAdapter, StartupMessage(code).value_or(""),
-          driverText.empty() ? "" : iface + ": " + driverText);
+  Failure(inv, kExitNoAdapter, StartupText(code),
+          driverText.empty() ? Text{} : Verbatim(iface + ": " + driverText));
 }
 
 }  // namespace
@@ -49,10 +49,11 @@ Binding::~Binding() {
   PacketDriver::Install(nullptr);
 }
 
-std::string PermissionMessage(const std::string& adapter, const std::string& binaryPath) {
-  return "no permission to open the adapter " + adapter +
-         "; grant it with: sudo setcap cap_net_raw,cap_net_admin=eip " + binaryPath +
-         " (or join the group quorvel where the package is installed)";
+Text PermissionMessage(const std::string& adapter, const std::string& binaryPath) {
+  return Tr(
+      "no permission to open the adapter %s; grant it with: %s (or join the group quorvel "
+      "where the package is installed)",
+      {adapter, "sudo setcap cap_net_raw,cap_net_admin=eip " + binaryPath});
 }
 
 std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {
@@ -72,12 +73,14 @@ std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {
     } else {
       AdapterList adapters;
       if (const int code = ListHostAdapters(adapters); code != 0) {
-        Failure(inv, kExitNoAdapter, StartupMessage(code).value_or(""), "no adapter found");
+        Failure(inv, kExitNoAdapter, StartupText(code), Tr("no adapter found"));
         return nullptr;
       }
       if (adapters.m_count > 1) {
+        const unsigned long n = static_cast<unsigned long>(adapters.m_count);
         status = ToolFailure(
-            inv, std::to_string(adapters.m_count) + " adapters found; choose one with -i NAME:");
+            inv, TrN("%s adapter found; choose one with -i NAME:",
+                     "%s adapters found; choose one with -i NAME:", n, {std::to_string(n)}));
         PrintAdapterList(adapters, inv.err);
         return nullptr;
       }

@@ -47,6 +47,6 @@ std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status);
 
 // The one line for a refused open (without the tool's name): it names the adapter and gives
 // the command that grants the permission to the binary at `binaryPath`.
-std::string PermissionMessage(const std::string& adapter, const std::string& binaryPath);
+Text PermissionMessage(const std::string& adapter, const std::string& binaryPath);
 
 }  // namespace qv::cli

@@ -11,6 +11,7 @@
 #include "image/image_header.h"
 #include "image/image_info.h"
 #include "image/keyword.h"
+#include "net/adapter_enum.h"
 
 namespace qv::cli {
 
@@ -26,24 +27,38 @@ void WriteLines(std::ostream& out, const std::string& text) {
   }
 }
 
-int Failure(const Invocation& inv, int status, const std::string& message,
-            const std::string& reason) {
-  if (!message.empty()) WriteLines(inv.err, message);
-  if (!reason.empty()) WriteLines(inv.err, std::string(kToolName) + ": " + reason);
+int Failure(const Invocation& inv, int status, const Text& message, const Text& reason) {
+  if (!message.empty()) WriteLines(inv.err, message.shown);
+  if (!reason.empty()) WriteLines(inv.err, ToolLine(reason).shown);
   if (inv.options.json && !inv.record.documentWritten) {
-    WriteDocument(inv, ErrorJson(message.empty() ? reason : message,
-                                 reason.empty() ? message : reason, status));
+    WriteDocument(inv, ErrorJson(message.empty() ? reason.c : message.c,
+                                 reason.empty() ? message.c : reason.c, status));
   }
   return status;
 }
 
-int ToolFailure(const Invocation& inv, const std::string& reason, int status) {
-  return Failure(inv, status, "", reason);
+int ToolFailure(const Invocation& inv, const Text& reason, int status) {
+  return Failure(inv, status, {}, reason);
 }
 
-int UsageError(const Invocation& inv, const Command& command, const std::string& message) {
-  return ToolFailure(inv, std::string(command.name) + ": " + message + " (see " + kToolName + " " +
-                              command.name + " --help)");
+int UsageError(const Invocation& inv, const Command& command, const Text& message) {
+  const std::string help = std::string(kToolName) + " " + command.name + " --help";
+  return ToolFailure(inv, Prefixed(command.name, Tr("%s (see %s)", {message, help})));
+}
+
+Text StartupText(int code) {
+  const std::optional<std::string> message = StartupMessage(code);
+  if (!message) return {};
+  if (code == kBindOpenFailed) {
+    // Two pieces, each its own text in the catalogue.
+    return {*message, std::string(_(kMsgOpenFailedHead)) + _(kMsgOpenFailedExplanation)};
+  }
+  return Tr(message->c_str());
+}
+
+Text SystemErrorText(int error) {
+  const char* c = ::strerrordesc_np(error);
+  return {c ? c : std::strerror(error), std::strerror(error)};
 }
 
 void WriteDocument(const Invocation& inv, const Json& doc) {
@@ -51,36 +66,37 @@ void WriteDocument(const Invocation& inv, const Json& doc) {
   inv.record.documentWritten = true;
 }
 
-bool ReadImageFile(const std::string& path, IdentityRecord& out, std::string& reason) {
+bool ReadImageFile(const std::string& path, IdentityRecord& out, Text& reason) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    reason = path + ": " + std::strerror(errno);
+    reason = Prefixed(path, SystemErrorText(errno));
     return false;
   }
   if (S_ISDIR(st.st_mode)) {
-    reason = path + ": " + std::strerror(EISDIR);
+    reason = Prefixed(path, SystemErrorText(EISDIR));
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
-    reason = path + ": not a regular file";
+    reason = Prefixed(path, Tr("not a regular file"));
     return false;
   }
   // The header search reports only that the open failed; the system's reason comes from an
   // open of our own.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
-    reason = path + ": " + std::strerror(errno);
+    reason = Prefixed(path, SystemErrorText(errno));
     return false;
   }
   ::close(fd);
   IdentityRecord rec;
   const int rc = LocateImageHeader(path, rec);
   if (rc == kHeaderOpenFailed) {
-    reason = path + ": cannot be opened";
+    reason = Prefixed(path, Tr("cannot be opened"));
     return false;
   }
   if (rc != kHeaderFound) {
-    reason = path + ": no image header (key word " + KeywordText(ConfiguredKeyword()) + ")";
+    reason =
+        Prefixed(path, Tr("no image header (key word %s)", {KeywordText(ConfiguredKeyword())}));
     return false;
   }
   out = rec;

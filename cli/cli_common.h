@@ -10,6 +10,7 @@
 
 #include "cli/command.h"
 #include "cli/json.h"
+#include "cli/text.h"
 #include "image/identity_record.h"
 
 namespace qv::cli {
@@ -26,16 +27,19 @@ constexpr char kToolVersion[] = "2.02";
 void WriteLines(std::ostream& out, const std::string& text);
 
 // A failure: writes `message` (the text the user knows, any number of lines) and, when
-// `reason` is not empty, the line "quorvel-cli: REASON" on inv.err; with --json and no
-// document written yet, writes ErrorJson on inv.out. Returns `status`.
-int Failure(const Invocation& inv, int status, const std::string& message,
-            const std::string& reason = "");
+// `reason` is not empty, the line "quorvel-cli: REASON" on inv.err, both as shown; with
+// --json and no document written yet, writes ErrorJson of them as written on inv.out.
+// Returns `status`.
+int Failure(const Invocation& inv, int status, const Text& message, const Text& reason = {});
 // A failure of the tool's own, one line "quorvel-cli: REASON", status kExitBadInput unless
 // given.
-int ToolFailure(const Invocation& inv, const std::string& reason, int status = kExitBadInput);
+int ToolFailure(const Invocation& inv, const Text& reason, int status = kExitBadInput);
 // A usage error of `command`: "quorvel-cli CMD: message (see quorvel-cli CMD --help)",
 // status kExitBadInput.
-int UsageError(const Invocation& inv, const Command& command, const std::string& message);
+int UsageError(const Invocation& inv, const Command& command, const Text& message);
+
+// The start-up message of the binding's result `code`, empty for none.
+Text StartupText(int code);
 
 // Writes `doc` as one line on inv.out and marks the run's document as written.
 void WriteDocument(const Invocation& inv, const Json& doc);
@@ -45,7 +49,11 @@ void WriteDocument(const Invocation& inv, const Json& doc);
 // system's text for a path that is missing, unreadable or a directory, "not a regular file"
 // for a device or a FIFO (never opened, so nothing blocks), "no image header (key word
 // WORD)" for a file that holds none. Nothing is written to `out` then.
-bool ReadImageFile(const std::string& path, IdentityRecord& out, std::string& reason);
+bool ReadImageFile(const std::string& path, IdentityRecord& out, Text& reason);
+
+// The system's text for `error`: as the C library writes it in the C locale, and as it
+// writes it in the user's.
+Text SystemErrorText(int error);
 
 // The thirteen information lines in sorted order (Board Code first, Version last), without
 // their line ends. With a date the Version line carries it behind two blanks, as the image

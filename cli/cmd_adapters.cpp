@@ -13,20 +13,20 @@ namespace {
 int RunAdapters(const Invocation& inv);
 
 const Command kAdapters{
-    "adapters", "adapters", "list the adapters: index, description, interface",
-    "Lists the Ethernet adapters found, one a line: index, description and the interface\n"
-    "name that -i takes, separated by tabs. None is opened. With --demo: the virtual wire\n"
-    "alone. No adapter: \"No LAN Card Detected !\", status 3. With --json: index,\n"
-    "description and name of each.\n",
+    "adapters", "adapters", N_("list the adapters: index, description, interface"),
+    N_("Lists the Ethernet adapters found, one a line: index, description and the interface\n"
+       "name that -i takes, separated by tabs. None is opened. With --demo: the virtual wire\n"
+       "alone. No adapter: \"No LAN Card Detected !\", status 3. With --json: index,\n"
+       "description and name of each.\n"),
     RunAdapters};
 
 int RunAdapters(const Invocation& inv) {
-  if (!inv.args.empty()) return UsageError(inv, kAdapters, "takes no arguments");
+  if (!inv.args.empty()) return UsageError(inv, kAdapters, Tr("takes no arguments"));
   AdapterList list;
   if (inv.options.demo) {
     list = DemoAdapterList();
   } else if (const int code = ListHostAdapters(list); code != 0) {
-    return Failure(inv, kExitNoAdapter, StartupMessage(code).value_or(""), "no adapter found");
+    return Failure(inv, kExitNoAdapter, StartupText(code), Tr("no adapter found"));
   }
   if (inv.options.json) {
     std::vector<AdapterJsonEntry> entries;

@@ -12,17 +12,17 @@ namespace {
 int RunKeyword(const Invocation& inv);
 
 const Command kKeyword{
-    "keyword", "keyword [WORD]", "print the key word in force, or set it",
-    "Images are recognised by a key word of seven characters written before and after\n"
-    "their header. Without WORD prints the key word in force: the one in the key word file\n"
-    "(\"Version.txt\" in any case) of the working directory, or the default when there is\n"
-    "none. With WORD, which must be exactly seven characters, makes it the key word and\n"
-    "stores exactly those seven bytes in the key word file (created as \"version.txt\" when\n"
-    "none exists). Put \"--\" before a WORD that begins with \"-\".\n",
+    "keyword", "keyword [WORD]", N_("print the key word in force, or set it"),
+    N_("Images are recognised by a key word of seven characters written before and after\n"
+       "their header. Without WORD prints the key word in force: the one in the key word file\n"
+       "(\"Version.txt\" in any case) of the working directory, or the default when there is\n"
+       "none. With WORD, which must be exactly seven characters, makes it the key word and\n"
+       "stores exactly those seven bytes in the key word file (created as \"version.txt\" when\n"
+       "none exists). Put \"--\" before a WORD that begins with \"-\".\n"),
     RunKeyword};
 
 int RunKeyword(const Invocation& inv) {
-  if (inv.args.size() > 1) return UsageError(inv, kKeyword, "expected at most one WORD");
+  if (inv.args.size() > 1) return UsageError(inv, kKeyword, Tr("expected at most one WORD"));
   if (inv.args.empty()) {
     const std::string word = KeywordText(ConfiguredKeyword());
     if (inv.options.json) {
@@ -34,9 +34,9 @@ int RunKeyword(const Invocation& inv) {
   }
   switch (StoreKeyword(".", inv.args[0])) {
     case KeywordStore::kBadLength:
-      return Failure(inv, kExitBadInput, kKeywordLengthMessage);
+      return Failure(inv, kExitBadInput, Tr(kKeywordLengthMessage));
     case KeywordStore::kWriteFailed:
-      return ToolFailure(inv, "keyword: cannot write the key word file");
+      return ToolFailure(inv, Prefixed("keyword", Tr("cannot write the key word file")));
     case KeywordStore::kStored:
       break;
   }

@@ -21,15 +21,15 @@ namespace {
 int RunList(const Invocation& inv);
 
 const Command kList{
-    "list", "list [--long]", "search the wire; one device a line, sorted",
-    "Searches the wire for devices under the type field 0x0000 and, when nobody answers,\n"
-    "under 0x8888 (six seconds each, counted down on standard error) and prints the\n"
-    "device names found, one a line, sorted. With --long (-l) one line per device, fields\n"
-    "separated by tabs: name, MAC address, model (the identity's idText), version, and\n"
-    "when the folder holds images the one the catalogue walk chooses (\"None\" when none\n"
-    "suits); one identity read per device. With --json: the devices with their name, MAC\n"
-    "address and the type field they answered under, and with --long the other fields.\n"
-    "\"Broadcast Error !\" and status 1 when a broadcast cannot be sent.\n",
+    "list", "list [--long]", N_("search the wire; one device a line, sorted"),
+    N_("Searches the wire for devices under the type field 0x0000 and, when nobody answers,\n"
+       "under 0x8888 (six seconds each, counted down on standard error) and prints the\n"
+       "device names found, one a line, sorted. With --long (-l) one line per device, fields\n"
+       "separated by tabs: name, MAC address, model (the identity's idText), version, and\n"
+       "when the folder holds images the one the catalogue walk chooses (\"None\" when none\n"
+       "suits); one identity read per device. With --json: the devices with their name, MAC\n"
+       "address and the type field they answered under, and with --long the other fields.\n"
+       "\"Broadcast Error !\" and status 1 when a broadcast cannot be sent.\n"),
     RunList};
 
 // The --long fields of one device; a device that gives no identity keeps empty ones.
@@ -57,7 +57,7 @@ void PrintDeviceLine(std::ostream& out, const DeviceLine& d) {
 }
 
 int RunList(const Invocation& inv) {
-  if (!inv.args.empty()) return UsageError(inv, kList, "takes no arguments");
+  if (!inv.args.empty()) return UsageError(inv, kList, Tr("takes no arguments"));
   int status = kExitOk;
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
@@ -81,7 +81,8 @@ int RunList(const Invocation& inv) {
   } else {
     PrintLines(inv.out, names);
   }
-  if (names.empty()) inv.err << kToolName << ": list: no device answered\n";
+  if (names.empty())
+    WriteLines(inv.err, ToolLine(Prefixed("list", Tr("no device answered"))).shown);
   return kExitOk;
 }
 

@@ -16,19 +16,19 @@ namespace {
 int RunMatch(const Invocation& inv);
 
 const Command kMatch{
-    "match", "match DEVICE", "the image the walk chooses for DEVICE, or None",
-    "Rewrites the catalogue \"Bin.id\" (the list of the \"*.bin\" files of the working\n"
-    "directory), searches the wire, reads DEVICE's identity and walks the catalogue to the\n"
-    "first image that suits it. Prints three lines: the file name, the device's version and\n"
-    "the image's version; or the device's version and \"None\" (status 1) when no image\n"
-    "suits. With --json: device, deviceVersion, file (null for none) and imageVersion.\n",
+    "match", "match DEVICE", N_("the image the walk chooses for DEVICE, or None"),
+    N_("Rewrites the catalogue \"Bin.id\" (the list of the \"*.bin\" files of the working\n"
+       "directory), searches the wire, reads DEVICE's identity and walks the catalogue to the\n"
+       "first image that suits it. Prints three lines: the file name, the device's version and\n"
+       "the image's version; or the device's version and \"None\" (status 1) when no image\n"
+       "suits. With --json: device, deviceVersion, file (null for none) and imageVersion.\n"),
     RunMatch};
 
 int RunMatch(const Invocation& inv) {
-  if (inv.args.size() != 1) return UsageError(inv, kMatch, "expected one DEVICE");
+  if (inv.args.size() != 1) return UsageError(inv, kMatch, Tr("expected one DEVICE"));
   const std::optional<std::string> device = ParseDevice(inv.args[0]);
   if (!device) {
-    return UsageError(inv, kMatch, "'" + inv.args[0] + "' is not a device name or MAC address");
+    return UsageError(inv, kMatch, Tr("'%s' is not a device name or MAC address", {inv.args[0]}));
   }
   int status = kExitOk;
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);

@@ -72,7 +72,9 @@ int SearchDevices(const Invocation& inv, StatusLine& line, PacketPort& port,
                   std::vector<std::string>& names) {
   TargetDevice device(port);
   const int n = Waiting(inv, line, SearchCountdownText, [&] { return device.ListDevices(names); });
-  if (n < 0) Failure(inv, kExitDeviceFailed, kMsgBroadcastError, "the search could not broadcast");
+  if (n < 0) {
+    Failure(inv, kExitDeviceFailed, Tr(kMsgBroadcastError), Tr("the search could not broadcast"));
+  }
   return n;
 }
 
@@ -109,16 +111,16 @@ bool TryReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::s
 bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::string& name,
                         IdentityRecord& out) {
   if (TryReadDeviceIdentity(inv, port, name, out)) return true;
-  Failure(inv, kExitDeviceFailed, kMsgAccessTargetError, NoIdentityText(name));
+  Failure(inv, kExitDeviceFailed, Tr(kMsgAccessTargetError), NoIdentityText(name));
   return false;
 }
 
-std::string NoIdentityText(const std::string& device) {
-  return device + " did not answer the identity query";
+Text NoIdentityText(const std::string& device) {
+  return Tr("%s did not answer the identity query", {device});
 }
 
-std::string NotInSearchText(const std::string& device) {
-  return device + " did not answer the search";
+Text NotInSearchText(const std::string& device) {
+  return Tr("%s did not answer the search", {device});
 }
 
 }  // namespace qv::cli

@@ -51,7 +51,7 @@ bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::stri
 
 // The reasons beside "Access Target Error!": "DEVICE did not answer the identity query",
 // "DEVICE did not answer the search".
-std::string NoIdentityText(const std::string& device);
-std::string NotInSearchText(const std::string& device);
+Text NoIdentityText(const std::string& device);
+Text NotInSearchText(const std::string& device);
 
 }  // namespace qv::cli

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/progress.h"
+#include "cli/text.h"
 
 namespace qv::cli {
 
@@ -48,7 +49,7 @@ std::string FleetProgress::LineText(size_t i) const {
   if (!l.final_.empty()) return name + "  " + l.final_;
   const int percent = l.figure_.percent;
   std::string text = name + "  " + ProgressBar(percent, 20) + " " + std::to_string(percent) + " %";
-  if (!l.figure_.label.empty()) text += "  " + l.figure_.label;
+  if (!l.figure_.label.empty()) text += std::string("  ") + _(l.figure_.label.c_str());
   return text;
 }
 

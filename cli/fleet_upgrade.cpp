@@ -50,7 +50,7 @@ class SessionDisplays {
   void Finish(size_t k, const UpgradeUnit& u) {
     const bool done = u.outcome == UpgradeOutcome::kDone;
     displays_[k]->Finish(done);
-    if (board_) board_->Finish(k, done ? "done" : MessageOrReason(u.end));
+    if (board_) board_->Finish(k, done ? Tr("done").shown : MessageOrReason(u.end).shown);
   }
 
  private:
@@ -93,17 +93,17 @@ std::string Names(const std::vector<UpgradeUnit*>& going) {
 UnitEnd SessionEnd(UpgradeOutcome outcome, const std::string& file) {
   switch (outcome) {
     case UpgradeOutcome::kDone:
-      return {kExitOk, kMsgUpgradeSucceeded, ""};
+      return {kExitOk, Tr(kMsgUpgradeSucceeded), {}};
     case UpgradeOutcome::kStartFailed: {
-      std::string reason;
+      Text reason;
       IdentityRecord ignored;
-      if (ReadImageFile(file, ignored, reason)) reason = file + ": cannot be opened";
-      return {kExitBadInput, kMsgFileAccessError, reason};
+      if (ReadImageFile(file, ignored, reason)) reason = Prefixed(file, Tr("cannot be opened"));
+      return {kExitBadInput, Tr(kMsgFileAccessError), reason};
     }
     case UpgradeOutcome::kStartNotSent:
-      return {kExitDeviceFailed, "", "upgrade: the start frame could not be sent"};
+      return {kExitDeviceFailed, {}, Prefixed("upgrade", Tr("the start frame could not be sent"))};
     default:
-      return {kExitDeviceFailed, OutcomeMessage(outcome), ""};
+      return {kExitDeviceFailed, Tr(OutcomeMessage(outcome)), {}};
   }
 }
 

@@ -8,13 +8,17 @@
 namespace qv::cli {
 
 std::string LinkDownText(const std::string& iface, const std::string& reason) {
-  std::string text = std::string(kToolName) + ": the link is down on " + iface;
-  if (!reason.empty()) text += " (" + reason + ")";
-  return text + "; the upgrade waits for it to come back";
+  const std::string down =
+      reason.empty()
+          ? FillIn(_("the link is down on %s; the upgrade waits for it to come back"), {iface})
+          : FillIn(_("the link is down on %s (%s); the upgrade waits for it to come back"),
+                   {iface, reason});
+  return std::string(kToolName) + ": " + down;
 }
 
 std::string LinkBackText(const std::string& iface) {
-  return std::string(kToolName) + ": the link is back on " + iface + "; the upgrade goes on";
+  return std::string(kToolName) + ": " +
+         FillIn(_("the link is back on %s; the upgrade goes on"), {iface});
 }
 
 LinkNotices::LinkNotices(PacketPort& port, std::ostream& err) : port_(port) {

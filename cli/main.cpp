@@ -49,60 +49,66 @@ const char* ForeignOption(const Entry& entry, unsigned given) {
 }
 
 void PrintToolHelp(std::ostream& out) {
-  out << "Usage: " << kToolName << " [OPTION]... COMMAND [ARG]...\n"
-      << "Finds Veltra devices on this PC's Ethernet segment, reads their identity and\n"
-         "upgrades their firmware with the images (*.bin) of the working directory.\n"
-         "\nCommands:\n";
+  out << FillIn(_("Usage: %s [OPTION]... COMMAND [ARG]...\n"), {kToolName})
+      << _("Finds Veltra devices on this PC's Ethernet segment, reads their identity and\n"
+           "upgrades their firmware with the images (*.bin) of the working directory.\n")
+      << '\n'
+      << _("Commands:\n");
   for (const Entry& e : kCommands) {
     const Command& c = e.command();
     std::string usage = c.usage;
-    out << "  " << usage << std::string(usage.size() < 24 ? 24 - usage.size() : 2, ' ') << c.summary
-        << '\n';
+    out << "  " << usage << std::string(usage.size() < 24 ? 24 - usage.size() : 2, ' ')
+        << _(c.summary) << '\n';
   }
-  out << "\nDEVICE is a name as list prints it (ZK000001, or twelve hex digits) or a MAC\n"
-         "address (0a:4d:71:00:00:01, 0A-4D-71-00-00-01).\n"
-         "\nOptions:\n"
-         "  -C, --directory=DIR    working directory for the images, \"Bin.id\" and the key\n"
-         "                         word file (default: the current one); FILE arguments are\n"
-         "                         taken relative to it\n"
-         "  -i, --interface=NAME   the network interface to use (as adapters lists it)\n"
-         "  -y, --yes              answer yes to the older-version question\n"
-         "      --json             one JSON document on standard output, failures included\n"
-         "      --progress=MODE    upgrade progress on standard error: auto (a bar on a\n"
-         "                         terminal, lines elsewhere), lines, json or none\n"
-         "  -q, --quiet            no progress and no waiting lines\n"
-         "  -v, --verbose          also the adapter used and the frames sent again\n"
-         "      --pace-ms=N        the pause after each frame sent, in milliseconds (20)\n"
-         "      --demo             the in-process virtual wire with two emulated devices,\n"
-         "                         no root needed; their images in DIR of -C, else in a\n"
-         "                         folder of this user's own, $TMPDIR/quorvel-demo-UID\n"
-         "  -h, --help             this text; COMMAND --help for one command\n"
-         "  -V, --version          the version\n"
-         "\nOptions of one command:\n"
-         "  -l, --long             list: model, version and chosen image of each device\n"
-         "      --no-confirm       upgrade: do not read the version back after the reset\n"
-         "      --all              upgrade: every device one search finds\n"
-         "      --jobs=N           upgrade: at most N sessions at once (default: all)\n"
-         "\nExit status: 0 done; 1 the device refused, did not answer, or the upgrade\n"
-         "failed; 2 bad usage or bad input; 3 no adapter could be bound; 130 an upgrade\n"
-         "abandoned by three interrupts.\n";
+  out << '\n'
+      << _("DEVICE is a name as list prints it (ZK000001, or twelve hex digits) or a MAC\n"
+           "address (0a:4d:71:00:00:01, 0A-4D-71-00-00-01).\n")
+      << '\n'
+      << _("Options:\n"
+           "  -C, --directory=DIR    working directory for the images, \"Bin.id\" and the key\n"
+           "                         word file (default: the current one); FILE arguments are\n"
+           "                         taken relative to it\n"
+           "  -i, --interface=NAME   the network interface to use (as adapters lists it)\n"
+           "  -y, --yes              answer yes to the older-version question\n"
+           "      --json             one JSON document on standard output, failures included\n"
+           "      --progress=MODE    upgrade progress on standard error: auto (a bar on a\n"
+           "                         terminal, lines elsewhere), lines, json or none\n"
+           "  -q, --quiet            no progress and no waiting lines\n"
+           "  -v, --verbose          also the adapter used and the frames sent again\n"
+           "      --pace-ms=N        the pause after each frame sent, in milliseconds (20)\n"
+           "      --demo             the in-process virtual wire with two emulated devices,\n"
+           "                         no root needed; their images in DIR of -C, else in a\n"
+           "                         folder of this user's own, $TMPDIR/quorvel-demo-UID\n"
+           "  -h, --help             this text; COMMAND --help for one command\n"
+           "  -V, --version          the version\n")
+      << '\n'
+      << _("Options of one command:\n"
+           "  -l, --long             list: model, version and chosen image of each device\n"
+           "      --no-confirm       upgrade: do not read the version back after the reset\n"
+           "      --all              upgrade: every device one search finds\n"
+           "      --jobs=N           upgrade: at most N sessions at once (default: all)\n")
+      << '\n'
+      << _("Exit status: 0 done; 1 the device refused, did not answer, or the upgrade\n"
+           "failed; 2 bad usage or bad input; 3 no adapter could be bound; 130 an upgrade\n"
+           "abandoned by three interrupts.\n");
 }
 
 void PrintCommandHelp(std::ostream& out, const Command& c) {
-  out << "Usage: " << kToolName << " [OPTION]... " << c.usage << "\n\n" << c.help;
+  out << FillIn(_("Usage: %s [OPTION]... %s\n"), {kToolName, c.usage}) << '\n' << _(c.help);
 }
 
 int Main(int argc, const char* const* argv) {
+  StartTranslations(CatalogueDirNearProgram());
   GlobalOptions early;
   early.json = WantsJson(argc, argv);
   const std::vector<std::string> noArgs;
   RunRecord record;
   Invocation bare{early, noArgs, std::cout, std::cerr, record};
-  auto usage = [&bare](const std::string& what) {
-    return ToolFailure(bare, what + " (see " + kToolName + " --help)");
+  auto usage = [&bare](const Text& what) {
+    return ToolFailure(bare, Tr("%s (see %s)", {what, std::string(kToolName) + " --help"}));
   };
 
-  std::string error;
+  Text error;
   std::optional<ParsedCommandLine> parsed = ParseCommandLine(argc, argv, error);
   if (!parsed) return usage(error);
   if (parsed->version) {
@@ -114,13 +120,13 @@ int Main(int argc, const char* const* argv) {
       PrintToolHelp(std::cout);
       return kExitOk;
     }
-    return usage("no command given");
+    return usage(Tr("no command given"));
   }
   const Entry* entry = FindEntry(parsed->command);
-  if (entry == nullptr) return usage("unknown command '" + parsed->command + "'");
+  if (entry == nullptr) return usage(Tr("unknown command '%s'", {parsed->command}));
   const Command* command = &entry->command();
   if (const char* foreign = ForeignOption(*entry, parsed->commandOptions)) {
-    return UsageError(bare, *command, std::string(foreign) + " is not an option of this command");
+    return UsageError(bare, *command, Tr("%s is not an option of this command", {foreign}));
   }
   if (parsed->help) {
     PrintCommandHelp(std::cout, *command);
@@ -128,7 +134,7 @@ int Main(int argc, const char* const* argv) {
   }
   Invocation inv{parsed->options, parsed->args, std::cout, std::cerr, record};
   if (!parsed->options.directory.empty() && !SetCurrentDir(parsed->options.directory)) {
-    return ToolFailure(inv, "cannot change to the directory '" + parsed->options.directory + "'");
+    return ToolFailure(inv, Tr("cannot change to the directory '%s'", {parsed->options.directory}));
   }
   if (parsed->options.demo) {
     std::ostringstream why;
@@ -137,7 +143,7 @@ int Main(int argc, const char* const* argv) {
       std::string reason = why.str();
       while (!reason.empty() && reason.back() == '\n') reason.pop_back();
       if (reason.rfind(std::string(kToolName) + " ", 0) == 0) reason.erase(0, sizeof kToolName);
-      return ToolFailure(inv, reason);
+      return ToolFailure(inv, Verbatim(reason));
     }
   }
   // As the application's start does: the key word file of the working directory.

@@ -24,20 +24,21 @@ PairingResult WalkCatalogueFor(PacketPort& port, bool written, MatchResult& out)
   return walk.result;
 }
 
-std::string CatalogueFailureText(const std::string& device) {
-  return "Bin.id: the catalogue of the folder's images could not be written or read (for " +
-         device + ")";
+Text CatalogueFailureText(const std::string& device) {
+  return Prefixed(
+      kCatalogueFileName,
+      Tr("the catalogue of the folder's images could not be written or read (for %s)", {device}));
 }
 
-std::string NoImageText(const std::string& device) {
-  return "no image in the folder suits " + device;
+Text NoImageText(const std::string& device) {
+  return Tr("no image in the folder suits %s", {device});
 }
 
 int WalkForDevice(const Invocation& inv, PacketPort& port, const std::string& device, bool written,
                   MatchResult& out) {
   const PairingResult result = WalkCatalogueFor(port, written, out);
   if (result == PairingResult::kMatch || result == PairingResult::kNoImage) return kExitOk;
-  return Failure(inv, kExitDeviceFailed, kMsgCatalogNotFound, CatalogueFailureText(device));
+  return Failure(inv, kExitDeviceFailed, Tr(kMsgCatalogNotFound), CatalogueFailureText(device));
 }
 
 int MatchDevice(const Invocation& inv, PacketPort& port, const std::string& device,
@@ -47,7 +48,7 @@ int MatchDevice(const Invocation& inv, PacketPort& port, const std::string& devi
   std::vector<std::string> names;
   if (SearchDevices(inv, port, names) < 0) return kExitDeviceFailed;
   if (std::find(names.begin(), names.end(), device) == names.end()) {
-    return Failure(inv, kExitDeviceFailed, kMsgAccessTargetError, NotInSearchText(device));
+    return Failure(inv, kExitDeviceFailed, Tr(kMsgAccessTargetError), NotInSearchText(device));
   }
   if (!ReadDeviceIdentity(inv, port, device, out.deviceRec)) return kExitDeviceFailed;
   return WalkForDevice(inv, port, device, written, out);

@@ -37,7 +37,7 @@ int WalkForDevice(const Invocation& inv, PacketPort& port, const std::string& de
 PairingResult WalkCatalogueFor(PacketPort& port, bool written, MatchResult& out);
 
 // The reasons beside "Bin.id File Not Found !!!" and "None".
-std::string CatalogueFailureText(const std::string& device);
-std::string NoImageText(const std::string& device);
+Text CatalogueFailureText(const std::string& device);
+Text NoImageText(const std::string& device);
 
 }  // namespace qv::cli

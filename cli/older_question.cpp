@@ -8,14 +8,21 @@
 #include <vector>
 
 #include "cli/cli_common.h"
+#include "platform/ascii.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 
 namespace qv::cli {
 namespace {
 
+// "y" and "yes" in any language, and the words of the user's language for them.
 bool IsYes(const std::string& answer) {
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+  if (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes") return true;
+  // TRANSLATORS: the short answer yes to the question ending in [y/N], as the user types it.
+  const std::string shortYes = _("y");
+  // TRANSLATORS: the answer yes in full to the question ending in [y/N].
+  const std::string longYes = _("yes");
+  return EqualsIgnoreAsciiCase(answer, shortYes) || EqualsIgnoreAsciiCase(answer, longYes);
 }
 
 std::vector<UpgradeUnit*> OlderUnits(UpgradeJob& job) {
@@ -31,31 +38,32 @@ std::vector<UpgradeUnit*> OlderUnits(UpgradeJob& job) {
 bool AskOnTerminal(const UpgradeJob& job, const std::vector<UpgradeUnit*>& older) {
   std::ostream& err = job.inv.err;
   if (job.alone) {
-    err << kMsgOlderVersion << " [y/N] " << std::flush;
+    err << _(kMsgOlderVersion) << ' ' << _("[y/N]") << ' ' << std::flush;
   } else {
-    err << kMsgOlderVersion << '\n';
+    err << _(kMsgOlderVersion) << '\n';
     for (const UpgradeUnit* u : older) {
       err << "  " << u->device << ": " << VersionText(u->deviceRec) << " -> "
           << VersionText(u->imageRec) << '\n';
     }
-    err << "[y/N] " << std::flush;
+    err << _("[y/N]") << ' ' << std::flush;
   }
   std::string answer;
   return std::getline(std::cin, answer) && IsYes(answer);
 }
 
 // Names the device when the run has several.
-std::string NoTerminalText(const UpgradeJob& job, const UpgradeUnit& u) {
-  std::string text = "upgrade: ";
-  if (!job.alone) text += u.device + ": ";
-  text += "the image's version " + VersionText(u.imageRec) + " is older than the device's " +
-          VersionText(u.deviceRec) + "; refused with no terminal to ask on (--yes upgrades anyway)";
-  return text;
+Text NoTerminalText(const UpgradeJob& job, const UpgradeUnit& u) {
+  Text text =
+      Tr("the image's version %s is older than the device's %s; refused with no terminal to ask on "
+         "(%s upgrades anyway)",
+         {VersionText(u.imageRec), VersionText(u.deviceRec), "--yes"});
+  if (!job.alone) text = Prefixed(u.device, text);
+  return Prefixed("upgrade", text);
 }
 
-void Refuse(UpgradeUnit& u, const std::string& reason) {
+void Refuse(UpgradeUnit& u, const Text& reason) {
   // No message the user knows: the reason stands for it.
-  u.refused = UnitEnd{kExitDeviceFailed, "", reason};
+  u.refused = UnitEnd{kExitDeviceFailed, {}, reason};
   u.askedRefusal = true;
 }
 
@@ -66,15 +74,15 @@ void AskAboutOlder(UpgradeJob& job) {
   if (older.empty() || job.inv.options.yes) return;
   if (::isatty(STDIN_FILENO) != 1) {
     for (UpgradeUnit* u : older) {
-      const std::string reason = NoTerminalText(job, *u);
-      WriteLines(job.inv.err, std::string(kToolName) + ": " + reason);
+      const Text reason = NoTerminalText(job, *u);
+      WriteLines(job.inv.err, ToolLine(reason).shown);
       Refuse(*u, reason);
     }
     return;
   }
   if (AskOnTerminal(job, older)) return;
-  const std::string reason = "upgrade: the older image was refused";
-  WriteLines(job.inv.err, std::string(kToolName) + ": " + reason);
+  const Text reason = Prefixed("upgrade", Tr("the older image was refused"));
+  WriteLines(job.inv.err, ToolLine(reason).shown);
   for (UpgradeUnit* u : older) Refuse(*u, reason);
 }
 

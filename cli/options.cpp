@@ -70,8 +70,7 @@ std::string ShortName(int code) {
 
 }  // namespace
 
-std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* argv,
-                                                  std::string& error) {
+std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* argv, Text& error) {
   ParsedCommandLine p;
   // getopt_long may reorder its array: give it a copy.
   std::vector<char*> args;
@@ -96,7 +95,7 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
         break;
       case 'C':
         if (*optarg == '\0') {
-          error = "option --directory needs a directory";
+          error = Tr("option %s needs a directory", {"--directory"});
           return std::nullopt;
         }
         p.options.directory = optarg;
@@ -140,8 +139,8 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
       case kOptPace: {
         unsigned ms = 0;
         if (!ParseCount(optarg, 3600000, ms)) {
-          error = "option --pace-ms needs a number of milliseconds from 0 to 3600000, not '" +
-                  std::string(optarg) + "'";
+          error = Tr("option %s needs a number of milliseconds from 0 to 3600000, not '%s'",
+                     {"--pace-ms", optarg});
           return std::nullopt;
         }
         p.options.pace_ms = ms;
@@ -150,8 +149,8 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
       case kOptJobs: {
         unsigned n = 0;
         if (!ParseCount(optarg, 1024, n) || n == 0) {
-          error = "option --jobs needs a number of sessions from 1 to 1024, not '" +
-                  std::string(optarg) + "'";
+          error = Tr("option %s needs a number of sessions from 1 to 1024, not '%s'",
+                     {"--jobs", optarg});
           return std::nullopt;
         }
         p.options.jobs = n;
@@ -169,23 +168,23 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
         } else if (mode == "none") {
           p.options.progress = ProgressMode::kNone;
         } else {
-          error =
-              "option --progress takes auto, lines, json or none, not '" + std::string(mode) + "'";
+          error = Tr("option %s takes auto, lines, json or none, not '%s'",
+                     {"--progress", std::string(mode)});
           return std::nullopt;
         }
         break;
       }
       case ':':
-        error = "option " + ShortName(optopt) + " needs a value";
+        error = Tr("option %s needs a value", {ShortName(optopt)});
         return std::nullopt;
       default:  // '?'
         if (optopt != 0 && std::strchr(written, '=') != nullptr &&
             std::string_view(written).rfind("--", 0) == 0) {
-          error = "option " + WrittenOption(written) + " takes no value";
+          error = Tr("option %s takes no value", {WrittenOption(written)});
         } else if (optopt != 0 && std::string_view(written).rfind("--", 0) != 0) {
-          error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+          error = Tr("unknown option '%s'", {std::string("-") + static_cast<char>(optopt)});
         } else {
-          error = "unknown option '" + std::string(written) + "'";
+          error = Tr("unknown option '%s'", {written});
         }
         return std::nullopt;
     }

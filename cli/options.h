@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/text.h"
+
 namespace qv::cli {
 
 // How an upgrade's progress is shown on standard error.
@@ -58,8 +60,7 @@ struct ParsedCommandLine {
 
 // Parses argv[1..argc-1]. On a bad option or value returns nullopt and sets `error` to one
 // line describing it (without the tool's name).
-std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* argv,
-                                                  std::string& error);
+std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* argv, Text& error);
 
 // True when argv asks for JSON output ("--json" before any "--"), for the document of a
 // command line that did not parse.

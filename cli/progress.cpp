@@ -6,6 +6,8 @@
 #include <chrono>
 #include <ostream>
 
+#include "cli/text.h"
+
 namespace qv::cli {
 namespace {
 
@@ -94,16 +96,16 @@ void Ticker::Stop() {
 
 std::string SearchCountdownText(int elapsedSeconds) {
   if (elapsedSeconds <= kSearchRoundSeconds) {
-    return "Searching for devices under type 0x0000: " +
-           std::to_string(kSearchRoundSeconds - elapsedSeconds) + " s left";
+    return FillIn(_("Searching for devices under type %s: %s s left"),
+                  {"0x0000", std::to_string(kSearchRoundSeconds - elapsedSeconds)});
   }
   const int left = std::max(0, 2 * kSearchRoundSeconds - elapsedSeconds);
-  return "Nobody answered under 0x0000; searching under 0x8888: " + std::to_string(left) +
-         " s left";
+  return FillIn(_("Nobody answered under %s; searching under %s: %s s left"),
+                {"0x0000", "0x8888", std::to_string(left)});
 }
 
 std::string IdentityWaitText(const std::string& device, int elapsedSeconds) {
-  return "Reading the identity of " + device + "... " + std::to_string(elapsedSeconds) + " s";
+  return FillIn(_("Reading the identity of %s... %s s"), {device, std::to_string(elapsedSeconds)});
 }
 
 std::string ProgressBar(int pos, int width) {

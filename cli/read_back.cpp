@@ -8,8 +8,9 @@ ReadBack JudgeReadBack(const std::string& device, const std::string& before,
                        const std::string& image, const std::optional<std::string>& after) {
   ReadBack r;
   if (!after) {
-    r.warning = std::string(kToolName) + ": warning: " + device +
-                " did not answer after its reset; its new version " + image + " is not confirmed";
+    r.warning = ToolLine(
+        Tr("warning: %s did not answer after its reset; its new version %s is not confirmed",
+           {device, image}));
     return r;
   }
   r.line = device + ": " + before + " -> " + *after;
@@ -18,8 +19,8 @@ ReadBack JudgeReadBack(const std::string& device, const std::string& before,
     return r;
   }
   r.status = kExitDeviceFailed;
-  r.warning = std::string(kToolName) + ": " + device + " runs version " + *after +
-              " after its reset, not the image's " + image;
+  r.warning = ToolLine(
+      Tr("%s runs version %s after its reset, not the image's %s", {device, *after, image}));
   return r;
 }
 

@@ -5,13 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "cli/text.h"
+
 namespace qv::cli {
 
 struct ReadBack {
   int status = 0;          // the exit status the run ends with
   bool confirmed = false;  // the device runs the image's version
   std::string line;        // for standard output: "DEVICE: OLD -> NEW", or empty
-  std::string warning;     // for standard error, or empty
+  Text warning;            // for standard error (the tool's line), or empty
 };
 
 // `after` is the version read back, none when the device did not answer. The same version

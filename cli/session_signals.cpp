@@ -10,14 +10,16 @@ std::string Line(bool fresh, const std::string& text) { return (fresh ? "\n" : "
 }  // namespace
 
 std::string HoldNoticeText(const std::string& device) {
-  return std::string(kToolName) + ": " + device +
-         " is being written; the upgrade goes on (press Ctrl-C twice more within 5 s to "
-         "abandon it)";
+  return std::string(kToolName) + ": " +
+         FillIn(_("%s is being written; the upgrade goes on (press Ctrl-C twice more within 5 s "
+                  "to abandon it)"),
+                {device});
 }
 
 std::string AbandonText(const std::string& device) {
-  return std::string(kToolName) + ": upgrade abandoned; " + device +
-         " is left half-written and must be upgraded again";
+  return std::string(kToolName) + ": " +
+         FillIn(_("upgrade abandoned; %s is left half-written and must be upgraded again"),
+                {device});
 }
 
 InterruptHold::InterruptHold(const std::string& device, int errFd, bool terminal)

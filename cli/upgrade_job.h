@@ -23,14 +23,14 @@ namespace qv::cli {
 
 // How a device's upgrade ended, as every report gives it.
 struct UnitEnd {
-  int status = 0;       // the exit status of a run of this device alone
-  std::string message;  // the text the user knows ("Access Target Error!"), or empty
-  std::string reason;   // what went wrong, or empty
+  int status = 0;  // the exit status of a run of this device alone
+  Text message;    // the text the user knows ("Access Target Error!"), or empty
+  Text reason;     // what went wrong, or empty
 };
 
 // The text a document's "message" and a summary give: the message, or the reason where
 // there is none.
-inline std::string MessageOrReason(const UnitEnd& end) {
+inline Text MessageOrReason(const UnitEnd& end) {
   return end.message.empty() ? end.reason : end.message;
 }
 

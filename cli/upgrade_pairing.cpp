@@ -33,8 +33,8 @@ void AddUnit(UpgradeJob& job, const std::string& name) {
   job.units.push_back(u);
 }
 
-void Refuse(UpgradeUnit& u, int status, const std::string& message, const std::string& reason) {
-  u.refused = UnitEnd{status, message, reason};
+void Refuse(UpgradeUnit& u, int status, const char* message, const Text& reason) {
+  u.refused = UnitEnd{status, Tr(message), reason};
 }
 
 // FILE, when it suits the device.
@@ -43,7 +43,7 @@ void PairWithFile(const UpgradeJob& job, UpgradeUnit& u) {
   u.imageRec = job.fileRec;
   if (CheckCompatibility(job.fileRec, u.deviceRec) != kCompatible) {
     Refuse(u, kExitBadInput, kMsgHwTypesMismatch,
-           u.file + ": the image is not for the hardware of " + u.device);
+           Prefixed(u.file, Tr("the image is not for the hardware of %s", {u.device})));
   }
 }
 
@@ -89,8 +89,8 @@ int TakeSearch(UpgradeJob& job, const std::vector<std::string>& names) {
   if (job.inv.options.all) {
     for (const std::string& name : names) AddUnit(job, name);
     if (job.units.empty()) {
-      return Failure(job.inv, kExitDeviceFailed, kMsgAccessTargetError,
-                     "no device answered the search");
+      return Failure(job.inv, kExitDeviceFailed, Tr(kMsgAccessTargetError),
+                     Tr("no device answered the search"));
     }
     return kExitOk;
   }
@@ -109,9 +109,9 @@ int ReadTargets(UpgradeJob& job, const Command& command) {
   const bool all = inv.options.all;
   const size_t most = all ? 1 : 2;
   if ((!all && inv.args.empty()) || inv.args.size() > most) {
-    return UsageError(
-        inv, command,
-        all ? "expected at most one FILE with --all" : "expected DEVICE and at most one FILE");
+    return UsageError(inv, command,
+                      all ? Tr("expected at most one FILE with %s", {"--all"})
+                          : Tr("expected DEVICE and at most one FILE"));
   }
   job.alone = !all && inv.args[0].find(',') == std::string::npos;
   if (inv.args.size() == most) job.file = inv.args.back();
@@ -121,15 +121,15 @@ int ReadTargets(UpgradeJob& job, const Command& command) {
     for (const std::string& word : words) {
       const std::optional<std::string> name = ParseDevice(word);
       if (!name) {
-        return UsageError(inv, command, "'" + word + "' is not a device name or MAC address");
+        return UsageError(inv, command, Tr("'%s' is not a device name or MAC address", {word}));
       }
       AddUnit(job, *name);
     }
-    if (job.units.empty()) return UsageError(inv, command, "no device named");
+    if (job.units.empty()) return UsageError(inv, command, Tr("no device named"));
   }
-  std::string reason;
+  Text reason;
   if (job.file && !ReadImageFile(*job.file, job.fileRec, reason)) {
-    return Failure(inv, kExitBadInput, kMsgFileAccessError, reason);
+    return Failure(inv, kExitBadInput, Tr(kMsgFileAccessError), reason);
   }
   return kExitOk;
 }

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/json.h"
+#include "cli/text.h"
 
 namespace qv::cli {
 namespace {
@@ -153,15 +154,16 @@ std::string ByteCount(uint64_t bytes) {
 }
 
 std::string BarLineText(const ProgressFigure& f) {
-  std::string line = f.label.empty() ? std::string("Starting...") : f.label;
+  std::string line = f.label.empty() ? std::string(_("Starting...")) : _(f.label.c_str());
   line += ' ';
   line += ProgressBar(f.percent);
-  line +=
-      ' ' + std::to_string(f.percent) + " %  " + ByteCount(f.done) + " of " + ByteCount(f.total);
+  line += ' ' + std::to_string(f.percent) + " %  " +
+          FillIn(_("%s of %s"), {ByteCount(f.done), ByteCount(f.total)});
   if (f.bytesPerSecond > 0)
     line += ", " + ByteCount(static_cast<uint64_t>(f.bytesPerSecond)) + "/s";
   if (f.secondsLeft >= 0 && f.phase != UpgradePhase::kDone) {
-    line += ", " + std::to_string(static_cast<long long>(std::ceil(f.secondsLeft))) + " s left";
+    line += ", " + FillIn(_("%s s left"),
+                          {std::to_string(static_cast<long long>(std::ceil(f.secondsLeft)))});
   }
   return line;
 }

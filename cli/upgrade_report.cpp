@@ -28,8 +28,8 @@ UpgradeReport ReportOf(const UpgradeUnit& u) {
   r.imageVersion = VersionText(u.imageRec);
   const UnitEnd& end = u.refused ? *u.refused : u.end;
   r.outcome = u.refused ? "refused" : OutcomeName(u.outcome);
-  r.message = MessageOrReason(end);
-  if (!end.reason.empty()) r.error = end.reason;
+  r.message = MessageOrReason(end).c;
+  if (!end.reason.empty()) r.error = end.reason.c;
   if (!u.refused) {
     r.result = u.result;
     r.framesSent = u.framesSent;
@@ -38,7 +38,7 @@ UpgradeReport ReportOf(const UpgradeUnit& u) {
   }
   if (u.readBack) {
     r.confirmed = u.readBack->confirmed;
-    if (u.readBack->status != kExitOk) r.error = u.readBack->warning;
+    if (u.readBack->status != kExitOk) r.error = u.readBack->warning.c;
   }
   r.ok = StatusOf(u) == kExitOk;
   return r;
@@ -63,10 +63,11 @@ int ReportAlone(const UpgradeJob& job) {
 }
 
 std::string SummaryText(const UpgradeUnit& u, const UpgradeReport& r) {
-  if (u.askedRefusal) return "refused: the image is older than the device's version";
-  if (u.refused || u.outcome != UpgradeOutcome::kDone) return r.message.value_or("");
-  if (r.ok) return "done";
-  return "runs " + u.versionAfter.value_or("?") + ", not the image's " + r.imageVersion;
+  if (u.askedRefusal) return _("refused: the image is older than the device's version");
+  if (u.refused) return MessageOrReason(*u.refused).shown;
+  if (u.outcome != UpgradeOutcome::kDone) return MessageOrReason(u.end).shown;
+  if (r.ok) return _("done");
+  return FillIn(_("runs %s, not the image's %s"), {u.versionAfter.value_or("?"), r.imageVersion});
 }
 
 int ReportFleet(const UpgradeJob& job) {
@@ -100,7 +101,7 @@ void ReadBackVersions(UpgradeJob& job) {
   const Invocation& inv = job.inv;
   for (UpgradeUnit& u : job.units) {
     if (u.refused || u.outcome != UpgradeOutcome::kDone) continue;
-    if (job.alone && !inv.options.json) inv.out << kMsgUpgradeSucceeded << '\n' << std::flush;
+    if (job.alone && !inv.options.json) inv.out << _(kMsgUpgradeSucceeded) << '\n' << std::flush;
     if (inv.options.noConfirm) continue;
     IdentityRecord after;
     if (ReadIdentityWaiting(inv, job.line, *job.port, u.device, u.typeMode, after)) {
@@ -108,7 +109,7 @@ void ReadBackVersions(UpgradeJob& job) {
     }
     u.readBack =
         JudgeReadBack(u.device, VersionText(u.deviceRec), VersionText(u.imageRec), u.versionAfter);
-    if (!u.readBack->warning.empty()) WriteLines(inv.err, u.readBack->warning);
+    if (!u.readBack->warning.empty()) WriteLines(inv.err, u.readBack->warning.shown);
   }
 }
 

@@ -8,15 +8,38 @@
 namespace qv::cli {
 
 void PrintAdapterNotice(std::ostream& err, const std::string& interfaceName) {
-  err << kToolName << ": adapter " << interfaceName << '\n';
+  err << kToolName << ": " << FillIn(_("adapter %s"), {interfaceName}) << '\n';
 }
+
+namespace {
+
+// The phase as a person reads it (PhaseName is the word programs read).
+const char* PhaseWord(UpgradePhase phase) {
+  switch (phase) {
+    case UpgradePhase::kErase:
+      return _("erase");
+    case UpgradePhase::kWrite:
+      return _("write");
+    case UpgradePhase::kVerify:
+      return _("verify");
+    case UpgradePhase::kReset:
+      return _("reset");
+    default:
+      return _("start");
+  }
+}
+
+}  // namespace
 
 void PrintResendNotice(std::ostream& err, const std::string& device, UpgradePhase phase,
                        int tryNumber, int tries) {
-  err << kToolName << ": " << device << ": no answer in the " << PhaseName(phase)
-      << " phase; sent again (try " << tryNumber;
-  if (tries > 0) err << " of " << tries;
-  err << ")\n";
+  const std::string n = std::to_string(tryNumber);
+  err << kToolName << ": " << device << ": "
+      << (tries > 0
+              ? FillIn(_("no answer in the %s phase; sent again (try %s of %s)"),
+                       {PhaseWord(phase), n, std::to_string(tries)})
+              : FillIn(_("no answer in the %s phase; sent again (try %s)"), {PhaseWord(phase), n}))
+      << '\n';
   err.flush();
 }
 
@@ -47,7 +70,8 @@ void WatchResends(const GlobalOptions& options, std::ostream& err, ProtocolEngin
 }
 
 void PrintNoSleepLockNotice(std::ostream& err, const std::string& why) {
-  err << "quorvel-cli: the machine may sleep during the upgrade: " << why << '\n';
+  err << kToolName << ": " << FillIn(_("the machine may sleep during the upgrade: %s"), {why})
+      << '\n';
 }
 
 }  // namespace qv::cli

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/i18n.h"
+
 namespace qv {
 
 constexpr size_t kKeywordSize = 7;
@@ -56,6 +58,6 @@ KeywordStore StoreKeyword(const std::string& dir, std::string_view text);
 
 // The message shown for a key word of another length (with its trailing blank).
 constexpr char kKeywordLengthMessage[] =
-    "The valid length of Key Word for Binary file is 7 characters! ";
+    N_("The valid length of Key Word for Binary file is 7 characters! ");
 
 }  // namespace qv

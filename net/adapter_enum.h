@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "net/packet_port.h"
+#include "platform/i18n.h"
 
 namespace qv {
 
@@ -67,20 +68,20 @@ int EnumAdaptersNT(PacketPort& port, AdapterList& list, const AdapterChooser& ch
 int BindAdapter(PacketPort& port, AdapterList& list, const AdapterChooser& choose);
 
 // Messages of the start-up routine.
-constexpr char kMsgNoLanCard[] = "No LAN Card Detected !";
-constexpr char kMsgOpenFailedHead[] = "Failed to open the selected adapter ";
+constexpr char kMsgNoLanCard[] = N_("No LAN Card Detected !");
+constexpr char kMsgOpenFailedHead[] = N_("Failed to open the selected adapter ");
 constexpr char kMsgOpenFailedExplanation[] =
-    "\nIt may be caused by one of the following situations:\n\n"
-    "1. NDISHOOK.VxD or .sys wasn't in the same directory with EXE\n    program.\n"
-    "2. The adapter driver installed in NDIS2.0 or ODI driver.\n"
-    "3. You are trying to install NT diskette in win95.\n"
-    "4. The previously selected PCMCIA adapter has been removed.\n"
-    "5. The adapter driver does not provide support for the type of\n"
-    "    access being attempted.";
-constexpr char kMsgOpenRegistryFail[] = "Open Registry Fail !";
-constexpr char kMsgOpenEventFail[] = "Open Event Fail !";
-constexpr char kMsgStartReceptionFail[] = "Start Reception Fail !";
-constexpr char kMsgOsNotSupported[] = "Operation System Not Support ! ";
+    N_("\nIt may be caused by one of the following situations:\n\n"
+       "1. NDISHOOK.VxD or .sys wasn't in the same directory with EXE\n    program.\n"
+       "2. The adapter driver installed in NDIS2.0 or ODI driver.\n"
+       "3. You are trying to install NT diskette in win95.\n"
+       "4. The previously selected PCMCIA adapter has been removed.\n"
+       "5. The adapter driver does not provide support for the type of\n"
+       "    access being attempted.");
+constexpr char kMsgOpenRegistryFail[] = N_("Open Registry Fail !");
+constexpr char kMsgOpenEventFail[] = N_("Open Event Fail !");
+constexpr char kMsgStartReceptionFail[] = N_("Start Reception Fail !");
+constexpr char kMsgOsNotSupported[] = N_("Operation System Not Support ! ");
 
 // The start-up message for a walk's result code, or nullopt for none (0 and unknown codes).
 std::optional<std::string> StartupMessage(int code);

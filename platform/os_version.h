@@ -7,12 +7,14 @@
 
 #include <optional>
 
+#include "platform/i18n.h"
+
 namespace qv {
 
 constexpr int kPlatformWin9x = 1;
 constexpr int kPlatformWinNT = 2;
 
-constexpr char kMsgOsVersionFail[] = "Get OSVersionInfo Fail";
+constexpr char kMsgOsVersionFail[] = N_("Get OSVersionInfo Fail");
 
 // The identifier the system reports, or nullopt when it cannot be read.
 std::optional<int> QueryPlatformId();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/packet_port.h"
+#include "platform/i18n.h"
 #include "protocol/frame.h"
 #include "protocol/image_blocks.h"
 #include "protocol/protocol_engine.h"
@@ -194,13 +195,13 @@ constexpr std::array<int (*)(Context&), 5> kHandlers = {OnIdentify, OnStart, OnW
 const char* TransferPhaseText(const TransferProgress& p) {
   switch (p.phase) {
     case TransferPhase::kWriting:
-      return p.blocksDone == 0 ? "Cancellazione EEPROM..." : "Aggiornamento in corso...";
+      return p.blocksDone == 0 ? N_("Cancellazione EEPROM...") : N_("Aggiornamento in corso...");
     case TransferPhase::kVerifying:
-      return "Verifica dispositivo...";
+      return N_("Verifica dispositivo...");
     case TransferPhase::kResetting:
-      return "Reseting Target...";
+      return N_("Reseting Target...");
     case TransferPhase::kDone:
-      return "Aggiornamento riuscito";
+      return N_("Aggiornamento riuscito");
     case TransferPhase::kStart:
     case TransferPhase::kFailed:
       break;

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "platform/directory.h"
+#include "platform/i18n.h"
 #include "sim/demo_images.h"
 
 namespace qv {
@@ -60,7 +61,7 @@ bool PrepareDemoDirectory(const std::string& givenDirectory, const std::string& 
   }
   if (wrote) {
     const std::string where = givenDirectory.empty() ? dir : GetCurrentDir();
-    err << prefix << "demonstration images written to " << where << '\n';
+    err << prefix << FillIn(Translate(N_("demonstration images written to %s")), {where}) << '\n';
   }
   return true;
 }

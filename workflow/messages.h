@@ -2,28 +2,30 @@
 // application's message boxes and the command-line tool's output.
 #pragma once
 
+#include "platform/i18n.h"
+
 namespace qv {
 
-constexpr const char* kMsgUpgradeSucceeded = "Aggiornamento riuscito !";
-constexpr const char* kMsgResendFailed = "Aggiornamento Fallito !";
+constexpr const char* kMsgUpgradeSucceeded = N_("Aggiornamento riuscito !");
+constexpr const char* kMsgResendFailed = N_("Aggiornamento Fallito !");
 // The three pieces of the failure message, joined in this order into its four lines.
-constexpr const char* kMsgFailedPiece1 = "Aggiornamento fallito, prego verificare";
-constexpr const char* kMsgFailedPiece2 = "\n1.  Alimentazione  o\n2.  Cavo Ethernet";
-constexpr const char* kMsgFailedPiece3 = "\nAggiornamento non completato, riprovare.";
+constexpr const char* kMsgFailedPiece1 = N_("Aggiornamento fallito, prego verificare");
+constexpr const char* kMsgFailedPiece2 = N_("\n1.  Alimentazione  o\n2.  Cavo Ethernet");
+constexpr const char* kMsgFailedPiece3 = N_("\nAggiornamento non completato, riprovare.");
 constexpr const char* kMsgUpgradeFailed =
-    "Aggiornamento fallito, prego verificare\n1.  Alimentazione  o\n2.  Cavo Ethernet\n"
-    "Aggiornamento non completato, riprovare.";
+    N_("Aggiornamento fallito, prego verificare\n1.  Alimentazione  o\n2.  Cavo Ethernet\n"
+       "Aggiornamento non completato, riprovare.");
 constexpr const char* kMsgOlderVersion =
-    "La versione di aggiornamento \u00e8 pi\u00f9 vecchia dell'attuale.\nDo you really want to "
-    "upgrade ?";
+    N_("La versione di aggiornamento \u00e8 pi\u00f9 vecchia dell'attuale.\nDo you really want to "
+       "upgrade ?");
 
-constexpr const char* kMsgAccessTargetError = "Access Target Error!";
-constexpr const char* kMsgFileAccessError = "File Access Error !";
-constexpr const char* kMsgHwTypesMismatch = "H/W Types Mismatch!";
-constexpr const char* kMsgTargetNotSelected = "Target Not Selected !";
-constexpr const char* kMsgBroadcastError = "Broadcast Error !";
-constexpr const char* kMsgCatalogNotFound = "Bin.id File Not Found !!!";
+constexpr const char* kMsgAccessTargetError = N_("Access Target Error!");
+constexpr const char* kMsgFileAccessError = N_("File Access Error !");
+constexpr const char* kMsgHwTypesMismatch = N_("H/W Types Mismatch!");
+constexpr const char* kMsgTargetNotSelected = N_("Target Not Selected !");
+constexpr const char* kMsgBroadcastError = N_("Broadcast Error !");
+constexpr const char* kMsgCatalogNotFound = N_("Bin.id File Not Found !!!");
 // The upgrade version shown when no image suits the device.
-constexpr const char* kMsgNoImage = "None";
+constexpr const char* kMsgNoImage = N_("None");
 
 }  // namespace qv

@@ -14,6 +14,7 @@
 #include "app/image_info/image_info_dlg.h"
 #include "app/keep_painted.h"
 #include "app/shell_access.h"
+#include "app/translation.h"
 #include "image/image_catalog.h"
 #include "platform/user_prompt.h"
 #include "workflow/device_list.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr int kIdFiles = 1012;
 
 void ShowPairingMessage(PairingResult result) {
-  if (const char* text = PairingMessage(result)) UserPrompt::Current().MessageBox(text);
+  if (const char* text = PairingMessage(result)) UserPrompt::Current().MessageBox(Tx(text));
 }
 
 }  // namespace
@@ -73,7 +74,7 @@ bool CDeviceListDlg::OnInitDialog() {
   }
   if (m_hold && m_hold->QuitHeld()) return true;  // the command ends without the list
   if (found == -1) {
-    UserPrompt::Current().MessageBox(kMsgBroadcastError);
+    UserPrompt::Current().MessageBox(Tx(kMsgBroadcastError));
     return true;
   }
   for (const std::string& name : names) m_listDevices->Append(wxString::FromUTF8(name));

@@ -14,6 +14,7 @@
 #include "app/progress/progress_dlg.h"
 #include "app/session_texts.h"
 #include "app/shell_access.h"
+#include "app/translation.h"
 #include "platform/packet_driver.h"
 #include "platform/user_prompt.h"
 #include "workflow/device_list.h"
@@ -93,12 +94,12 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
   // A quit held while the list was up is carried out before anything is written.
   if (answer != wxID_OK || hold.QuitHeld()) return;
   if (deviceList.selectedDevice.empty()) {
-    Prompt(kMsgTargetNotSelected);
+    Prompt(Tx(kMsgTargetNotSelected));
     return;
   }
   if (NeedsOlderVersionQuestion(deviceList.m_currentVersion.ToStdString(wxConvUTF8),
                                 deviceList.m_upgradeVersion.ToStdString(wxConvUTF8)) &&
-      Prompt(kMsgOlderVersion, {PromptButtons::kYesNo, PromptIcon::kExclamation}) !=
+      Prompt(Tx(kMsgOlderVersion), {PromptButtons::kYesNo, PromptIcon::kExclamation}) !=
           PromptAnswer::kYes) {
     return;
   }
@@ -147,7 +148,7 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
         deviceList.m_upgradeVersion.ToStdString(wxConvUTF8), ReadVersionBack(shell, hold, device));
     Prompt(box.text, {PromptButtons::kOk, box.icon});
   } else if (const char* message = OutcomeMessage(outcome)) {
-    Prompt(message, {PromptButtons::kOk, PromptIcon::kExclamation});
+    Prompt(Tx(message), {PromptButtons::kOk, PromptIcon::kExclamation});
   }
   // Set back before the progress window goes, as the command has always done.
   const std::string startDir = shell.StartDir();

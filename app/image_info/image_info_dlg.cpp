@@ -5,6 +5,7 @@
 
 #include "app/dialog_template.h"
 #include "app/modal_run.h"
+#include "app/translation.h"
 #include "image/image_info.h"
 #include "platform/user_prompt.h"
 #include "workflow/messages.h"
@@ -37,7 +38,7 @@ bool CImageInfoDlg::OnInitDialog() {
   std::optional<std::string> date;
   if (TargetDevice::GetImageIdentity(imagePath, rec) == 0) date = FileDateText(imagePath);
   if (!date) {
-    UserPrompt::Current().MessageBox(kMsgFileAccessError);
+    UserPrompt::Current().MessageBox(Tx(kMsgFileAccessError));
     return false;
   }
   m_list->Clear();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/dialog_template.h"
+#include "app/translation.h"
 
 namespace qv {
 namespace {
@@ -51,7 +52,7 @@ void CProgressDlg::SetPosition(int pos) {
 void CProgressDlg::ShowProgress(const TransferProgress& progress) {
   ProgressWindowTexts shown{m_strStatus, m_strPercent, m_position};
   if (!ApplyToWindow(progress, shown)) return;
-  m_strStatus = std::move(shown.status);
+  m_strStatus = Tx(shown.status.c_str());
   m_strPercent = std::move(shown.percent);
   SetPosition(shown.bar);
   UpdateData();

@@ -26,7 +26,10 @@ std::optional<ParsedCommandLine> Parse(std::vector<std::string> words, std::stri
   words.insert(words.begin(), "quorvel-cli");
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
-  return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), error);
+  Text text;
+  auto p = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), text);
+  error = text.c;
+  return p;
 }
 
 TEST(OptionsTest, OptionsStandAnywhereAndDashDashEndsThem) {
@@ -334,10 +337,10 @@ TEST(ReadBackTest, TheVersionAfterTheResetDecides) {
     EXPECT_EQ(r.confirmed, c.confirmed);
     EXPECT_EQ(r.line, c.line);
     if (*c.warning) {
-      EXPECT_NE(r.warning.find(c.warning), std::string::npos) << r.warning;
-      EXPECT_EQ(r.warning.rfind("quorvel-cli: ", 0), 0u);
+      EXPECT_NE(r.warning.c.find(c.warning), std::string::npos) << r.warning.c;
+      EXPECT_EQ(r.warning.c.rfind("quorvel-cli: ", 0), 0u);
     } else {
-      EXPECT_EQ(r.warning, "");
+      EXPECT_EQ(r.warning.c, "");
     }
   }
 }
@@ -352,7 +355,7 @@ TEST(VerboseNoticeTest, ResendLineNamesDevicePhaseAndTry) {
 }
 
 TEST(PermissionTest, OneLineNamesTheAdapterAndTheCure) {
-  const std::string m = PermissionMessage("eth0", "/usr/bin/quorvel-cli");
+  const std::string m = PermissionMessage("eth0", "/usr/bin/quorvel-cli").c;
   EXPECT_EQ(m.find('\n'), std::string::npos);
   EXPECT_NE(m.find("eth0"), std::string::npos);
   EXPECT_NE(m.find("setcap cap_net_raw,cap_net_admin=eip /usr/bin/quorvel-cli"), std::string::npos);
