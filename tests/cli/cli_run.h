@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,9 +23,12 @@ inline std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs `program` with `args` in `cwd`, standard input closed (no terminal to ask on).
+// Runs `program` with `args` in `cwd`, standard input closed (no terminal to ask on), in
+// the C locale whatever the caller's, unless `env` says otherwise: each "NAME=VALUE" is set,
+// each bare "NAME" removed.
 inline CliResult RunProgram(const std::string& program, const std::string& cwd,
-                            const std::vector<std::string>& args) {
+                            const std::vector<std::string>& args,
+                            const std::vector<std::string>& env = {}) {
   char tmpl[] = "/tmp/qv_cli_out_XXXXXX";
   std::string outdir = ::mkdtemp(tmpl) ? tmpl : "/tmp";
   const std::string out_path = outdir + "/out", err_path = outdir + "/err";
@@ -34,6 +38,15 @@ inline CliResult RunProgram(const std::string& program, const std::string& cwd,
     int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    for (const std::string& e : env) {
+      const size_t eq = e.find('=');
+      if (eq == std::string::npos) {
+        ::unsetenv(e.c_str());
+      } else {
+        ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+      }
+    }
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
@@ -56,8 +69,9 @@ inline CliResult RunProgram(const std::string& program, const std::string& cwd,
 }
 
 // quorvel-cli, as above.
-inline CliResult RunCli(const std::string& cwd, const std::vector<std::string>& args) {
-  return RunProgram(QV_CLI_PATH, cwd, args);
+inline CliResult RunCli(const std::string& cwd, const std::vector<std::string>& args,
+                        const std::vector<std::string>& env = {}) {
+  return RunProgram(QV_CLI_PATH, cwd, args, env);
 }
 
 }  // namespace qv::test

@@ -7,7 +7,11 @@
 #include <wx/init.h>
 #include <wx/timer.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "app/find_upgrade/find_upgrade.h"
+#include "app/translation.h"
 
 namespace qv::test {
 namespace {
@@ -44,6 +48,10 @@ int main(int argc, char** argv) {
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
     fprintf(stderr, "no display: the window tests need one (DISPLAY)\n");
     return 1;
+  }
+  // The language runs choose the catalogue as the application does, from the build's.
+  if (std::getenv("QV_WINDOW_LANGUAGE") != nullptr && std::getenv("QV_BUILD_DIR") != nullptr) {
+    qv::StartAppTranslations(std::string(std::getenv("QV_BUILD_DIR")) + "/share/locale");
   }
   // Only the requests the tests make count as quit requests.
   wxTheApp->SetExitOnFrameDelete(false);
