@@ -8,7 +8,8 @@
 namespace qv {
 
 void StartAppTranslations(const std::string& dir) {
-  StartTranslations(dir);
+  // In the C locale the windows keep their texts, whatever LANGUAGE says.
+  if (!StartTranslations(dir)) return;
   if (!dir.empty()) wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(dir));
   auto* translations = new wxTranslations;
   wxTranslations::Set(translations);  // owned by wx from here

@@ -29,8 +29,12 @@ std::string CatalogueDirNearProgram();
 // Takes the user's locale (LC_ALL, LC_MESSAGES, LANG; LANGUAGE as gettext reads it) and
 // binds `quorvel` to the catalogues under `dir` (DIR/LANG/LC_MESSAGES/quorvel.mo), their
 // texts given as UTF-8 whatever the locale's character set. With no catalogue for the
-// language, or in the C or POSIX locale, every text stays as written.
-void StartTranslations(const std::string& dir);
+// language, or in the C locale (C, POSIX, C.UTF-8, whatever LANGUAGE says), every text
+// stays as written; false then for the C locale. Once, at start-up.
+bool StartTranslations(const std::string& dir);
+
+// True for the C locale's names: "C", "POSIX" and "C.<charset>".
+bool IsCLocaleName(const char* name);
 
 // The text of `msgid` in the user's language; `msgid` itself without a translation.
 const char* Translate(const char* msgid);

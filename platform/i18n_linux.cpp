@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <string>
+#include <string_view>
 
 #include "platform/i18n.h"
 
@@ -18,21 +19,40 @@ std::string CatalogueDirNearProgram() {
   return path.substr(0, slash) + "/../share/locale";
 }
 
-void StartTranslations(const std::string& dir) {
+namespace {
+
+// Chosen once at start-up, before any thread that translates.
+bool g_translating = false;
+
+}  // namespace
+
+bool IsCLocaleName(const char* name) {
+  if (name == nullptr) return true;
+  const std::string_view n = name;
+  return n == "C" || n == "POSIX" || n.rfind("C.", 0) == 0;
+}
+
+bool StartTranslations(const std::string& dir) {
   std::setlocale(LC_ALL, "");
   // Numbers and dates as a program reads them: only the texts follow the language.
   std::setlocale(LC_NUMERIC, "C");
+  // gettext honours LANGUAGE in C.UTF-8; a script that asks for the C locale in any form
+  // gets the texts as written.
+  g_translating = !IsCLocaleName(std::setlocale(LC_MESSAGES, nullptr));
+  if (!g_translating) return false;
   if (!dir.empty()) ::bindtextdomain(kTextDomain, dir.c_str());
   // The untranslated texts are UTF-8; the translated ones come the same way.
   ::bind_textdomain_codeset(kTextDomain, "UTF-8");
+  return true;
 }
 
 const char* Translate(const char* msgid) {
-  if (msgid == nullptr || *msgid == '\0') return msgid;  // "" would give the header
+  if (!g_translating || msgid == nullptr || *msgid == '\0') return msgid;  // "": the header
   return ::dgettext(kTextDomain, msgid);
 }
 
 const char* TranslatePlural(const char* one, const char* many, unsigned long n) {
+  if (!g_translating) return n == 1 ? one : many;
   return ::dngettext(kTextDomain, one, many, n);
 }
 

@@ -60,6 +60,18 @@ TEST_F(CliLanguageTest, GermanUpgradeShowsGerman) {
   EXPECT_NE(help.out.find("  upgrade DEVICE[,DEVICE...] [FILE]"), std::string::npos);
 }
 
+// The C locale in any of its names keeps the texts as written, LANGUAGE or not (gettext
+// alone would follow LANGUAGE in C.UTF-8).
+TEST_F(CliLanguageTest, TheCLocaleIgnoresLanguage) {
+  const CliResult c = Run({"--help"}, {"LANGUAGE"});
+  for (const char* locale : {"C", "POSIX", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    const CliResult r = Run({"--help"}, {std::string("LC_ALL=") + locale, "LANGUAGE=de"});
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_EQ(c.out.rfind("Usage: quorvel-cli", 0), 0u) << c.out;
+}
+
 // What programs read keeps its words: the documents of a success, a refusal and a usage
 // error, and the progress lines, are those of the C locale (the time taken aside).
 TEST_F(CliLanguageTest, GermanJsonIsTheCLocalesJson) {
