@@ -130,6 +130,18 @@ else
 fi
 
 # The programs as packaged run (stripped, their libraries named in Depends).
+# The catalogues of po/LINGUAS, found by the packaged program beside itself.
+while read -r lang; do
+  case $lang in '' | \#*) continue ;; esac
+  grep -qxF "/usr/share/locale/$lang/LC_MESSAGES/quorvel.mo" "$WORK/contents" ||
+    fail "no /usr/share/locale/$lang/LC_MESSAGES/quorvel.mo in the package"
+done < "$(dirname "$0")/../../po/LINGUAS"
+if [ -f "$BUILD/test-locales/de_DE.UTF-8/LC_CTYPE" ]; then
+  german=$(LOCPATH="$BUILD/test-locales" LC_ALL=de_DE.UTF-8 LANGUAGE= \
+    "$WORK/root/usr/bin/quorvel-cli" --help | head -n1)
+  [[ $german == Aufruf:* ]] || fail "the packaged quorvel-cli finds no catalogue: $german"
+fi
+
 "$WORK/root/usr/bin/quorvel-cli" --version >/dev/null || fail "packaged quorvel-cli --version"
 "$WORK/root/usr/bin/veltra-sim" --version >/dev/null || fail "packaged veltra-sim --version"
 

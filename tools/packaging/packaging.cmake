@@ -32,7 +32,9 @@ set(QV_MAN_NAME_veltra-sim "emulated Veltra devices on a lab interface")
 foreach(program quorvel-cli veltra-sim)
   if(TARGET ${program} AND QV_HELP2MAN)
     add_custom_command(OUTPUT ${QV_GEN_DIR}/${program}.1
-                       COMMAND ${QV_HELP2MAN} --no-info --section=1
+                       # In English whatever the builder's locale.
+                       COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C LANGUAGE= ${QV_HELP2MAN}
+                               --no-info --section=1
                                --name=${QV_MAN_NAME_${program}}
                                --output=${QV_GEN_DIR}/${program}.1 $<TARGET_FILE:${program}>
                        DEPENDS ${program} VERBATIM)
