@@ -12,6 +12,7 @@
 #include "cli/options.h"
 #include "image/keyword.h"
 #include "platform/directory.h"
+#include "platform/signal_hold.h"
 
 namespace qv::cli {
 namespace {
@@ -28,10 +29,10 @@ constexpr Entry kCommands[] = {
     {KeywordCommand, 0},
     {ListCommand, kOptionLong},
     {MatchCommand, 0},
-    {UpgradeCommand, kOptionNoConfirm | kOptionAll | kOptionJobs},
+    {UpgradeCommand, kOptionNoConfirm | kOptionAll | kOptionJobs | kOptionSha256},
 };
 constexpr CommandOption kAllCommandOptions[] = {kOptionLong, kOptionNoConfirm, kOptionAll,
-                                                kOptionJobs};
+                                                kOptionJobs, kOptionSha256};
 
 const Entry* FindEntry(const std::string& name) {
   for (const Entry& e : kCommands) {
@@ -83,6 +84,7 @@ void PrintToolHelp(std::ostream& out) {
          "      --no-confirm       upgrade: do not read the version back after the reset\n"
          "      --all              upgrade: every device one search finds\n"
          "      --jobs=N           upgrade: at most N sessions at once (default: all)\n"
+         "      --sha256=HEX       upgrade: FILE must have this SHA-256 (64 hex digits)\n"
          "\nExit status: 0 done; 1 the device refused, did not answer, or the upgrade\n"
          "failed; 2 bad usage or bad input; 3 no adapter could be bound; 130 an upgrade\n"
          "abandoned by three interrupts.\n";
@@ -93,6 +95,8 @@ void PrintCommandHelp(std::ostream& out, const Command& c) {
 }
 
 int Main(int argc, const char* const* argv) {
+  // A closed output stops that output only; the status stays the command's.
+  IgnoreBrokenPipes();
   GlobalOptions early;
   early.json = WantsJson(argc, argv);
   const std::vector<std::string> noArgs;
