@@ -77,15 +77,35 @@ int CheckDigest(const UpgradeJob& job) {
                      *inv.options.sha256 + " asked for; nothing was sent");
 }
 
+// One writer per device: each device not yet held nor refused is locked, before the first
+// frame to it; one that another program writes is refused with the reason. True when some
+// device is left to go on with.
+bool HoldUnits(UpgradeJob& job) {
+  bool any = false;
+  for (UpgradeUnit& u : job.units) {
+    if (u.refused) continue;
+    if (!u.hold.held()) u.hold = DeviceHold::Take(u.mac);
+    if (u.hold.held()) {
+      any = true;
+    } else {
+      u.refused = UnitEnd{kExitDeviceFailed, u.hold.refusal(), ""};
+    }
+  }
+  return any;
+}
+
 int RunUpgradeCommand(const Invocation& inv) {
   UpgradeJob job(inv);
   if (int rc = ReadTargets(job, kUpgrade); rc != kExitOk) return rc;
   if (int rc = CheckDigest(job); rc != kExitOk) return rc;
+  // The devices named: refused at once, before the adapter is bound.
+  if (!job.units.empty() && !HoldUnits(job)) return ReportUpgrade(job);
   int status = kExitOk;
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   job.port = &binding->Port();
   if (int rc = PairUnits(job); rc != kExitOk) return rc;
+  HoldUnits(job);  // the devices a search found
   AskAboutOlder(job);
   RunSessions(job);
   ReadBackVersions(job);

@@ -2,6 +2,7 @@
 // moves to the working directory, loads the key word as the application does at start, and
 // runs the command from the table.
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "cli/json.h"
 #include "cli/options.h"
 #include "image/keyword.h"
+#include "platform/device_lock.h"
 #include "platform/directory.h"
 #include "platform/signal_hold.h"
 
@@ -146,7 +148,14 @@ int Main(int argc, const char* const* argv) {
   }
   // As the application's start does: the key word file of the working directory.
   SetConfiguredKeyword(LoadKeyword("."));
+  // The demonstration's devices live in this process: no other program can write them.
+  std::unique_ptr<DeviceLocks> demoLocks;
+  if (parsed->options.demo) {
+    demoLocks = MakeProcessDeviceLocks();
+    DeviceLocks::Install(demoLocks.get());
+  }
   int status = command->run(inv);
+  if (demoLocks) DeviceLocks::Install(nullptr);
   // Every failure has its document; one that none of the steps wrote still gets one.
   if (inv.options.json && !record.documentWritten) {
     WriteDocument(inv, status == kExitOk ? Json{{"ok", true}}
