@@ -75,6 +75,7 @@ std::vector<FleetMember> Members(const UpgradeJob& job, const std::vector<Upgrad
     members[k].path = u.file;
     members[k].settings = {u.typeMode, job.segment.paceMs};
     members[k].display = &displays.Display(k);
+    members[k].hold = u.hold;
     members[k].prepare = [&job, device = u.device](ProtocolEngine& session) {
       WatchResends(job.inv.options, job.inv.err, session, device);
     };
@@ -124,7 +125,9 @@ void RunSessions(UpgradeJob& job) {
     u.outcome = members[k].outcome;
     u.result = members[k].result;
     u.framesSent = members[k].framesSent;
-    u.end = SessionEnd(u.outcome, u.file);
+    u.hold = members[k].hold;  // kept through the read-back
+    u.end = u.outcome == UpgradeOutcome::kLocked ? UnitEnd{kExitDeviceFailed, u.hold.refusal(), ""}
+                                                 : SessionEnd(u.outcome, u.file);
     displays.Finish(k, u);
   };
   const Invocation& inv = job.inv;

@@ -17,6 +17,7 @@
 #include "image/identity_record.h"
 #include "net/packet_port.h"
 #include "platform/mac_address.h"
+#include "workflow/device_hold.h"
 #include "workflow/upgrade_run.h"
 
 namespace qv::cli {
@@ -45,6 +46,8 @@ struct UpgradeUnit {
   // to the older-version question, whose line is written already.
   std::optional<UnitEnd> refused;
   bool askedRefusal = false;
+  // The device's lock, from before its first frame to the end of its read-back.
+  DeviceHold hold;
   // Filled by the run.
   UpgradeOutcome outcome = UpgradeOutcome::kFailed;
   UnitEnd end;
