@@ -11,6 +11,7 @@
 #include "cli/fleet_progress.h"
 #include "cli/link_notice.h"
 #include "cli/session_signals.h"
+#include "cli/stop_text.h"
 #include "cli/upgrade_progress.h"
 #include "cli/verbose_notices.h"
 #include "workflow/messages.h"
@@ -50,7 +51,7 @@ class SessionDisplays {
   void Finish(size_t k, const UpgradeUnit& u) {
     const bool done = u.outcome == UpgradeOutcome::kDone;
     displays_[k]->Finish(done);
-    if (board_) board_->Finish(k, done ? "done" : MessageOrReason(u.end));
+    if (board_) board_->Finish(k, done ? "done" : OneLine(MessageOrReason(u.end)));
   }
 
  private:
@@ -90,7 +91,8 @@ std::string Names(const std::vector<UpgradeUnit*>& going) {
 
 }  // namespace
 
-UnitEnd SessionEnd(UpgradeOutcome outcome, const std::string& file) {
+UnitEnd SessionEnd(const std::string& device, UpgradeOutcome outcome, const SessionStop& stop,
+                   const std::string& file) {
   switch (outcome) {
     case UpgradeOutcome::kDone:
       return {kExitOk, kMsgUpgradeSucceeded, ""};
@@ -103,7 +105,8 @@ UnitEnd SessionEnd(UpgradeOutcome outcome, const std::string& file) {
     case UpgradeOutcome::kStartNotSent:
       return {kExitDeviceFailed, "", "upgrade: the start frame could not be sent"};
     default:
-      return {kExitDeviceFailed, OutcomeMessage(outcome), ""};
+      return {kExitDeviceFailed, OutcomeMessage(outcome),
+              stop.cause == StopCause::kNone ? "" : StopReason(device, stop)};
   }
 }
 
@@ -124,7 +127,8 @@ void RunSessions(UpgradeJob& job) {
     u.outcome = members[k].outcome;
     u.result = members[k].result;
     u.framesSent = members[k].framesSent;
-    u.end = SessionEnd(u.outcome, u.file);
+    u.stop = members[k].stop;
+    u.end = SessionEnd(u.device, u.outcome, u.stop, u.file);
     displays.Finish(k, u);
   };
   const Invocation& inv = job.inv;

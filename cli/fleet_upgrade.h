@@ -10,9 +10,10 @@
 
 namespace qv::cli {
 
-// How a session with `outcome` ends for `file`'s device; kDone ends with
-// "Aggiornamento riuscito !" and status 0.
-UnitEnd SessionEnd(UpgradeOutcome outcome, const std::string& file);
+// How the session of `device` with `file` ends; kDone ends with "Aggiornamento riuscito !"
+// and status 0, a failure with its message and, as its reason, where and why it stopped.
+UnitEnd SessionEnd(const std::string& device, UpgradeOutcome outcome, const SessionStop& stop,
+                   const std::string& file);
 
 // Runs the upgrade of every device not refused and fills in what its session did. Progress
 // goes to inv.err as the options say, in the same form whatever the number of devices,

@@ -28,10 +28,10 @@ constexpr Entry kCommands[] = {
     {KeywordCommand, 0},
     {ListCommand, kOptionLong},
     {MatchCommand, 0},
-    {UpgradeCommand, kOptionNoConfirm | kOptionAll | kOptionJobs},
+    {UpgradeCommand, kOptionNoConfirm | kOptionAll | kOptionJobs | kOptionReinstall},
 };
 constexpr CommandOption kAllCommandOptions[] = {kOptionLong, kOptionNoConfirm, kOptionAll,
-                                                kOptionJobs};
+                                                kOptionJobs, kOptionReinstall};
 
 const Entry* FindEntry(const std::string& name) {
   for (const Entry& e : kCommands) {
@@ -83,6 +83,8 @@ void PrintToolHelp(std::ostream& out) {
          "      --no-confirm       upgrade: do not read the version back after the reset\n"
          "      --all              upgrade: every device one search finds\n"
          "      --jobs=N           upgrade: at most N sessions at once (default: all)\n"
+         "      --reinstall        upgrade: also write a device that runs the image's\n"
+         "                         version already\n"
          "\nExit status: 0 done; 1 the device refused, did not answer, or the upgrade\n"
          "failed; 2 bad usage or bad input; 3 no adapter could be bound; 130 an upgrade\n"
          "abandoned by three interrupts.\n";

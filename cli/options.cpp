@@ -19,6 +19,7 @@ enum : int {
   kOptNoConfirm,
   kOptAll,
   kOptJobs,
+  kOptReinstall,
 };
 
 // "-": words that are no option come back in order as code 1, whatever POSIXLY_CORRECT says;
@@ -40,6 +41,7 @@ const option kLong[] = {
     {"no-confirm", no_argument, nullptr, kOptNoConfirm},
     {"all", no_argument, nullptr, kOptAll},
     {"jobs", required_argument, nullptr, kOptJobs},
+    {"reinstall", no_argument, nullptr, kOptReinstall},
     {"long", no_argument, nullptr, 'l'},
     {nullptr, 0, nullptr, 0},
 };
@@ -137,6 +139,10 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
         p.options.all = true;
         p.commandOptions |= kOptionAll;
         break;
+      case kOptReinstall:
+        p.options.reinstall = true;
+        p.commandOptions |= kOptionReinstall;
+        break;
       case kOptPace: {
         unsigned ms = 0;
         if (!ParseCount(optarg, 3600000, ms)) {
@@ -206,6 +212,8 @@ const char* CommandOptionName(CommandOption option) {
       return "--all";
     case kOptionJobs:
       return "--jobs";
+    case kOptionReinstall:
+      return "--reinstall";
   }
   return "";
 }

@@ -17,6 +17,7 @@
 #include "image/identity_record.h"
 #include "net/packet_port.h"
 #include "platform/mac_address.h"
+#include "workflow/session_stop.h"
 #include "workflow/upgrade_run.h"
 
 namespace qv::cli {
@@ -45,10 +46,13 @@ struct UpgradeUnit {
   // to the older-version question, whose line is written already.
   std::optional<UnitEnd> refused;
   bool askedRefusal = false;
+  // The device runs the image's version already: not written (unless --reinstall), status 0.
+  bool current = false;
   // Filled by the run.
   UpgradeOutcome outcome = UpgradeOutcome::kFailed;
   UnitEnd end;
   uint16_t result = 0;
+  SessionStop stop;  // where and why a failed session stopped
   uint64_t framesSent = 0;
   double seconds = 0;
   // Filled by the read-back; none when it was not done.

@@ -7,6 +7,7 @@
 #include "cli/match_walk.h"
 #include "image/compatibility.h"
 #include "image/image_catalog.h"
+#include "workflow/device_list.h"
 #include "workflow/messages.h"
 #include "workflow/target_device.h"
 
@@ -84,6 +85,14 @@ void Pair(UpgradeJob& job, bool searched, bool catalogueWritten, UpgradeUnit& u)
   }
 }
 
+// Every write risks the device: one that runs the image's version already is left alone.
+void MarkIfCurrent(UpgradeUnit& u) {
+  const std::string version = VersionText(u.deviceRec);
+  if (version != VersionText(u.imageRec)) return;
+  u.refused = UnitEnd{kExitOk, AlreadyCurrentText(u.device, version), ""};
+  u.current = true;
+}
+
 // The devices the search found stand for --all; listed ones it did not find are refused.
 int TakeSearch(UpgradeJob& job, const std::vector<std::string>& names) {
   if (job.inv.options.all) {
@@ -134,6 +143,10 @@ int ReadTargets(UpgradeJob& job, const Command& command) {
   return kExitOk;
 }
 
+std::string AlreadyCurrentText(const std::string& device, const std::string& version) {
+  return device + " already runs " + version;
+}
+
 int PairUnits(UpgradeJob& job) {
   // A catalogue that cannot be written ends the walk as one that cannot be opened.
   const bool catalogueWritten = job.file ? false : WriteCatalogue(".");
@@ -146,6 +159,7 @@ int PairUnits(UpgradeJob& job) {
   }
   for (UpgradeUnit& u : job.units) {
     if (!u.refused) Pair(job, search, catalogueWritten, u);
+    if (!u.refused && !job.inv.options.reinstall) MarkIfCurrent(u);
   }
   return kExitOk;
 }

@@ -3,6 +3,8 @@
 // search). Main thread.
 #pragma once
 
+#include <string>
+
 #include "cli/command.h"
 #include "cli/upgrade_job.h"
 
@@ -17,6 +19,11 @@ int ReadTargets(UpgradeJob& job, const Command& command);
 // reads each device's identity and pairs it; a device that cannot be paired is refused
 // with its message. kExitOk, or the status after a failure of the whole run was reported
 // (the search could not broadcast; --all found nobody).
+// A device that runs the image's version already is not written (unless --reinstall): it
+// ends with AlreadyCurrentText and status 0.
 int PairUnits(UpgradeJob& job);
+
+// "ZK000001 already runs 0201".
+std::string AlreadyCurrentText(const std::string& device, const std::string& version);
 
 }  // namespace qv::cli

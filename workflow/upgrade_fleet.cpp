@@ -29,6 +29,15 @@ struct Live {
   TargetDevice& device;
   CUpgradeDlg& upgrade;
   const size_t index;
+  uint8_t liveState = PS_START;  // the last state seen before the session ended
+  bool wrote = false;            // it has stood in PS_WRITE
+  // Notes the state the session stands in before each step that may end it.
+  void Note() {
+    const uint8_t s = device.protocolState.state;
+    if (s < PS_START || s > PS_RESET) return;
+    liveState = s;
+    wrote = wrote || s == PS_WRITE;
+  }
 };
 
 // The outcome of a session after a pass whose time-out step gave `timeoutResult`; nullopt
@@ -132,12 +141,21 @@ void FleetRun::StepAll() {
 bool FleetRun::Step(Live& l, FleetMember& m) {
   TargetDevice& d = l.device;
   while (!d.Paced() && d.TakeFrame() != 0) {
+    l.Note();
     l.upgrade.HandleReply(d.rxFrame.data(), d.rxFrameLength, d);
   }
+  const bool failedBefore = d.protocolState.state == PS_FAILED;
+  l.Note();
   const std::optional<UpgradeOutcome> ended =
       EndedOutcome(d, d.Paced() ? kTimeoutOk : d.CheckTimeout());
   if (!ended) return false;
+  l.Note();  // a frame that could not be sent again leaves the state where it stood
   m.outcome = *ended;
+  if (*ended != UpgradeOutcome::kDone) {
+    const bool byTimeout = !failedBefore && d.protocolState.state == PS_FAILED;
+    m.stop = StopOf(d.protocolState, l.liveState, byTimeout,
+                    *ended == UpgradeOutcome::kResendFailed, l.wrote);
+  }
   l.upgrade.ShowEnded(d);
   return true;
 }

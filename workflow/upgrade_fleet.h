@@ -16,6 +16,7 @@
 #include "net/packet_port.h"
 #include "platform/mac_address.h"
 #include "protocol/upgrade_engine.h"
+#include "workflow/session_stop.h"
 #include "workflow/target_device.h"
 #include "workflow/upgrade_run.h"
 
@@ -37,6 +38,8 @@ struct FleetMember {
   UpgradeOutcome outcome = UpgradeOutcome::kFailed;
   uint16_t result = 0;      // the session's result code
   uint64_t framesSent = 0;  // frames this device's session sent
+  // Where and why the session stopped, for kFailed and kResendFailed; cause kNone else.
+  SessionStop stop;
 };
 
 // What the caller hears of a run; every member may be empty.
