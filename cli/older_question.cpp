@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_common.h"
+#include "cli/match_walk.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 
@@ -44,12 +45,16 @@ bool AskOnTerminal(const UpgradeJob& job, const std::vector<UpgradeUnit*>& older
   return std::getline(std::cin, answer) && IsYes(answer);
 }
 
-// Names the device when the run has several.
+// Names the device when the run has several, and a newer image of the folder that suits it.
 std::string NoTerminalText(const UpgradeJob& job, const UpgradeUnit& u) {
   std::string text = "upgrade: ";
   if (!job.alone) text += u.device + ": ";
-  text += "the image's version " + VersionText(u.imageRec) + " is older than the device's " +
+  const std::string image = VersionText(u.imageRec);
+  text += "the image's version " + image + " is older than the device's " +
           VersionText(u.deviceRec) + "; refused with no terminal to ask on (--yes upgrades anyway)";
+  if (const std::optional<ImageChoice> newer = NewerImageInFolder(*job.port, u.deviceRec, image)) {
+    text += "; the folder holds a newer image for it: " + newer->file + " (" + newer->version + ")";
+  }
   return text;
 }
 

@@ -55,6 +55,7 @@ void PairByWalk(UpgradeJob& job, bool catalogueWritten, UpgradeUnit& u) {
     case PairingResult::kMatch:
       u.file = *m.file;
       u.imageRec = m.imageRec;
+      TellChoice(job.inv, u.device, m);
       return;
     case PairingResult::kNoImage:
       Refuse(u, kExitDeviceFailed, kMsgNoImage, NoImageText(u.device));
