@@ -227,6 +227,67 @@ TEST_F(FleetTest, ADeviceThatFailsLeavesTheOtherAloneAndSaysWhereItStopped) {
   }
 }
 
+// The first identity reads run side by side with the upgrades: B, silent, costs its one
+// budget while A, paired as soon as it answers, is written meanwhile; a member held until
+// every first read has ended starts only after B's budget. Each upgrade done reads its
+// device's identity again.
+TEST_F(FleetTest, IdentityReadsRunBesideTheUpgradesAndHeldMembersWaitForAll) {
+  for (Admit admitA : {Admit::kGo, Admit::kHold}) {
+    SCOPED_TRACE(admitA == Admit::kGo ? "A goes at once" : "A held");
+    rig_.wire.ClearSentFrames();
+    a_.flash.assign(TestDevice::kFlashSize, 0xFF);
+    b_.tamper = [](const FrameView&, Frame&) { return false; };
+    int ended = 0;
+    FleetHooks hooks;
+    hooks.onIdentified = [&](size_t i) {
+      FleetMember& m = members_[i];
+      m.admit = !m.identified ? Admit::kSkip : admitA;
+    };
+    hooks.onIdentifiesEnded = [&] {
+      ++ended;
+      members_[0].admit = Admit::kGo;
+    };
+    for (FleetMember& m : members_) {
+      m.identifyFirst = true;
+      m.readBack = true;
+      m.identityAfter.reset();
+    }
+    RunUpgrades(rig_.port, members_, 0, hooks);
+    ExpectDone(0, a_, imageA_, 0x10000);
+    EXPECT_EQ(members_[0].identity.bytes, a_.identity.bytes);
+    ASSERT_TRUE(members_[0].identityAfter);
+    EXPECT_EQ(members_[0].identityAfter->bytes, a_.identity.bytes);
+    EXPECT_FALSE(members_[1].identified);
+    EXPECT_EQ(ended, admitA == Admit::kHold ? 1 : 0);
+    const auto toA = SentTo(kMacA), toB = SentTo(kMacB);
+    ASSERT_EQ(toB.size(), static_cast<size_t>(kRetries)) << "B: its 60 queries, nothing more";
+    const uint32_t firstWrite = toA[2].tick;  // after A's query and its start frame
+    if (admitA == Admit::kGo) {
+      EXPECT_LT(firstWrite, toB[1].tick) << "A waited for B's silence";
+    } else {
+      EXPECT_GT(firstWrite, toB.back().tick) << "held A started before B's budget ended";
+    }
+  }
+}
+
+// A request to stop the read-backs ends the one running (B's, whose upgrade ends first)
+// and keeps A's from starting.
+TEST_F(FleetTest, StoppedReadBacksEndAtOnceUnanswered) {
+  bool stop = false;
+  FleetHooks hooks;
+  hooks.onEnd = [&](size_t i) { stop = stop || i == 1; };
+  hooks.stopReadBacks = [&] { return stop; };
+  for (FleetMember& m : members_) m.readBack = true;
+  RunUpgrades(rig_.port, members_, 0, hooks);
+  for (size_t i : {0u, 1u}) {
+    EXPECT_EQ(members_[i].outcome, UpgradeOutcome::kDone) << i;
+    EXPECT_FALSE(members_[i].identityAfter) << i;
+    EXPECT_TRUE(members_[i].readBackStopped) << i;
+  }
+  EXPECT_EQ(b_.ReceivedOf(CMD_IDENTIFY).size(), 1u);
+  EXPECT_EQ(a_.ReceivedOf(CMD_IDENTIFY).size(), 0u);
+}
+
 }  // namespace
 }  // namespace qv
 
