@@ -7,7 +7,6 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/fleet_upgrade.h"
-#include "cli/older_question.h"
 #include "cli/upgrade_job.h"
 #include "cli/upgrade_pairing.h"
 #include "cli/upgrade_report.h"
@@ -63,10 +62,8 @@ int RunUpgradeCommand(const Invocation& inv) {
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   job.port = &binding->Port();
-  if (int rc = PairUnits(job); rc != kExitOk) return rc;
-  AskAboutOlder(job);
-  RunSessions(job);
-  ReadBackVersions(job);
+  if (int rc = SearchUnits(job); rc != kExitOk) return rc;
+  RunFleet(job);
   return ReportUpgrade(job);
 }
 

@@ -52,7 +52,7 @@ std::optional<ImageChoice> NewerImageInFolder(PacketPort& port, const IdentityRe
 }
 
 void TellChoice(const Invocation& inv, const std::string& device, const MatchResult& m) {
-  if (inv.options.quiet || !m.file) return;
+  if (inv.options.quiet || inv.options.progress == ProgressMode::kJson || !m.file) return;
   std::string line = std::string(kToolName) + ": " + device + ": chose " + *m.file + " (" +
                      VersionText(m.imageRec) + ")";
   if (!m.passedOver.empty()) {

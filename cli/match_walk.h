@@ -40,7 +40,8 @@ std::optional<ImageChoice> NewerImageInFolder(PacketPort& port, const IdentityRe
                                               const std::string& version);
 
 // Tells on inv.err which image the walk chose for `device` and, with -v, the ones it
-// passed over; nothing with -q or when it chose none.
+// passed over; nothing with -q, --progress=json (standard error holds JSON lines only) or
+// when it chose none.
 void TellChoice(const Invocation& inv, const std::string& device, const MatchResult& m);
 
 // The whole pairing for `device`. kExitOk with `out` filled (out.file empty when no image

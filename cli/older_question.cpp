@@ -19,15 +19,6 @@ bool IsYes(const std::string& answer) {
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
 }
 
-std::vector<UpgradeUnit*> OlderUnits(UpgradeJob& job) {
-  std::vector<UpgradeUnit*> older;
-  for (UpgradeUnit& u : job.units) {
-    if (!u.refused && NeedsOlderVersionQuestion(VersionText(u.deviceRec), VersionText(u.imageRec)))
-      older.push_back(&u);
-  }
-  return older;
-}
-
 // The question names each device when the run has several.
 bool AskOnTerminal(const UpgradeJob& job, const std::vector<UpgradeUnit*>& older) {
   std::ostream& err = job.inv.err;
@@ -66,21 +57,24 @@ void Refuse(UpgradeUnit& u, const std::string& reason) {
 
 }  // namespace
 
-void AskAboutOlder(UpgradeJob& job) {
-  const std::vector<UpgradeUnit*> older = OlderUnits(job);
-  if (older.empty() || job.inv.options.yes) return;
-  if (::isatty(STDIN_FILENO) != 1) {
-    for (UpgradeUnit* u : older) {
-      const std::string reason = NoTerminalText(job, *u);
-      WriteLines(job.inv.err, std::string(kToolName) + ": " + reason);
-      Refuse(*u, reason);
-    }
-    return;
-  }
-  if (AskOnTerminal(job, older)) return;
+Admit OlderImageAdmit(UpgradeJob& job, UpgradeUnit& u) {
+  if (u.refused) return Admit::kSkip;
+  const bool older = NeedsOlderVersionQuestion(VersionText(u.deviceRec), VersionText(u.imageRec));
+  if (!older || job.inv.options.yes) return Admit::kGo;
+  if (::isatty(STDIN_FILENO) == 1) return Admit::kHold;
+  const std::string reason = NoTerminalText(job, u);
+  WriteLines(job.inv.err, std::string(kToolName) + ": " + reason);
+  Refuse(u, reason);
+  return Admit::kSkip;
+}
+
+bool AskAboutHeld(UpgradeJob& job, const std::vector<UpgradeUnit*>& held) {
+  if (held.empty()) return true;
+  if (AskOnTerminal(job, held)) return true;
   const std::string reason = "upgrade: the older image was refused";
   WriteLines(job.inv.err, std::string(kToolName) + ": " + reason);
-  for (UpgradeUnit* u : older) Refuse(*u, reason);
+  for (UpgradeUnit* u : held) Refuse(*u, reason);
+  return false;
 }
 
 }  // namespace qv::cli

@@ -25,8 +25,9 @@ UpgradeReport ReportOf(const UpgradeUnit& u) {
   UpgradeReport r;
   r.device = u.device;
   r.file = u.file;
-  r.deviceVersion = VersionText(u.deviceRec);
-  r.imageVersion = VersionText(u.imageRec);
+  // No version is made up for a device that never answered, nor for an image never chosen.
+  if (u.identified) r.deviceVersion = VersionText(u.deviceRec);
+  if (!u.file.empty()) r.imageVersion = VersionText(u.imageRec);
   const UnitEnd& end = u.refused ? *u.refused : u.end;
   r.outcome = u.current ? "current" : u.refused ? "refused" : OutcomeName(u.outcome);
   r.message = MessageOrReason(end);
@@ -121,19 +122,14 @@ int ReportFleet(const UpgradeJob& job) {
 
 }  // namespace
 
-void ReadBackVersions(UpgradeJob& job) {
-  const Invocation& inv = job.inv;
-  for (UpgradeUnit& u : job.units) {
-    if (u.refused || u.outcome != UpgradeOutcome::kDone) continue;
-    if (job.alone && !inv.options.json) inv.out << kMsgUpgradeSucceeded << '\n' << std::flush;
-    if (inv.options.noConfirm) continue;
-    IdentityRecord after;
-    if (ReadIdentityWaiting(inv, job.line, *job.port, u.device, u.typeMode, after)) {
-      u.versionAfter = VersionText(after);
-    }
-    u.readBack =
-        JudgeReadBack(u.device, VersionText(u.deviceRec), VersionText(u.imageRec), u.versionAfter);
-    if (!u.readBack->warning.empty()) WriteLines(inv.err, u.readBack->warning);
+void TakeReadBack(UpgradeUnit& u, const std::optional<IdentityRecord>& after, bool stopped) {
+  if (after) u.versionAfter = VersionText(*after);
+  const std::string image = VersionText(u.imageRec);
+  u.readBack = JudgeReadBack(u.device, VersionText(u.deviceRec), image, u.versionAfter);
+  if (stopped) {
+    u.readBack->warning = std::string(kToolName) + ": warning: " + u.device +
+                          ": the read-back was ended by a request; its new version " + image +
+                          " is not confirmed";
   }
 }
 
