@@ -39,7 +39,7 @@ inline std::string MessageOrReason(const UnitEnd& end) {
 struct UpgradeUnit {
   std::string device;
   MacAddress mac{};
-  uint16_t typeMode = 0;  // the type field it answered its identity query under
+  uint16_t typeMode = 0;    // the type field it answered its identity query under
   bool identified = false;  // deviceRec holds what the device answered
   IdentityRecord deviceRec;
   IdentityRecord imageRec;

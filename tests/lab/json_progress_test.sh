@@ -22,7 +22,8 @@ run identity-json --json identity ZK000001
 run info-json --json info "$IMG"
 run list-plain list
 run upgrade-plain upgrade ZK000001 "$IMG"
-run upgrade-json --json upgrade ZK000001 "$IMG"
+# The device runs the image's version by now: only --reinstall writes it again.
+run upgrade-json --json --reinstall upgrade ZK000001 "$IMG"
 for name in list-json identity-json info-json list-plain upgrade-plain upgrade-json; do
   expect_eq "$name: status" 0 "$(cat "$WORK/$name.rc")"
 done
