@@ -69,6 +69,7 @@ int RunUpgradeCommand(const Invocation& inv) {
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   job.port = &binding->Port();
+  job.segment = binding->Segment();
   if (int rc = SearchUnits(job); rc != kExitOk) return rc;
   RunFleet(job);
   return ReportUpgrade(job);

@@ -68,8 +68,8 @@ std::vector<FleetMember> FleetJob::Members() {
     m.identifyFirst = true;
     // After a search the devices answer under its type field; named without one, under
     // either.
-    m.typeKnown = job_.searched;
-    m.typeMode = job_.searched ? job_.port->SearchTypeMode() : 0;
+    m.typeKnown = job_.searched && job_.segment.typeMode.has_value();
+    m.settings = job_.segment.ForSession();
     m.readBack = !options.noConfirm;
     m.prepare = [this, device = going_[k]->device](ProtocolEngine& session) {
       WatchResends(job_.inv.options, job_.inv.err, session, device);
@@ -97,7 +97,8 @@ void FleetJob::Identified(size_t k) {
   UpgradeUnit& u = *going_[k];
   u.deviceRec = m.identity;
   u.identified = m.identified;
-  PairIdentified(job_, u, m.identified ? std::optional<uint16_t>(m.typeMode) : std::nullopt);
+  PairIdentified(job_, u,
+                 m.identified ? std::optional<uint16_t>(m.settings.typeMode) : std::nullopt);
   m.admit = OlderImageAdmit(job_, u);
   if (m.admit == Admit::kGo) Go(k);
   if (m.admit == Admit::kSkip) displays_.EndEarly(k, u);
@@ -109,7 +110,7 @@ void FleetJob::Go(size_t k) {
   const UpgradeUnit& u = *going_[k];
   m.admit = Admit::kGo;
   m.path = u.file;
-  m.typeMode = u.typeMode;
+  m.settings = {u.typeMode, job_.segment.paceMs};
   m.display = &displays_.Display(k, u.file);
 }
 

@@ -74,6 +74,7 @@ struct UpgradeJob {
   std::optional<std::string> file;
   IdentityRecord fileRec;
   PacketPort* port = nullptr;     // once bound
+  SegmentSettings segment;        // the binding's, then what the search found
   bool searched = false;          // the wire was searched: its type field is the devices'
   bool catalogueWritten = false;  // the walk may trust "Bin.id"
   std::vector<UpgradeUnit> units;

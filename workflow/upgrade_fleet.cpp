@@ -20,23 +20,25 @@ enum class Stage : uint8_t { kIdentify, kUpgrade, kReadBack };
 // A member's session while it runs: the caller's, or one of the run's own.
 struct Live {
   Live(PacketPort& port, FleetMember& m, size_t i, Stage s)
-      : own(m.session && m.engine ? nullptr : std::make_unique<TargetDevice>(port)),
+      : own(m.session && m.engine ? nullptr : std::make_unique<TargetDevice>(port, m.settings)),
         device(own ? *own : *m.session),
         upgrade(own ? nullptr : m.engine),
         index(i),
-        stage(s) {}
+        stage(s),
+        framesBefore(device.FramesSent()) {}
   std::unique_ptr<TargetDevice> own;  // none when the caller's is used
   std::optional<CUpgradeDlg> ownEngine;
   TargetDevice& device;
   CUpgradeDlg* upgrade;
   const size_t index;
   Stage stage;
+  const uint64_t framesBefore;   // what the caller's session had sent before the run
   IdentityRecord after{};        // the read-back's room
   uint8_t liveState = PS_START;  // the last state seen before the session ended
   bool wrote = false;            // it has stood in PS_WRITE
   // Notes the state the session stands in before each step that may end it.
   void Note() {
-    const uint8_t s = device.protocolState.state;
+    const uint8_t s = device.State().state;
     if (s < PS_START || s > PS_RESET) return;
     liveState = s;
     wrote = wrote || s == PS_WRITE;
@@ -47,16 +49,16 @@ struct Live {
 // while it runs.
 std::optional<UpgradeOutcome> EndedOutcome(const TargetDevice& device, int timeoutResult) {
   if (timeoutResult != kTimeoutOk) return UpgradeOutcome::kResendFailed;
-  if (device.protocolState.state == PS_DONE) return UpgradeOutcome::kDone;
-  if (device.protocolState.state == PS_FAILED) return UpgradeOutcome::kFailed;
+  if (device.State().state == PS_DONE) return UpgradeOutcome::kDone;
+  if (device.State().state == PS_FAILED) return UpgradeOutcome::kFailed;
   return std::nullopt;
 }
 
 // One step of an identity read: the frames queued for it, then the time-out step. Whether
 // the device answered once the read has ended; nullopt while it runs.
 std::optional<bool> StepIdentity(TargetDevice& d) {
-  while (!d.Paced() && d.TakeFrame() != 0) d.HandleIdentityReply(d.rxFrame.data(), d.rxFrameLength);
-  const uint8_t& state = d.protocolState.state;
+  while (!d.Paced() && d.TakeFrame() != 0) d.HandleIdentityReply(d.Frame(), d.FrameLength());
+  const uint8_t& state = d.State().state;
   if (state == PS_DONE) return true;
   if (!d.Paced() && state != PS_FAILED && d.CheckTimeout() != kTimeoutOk) return false;
   if (state == PS_DONE || state == PS_FAILED) return state == PS_DONE;
@@ -124,7 +126,6 @@ void FleetRun::StartIdentify(size_t i) {
   FleetMember& m = members_[i];
   auto l = std::make_unique<Live>(port_, m, i, Stage::kIdentify);
   TargetDevice& d = l->device;
-  d.FrameTypeMode = m.typeMode;
   d.SetIdentityAnyType(!m.typeKnown);
   if (d.BeginIdentity(m.mac.data(), &m.identity) != kIdentityOk) {
     EndIdentify(*l, false);
@@ -137,7 +138,7 @@ void FleetRun::EndIdentify(Live& l, bool answered) {
   FleetMember& m = members_[l.index];
   l.device.SetIdentityAnyType(false);
   m.identified = answered;
-  if (answered) m.typeMode = l.device.FrameTypeMode;
+  if (answered) m.settings.typeMode = l.device.TypeMode();
   m.admit = Admit::kGo;
   if (hooks_.onIdentified) hooks_.onIdentified(l.index);
   if (m.admit == Admit::kGo) queue_.push_back(l.index);
@@ -176,10 +177,7 @@ void FleetRun::StartUpgrade() {
   if (!l->upgrade) l->upgrade = &l->ownEngine.emplace(*m.display);
   if (hooks_.onStart) hooks_.onStart(i);
   if (m.prepare) m.prepare(l->device);
-  const uint64_t before = port_.FramesSent();
-  const bool started = Start(*l, m);
-  m.framesSent = port_.FramesSent() - before;
-  if (!started) {
+  if (!Start(*l, m)) {
     Finish(*l);
     return;
   }
@@ -191,7 +189,6 @@ void FleetRun::StartUpgrade() {
 // ended there.
 bool FleetRun::Start(Live& l, FleetMember& m) {
   TargetDevice& d = l.device;
-  d.FrameTypeMode = m.typeMode;
   if (d.StartUpgrade(m.mac.data(), m.path.c_str()) != kStartOk) {
     m.outcome = UpgradeOutcome::kStartFailed;
     return false;
@@ -219,12 +216,7 @@ void FleetRun::StepAll() {
 // One step of a live session in whatever stage it is; true once it has nothing more to do.
 bool FleetRun::StepLive(Live& l) {
   FleetMember& m = members_[l.index];
-  if (l.stage == Stage::kUpgrade) {
-    const uint64_t before = port_.FramesSent();
-    const bool ended = StepUpgrade(l, m);
-    m.framesSent += port_.FramesSent() - before;
-    return ended && Finish(l);
-  }
+  if (l.stage == Stage::kUpgrade) return StepUpgrade(l, m) && Finish(l);
   const std::optional<bool> answered = StepIdentity(l.device);
   if (!answered) return false;
   if (l.stage == Stage::kIdentify) {
@@ -241,9 +233,9 @@ bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
   TargetDevice& d = l.device;
   while (!d.Paced() && d.TakeFrame() != 0) {
     l.Note();
-    l.upgrade->HandleReply(d.rxFrame.data(), d.rxFrameLength, d);
+    l.upgrade->HandleReply(d.Frame(), d.FrameLength(), d);
   }
-  const bool failedBefore = d.protocolState.state == PS_FAILED;
+  const bool failedBefore = d.State().state == PS_FAILED;
   l.Note();
   const std::optional<UpgradeOutcome> ended =
       EndedOutcome(d, d.Paced() ? kTimeoutOk : d.CheckTimeout());
@@ -251,9 +243,9 @@ bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
   l.Note();  // a frame that could not be sent again leaves the state where it stood
   m.outcome = *ended;
   if (*ended != UpgradeOutcome::kDone) {
-    const bool byTimeout = !failedBefore && d.protocolState.state == PS_FAILED;
-    m.stop = StopOf(d.protocolState, l.liveState, byTimeout,
-                    *ended == UpgradeOutcome::kResendFailed, l.wrote);
+    const bool byTimeout = !failedBefore && d.State().state == PS_FAILED;
+    m.stop =
+        StopOf(d.State(), l.liveState, byTimeout, *ended == UpgradeOutcome::kResendFailed, l.wrote);
   }
   l.upgrade->ShowEnded(d);
   return true;
@@ -263,7 +255,8 @@ bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
 // member has nothing more to do.
 bool FleetRun::Finish(Live& l) {
   FleetMember& m = members_[l.index];
-  m.result = l.device.protocolState.result;
+  m.result = l.device.State().result;
+  m.framesSent = l.device.FramesSent() - l.framesBefore;
   l.device.CloseImage();
   if (hooks_.onEnd) hooks_.onEnd(l.index);
   if (m.outcome != UpgradeOutcome::kDone || !m.readBack) return true;
@@ -279,7 +272,6 @@ bool FleetRun::StartReadBack(Live& l) {
     EndReadBack(l, false);
     return false;
   }
-  l.device.FrameTypeMode = m.typeMode;
   if (l.device.BeginIdentity(m.mac.data(), &l.after) != kIdentityOk) {
     EndReadBack(l, false);
     return false;
@@ -310,9 +302,15 @@ void FleetRun::StopReadBacks() {
 
 void FleetRun::Wait() {
   uint32_t wait = hooks_.maxWaitMs;
-  for (auto& l : live_) wait = std::min(wait, l->device.MsUntilDue());
-  if (!port_.Receiving()) {
-    // No capture to wait on: time alone moves the sessions on.
+  bool allPaced = true;
+  for (auto& l : live_) {
+    wait = std::min(wait, l->device.MsUntilDue());
+    allPaced = allPaced && l->device.Paced();
+  }
+  // With no capture to wait on, time alone moves the sessions on; while every session is
+  // paced none may take a frame, and a wake-up for each reply would cost a system call for
+  // nothing: the replies wait in the capture and are taken after.
+  if (!port_.Receiving() || allPaced) {
     if (wait > 0) Clock::Current().Sleep(wait);
     return;
   }
@@ -324,7 +322,7 @@ void FleetRun::Dispatch(const uint8_t* frame, uint32_t length) {
   if (length < kHeaderSize) return;
   const MacAddress source = FrameView(frame, length).source();
   for (auto& l : live_) {
-    if (l->device.protocolState.targetMac == source) {
+    if (l->device.State().targetMac == source) {
       l->device.Deliver(frame, length);
       return;
     }

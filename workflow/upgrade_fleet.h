@@ -28,7 +28,7 @@ namespace qv {
 
 // What a member does once its first identity read has ended.
 enum class Admit : uint8_t {
-  kGo,    // upgrade it (path, typeMode and display set)
+  kGo,    // upgrade it (path, settings and display set)
   kSkip,  // leave it: the caller has ended it
   kHold,  // wait until every first identity read has ended (FleetHooks::onIdentifiesEnded)
 };
@@ -36,10 +36,10 @@ enum class Admit : uint8_t {
 struct FleetMember {
   MacAddress mac{};
   std::string path;
-  uint16_t typeMode = 0;               // the type field the device answered under
+  SessionSettings settings;            // the device's type field and the pace
   ProgressDisplay* display = nullptr;  // the caller's; must outlive the run
   // The caller's own session and engine, used instead of ones the run makes when both are
-  // set (then `display` is not used); they must outlive the run.
+  // set (then `display` and `settings` are not used); they must outlive the run.
   TargetDevice* session = nullptr;
   CUpgradeDlg* engine = nullptr;
   // Called with the member's session before it is prepared (to watch its re-sends); may be
@@ -52,8 +52,9 @@ struct FleetMember {
   // Where and why the session stopped, for kFailed and kResendFailed; cause kNone else.
   SessionStop stop;
 
-  // Read the identity first, under typeMode (or either type field when !typeKnown, the one
-  // it answers under becoming typeMode); FleetHooks::onIdentified then sets `admit`.
+  // Read the identity first, under settings.typeMode (or either type field when !typeKnown,
+  // the one it answers under becoming settings.typeMode); FleetHooks::onIdentified then sets
+  // `admit`.
   bool identifyFirst = false;
   bool typeKnown = true;
   bool identified = false;  // the first read gave `identity`
