@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_common.h"
+#include "cli/match_walk.h"
 #include "platform/ascii.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
@@ -23,15 +24,6 @@ bool IsYes(const std::string& answer) {
   // TRANSLATORS: the answer yes in full to the question ending in [y/N].
   const std::string longYes = _("yes");
   return EqualsIgnoreAsciiCase(answer, shortYes) || EqualsIgnoreAsciiCase(answer, longYes);
-}
-
-std::vector<UpgradeUnit*> OlderUnits(UpgradeJob& job) {
-  std::vector<UpgradeUnit*> older;
-  for (UpgradeUnit& u : job.units) {
-    if (!u.refused && NeedsOlderVersionQuestion(VersionText(u.deviceRec), VersionText(u.imageRec)))
-      older.push_back(&u);
-  }
-  return older;
 }
 
 // The question names each device when the run has several.
@@ -51,12 +43,18 @@ bool AskOnTerminal(const UpgradeJob& job, const std::vector<UpgradeUnit*>& older
   return std::getline(std::cin, answer) && IsYes(answer);
 }
 
-// Names the device when the run has several.
+// Names the device when the run has several, and a newer image of the folder that suits it.
 Text NoTerminalText(const UpgradeJob& job, const UpgradeUnit& u) {
+  const std::string image = VersionText(u.imageRec);
   Text text =
       Tr("the image's version %s is older than the device's %s; refused with no terminal to ask on "
          "(%s upgrades anyway)",
-         {VersionText(u.imageRec), VersionText(u.deviceRec), "--yes"});
+         {image, VersionText(u.deviceRec), "--yes"});
+  if (const std::optional<ImageChoice> newer = NewerImageInFolder(*job.port, u.deviceRec, image)) {
+    const Text more =
+        Tr("the folder holds a newer image for it: %s (%s)", {newer->file, newer->version});
+    text = {text.c + "; " + more.c, text.shown + "; " + more.shown};
+  }
   if (!job.alone) text = Prefixed(u.device, text);
   return Prefixed("upgrade", text);
 }
@@ -69,21 +67,24 @@ void Refuse(UpgradeUnit& u, const Text& reason) {
 
 }  // namespace
 
-void AskAboutOlder(UpgradeJob& job) {
-  const std::vector<UpgradeUnit*> older = OlderUnits(job);
-  if (older.empty() || job.inv.options.yes) return;
-  if (::isatty(STDIN_FILENO) != 1) {
-    for (UpgradeUnit* u : older) {
-      const Text reason = NoTerminalText(job, *u);
-      WriteLines(job.inv.err, ToolLine(reason).shown);
-      Refuse(*u, reason);
-    }
-    return;
-  }
-  if (AskOnTerminal(job, older)) return;
+Admit OlderImageAdmit(UpgradeJob& job, UpgradeUnit& u) {
+  if (u.refused) return Admit::kSkip;
+  const bool older = NeedsOlderVersionQuestion(VersionText(u.deviceRec), VersionText(u.imageRec));
+  if (!older || job.inv.options.yes) return Admit::kGo;
+  if (::isatty(STDIN_FILENO) == 1) return Admit::kHold;
+  const Text reason = NoTerminalText(job, u);
+  WriteLines(job.inv.err, ToolLine(reason).shown);
+  Refuse(u, reason);
+  return Admit::kSkip;
+}
+
+bool AskAboutHeld(UpgradeJob& job, const std::vector<UpgradeUnit*>& held) {
+  if (held.empty()) return true;
+  if (AskOnTerminal(job, held)) return true;
   const Text reason = Prefixed("upgrade", Tr("the older image was refused"));
   WriteLines(job.inv.err, ToolLine(reason).shown);
-  for (UpgradeUnit* u : older) Refuse(*u, reason);
+  for (UpgradeUnit* u : held) Refuse(*u, reason);
+  return false;
 }
 
 }  // namespace qv::cli

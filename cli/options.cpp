@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/file_digest.h"
+
 namespace qv::cli {
 namespace {
 
@@ -19,6 +21,8 @@ enum : int {
   kOptNoConfirm,
   kOptAll,
   kOptJobs,
+  kOptSha256,
+  kOptReinstall,
 };
 
 // "-": words that are no option come back in order as code 1, whatever POSIXLY_CORRECT says;
@@ -40,6 +44,8 @@ const option kLong[] = {
     {"no-confirm", no_argument, nullptr, kOptNoConfirm},
     {"all", no_argument, nullptr, kOptAll},
     {"jobs", required_argument, nullptr, kOptJobs},
+    {"sha256", required_argument, nullptr, kOptSha256},
+    {"reinstall", no_argument, nullptr, kOptReinstall},
     {"long", no_argument, nullptr, 'l'},
     {nullptr, 0, nullptr, 0},
 };
@@ -136,6 +142,10 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
         p.options.all = true;
         p.commandOptions |= kOptionAll;
         break;
+      case kOptReinstall:
+        p.options.reinstall = true;
+        p.commandOptions |= kOptionReinstall;
+        break;
       case kOptPace: {
         unsigned ms = 0;
         if (!ParseCount(optarg, 3600000, ms)) {
@@ -155,6 +165,15 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
         }
         p.options.jobs = n;
         p.commandOptions |= kOptionJobs;
+        break;
+      }
+      case kOptSha256: {
+        p.options.sha256 = ParseSha256(optarg);
+        if (!p.options.sha256) {
+          error = Tr("option %s needs 64 hex digits, not '%s'", {"--sha256", optarg});
+          return std::nullopt;
+        }
+        p.commandOptions |= kOptionSha256;
         break;
       }
       case kOptProgress: {
@@ -205,6 +224,10 @@ const char* CommandOptionName(CommandOption option) {
       return "--all";
     case kOptionJobs:
       return "--jobs";
+    case kOptionSha256:
+      return "--sha256";
+    case kOptionReinstall:
+      return "--reinstall";
   }
   return "";
 }

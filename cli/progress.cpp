@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/text.h"
+#include "protocol/protocol_state.h"
 
 namespace qv::cli {
 namespace {
@@ -104,8 +105,14 @@ std::string SearchCountdownText(int elapsedSeconds) {
                 {"0x0000", "0x8888", std::to_string(left)});
 }
 
+int IdentityBudgetSeconds() {
+  return static_cast<int>((uint32_t{kRetries} * kTimeoutUnitMs + 999) / 1000);
+}
+
 std::string IdentityWaitText(const std::string& device, int elapsedSeconds) {
-  return FillIn(_("Reading the identity of %s... %s s"), {device, std::to_string(elapsedSeconds)});
+  const int budget = IdentityBudgetSeconds();
+  return FillIn(_("Reading the identity of %s... %s of %s s"),
+                {device, std::to_string(std::min(elapsedSeconds, budget)), std::to_string(budget)});
 }
 
 std::string ProgressBar(int pos, int width) {

@@ -153,12 +153,29 @@ std::string ByteCount(uint64_t bytes) {
   return buf;
 }
 
+std::string BytesOfText(uint64_t done, uint64_t total) {
+  char d[32], t[32];
+  const char* unit = "B";
+  if (total < 1024) {
+    std::snprintf(d, sizeof d, "%llu", static_cast<unsigned long long>(done));
+    std::snprintf(t, sizeof t, "%llu", static_cast<unsigned long long>(total));
+  } else {
+    const double scale = total < 1024 * 1024 ? 1024.0 : 1024.0 * 1024;
+    unit = total < 1024 * 1024 ? "KiB" : "MiB";
+    std::snprintf(d, sizeof d, "%.1f", static_cast<double>(done) / scale);
+    std::snprintf(t, sizeof t, "%.1f", static_cast<double>(total) / scale);
+  }
+  return FillIn(_("%s of %s"), {d, std::string(t) + " " + unit});
+}
+
 std::string BarLineText(const ProgressFigure& f) {
   std::string line = f.label.empty() ? std::string(_("Starting...")) : _(f.label.c_str());
   line += ' ';
   line += ProgressBar(f.percent);
+  const bool verifying = f.phase >= UpgradePhase::kVerify;
+  const std::string bytes = BytesOfText(f.phaseBytes, f.imageBytes);
   line += ' ' + std::to_string(f.percent) + " %  " +
-          FillIn(_("%s of %s"), {ByteCount(f.done), ByteCount(f.total)});
+          FillIn(verifying ? _("verified %s") : _("written %s"), {bytes});
   if (f.bytesPerSecond > 0)
     line += ", " + ByteCount(static_cast<uint64_t>(f.bytesPerSecond)) + "/s";
   if (f.secondsLeft >= 0 && f.phase != UpgradePhase::kDone) {
@@ -172,8 +189,8 @@ std::string JsonProgressLine(const std::string& device, const ProgressFigure& f)
   return DocumentText(Json{{"device", device},
                            {"phase", PhaseName(f.phase)},
                            {"status", f.label},
-                           {"done", f.done},
-                           {"total", f.total},
+                           {"done", f.phaseBytes},
+                           {"total", f.imageBytes},
                            {"percent", f.percent}});
 }
 
@@ -211,6 +228,7 @@ UpgradeProgress::UpgradeProgress(uint64_t imageSize, ProgressView& view,
                                  std::function<double()> now)
     : imageSize_(imageSize), view_(view), now_(std::move(now)) {
   figure_.total = 2 * imageSize_;
+  figure_.imageBytes = imageSize_;
 }
 
 double UpgradeProgress::SteadySeconds() {
@@ -234,6 +252,10 @@ void UpgradeProgress::Recompute(const TransferProgress& progress) {
   figure_.phase = std::max(figure_.phase, phase);
   figure_.label = TransferPhaseText(progress);
   figure_.done = std::max(figure_.done, written + verified);
+  // The figure's phase never falls back, nor do its bytes within it.
+  const uint64_t ofPhase =
+      figure_.phase >= UpgradePhase::kVerify ? figure_.done - imageSize_ : figure_.done;
+  figure_.phaseBytes = std::min(ofPhase, imageSize_);
   figure_.percent =
       std::max(figure_.percent, OverallPercent(figure_.done, figure_.total, figure_.phase));
   figure_.seconds = now - started_;
@@ -260,6 +282,7 @@ void UpgradeProgress::Finish(bool done) {
     end.phase = TransferPhase::kDone;
     Recompute(end);
     figure_.done = figure_.total;
+    figure_.phaseBytes = imageSize_;
     figure_.percent = 100;
     figure_.secondsLeft = 0;
   }

@@ -25,7 +25,7 @@ execute_process(
   COMMAND ${XGETTEXT} --language=C++ --from-code=UTF-8 --add-comments=TRANSLATORS:
           --add-location=file --package-name=quorvel --package-version=${VERSION}
           --msgid-bugs-address=devel@quorvel.org --keyword=_ --keyword=N_ --keyword=Tr
-          --keyword=TrN:1,2 --keyword=Tx --keyword=TxWx --keyword=wxPLURAL:1,2 --keyword=wxTRANSLATE
+          --keyword=TrN:1,2 --keyword=Translate --keyword=TranslatePlural:1,2 --keyword=Tx --keyword=TxWx --keyword=wxPLURAL:1,2 --keyword=wxTRANSLATE
           --flag=Tr:1:c-format --flag=TrN:1:c-format --flag=TrN:2:c-format
           --output=${OUT} ${sources} ${WORK}/xrc_texts.cpp
   WORKING_DIRECTORY ${SRC} RESULT_VARIABLE rc)

@@ -8,10 +8,6 @@ namespace qv {
 
 constexpr const char* kMsgUpgradeSucceeded = N_("Aggiornamento riuscito !");
 constexpr const char* kMsgResendFailed = N_("Aggiornamento Fallito !");
-// The three pieces of the failure message, joined in this order into its four lines.
-constexpr const char* kMsgFailedPiece1 = N_("Aggiornamento fallito, prego verificare");
-constexpr const char* kMsgFailedPiece2 = N_("\n1.  Alimentazione  o\n2.  Cavo Ethernet");
-constexpr const char* kMsgFailedPiece3 = N_("\nAggiornamento non completato, riprovare.");
 constexpr const char* kMsgUpgradeFailed =
     N_("Aggiornamento fallito, prego verificare\n1.  Alimentazione  o\n2.  Cavo Ethernet\n"
        "Aggiornamento non completato, riprovare.");

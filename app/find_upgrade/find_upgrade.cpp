@@ -46,15 +46,14 @@ void ServiceWindowSystemOnce() {
 std::optional<std::string> ReadVersionBack(ShellAccess& shell, EndHold& hold,
                                            const std::string& device) {
   PacketPort& port = shell.Port();
-  TargetDevice target(port);
+  TargetDevice target(port, shell.Segment().ForSession());
   target.betweenWaits = KeepWindowsPainted(&hold);
   const MacAddress mac = TargetDevice::DeviceNameToMac(device);
   IdentityRecord after;
   int rc;
   {
     EndHold::Wait wait(&hold, nullptr, device, false);
-    rc = port.SearchTypeKnown() ? target.GetDeviceIdentity(mac, after)
-                                : target.GetDeviceIdentityAnyType(mac, after);
+    rc = target.GetDeviceIdentityOn(mac, after, shell.Segment());
   }
   if (rc != 0) return std::nullopt;
   return VersionText(after);
@@ -104,7 +103,7 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
     return;
   }
 
-  TargetDevice target(shell.Port());
+  TargetDevice target(shell.Port(), shell.Segment().ForSession());
   wait.reset();
   wait.emplace();
   const std::string device = deviceList.selectedDevice;
@@ -132,11 +131,16 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
     if (observer_ && observer_->repainted) observer_->repainted(pass);
   };
   UpgradeOutcome outcome;
+  DeviceHold deviceHold;  // the run's lock on the device, kept through the read-back
   {
     EndHold::Wait writing(&hold, nullptr, device, true);
-    outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks);
+    outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks, &deviceHold);
   }
   if (outcome == UpgradeOutcome::kStartFailed || outcome == UpgradeOutcome::kStartNotSent) {
+    return;
+  }
+  if (outcome == UpgradeOutcome::kLocked) {
+    Prompt(deviceHold.refusalShown(), {PromptButtons::kOk, PromptIcon::kExclamation});
     return;
   }
   if (outcome == UpgradeOutcome::kDone) {

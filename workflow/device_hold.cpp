@@ -1,0 +1,41 @@
+#include "workflow/device_hold.h"
+
+#include "platform/i18n.h"
+#include "workflow/target_device.h"
+
+namespace qv {
+
+std::string DeviceLockKey(const MacAddress& mac) {
+  std::string key = TargetDevice::FormatHex(mac.data(), mac.size());
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+std::string LockRefusalText(const std::string& device, const LockRefusal& refusal,
+                            bool translated) {
+  auto text = [translated](const char* msgid) { return translated ? Translate(msgid) : msgid; };
+  if (!refusal.heldElsewhere) {
+    return FillIn(text(N_("%s cannot be locked for its upgrade (%s)")), {device, refusal.error});
+  }
+  const std::string pid =
+      refusal.holderPid > 0 ? std::to_string(refusal.holderPid) : text(N_("unknown"));
+  return FillIn(text(N_("%s is being upgraded by another program (pid %s)")), {device, pid});
+}
+
+DeviceHold DeviceHold::Take(const MacAddress& mac) {
+  DeviceHold hold;
+  LockRefusal refusal;
+  std::unique_ptr<DeviceLock> lock = DeviceLocks::Current().Take(DeviceLockKey(mac), refusal);
+  if (lock) {
+    hold.lock_ = std::move(lock);
+  } else {
+    const std::string device = TargetDevice::MacToDeviceName(mac);
+    hold.refusal_ = LockRefusalText(device, refusal);
+    hold.refusalShown_ = LockRefusalText(device, refusal, true);
+  }
+  return hold;
+}
+
+}  // namespace qv
