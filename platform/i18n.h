@@ -30,7 +30,8 @@ std::string CatalogueDirNearProgram();
 // binds `quorvel` to the catalogues under `dir` (DIR/LANG/LC_MESSAGES/quorvel.mo), their
 // texts given as UTF-8 whatever the locale's character set. With no catalogue for the
 // language, or in the C locale (C, POSIX, C.UTF-8, whatever LANGUAGE says), every text
-// stays as written; false then for the C locale. Once, at start-up.
+// stays as written; false then for the C locale. The C library's own texts (strerror) stay
+// in English in every locale. Once, at start-up.
 bool StartTranslations(const std::string& dir);
 
 // True for the C locale's names: "C", "POSIX" and "C.<charset>".

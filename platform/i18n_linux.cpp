@@ -36,6 +36,9 @@ bool StartTranslations(const std::string& dir) {
   std::setlocale(LC_ALL, "");
   // Numbers and dates as a program reads them: only the texts follow the language.
   std::setlocale(LC_NUMERIC, "C");
+  // The C library's own texts (strerror, and libpcap's through it) stay as they were: they
+  // go into documents, and the driver's text is matched against them.
+  ::bindtextdomain("libc", "/dev/null");
   // gettext honours LANGUAGE in C.UTF-8; a script that asks for the C locale in any form
   // gets the texts as written.
   g_translating = !IsCLocaleName(std::setlocale(LC_MESSAGES, nullptr));
