@@ -7,6 +7,7 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/fleet_upgrade.h"
+#include "cli/history_record.h"
 #include "cli/older_question.h"
 #include "cli/upgrade_job.h"
 #include "cli/upgrade_pairing.h"
@@ -44,8 +45,11 @@ const Command kUpgrade{
     "and prints \"DEVICE: OLD -> NEW\". A device that then runs another version than the\n"
     "image's: status 1; one that does not answer: a warning, status 0. --no-confirm skips\n"
     "that read. A failure prints its message (status 1). With --json: the outcome, the\n"
-    "session's result code, the frames sent, the seconds taken, versionAfter and\n"
-    "confirmed.\n"
+    "session's result code, the frames sent, the seconds taken, the start and end\n"
+    "of the session, versionAfter and confirmed.\n"
+    "\n"
+    "Each device's session adds a line to the upgrade history (see history --help);\n"
+    "a history that cannot be written gives one warning and changes nothing else.\n"
     "\n"
     "upgrade --all [FILE] upgrades every device one search finds; upgrade DEV1,DEV2,...\n"
     "[FILE] the devices listed (with FILE, no search). Each is paired as above, one\n"
@@ -67,6 +71,8 @@ int RunUpgradeCommand(const Invocation& inv) {
   AskAboutOlder(job);
   RunSessions(job);
   ReadBackVersions(job);
+  HistoryWriter history;
+  RecordHistory(job, history);
   return ReportUpgrade(job);
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -117,10 +118,15 @@ void RunSessions(UpgradeJob& job) {
   std::vector<FleetMember> members = Members(job, going, displays);
   std::vector<double> started(going.size(), 0);
   FleetHooks hooks;
-  hooks.onStart = [&](size_t k) { started[k] = UpgradeProgress::SteadySeconds(); };
+  hooks.onStart = [&](size_t k) {
+    started[k] = UpgradeProgress::SteadySeconds();
+    going[k]->startedAt = std::chrono::system_clock::now();
+    DescribeImage(going[k]->file, going[k]->imageFacts);
+  };
   hooks.onEnd = [&](size_t k) {
     UpgradeUnit& u = *going[k];
     u.seconds = UpgradeProgress::SteadySeconds() - started[k];
+    u.endedAt = std::chrono::system_clock::now();
     u.outcome = members[k].outcome;
     u.result = members[k].result;
     u.framesSent = members[k].framesSent;

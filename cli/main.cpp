@@ -22,13 +22,10 @@ struct Entry {
   unsigned options;  // CommandOption bits
 };
 constexpr Entry kCommands[] = {
-    {AdaptersCommand, 0},
-    {IdentityCommand, 0},
-    {InfoCommand, 0},
-    {KeywordCommand, 0},
-    {ListCommand, kOptionLong},
-    {MatchCommand, 0},
-    {UpgradeCommand, kOptionNoConfirm | kOptionAll | kOptionJobs},
+    {AdaptersCommand, 0}, {HistoryCommand, 0},
+    {IdentityCommand, 0}, {InfoCommand, 0},
+    {KeywordCommand, 0},  {ListCommand, kOptionLong},
+    {MatchCommand, 0},    {UpgradeCommand, kOptionNoConfirm | kOptionAll | kOptionJobs},
 };
 constexpr CommandOption kAllCommandOptions[] = {kOptionLong, kOptionNoConfirm, kOptionAll,
                                                 kOptionJobs};

@@ -5,6 +5,7 @@
 // used on the main thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "image/identity_record.h"
 #include "net/packet_port.h"
 #include "platform/mac_address.h"
+#include "workflow/upgrade_history.h"
 #include "workflow/upgrade_run.h"
 
 namespace qv::cli {
@@ -51,6 +53,10 @@ struct UpgradeUnit {
   uint16_t result = 0;
   uint64_t framesSent = 0;
   double seconds = 0;
+  // The wall-clock times of the session's start and end; none without a session.
+  std::optional<std::chrono::system_clock::time_point> startedAt, endedAt;
+  // The image's size and digest as the session began (the history's).
+  HistoryEntry imageFacts;
   // Filled by the read-back; none when it was not done.
   std::optional<std::string> versionAfter;
   std::optional<ReadBack> readBack;

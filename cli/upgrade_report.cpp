@@ -8,6 +8,7 @@
 #include "cli/json.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
+#include "workflow/upgrade_history.h"
 
 namespace qv::cli {
 namespace {
@@ -23,6 +24,7 @@ int StatusOf(const UpgradeUnit& u) {
 UpgradeReport ReportOf(const UpgradeUnit& u) {
   UpgradeReport r;
   r.device = u.device;
+  r.mac = u.mac;
   r.file = u.file;
   r.deviceVersion = VersionText(u.deviceRec);
   r.imageVersion = VersionText(u.imageRec);
@@ -35,6 +37,8 @@ UpgradeReport ReportOf(const UpgradeUnit& u) {
     r.framesSent = u.framesSent;
     r.seconds = u.seconds;
     r.versionAfter = u.versionAfter;
+    if (u.startedAt) r.started = IsoTimeText(*u.startedAt);
+    if (u.endedAt) r.ended = IsoTimeText(*u.endedAt);
   }
   if (u.readBack) {
     r.confirmed = u.readBack->confirmed;
