@@ -12,6 +12,7 @@
 #include "app/keep_painted.h"
 #include "app/modal_run.h"
 #include "app/progress/progress_dlg.h"
+#include "app/service_events.h"
 #include "app/session_texts.h"
 #include "app/shell_access.h"
 #include "platform/packet_driver.h"
@@ -27,17 +28,6 @@ namespace {
 PromptAnswer Prompt(const std::string& text, PromptStyle style = {}) {
   wxBusyCursorSuspender normalCursor;
   return UserPrompt::Current().MessageBox(text, style);
-}
-
-// One native event if one waits; else the events wx itself has queued (posted commands,
-// CallAfter), which a native event loop does not report as waiting.
-void ServiceWindowSystemOnce() {
-  if (!wxTheApp) return;
-  if (wxTheApp->Pending()) {
-    wxTheApp->Dispatch();
-  } else if (wxTheApp->HasPendingEvents()) {
-    wxTheApp->ProcessPendingEvents();
-  }
 }
 
 // The version the device runs after its reset: the identity read with its whole budget
@@ -121,7 +111,7 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
   };
   hooks.serviceMessage = [&] {
     hold.Poll();
-    ServiceWindowSystemOnce();
+    ServiceOneEvent();
     ++pass;
     if (observer_ && observer_->passEnded) observer_->passEnded(pass);
   };

@@ -366,7 +366,7 @@ TEST_F(ShellTest, WhileTheFindCommandRunsOnlyAboutResponds) {
   EXPECT_FALSE(shell_.frame->IsBeingDeleted());
 }
 
-TEST_F(ShellTest, AFileNamedAtStartOpensWhateverItsName) {
+TEST_F(ShellTest, AFileNamedAtStartOpensWhateverItsNameAndIsARecentFile) {
   Cards(1);
   for (const char* name : {"a.bin", "notes.txt", "IMAGE.BIN", "no_extension"}) {
     SCOPED_TRACE(name);
@@ -376,6 +376,9 @@ TEST_F(ShellTest, AFileNamedAtStartOpensWhateverItsName) {
     ASSERT_NE(shell_.frame, nullptr);
     EXPECT_EQ(Doc()->GetFilename(), path);
     EXPECT_EQ(shell_.frame->GetTitle(), kFrameTitle);
+    wxFileHistory* history = shell_.docManager->GetFileHistory();
+    ASSERT_GE(history->GetCount(), 1u);
+    EXPECT_EQ(history->GetHistoryFile(0), path) << "in the recent-file list, as Open puts it";
     shell_.frame->Close(true);
     wxTheApp->ProcessIdle();
     delete shell_.docManager;

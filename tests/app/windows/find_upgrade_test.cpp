@@ -241,6 +241,30 @@ TEST(FindUpgradeTest, ServicesWindowEventsAndRepaintsEveryTwelfthPass) {
   EXPECT_EQ(repaintsSeen, static_cast<int>(repaintedAfter.size()));
 }
 
+// Events queued together are handled one a pass, not all in the pass that finds them.
+TEST(FindUpgradeTest, ServicesOneQueuedEventAPass) {
+  WorkflowRig rig;
+  EmulatedDevice& device = rig.AddDevice(kMacA, DeviceRecord());
+  device.faults().latencyMs = 60;
+  int currentPass = 0;
+  std::vector<int> handledIn;
+  FindUpgradeObserver observer;
+  observer.passEnded = [&](int pass) {
+    currentPass = pass;
+    if (pass == 2) {
+      for (int i = 0; i < 4; ++i) wxTheApp->CallAfter([&] { handledIn.push_back(currentPass); });
+    }
+  };
+  ObserverScope scope(rig, &observer);
+  const CommandRun run =
+      FindAndUpgrade(rig, device, ImageFor({0x03, 0x00}, {1, 2, 3, 4, 5, 6}, 4096));
+  EXPECT_TRUE(run.flashed);
+  ASSERT_EQ(handledIn.size(), 4u);
+  for (size_t i = 1; i < handledIn.size(); ++i) {
+    EXPECT_GT(handledIn[i], handledIn[i - 1]) << "event " << i << " shared a pass";
+  }
+}
+
 }  // namespace
 }  // namespace qv::test
 
