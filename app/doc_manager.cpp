@@ -14,7 +14,7 @@ CUpgradeView* CUpgradeDocManager::View() const {
 }
 
 wxDocument* CUpgradeDocManager::CreateDocument(const wxString& path, long flags) {
-  if (CUpgradeView* view = View(); view && view->FindUpgrade().upgradeBusy()) return nullptr;
+  if (CUpgradeView* view = View(); view && view->Busy()) return nullptr;
   wxDocument* doc = GetCurrentDocument();
   if (doc == nullptr && !GetDocuments().empty())
     doc = static_cast<wxDocument*>(GetDocuments().front());

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/find_upgrade/find_upgrade.h"
+#include "app/segment/segment_command.h"
 #include "app/shell_access.h"
 #include "image/keyword.h"
 #include "net/adapter_enum.h"
@@ -53,15 +54,25 @@ class CUpgradeView : public wxView, public ShellAccess {
 
   void OnFindDevices(wxCommandEvent& event);
   void OnKeyWord(wxCommandEvent& event);
+  // The whole segment (the segment window) and the upgrade history ("Cronologia").
+  void OnSegment(wxCommandEvent& event);
+  void OnHistory(wxCommandEvent& event);
 
   // ShellAccess:
   std::string& ImagePath() override;
   std::string StartDir() const override { return m_startDir; }
   PacketPort& Port() override { return m_port; }
   void RepaintNow() override;
+  void RecordUpgrade(HistoryEntry entry) override;
 
   wxWindow* Canvas() const { return m_canvas; }
   FindUpgradeCommand& FindUpgrade() { return m_findUpgrade; }
+  SegmentCommand& Segment() { return m_segment; }
+  // True while a command that talks to the devices runs: New, Open, the key word and the
+  // other such command are refused meanwhile.
+  bool Busy() const { return m_findUpgrade.upgradeBusy() || m_segment.busy(); }
+  // A request to end the main loop: held (true) while such a command runs.
+  bool HoldQuit() { return m_findUpgrade.HoldQuit() || m_segment.HoldQuit(); }
   // The outcome of the start-up binding.
   const StartupOutcome& Startup() const { return m_startup; }
 
@@ -70,8 +81,10 @@ class CUpgradeView : public wxView, public ShellAccess {
   PacketPort m_port;  // bound by the constructor, closed by the destructor
   StartupOutcome m_startup;
   FindUpgradeCommand m_findUpgrade;
+  SegmentCommand m_segment;
   wxWindow* m_canvas = nullptr;
   std::string m_noDocumentPath;  // stands in before the document is attached
+  HistoryWriter m_history;
 
   wxDECLARE_DYNAMIC_CLASS(CUpgradeView);
   wxDECLARE_EVENT_TABLE();

@@ -4,6 +4,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -120,23 +121,39 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
     progress.PaintNow();
     if (observer_ && observer_->repainted) observer_->repainted(pass);
   };
+  HistoryEntry record;
+  record.time = IsoTimeText(std::chrono::system_clock::now());
+  record.device = device;
+  record.mac = FormatMac(mac);
+  record.versionBefore = deviceList.m_currentVersion.ToStdString(wxConvUTF8);
+  record.imageVersion = deviceList.m_upgradeVersion.ToStdString(wxConvUTF8);
+  DescribeImage(shell.ImagePath(), record);
+  const auto began = std::chrono::steady_clock::now();
   UpgradeOutcome outcome;
   {
     EndHold::Wait writing(&hold, nullptr, device, true);
     outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks);
   }
+  record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  record.outcome = OutcomeName(outcome);
+  record.result = target.protocolState.result;
+  if (const char* message = OutcomeMessage(outcome)) record.message = message;
   if (outcome == UpgradeOutcome::kStartFailed || outcome == UpgradeOutcome::kStartNotSent) {
+    shell.RecordUpgrade(record);
     return;
   }
   if (outcome == UpgradeOutcome::kDone) {
     progress.m_strStatus = ReadingVersionText(device);
     progress.UpdateData();
     progress.PaintNow();
-    const ReadBackBox box = JudgeReadBackBox(
-        device, deviceList.m_currentVersion.ToStdString(wxConvUTF8),
-        deviceList.m_upgradeVersion.ToStdString(wxConvUTF8), ReadVersionBack(shell, hold, device));
+    record.versionAfter = ReadVersionBack(shell, hold, device);
+    const ReadBackBox box =
+        JudgeReadBackBox(device, record.versionBefore, record.imageVersion, record.versionAfter);
+    record.confirmed = box.confirmed;
+    shell.RecordUpgrade(record);
     Prompt(box.text, {PromptButtons::kOk, box.icon});
   } else if (const char* message = OutcomeMessage(outcome)) {
+    shell.RecordUpgrade(record);
     Prompt(message, {PromptButtons::kOk, PromptIcon::kExclamation});
   }
   // Set back before the progress window goes, as the command has always done.

@@ -24,6 +24,7 @@
 #include "app/adapter/adapter_dlg.h"
 #include "app/command_ids.h"
 #include "app/doc_manager.h"
+#include "app/history/history_dlg.h"
 #include "app/keyword_dlg.h"
 #include "app/main_frame.h"
 #include "app/modal_run.h"
@@ -330,6 +331,70 @@ TEST_F(ShellTest, KeyWordDialog) {
       EXPECT_EQ(ReadFile(dir_ / "Version.txt"), fileBefore);
     }
   }
+}
+
+// The find menu's items for the whole segment and the history: the segment window opens
+// from its item and its keys (an empty wire here) and holds the exit meanwhile; the history
+// window shows the lines of the history file.
+TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
+  Cards(1);
+  ManualClock clock;  // the search of a wire where nobody answers, at once
+  ScopedClock useClock(&clock);
+  const fs::path state = dir_ / "state";
+  const char* before = std::getenv("XDG_STATE_HOME");
+  const std::string previous = before ? before : "";
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  Start();
+  wxMenu* find = shell_.frame->GetMenuBar()->GetMenu(0);
+  ASSERT_GE(find->GetMenuItemCount(), 5u);
+  EXPECT_EQ(find->FindItemByPosition(0)->GetId(), kIdFindDevices);
+  EXPECT_EQ(find->FindItemByPosition(1)->GetItemLabel(), kMenuSegment);
+  EXPECT_EQ(find->FindItemByPosition(2)->GetItemLabel(), kMenuHistory);
+  int ctrlShiftB = 0;
+  for (const AccelSpec& a : AcceleratorSpecs()) {
+    if (a.flags == (wxACCEL_CTRL | wxACCEL_SHIFT) && a.key == 'B') ctrlShiftB = a.command;
+  }
+  EXPECT_EQ(ctrlShiftB, kIdSegment);
+
+  bool closed = true;
+  script_ = [&](wxDialog& dlg) {
+    if (dlg.GetTitle() != "Dispositivi del segmento di rete") return wxID_CANCEL;
+    Command(wxID_NEW);
+    Command(kIdFindDevices);
+    closed = shell_.frame->Close(false);
+    return wxID_CANCEL;
+  };
+  Command(kIdSegment);
+  EXPECT_EQ(dialogs_, std::vector<std::string>{"Dispositivi del segmento di rete"});
+  EXPECT_EQ(finds_, 0) << "the find command waits for the segment window";
+  EXPECT_FALSE(closed) << "closing is held";
+  EXPECT_FALSE(shell_.frame->IsBeingDeleted());
+
+  HistoryEntry e;
+  e.time = "2026-12-18T20:41:05+01:00";
+  e.device = "ZK000010";
+  e.versionBefore = "0105";
+  e.versionAfter = "0201";
+  e.imagePath = "/srv/veltra-r100-0201.bin";
+  e.outcome = "done";
+  View()->RecordUpgrade(e);
+  std::vector<std::string> row;
+  script_ = [&](wxDialog& dlg) {
+    if (auto* history = wxDynamicCast(&dlg, CHistoryDlg); history && history->RowCount() == 1) {
+      for (int c = 0; c < 5; ++c) row.push_back(history->CellText(0, c));
+    }
+    return wxID_CANCEL;
+  };
+  dialogs_.clear();
+  Command(kIdHistory);
+  if (previous.empty()) {
+    ::unsetenv("XDG_STATE_HOME");
+  } else {
+    ::setenv("XDG_STATE_HOME", previous.c_str(), 1);
+  }
+  EXPECT_EQ(dialogs_, std::vector<std::string>{"Cronologia degli aggiornamenti"});
+  EXPECT_EQ(row, (std::vector<std::string>{"2026-12-18T20:41:05+01:00", "ZK000010", "0105 -> 0201",
+                                           "veltra-r100-0201.bin", "done"}));
 }
 
 // The requests come while the find command's device list is up, as they would from its
