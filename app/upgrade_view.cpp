@@ -67,8 +67,9 @@ wxEND_EVENT_TABLE();
 
 CUpgradeView::CUpgradeView() = default;
 
-CUpgradeView::CUpgradeView(const ViewSetup& setup) : m_setup(setup) {
-  m_startup = RunStartupBinding(m_port, m_setup.choose ? m_setup.choose : ChooseWithDialog);
+CUpgradeView::CUpgradeView(const ViewSetup& setup) : m_setup(setup), m_port(setup.driver) {
+  m_startup = RunStartupBinding(m_port, m_setup.choose ? m_setup.choose : ChooseWithDialog,
+                                m_setup.registry ? *m_setup.registry : Registry::Current());
   // The one box adds to the design's message why no adapter was bound, as the CLI says it.
   StartupOutcome shown = m_startup;
   shown.message = StartupBoxText(m_startup, RunningBinaryPath(kAppBinaryName));
@@ -125,7 +126,7 @@ void CUpgradeView::OnInitialUpdate() {
 }
 
 void CUpgradeView::OnFindDevices(wxCommandEvent&) {
-  if (m_segment.busy()) return;
+  if (m_segmentUpgrade.busy()) return;
   if (m_setup.find) {
     m_setup.find(*this);
   } else {
@@ -135,7 +136,7 @@ void CUpgradeView::OnFindDevices(wxCommandEvent&) {
 
 void CUpgradeView::OnSegment(wxCommandEvent&) {
   if (Busy()) return;
-  m_segment.Run(*this);
+  m_segmentUpgrade.Run(*this);
 }
 
 void CUpgradeView::OnHistory(wxCommandEvent&) {

@@ -33,13 +33,13 @@ const Command kList{
     RunList};
 
 // The --long fields of one device; a device that gives no identity keeps empty ones.
-DeviceLine DescribeDevice(const Invocation& inv, PacketPort& port, const std::string& name,
-                          bool walk, bool written) {
+DeviceLine DescribeDevice(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+                          const std::string& name, bool walk, bool written) {
   DeviceLine d;
   d.name = name;
   d.mac = TargetDevice::DeviceNameToMac(name);
   MatchResult m;
-  if (!TryReadDeviceIdentity(inv, port, name, m.deviceRec)) return d;
+  if (!TryReadDeviceIdentity(inv, port, segment, name, m.deviceRec)) return d;
   d.model = ModelText(m.deviceRec);
   d.version = VersionText(m.deviceRec);
   if (walk && WalkForDevice(inv, port, name, written, m) == kExitOk) {
@@ -66,13 +66,14 @@ int RunList(const Invocation& inv) {
       inv.options.longList && CatalogueTextForDirectory(".") != BuildCatalogueText({});
   const bool written = walk && WriteCatalogue(".");
   std::vector<std::string> names;
-  if (SearchDevices(inv, binding->Port(), names) < 0) return kExitDeviceFailed;
+  if (SearchDevices(inv, binding->Port(), binding->Segment(), names) < 0) return kExitDeviceFailed;
   // The type field the search ended with; the identity reads leave it as it is.
-  const uint16_t type = binding->Port().SearchTypeMode();
+  const uint16_t type = binding->Segment().typeMode.value_or(0);
   if (inv.options.longList) {
     std::vector<DeviceLine> lines;
     for (const std::string& name : names) {
-      lines.push_back(DescribeDevice(inv, binding->Port(), name, walk, written));
+      lines.push_back(
+          DescribeDevice(inv, binding->Port(), binding->Segment(), name, walk, written));
       if (!inv.options.json) PrintDeviceLine(inv.out, lines.back());
     }
     if (inv.options.json) WriteDocument(inv, DeviceLinesJson(lines, type));

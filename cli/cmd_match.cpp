@@ -34,7 +34,8 @@ int RunMatch(const Invocation& inv) {
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   MatchResult m;
-  if (int rc = MatchDevice(inv, binding->Port(), *device, m); rc != kExitOk) return rc;
+  if (int rc = MatchDevice(inv, binding->Port(), binding->Segment(), *device, m); rc != kExitOk)
+    return rc;
   const std::string current = VersionText(m.deviceRec);
   const std::string upgrade = m.file ? VersionText(m.imageRec) : kMsgNoImage;
   if (inv.options.json) {

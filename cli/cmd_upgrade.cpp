@@ -67,6 +67,7 @@ int RunUpgradeCommand(const Invocation& inv) {
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   job.port = &binding->Port();
+  job.segment = binding->Segment();
   if (int rc = PairUnits(job); rc != kExitOk) return rc;
   AskAboutOlder(job);
   RunSessions(job);

@@ -74,7 +74,7 @@ std::vector<FleetMember> Members(const UpgradeJob& job, const std::vector<Upgrad
     const UpgradeUnit& u = *going[k];
     members[k].mac = u.mac;
     members[k].path = u.file;
-    members[k].typeMode = u.typeMode;
+    members[k].settings = {u.typeMode, job.segment.paceMs};
     members[k].display = &displays.Display(k);
     members[k].prepare = [&job, device = u.device](ProtocolEngine& session) {
       WatchResends(job.inv.options, job.inv.err, session, device);

@@ -24,8 +24,8 @@ struct MatchResult {
 // suits); otherwise the exit status after the reason was written on inv.err: the catalogue
 // could not be written or opened, the search failed, the device did not answer the search
 // or gave no identity (all kExitDeviceFailed, reported as the run's failure).
-int MatchDevice(const Invocation& inv, PacketPort& port, const std::string& device,
-                MatchResult& out);
+int MatchDevice(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+                const std::string& device, MatchResult& out);
 
 // The walk alone, for out.deviceRec already read; `written` tells whether the catalogue was
 // written. kExitOk with out.file set or empty; kExitDeviceFailed (reported) when the

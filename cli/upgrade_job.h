@@ -74,6 +74,7 @@ struct UpgradeJob {
   std::optional<std::string> file;
   IdentityRecord fileRec;
   PacketPort* port = nullptr;  // once bound
+  SegmentSettings segment;     // the binding's, then what the search found
   std::vector<UpgradeUnit> units;
 };
 

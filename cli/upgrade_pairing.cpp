@@ -67,11 +67,10 @@ void PairByWalk(UpgradeJob& job, bool catalogueWritten, UpgradeUnit& u) {
 // After a search the device answers under the search's type field; named alone, under
 // either.
 void Pair(UpgradeJob& job, bool searched, bool catalogueWritten, UpgradeUnit& u) {
-  PacketPort& port = *job.port;
-  const std::optional<uint16_t> type =
-      searched ? std::optional<uint16_t>(port.SearchTypeMode()) : std::nullopt;
+  SegmentSettings mine = job.segment;
+  if (!searched) mine.typeMode.reset();
   const std::optional<uint16_t> answered =
-      ReadIdentityWaiting(job.inv, job.line, port, u.device, type, u.deviceRec);
+      ReadIdentityWaiting(job.inv, job.line, *job.port, mine, u.device, u.deviceRec);
   if (!answered) {
     Refuse(u, kExitDeviceFailed, kMsgAccessTargetError, NoIdentityText(u.device));
     return;
@@ -141,7 +140,8 @@ int PairUnits(UpgradeJob& job) {
   const bool search = job.inv.options.all || !job.file;
   if (search) {
     std::vector<std::string> names;
-    if (SearchDevices(job.inv, job.line, *job.port, names) < 0) return kExitDeviceFailed;
+    if (SearchDevices(job.inv, job.line, *job.port, job.segment, names) < 0)
+      return kExitDeviceFailed;
     if (int rc = TakeSearch(job, names); rc != kExitOk) return rc;
   }
   for (UpgradeUnit& u : job.units) {

@@ -107,7 +107,9 @@ void ReadBackVersions(UpgradeJob& job) {
     if (job.alone && !inv.options.json) inv.out << kMsgUpgradeSucceeded << '\n' << std::flush;
     if (inv.options.noConfirm) continue;
     IdentityRecord after;
-    if (ReadIdentityWaiting(inv, job.line, *job.port, u.device, u.typeMode, after)) {
+    SegmentSettings device = job.segment;
+    device.typeMode = u.typeMode;
+    if (ReadIdentityWaiting(inv, job.line, *job.port, device, u.device, after)) {
       u.versionAfter = VersionText(after);
     }
     u.readBack =

@@ -21,7 +21,6 @@ int CompareVersions(const std::string& a, const std::string& b) {
 
 void PairRow(TargetDevice& target, SegmentRow& row, const std::string& dir, bool catalogueWritten) {
   row.imageVersion = kMsgNoImage;
-  target.FrameTypeMode = row.typeMode;
   if (target.GetDeviceIdentity(row.mac, row.deviceRec) != 0) return;
   row.identityRead = true;
   row.currentVersion = VersionText(row.deviceRec);
@@ -44,22 +43,20 @@ void SetRowImage(SegmentRow& row, const std::string& image, const IdentityRecord
   row.checked = order > 0;
 }
 
-int FindSegment(TargetDevice& target, std::vector<SegmentRow>& rows, const std::string& dir,
-                bool catalogueWritten) {
+int FindSegment(TargetDevice& target, SegmentSettings& segment, std::vector<SegmentRow>& rows,
+                const std::string& dir, bool catalogueWritten) {
   std::vector<std::string> names;
-  const int found = target.ListDevices(names);
+  const int found = target.ListDevices(names, segment);
   if (found < 0) return -1;
-  const uint16_t typeMode = target.FrameTypeMode;
   rows.clear();
   for (const std::string& name : names) {
     SegmentRow row;
     row.device = name;
     row.mac = TargetDevice::DeviceNameToMac(name);
-    row.typeMode = typeMode;
+    row.settings = segment.ForSession();
     PairRow(target, row, dir, catalogueWritten);
     rows.push_back(std::move(row));
   }
-  target.FrameTypeMode = typeMode;
   return found;
 }
 
@@ -82,7 +79,7 @@ void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
     FleetMember m;
     m.mac = rows[i].mac;
     m.path = rows[i].imagePath;
-    m.typeMode = rows[i].typeMode;
+    m.settings = rows[i].settings;
     m.display = displays.at(i);
     members.push_back(std::move(m));
   }
@@ -113,9 +110,8 @@ void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
   for (size_t i : going) {
     SegmentRow& row = rows[i];
     if (row.outcome != UpgradeOutcome::kDone) continue;
-    TargetDevice target(port);
+    TargetDevice target(port, row.settings);
     target.betweenWaits = hooks.betweenWaits;
-    target.FrameTypeMode = row.typeMode;
     IdentityRecord after;
     if (target.GetDeviceIdentity(row.mac, after) == 0) row.versionAfter = VersionText(after);
   }

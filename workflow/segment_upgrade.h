@@ -18,6 +18,7 @@
 #include "platform/mac_address.h"
 #include "protocol/upgrade_engine.h"
 #include "workflow/device_list.h"
+#include "workflow/segment_settings.h"
 #include "workflow/upgrade_history.h"
 #include "workflow/upgrade_run.h"
 
@@ -26,7 +27,7 @@ namespace qv {
 struct SegmentRow {
   std::string device;
   MacAddress mac{};
-  uint16_t typeMode = 0;  // the type field the search ended with
+  SessionSettings settings;  // the type field the search ended with and the pace
   bool identityRead = false;
   IdentityRecord deviceRec;
   std::string currentVersion;  // four hex digits once the identity was read
@@ -54,12 +55,12 @@ bool Checkable(const SegmentRow& row);
 // order as their texts do, ignoring case.
 void SetRowImage(SegmentRow& row, const std::string& image, const IdentityRecord& rec);
 
-// Searches the wire as the device list does (type 0x0000, then 0x8888) and makes a row per
-// device found, each with its identity read and the catalogue of `dir` walked ("" the
-// working directory; `catalogueWritten` false: no image is trusted). -1 when a broadcast
-// failed (`rows` is then untouched), else the count.
-int FindSegment(TargetDevice& target, std::vector<SegmentRow>& rows, const std::string& dir = "",
-                bool catalogueWritten = true);
+// Searches the wire as the device list does (type 0x0000, then 0x8888; the type found
+// becomes `segment`'s) and makes a row per device found, each with its identity read and the
+// catalogue of `dir` walked ("" the working directory; `catalogueWritten` false: no image is
+// trusted). -1 when a broadcast failed (`rows` is then untouched), else the count.
+int FindSegment(TargetDevice& target, SegmentSettings& segment, std::vector<SegmentRow>& rows,
+                const std::string& dir = "", bool catalogueWritten = true);
 
 // The image at `path` picked by hand for `row`: kImageUnreadable when it holds no header,
 // kMismatch when it does not suit the device (kAccessTargetError when its identity is

@@ -13,7 +13,8 @@ namespace qv {
 namespace {
 
 struct OwnSession {
-  OwnSession(PacketPort& port, ProgressDisplay& display) : device(port), upgrade(display) {}
+  OwnSession(PacketPort& port, const SessionSettings& settings, ProgressDisplay& display)
+      : device(port, settings), upgrade(display) {}
   TargetDevice device;
   CUpgradeDlg upgrade;
 };
@@ -21,22 +22,25 @@ struct OwnSession {
 // A member's session while it runs: the caller's, or one of the run's own.
 struct Live {
   Live(PacketPort& port, FleetMember& m, size_t i)
-      : own(m.session && m.engine ? nullptr : std::make_unique<OwnSession>(port, *m.display)),
+      : own(m.session && m.engine ? nullptr
+                                  : std::make_unique<OwnSession>(port, m.settings, *m.display)),
         device(own ? own->device : *m.session),
         upgrade(own ? own->upgrade : *m.engine),
-        index(i) {}
+        index(i),
+        framesBefore(device.FramesSent()) {}
   std::unique_ptr<OwnSession> own;  // none when the caller's is used
   TargetDevice& device;
   CUpgradeDlg& upgrade;
   const size_t index;
+  const uint64_t framesBefore;  // what the caller's session had sent before the run
 };
 
 // The outcome of a session after a pass whose time-out step gave `timeoutResult`; nullopt
 // while it runs.
 std::optional<UpgradeOutcome> EndedOutcome(const TargetDevice& device, int timeoutResult) {
   if (timeoutResult != kTimeoutOk) return UpgradeOutcome::kResendFailed;
-  if (device.protocolState.state == PS_DONE) return UpgradeOutcome::kDone;
-  if (device.protocolState.state == PS_FAILED) return UpgradeOutcome::kFailed;
+  if (device.State().state == PS_DONE) return UpgradeOutcome::kDone;
+  if (device.State().state == PS_FAILED) return UpgradeOutcome::kFailed;
   return std::nullopt;
 }
 
@@ -82,10 +86,7 @@ void FleetRun::StartNext() {
   ++next_;
   if (hooks_.onStart) hooks_.onStart(l->index);
   if (m.prepare) m.prepare(l->device);
-  const uint64_t before = port_.FramesSent();
-  const bool started = Start(*l, m);
-  m.framesSent = port_.FramesSent() - before;
-  if (!started) {
+  if (!Start(*l, m)) {
     Finish(*l);
     return;
   }
@@ -97,7 +98,6 @@ void FleetRun::StartNext() {
 // ended there.
 bool FleetRun::Start(Live& l, FleetMember& m) {
   TargetDevice& d = l.device;
-  d.FrameTypeMode = m.typeMode;
   if (d.StartUpgrade(m.mac.data(), m.path.c_str()) != kStartOk) {
     m.outcome = UpgradeOutcome::kStartFailed;
     return false;
@@ -115,10 +115,7 @@ void FleetRun::StepAll() {
   for (size_t i = 0; i < live_.size();) {
     Live& l = *live_[i];
     FleetMember& m = members_[l.index];
-    const uint64_t before = port_.FramesSent();
-    const bool ended = Step(l, m);
-    m.framesSent += port_.FramesSent() - before;
-    if (!ended) {
+    if (!Step(l, m)) {
       ++i;
       continue;
     }
@@ -132,7 +129,7 @@ void FleetRun::StepAll() {
 bool FleetRun::Step(Live& l, FleetMember& m) {
   TargetDevice& d = l.device;
   while (!d.Paced() && d.TakeFrame() != 0) {
-    l.upgrade.HandleReply(d.rxFrame.data(), d.rxFrameLength, d);
+    l.upgrade.HandleReply(d.Frame(), d.FrameLength(), d);
   }
   const std::optional<UpgradeOutcome> ended =
       EndedOutcome(d, d.Paced() ? kTimeoutOk : d.CheckTimeout());
@@ -144,16 +141,23 @@ bool FleetRun::Step(Live& l, FleetMember& m) {
 
 void FleetRun::Finish(Live& l) {
   FleetMember& m = members_[l.index];
-  m.result = l.device.protocolState.result;
+  m.result = l.device.State().result;
+  m.framesSent = l.device.FramesSent() - l.framesBefore;
   l.device.CloseImage();
   if (hooks_.onEnd) hooks_.onEnd(l.index);
 }
 
 void FleetRun::Wait() {
   uint32_t wait = hooks_.maxWaitMs;
-  for (auto& l : live_) wait = std::min(wait, l->device.MsUntilDue());
-  if (!port_.Receiving()) {
-    // No capture to wait on: time alone moves the sessions on.
+  bool allPaced = true;
+  for (auto& l : live_) {
+    wait = std::min(wait, l->device.MsUntilDue());
+    allPaced = allPaced && l->device.Paced();
+  }
+  // With no capture to wait on, time alone moves the sessions on; while every session is
+  // paced none may take a frame, and a wake-up for each reply would cost a system call for
+  // nothing: the replies wait in the capture and are taken after.
+  if (!port_.Receiving() || allPaced) {
     if (wait > 0) Clock::Current().Sleep(wait);
     return;
   }
@@ -165,7 +169,7 @@ void FleetRun::Dispatch(const uint8_t* frame, uint32_t length) {
   if (length < kHeaderSize) return;
   const MacAddress source = FrameView(frame, length).source();
   for (auto& l : live_) {
-    if (l->device.protocolState.targetMac == source) {
+    if (l->device.State().targetMac == source) {
       l->device.Deliver(frame, length);
       return;
     }

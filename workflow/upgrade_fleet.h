@@ -24,10 +24,10 @@ namespace qv {
 struct FleetMember {
   MacAddress mac{};
   std::string path;
-  uint16_t typeMode = 0;               // the type field the device answered under
+  SessionSettings settings;            // the device's type field and the pace
   ProgressDisplay* display = nullptr;  // the caller's; must outlive the run
   // The caller's own session and engine, used instead of ones the run makes when both are
-  // set (then `display` is not used); they must outlive the run.
+  // set (then `display` and `settings` are not used); they must outlive the run.
   TargetDevice* session = nullptr;
   CUpgradeDlg* engine = nullptr;
   // Called with the member's session before it is prepared (to watch its re-sends); may be

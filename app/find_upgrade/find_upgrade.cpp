@@ -36,15 +36,14 @@ PromptAnswer Prompt(const std::string& text, PromptStyle style = {}) {
 std::optional<std::string> ReadVersionBack(ShellAccess& shell, EndHold& hold,
                                            const std::string& device) {
   PacketPort& port = shell.Port();
-  TargetDevice target(port);
+  TargetDevice target(port, shell.Segment().ForSession());
   target.betweenWaits = KeepWindowsPainted(&hold);
   const MacAddress mac = TargetDevice::DeviceNameToMac(device);
   IdentityRecord after;
   int rc;
   {
     EndHold::Wait wait(&hold, nullptr, device, false);
-    rc = port.SearchTypeKnown() ? target.GetDeviceIdentity(mac, after)
-                                : target.GetDeviceIdentityAnyType(mac, after);
+    rc = target.GetDeviceIdentityOn(mac, after, shell.Segment());
   }
   if (rc != 0) return std::nullopt;
   return VersionText(after);
@@ -94,7 +93,7 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
     return;
   }
 
-  TargetDevice target(shell.Port());
+  TargetDevice target(shell.Port(), shell.Segment().ForSession());
   wait.reset();
   wait.emplace();
   const std::string device = deviceList.selectedDevice;
@@ -136,7 +135,7 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
   }
   record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   record.outcome = OutcomeName(outcome);
-  record.result = target.protocolState.result;
+  record.result = target.State().result;
   if (const char* message = OutcomeMessage(outcome)) record.message = message;
   if (outcome == UpgradeOutcome::kStartFailed || outcome == UpgradeOutcome::kStartNotSent) {
     shell.RecordUpgrade(record);

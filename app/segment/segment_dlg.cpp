@@ -136,13 +136,13 @@ bool CSegmentDlg::OnInitDialog() {
   wxBusyCursor wait;
   RestoreStartDir(m_shell.StartDir());
   m_catalogueWritten = qv::WriteCatalogue(".");
-  TargetDevice target(m_shell.Port());
+  TargetDevice target(m_shell.Port(), m_shell.Segment().ForSession());
   target.betweenWaits = KeepWindowsPainted(m_hold);
   std::vector<SegmentRow> rows;
   int found;
   {
     EndHold::Wait wait(m_hold, this, "", false);
-    found = FindSegment(target, rows, "", m_catalogueWritten);
+    found = FindSegment(target, m_shell.Segment(), rows, "", m_catalogueWritten);
   }
   if (m_hold && m_hold->QuitHeld()) return true;
   if (found == -1) {

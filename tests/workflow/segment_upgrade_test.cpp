@@ -51,8 +51,10 @@ class SegmentTest : public ::testing::Test {
 
   std::vector<SegmentRow> Find() {
     TargetDevice target(rig_.port);
+    SegmentSettings segment;
     std::vector<SegmentRow> rows;
-    EXPECT_EQ(FindSegment(target, rows, dir_.path()), 4);
+    EXPECT_EQ(FindSegment(target, segment, rows, dir_.path()), 4);
+    EXPECT_EQ(segment.typeMode, 0);
     return rows;
   }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/protocol/wire_rig.h"
+#include "tests/support/engine_access.h"
 
 namespace qv {
 namespace {
@@ -209,7 +210,7 @@ std::vector<VirtualWire::SentFrame> FramesOf(Road road, const Tamper& tamper,
     // most per pass, then the time-out step.
     EXPECT_EQ(target.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
     EXPECT_EQ(target.SendStart(), kSenderOk);
-    const uint8_t& state = target.protocolState.state;
+    const uint8_t& state = SessionState(target).state;
     while (state != PS_DONE && state != PS_FAILED) {
       engine.ReceiveAndHandle(target);
       if (target.CheckTimeout() != kTimeoutOk) break;
