@@ -83,21 +83,22 @@ CSegmentDlg::CSegmentDlg(ShellAccess& shell)
     : wxDialog(nullptr, wxID_ANY, wxString::FromUTF8(kSegmentTitle), wxDefaultPosition,
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_shell(shell) {
-  m_list = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(900, 320),
+  m_list = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(1260, 300),
                                   wxDV_MULTIPLE | wxDV_ROW_LINES);
   // The control made its own store; ours, made before the columns, replaces it.
   auto* store = new SegmentStore(m_rows);
   m_list->AssociateModel(store);
   store->DecRef();
-  m_list->AppendToggleColumn(wxString::FromUTF8(kSegmentColUpgrade), wxDATAVIEW_CELL_ACTIVATABLE);
-  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColName));
-  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColMac));
-  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColCurrent));
-  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColImage));
-  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColImageVersion));
-  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColWarning));
-  m_list->AppendProgressColumn(wxString::FromUTF8(kSegmentColProgress));
-  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColStatus), wxDATAVIEW_CELL_INERT, 320);
+  m_list->AppendToggleColumn(wxString::FromUTF8(kSegmentColUpgrade), wxDATAVIEW_CELL_ACTIVATABLE,
+                             70);
+  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColName), wxDATAVIEW_CELL_INERT, 130);
+  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColMac), wxDATAVIEW_CELL_INERT, 140);
+  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColCurrent), wxDATAVIEW_CELL_INERT, 130);
+  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColImage), wxDATAVIEW_CELL_INERT, 170);
+  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColImageVersion), wxDATAVIEW_CELL_INERT, 120);
+  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColWarning), wxDATAVIEW_CELL_INERT, 110);
+  m_list->AppendProgressColumn(wxString::FromUTF8(kSegmentColProgress), wxDATAVIEW_CELL_INERT, 110);
+  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColStatus), wxDATAVIEW_CELL_INERT, 260);
   m_notice = new wxStaticText(this, wxID_ANY, "");
   m_files = new wxButton(this, kIdFiles, wxString::FromUTF8(kSegmentFiles));
   m_upgrade = new wxButton(this, kIdUpgrade, wxString::FromUTF8(kSegmentUpgrade));
@@ -279,6 +280,8 @@ void CSegmentDlg::OnUpgrade() {
   }
   for (size_t i = 0; i < m_rows.size(); ++i) {
     if (!m_rows[i].ran) continue;
+    // A device done needs no second run; a failed one stays checked for another try.
+    if (m_rows[i].outcome == UpgradeOutcome::kDone) m_rows[i].checked = false;
     ShowRow(i);
     m_shell.RecordUpgrade(SegmentHistoryEntry(m_rows[i]));
   }

@@ -73,6 +73,8 @@ TEST_F(SegmentWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
     EXPECT_EQ(dlg->CellText(c, CSegmentDlg::kColStatus), failed);
     EXPECT_EQ(dlg->CellText(b, CSegmentDlg::kColStatus), "") << "not run";
     EXPECT_TRUE(dlg->Rows()[a].ran && dlg->Rows()[c].ran && !dlg->Rows()[b].ran);
+    EXPECT_FALSE(dlg->m_list->GetToggleValue(a, CSegmentDlg::kColCheck)) << "done: unchecked";
+    EXPECT_TRUE(dlg->m_list->GetToggleValue(c, CSegmentDlg::kColCheck)) << "failed: to try again";
     return wxID_CANCEL;
   });
   SegmentCommand command;
