@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -118,10 +119,19 @@ void RunSessions(UpgradeJob& job) {
   std::vector<FleetMember> members = Members(job, going, displays);
   std::vector<double> started(going.size(), 0);
   FleetHooks hooks;
+  // One digest per image: the sessions side by side often share one, and a start that
+  // waits for a digest holds up the others' replies.
+  std::map<std::string, HistoryEntry> facts;
   hooks.onStart = [&](size_t k) {
+    UpgradeUnit& u = *going[k];
+    auto known = facts.find(u.file);
+    if (known == facts.end()) {
+      known = facts.emplace(u.file, HistoryEntry()).first;
+      DescribeImage(u.file, known->second);
+    }
+    u.imageFacts = known->second;
+    u.startedAt = std::chrono::system_clock::now();
     started[k] = UpgradeProgress::SteadySeconds();
-    going[k]->startedAt = std::chrono::system_clock::now();
-    DescribeImage(going[k]->file, going[k]->imageFacts);
   };
   hooks.onEnd = [&](size_t k) {
     UpgradeUnit& u = *going[k];

@@ -397,6 +397,31 @@ TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
                                            "veltra-r100-0201.bin", "done"}));
 }
 
+// A history that cannot be written is said once in the status bar; the upgrades go on.
+TEST_F(ShellTest, AnUnwritableHistoryIsSaidOnceInTheStatusBar) {
+  Cards(1);
+  std::ofstream(dir_ / "state") << "a file where the folder should be";
+  const char* before = std::getenv("XDG_STATE_HOME");
+  const std::string previous = before ? before : "";
+  ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+  Start();
+  if (previous.empty()) {
+    ::unsetenv("XDG_STATE_HOME");
+  } else {
+    ::setenv("XDG_STATE_HOME", previous.c_str(), 1);
+  }
+  wxStatusBar* bar = shell_.frame->GetStatusBar();
+  HistoryEntry e;
+  e.device = "ZK000010";
+  View()->RecordUpgrade(e);
+  const std::string said = std::string(bar->GetStatusText(0).utf8_str());
+  EXPECT_EQ(said.rfind("Cronologia degli aggiornamenti non scritta: ", 0), 0u) << said;
+  EXPECT_NE(said.find((dir_ / "state").string()), std::string::npos) << said;
+  bar->SetStatusText(kIdleText, 0);
+  View()->RecordUpgrade(e);
+  EXPECT_EQ(bar->GetStatusText(0), kIdleText) << "said once";
+}
+
 // The requests come while the find command's device list is up, as they would from its
 // servicing of window events.
 TEST_F(ShellTest, WhileTheFindCommandRunsOnlyAboutResponds) {
