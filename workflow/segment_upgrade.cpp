@@ -99,6 +99,7 @@ void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
     SegmentRow& row = rows[going[k]];
     row.outcome = members[k].outcome;
     row.result = members[k].result;
+    row.refusal = members[k].hold.refusal();
     row.seconds = SteadySeconds() - began[k];
     if (hooks.onEnd) hooks.onEnd(going[k]);
   };

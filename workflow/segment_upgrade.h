@@ -41,6 +41,7 @@ struct SegmentRow {
   bool ran = false;
   UpgradeOutcome outcome = UpgradeOutcome::kFailed;
   uint16_t result = 0;
+  std::string refusal;  // kLocked: who else writes the device
   std::chrono::system_clock::time_point started{};
   double seconds = 0;
   HistoryEntry imageFacts;                  // the image's size and digest at the start

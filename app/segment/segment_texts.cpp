@@ -31,8 +31,12 @@ std::string RowOutcomeText(const SegmentRow& row) {
     case UpgradeOutcome::kStartNotSent:
       // Nothing was written; of the design's messages this one says a frame did not go out.
       return kMsgResendFailed;
-    default:
-      return OneLine(OutcomeMessage(row.outcome));
+    case UpgradeOutcome::kLocked:
+      return row.refusal;
+    default: {
+      const char* message = OutcomeMessage(row.outcome);
+      return message ? OneLine(message) : std::string();
+    }
   }
 }
 
