@@ -22,6 +22,9 @@ namespace qv {
 constexpr int kIdOffset = 0x4000;
 constexpr int kIdFindDevices = 32777 - kIdOffset;
 constexpr int kIdKeyWord = 32775 - kIdOffset;
+// The whole segment and the upgrade history, after the design's numbers.
+constexpr int kIdSegment = 32778 - kIdOffset;
+constexpr int kIdHistory = 32779 - kIdOffset;
 constexpr int kIdSaveUnused = 57603;
 constexpr int kIdCopy = 57634, kIdPaste = 57637, kIdCut = 57635, kIdUndo = 57643;
 constexpr int kIdNextPane = 57680, kIdPrevPane = 57681;
@@ -32,6 +35,7 @@ constexpr int kTimerPeriodMs = 1000;
 // The application's name is the caption of every message box.
 constexpr const char* kAppName = kPromptCaption;
 constexpr char kVendorName[] = "Local AppWizard-Generated Applications";
+constexpr char kAppVersion[] = "2.02";
 constexpr char kFrameTitle[] = "Veltra Quorvel 2.02";
 constexpr char kIdleText[] = N_("Pronto");
 constexpr char kTimePaneInitialText[] = N_("Time");
@@ -42,6 +46,8 @@ constexpr int kFileHistorySize = 3;
 // Menu 128.
 constexpr char kMenuFind[] = N_("&Trova");
 constexpr char kMenuFindDevices[] = N_("&Trova dispositivi... \tCtrl+T");
+constexpr char kMenuSegment[] = N_("Aggiorna &segmento...\tCtrl+Shift+B");
+constexpr char kMenuHistory[] = N_("&Cronologia...");
 constexpr char kMenuExit[] = N_("E&sci");
 constexpr char kMenuAbout[] = N_("&About");
 constexpr char kMenuAboutItem[] = N_("&About Quorvel2...\tCtrl+A");
@@ -49,6 +55,8 @@ constexpr char kMenuAboutItem[] = N_("&About Quorvel2...\tCtrl+A");
 // Status prompts and tooltips (string table).
 constexpr char kPromptFindDevices[] = N_("Trova dispositivi in rete");
 constexpr char kTipFindDevices[] = N_("Trova dispositivi...");
+constexpr char kPromptSegment[] = N_("Trova e aggiorna tutti i dispositivi del segmento di rete");
+constexpr char kPromptHistory[] = N_("Mostra la cronologia degli aggiornamenti");
 constexpr char kPromptExit[] = N_("Esci dal programma");
 constexpr char kTipExit[] = N_("Esci");
 constexpr char kPromptAbout[] = N_("Visualizza le informazioni sul programma e la versione");

@@ -70,6 +70,8 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::BuildMenu() {
   auto* find = new wxMenu;
   find->Append(kIdFindDevices, TxWx(kMenuFindDevices), TxWx(kPromptFindDevices));
+  find->Append(kIdSegment, TxWx(kMenuSegment), TxWx(kPromptSegment));
+  find->Append(kIdHistory, TxWx(kMenuHistory), TxWx(kPromptHistory));
   find->AppendSeparator();
   find->Append(wxID_EXIT, TxWx(kMenuExit), TxWx(kPromptExit));
   auto* about = new wxMenu;

@@ -26,6 +26,10 @@ std::string ReadingVersionText(const std::string& device) {
   return FillIn(Tx("Lettura della versione di %s..."), {device});
 }
 
+std::string HistoryNotWrittenText(const std::string& why) {
+  return FillIn(Tx("Cronologia degli aggiornamenti non scritta: %s"), {why});
+}
+
 std::string SignalNoticeLine(const std::string& device, bool writing) {
   if (writing) {
     return "quorvel: " +

@@ -32,7 +32,7 @@ class CliLanguageTest : public ::testing::Test {
     test::TempDir dir;
     for (const DemoImage& image : MakeDemoSet(1024).images) dir.Write(image.fileName, image.bytes);
     args.insert(args.begin(), {"--demo", "-C", dir.path(), "--pace-ms", "0"});
-    return RunCli(dir.path(), args, env);
+    return RunCli(dir.path(), args, "", env);
   }
   static std::string NewImage() { return MakeDemoSet(1024).images[0].fileName; }
   static std::string OldImage() { return MakeDemoSet(1024).images[1].fileName; }
