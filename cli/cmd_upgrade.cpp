@@ -2,6 +2,8 @@
 // command, with the image given or chosen by the device list's catalogue walk, and the
 // version read back after the reset. One device, a list and --all take the same steps.
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "cli/binding.h"
 #include "cli/cli_common.h"
@@ -10,6 +12,7 @@
 #include "cli/upgrade_job.h"
 #include "cli/upgrade_pairing.h"
 #include "cli/upgrade_report.h"
+#include "platform/file_digest.h"
 
 namespace qv::cli {
 namespace {
@@ -59,18 +62,57 @@ const Command kUpgrade{
     "showing its progress (--progress=json and -q as for one device), and a summary line\n"
     "per device ends the run: status 0 when every device is done or current, 1 when any\n"
     "failed or was refused. A request once the read-backs have begun ends them. With\n"
-    "--json: {\"ok\", \"devices\": [one upgrade's document per device]}.\n",
+    "--json: {\"ok\", \"devices\": [one upgrade's document per device]}.\n"
+    "\n"
+    "--sha256 HEX: FILE must have that SHA-256 (as its vendor publishes it; info shows it);\n"
+    "another file is refused before anything is sent (status 2).\n",
     RunUpgradeCommand};
+
+// --sha256: FILE's digest, before the wire is touched. kExitOk when it matches or none was
+// asked for; otherwise the status after the failure was reported.
+int CheckDigest(const UpgradeJob& job) {
+  const Invocation& inv = job.inv;
+  if (!inv.options.sha256) return kExitOk;
+  if (!job.file) return UsageError(inv, kUpgrade, "--sha256 needs FILE");
+  std::string reason;
+  const std::optional<FileDigest> digest = DigestFile(*job.file, reason);
+  if (!digest) return Failure(inv, kExitBadInput, "", reason);
+  if (digest->sha256 == *inv.options.sha256) return kExitOk;
+  return Failure(inv, kExitBadInput, "",
+                 *job.file + ": its SHA-256 is " + digest->sha256 + ", not the " +
+                     *inv.options.sha256 + " asked for; nothing was sent");
+}
+
+// One writer per device: each device not yet held nor refused is locked, before the first
+// frame to it; one that another program writes is refused with the reason. True when some
+// device is left to go on with.
+bool HoldUnits(UpgradeJob& job) {
+  bool any = false;
+  for (UpgradeUnit& u : job.units) {
+    if (u.refused) continue;
+    if (!u.hold.held()) u.hold = DeviceHold::Take(u.mac);
+    if (u.hold.held()) {
+      any = true;
+    } else {
+      u.refused = UnitEnd{kExitDeviceFailed, u.hold.refusal(), ""};
+    }
+  }
+  return any;
+}
 
 int RunUpgradeCommand(const Invocation& inv) {
   UpgradeJob job(inv);
   if (int rc = ReadTargets(job, kUpgrade); rc != kExitOk) return rc;
+  if (int rc = CheckDigest(job); rc != kExitOk) return rc;
+  // The devices named: refused at once, before the adapter is bound.
+  if (!job.units.empty() && !HoldUnits(job)) return ReportUpgrade(job);
   int status = kExitOk;
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   job.port = &binding->Port();
   job.segment = binding->Segment();
   if (int rc = SearchUnits(job); rc != kExitOk) return rc;
+  HoldUnits(job);  // the devices a search found
   RunFleet(job);
   return ReportUpgrade(job);
 }

@@ -71,6 +71,7 @@ std::vector<FleetMember> FleetJob::Members() {
     m.typeKnown = job_.searched && job_.segment.typeMode.has_value();
     m.settings = job_.segment.ForSession();
     m.readBack = !options.noConfirm;
+    m.hold = going_[k]->hold;
     m.prepare = [this, device = going_[k]->device](ProtocolEngine& session) {
       WatchResends(job_.inv.options, job_.inv.err, session, device);
     };
@@ -137,7 +138,9 @@ void FleetJob::Ended(size_t k) {
   u.result = m.result;
   u.framesSent = m.framesSent;
   u.stop = m.stop;
-  u.end = SessionEnd(u.device, u.outcome, u.stop, u.file);
+  u.hold = m.hold;  // kept through the read-back
+  u.end = u.outcome == UpgradeOutcome::kLocked ? UnitEnd{kExitDeviceFailed, u.hold.refusal(), ""}
+                                               : SessionEnd(u.device, u.outcome, u.stop, u.file);
   displays_.Finish(k, u);
   if (u.outcome == UpgradeOutcome::kDone && m.readBack && !requestsBeforeReadBacks_) {
     requestsBeforeReadBacks_ = SignalHold::Requests();

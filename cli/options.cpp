@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/file_digest.h"
+
 namespace qv::cli {
 namespace {
 
@@ -20,6 +22,7 @@ enum : int {
   kOptAll,
   kOptJobs,
   kOptReinstall,
+  kOptSha256,
 };
 
 // "-": words that are no option come back in order as code 1, whatever POSIXLY_CORRECT says;
@@ -42,6 +45,7 @@ const option kLong[] = {
     {"all", no_argument, nullptr, kOptAll},
     {"jobs", required_argument, nullptr, kOptJobs},
     {"reinstall", no_argument, nullptr, kOptReinstall},
+    {"sha256", required_argument, nullptr, kOptSha256},
     {"long", no_argument, nullptr, 'l'},
     {nullptr, 0, nullptr, 0},
 };
@@ -164,6 +168,15 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
         p.commandOptions |= kOptionJobs;
         break;
       }
+      case kOptSha256: {
+        p.options.sha256 = ParseSha256(optarg);
+        if (!p.options.sha256) {
+          error = "option --sha256 needs 64 hex digits, not '" + std::string(optarg) + "'";
+          return std::nullopt;
+        }
+        p.commandOptions |= kOptionSha256;
+        break;
+      }
       case kOptProgress: {
         const std::string_view mode = optarg;
         if (mode == "auto") {
@@ -214,6 +227,8 @@ const char* CommandOptionName(CommandOption option) {
       return "--jobs";
     case kOptionReinstall:
       return "--reinstall";
+    case kOptionSha256:
+      return "--sha256";
   }
   return "";
 }

@@ -18,6 +18,7 @@
 #include "image/identity_record.h"
 #include "net/packet_port.h"
 #include "platform/mac_address.h"
+#include "workflow/device_hold.h"
 #include "workflow/session_stop.h"
 #include "workflow/upgrade_run.h"
 
@@ -50,6 +51,8 @@ struct UpgradeUnit {
   bool askedRefusal = false;
   // The device runs the image's version already: not written (unless --reinstall), status 0.
   bool current = false;
+  // The device's lock, from before its first frame to the end of its read-back.
+  DeviceHold hold;
   // Filled by the run.
   UpgradeOutcome outcome = UpgradeOutcome::kFailed;
   UnitEnd end;

@@ -189,6 +189,11 @@ void FleetRun::StartUpgrade() {
 // ended there.
 bool FleetRun::Start(Live& l, FleetMember& m) {
   TargetDevice& d = l.device;
+  if (!m.hold.held()) m.hold = DeviceHold::Take(m.mac);
+  if (!m.hold.held()) {
+    m.outcome = UpgradeOutcome::kLocked;
+    return false;
+  }
   if (d.StartUpgrade(m.mac.data(), m.path.c_str()) != kStartOk) {
     m.outcome = UpgradeOutcome::kStartFailed;
     return false;

@@ -20,6 +20,7 @@
 #include "net/packet_port.h"
 #include "platform/mac_address.h"
 #include "protocol/upgrade_engine.h"
+#include "workflow/device_hold.h"
 #include "workflow/session_stop.h"
 #include "workflow/target_device.h"
 #include "workflow/upgrade_run.h"
@@ -45,6 +46,10 @@ struct FleetMember {
   // Called with the member's session before it is prepared (to watch its re-sends); may be
   // empty.
   std::function<void(ProtocolEngine&)> prepare;
+  // The device's lock: the caller's when held already, else taken by the run before
+  // anything is sent (kLocked when refused, with the text in hold.refusal()). The member
+  // keeps it after the run, for the read-back; dropping the member lets it go.
+  DeviceHold hold;
   // Filled by the run.
   UpgradeOutcome outcome = UpgradeOutcome::kFailed;
   uint16_t result = 0;      // the session's result code
@@ -93,8 +98,10 @@ struct FleetHooks {
 
 // Runs every member's upgrade, at most `jobs` upgrade sessions at once (0: all at once),
 // starting them in the order they are admitted; identity reads do not count against
-// `jobs`. The machine is kept from sleeping from the first start frame to the end. Every
-// member's image is closed when the run returns.
+// `jobs`. Each member's device is locked before its image is opened: a device another
+// program writes ends at once with kLocked and the others go on. The machine is kept from
+// sleeping from the first start frame to the end. Every member's image is closed when the
+// run returns.
 void RunUpgrades(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
                  const FleetHooks& hooks = {});
 

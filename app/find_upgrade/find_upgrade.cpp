@@ -130,11 +130,16 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
     if (observer_ && observer_->repainted) observer_->repainted(pass);
   };
   UpgradeOutcome outcome;
+  DeviceHold deviceHold;  // the run's lock on the device, kept through the read-back
   {
     EndHold::Wait writing(&hold, nullptr, device, true);
-    outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks);
+    outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks, &deviceHold);
   }
   if (outcome == UpgradeOutcome::kStartFailed || outcome == UpgradeOutcome::kStartNotSent) {
+    return;
+  }
+  if (outcome == UpgradeOutcome::kLocked) {
+    Prompt(deviceHold.refusal(), {PromptButtons::kOk, PromptIcon::kExclamation});
     return;
   }
   if (outcome == UpgradeOutcome::kDone) {

@@ -5,7 +5,9 @@
 #include "workflow/upgrade_fleet.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -287,6 +289,27 @@ TEST_F(FleetTest, StoppedReadBacksEndAtOnceUnanswered) {
   }
   EXPECT_EQ(b_.ReceivedOf(CMD_IDENTIFY).size(), 1u);
   EXPECT_EQ(a_.ReceivedOf(CMD_IDENTIFY).size(), 0u);
+}
+
+// Another program writes B: B ends at once with nothing sent and the refusal's text, A goes
+// on. A's lock outlives the run (its read-back is still to come) and goes with its member.
+TEST_F(FleetTest, ALockedDeviceIsRefusedBeforeAnyFrameAndTheOtherGoesOn) {
+  LockRefusal refusal;
+  std::unique_ptr<DeviceLock> other = DeviceLocks::Current().Take(DeviceLockKey(kMacB), refusal);
+  ASSERT_TRUE(other);
+  Run(0);
+  ExpectDone(0, a_, imageA_, 0x10000);
+  EXPECT_EQ(members_[1].outcome, UpgradeOutcome::kLocked);
+  EXPECT_EQ(members_[1].framesSent, 0u);
+  EXPECT_TRUE(SentTo(kMacB).empty());
+  EXPECT_EQ(members_[1].hold.refusal(), TargetDevice::MacToDeviceName(kMacB) +
+                                            " is being upgraded by another program (pid " +
+                                            std::to_string(::getpid()) + ")");
+  EXPECT_EQ(std::count(events_.begin(), events_.end(), "end 1"), 1);
+
+  EXPECT_FALSE(DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal));
+  members_.clear();
+  EXPECT_TRUE(DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal));
 }
 
 }  // namespace
