@@ -26,6 +26,7 @@ struct Entry {
 };
 constexpr Entry kCommands[] = {
     {AdaptersCommand, 0},
+    {HistoryCommand, 0},
     {IdentityCommand, 0},
     {InfoCommand, 0},
     {KeywordCommand, 0},
@@ -87,9 +88,9 @@ void PrintToolHelp(std::ostream& out) {
          "      --no-confirm       upgrade: do not read the version back after the reset\n"
          "      --all              upgrade: every device one search finds\n"
          "      --jobs=N           upgrade: at most N sessions at once (default: all)\n"
+         "      --sha256=HEX       upgrade: FILE must have this SHA-256 (64 hex digits)\n"
          "      --reinstall        upgrade: also write a device that runs the image's\n"
          "                         version already\n"
-         "      --sha256=HEX       upgrade: FILE must have this SHA-256 (64 hex digits)\n"
          "\nExit status: 0 done; 1 the device refused, did not answer, or the upgrade\n"
          "failed; 2 bad usage or bad input; 3 no adapter could be bound; 130 an upgrade\n"
          "abandoned by three interrupts.\n";

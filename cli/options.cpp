@@ -21,8 +21,8 @@ enum : int {
   kOptNoConfirm,
   kOptAll,
   kOptJobs,
-  kOptReinstall,
   kOptSha256,
+  kOptReinstall,
 };
 
 // "-": words that are no option come back in order as code 1, whatever POSIXLY_CORRECT says;
@@ -44,8 +44,8 @@ const option kLong[] = {
     {"no-confirm", no_argument, nullptr, kOptNoConfirm},
     {"all", no_argument, nullptr, kOptAll},
     {"jobs", required_argument, nullptr, kOptJobs},
-    {"reinstall", no_argument, nullptr, kOptReinstall},
     {"sha256", required_argument, nullptr, kOptSha256},
+    {"reinstall", no_argument, nullptr, kOptReinstall},
     {"long", no_argument, nullptr, 'l'},
     {nullptr, 0, nullptr, 0},
 };
@@ -225,10 +225,10 @@ const char* CommandOptionName(CommandOption option) {
       return "--all";
     case kOptionJobs:
       return "--jobs";
-    case kOptionReinstall:
-      return "--reinstall";
     case kOptionSha256:
       return "--sha256";
+    case kOptionReinstall:
+      return "--reinstall";
   }
   return "";
 }

@@ -230,6 +230,27 @@ TEST_F(FleetTest, ADeviceThatFailsLeavesTheOtherAloneAndSaysWhereItStopped) {
   }
 }
 
+// Another program writes B: B ends at once with nothing sent and the refusal's text, A goes
+// on. A's lock outlives the run (its read-back is still to come) and goes with its member.
+TEST_F(FleetTest, ALockedDeviceIsRefusedBeforeAnyFrameAndTheOtherGoesOn) {
+  LockRefusal refusal;
+  std::unique_ptr<DeviceLock> other = DeviceLocks::Current().Take(DeviceLockKey(kMacB), refusal);
+  ASSERT_TRUE(other);
+  Run(0);
+  ExpectDone(0, a_, imageA_, 0x10000);
+  EXPECT_EQ(members_[1].outcome, UpgradeOutcome::kLocked);
+  EXPECT_EQ(members_[1].framesSent, 0u);
+  EXPECT_TRUE(SentTo(kMacB).empty());
+  EXPECT_EQ(members_[1].hold.refusal(), TargetDevice::MacToDeviceName(kMacB) +
+                                            " is being upgraded by another program (pid " +
+                                            std::to_string(::getpid()) + ")");
+  EXPECT_EQ(std::count(events_.begin(), events_.end(), "end 1"), 1);
+
+  EXPECT_FALSE(DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal));
+  members_.clear();
+  EXPECT_TRUE(DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal));
+}
+
 // The first identity reads run side by side with the upgrades: B, silent, costs its one
 // budget while A, paired as soon as it answers, is written meanwhile; a member held until
 // every first read has ended starts only after B's budget. Each upgrade done reads its
@@ -289,27 +310,6 @@ TEST_F(FleetTest, StoppedReadBacksEndAtOnceUnanswered) {
   }
   EXPECT_EQ(b_.ReceivedOf(CMD_IDENTIFY).size(), 1u);
   EXPECT_EQ(a_.ReceivedOf(CMD_IDENTIFY).size(), 0u);
-}
-
-// Another program writes B: B ends at once with nothing sent and the refusal's text, A goes
-// on. A's lock outlives the run (its read-back is still to come) and goes with its member.
-TEST_F(FleetTest, ALockedDeviceIsRefusedBeforeAnyFrameAndTheOtherGoesOn) {
-  LockRefusal refusal;
-  std::unique_ptr<DeviceLock> other = DeviceLocks::Current().Take(DeviceLockKey(kMacB), refusal);
-  ASSERT_TRUE(other);
-  Run(0);
-  ExpectDone(0, a_, imageA_, 0x10000);
-  EXPECT_EQ(members_[1].outcome, UpgradeOutcome::kLocked);
-  EXPECT_EQ(members_[1].framesSent, 0u);
-  EXPECT_TRUE(SentTo(kMacB).empty());
-  EXPECT_EQ(members_[1].hold.refusal(), TargetDevice::MacToDeviceName(kMacB) +
-                                            " is being upgraded by another program (pid " +
-                                            std::to_string(::getpid()) + ")");
-  EXPECT_EQ(std::count(events_.begin(), events_.end(), "end 1"), 1);
-
-  EXPECT_FALSE(DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal));
-  members_.clear();
-  EXPECT_TRUE(DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal));
 }
 
 }  // namespace
