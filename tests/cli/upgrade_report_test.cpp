@@ -37,17 +37,18 @@ TEST(FleetSummaryTest, AnArrowOnlyForADeviceDone) {
   units.push_back(Unit("ZK000001", true));
   units.back().outcome = UpgradeOutcome::kDone;
   units.back().versionAfter = "0201";
-  units.back().readBack = ReadBack{0, true, "", ""};
+  units.back().readBack = ReadBack{0, true, "", {}};
   units.push_back(Unit("ZK000002", true));
   units.back().outcome = UpgradeOutcome::kFailed;
   units.back().stop = {StopCause::kRefused, TransferPhase::kWriting, 3, 32, 5, true};
-  units.back().end = {kExitDeviceFailed, kMsgUpgradeFailed, "why"};
+  units.back().end = {kExitDeviceFailed, Tr(kMsgUpgradeFailed), Verbatim("why")};
   units.push_back(Unit("ZK000003", true));
   units.back().deviceRec = WithVersion(2, 1);
   units.back().current = true;
-  units.back().refused = UnitEnd{kExitOk, "ZK000003 already runs 0201", ""};
+  units.back().refused = UnitEnd{kExitOk, Verbatim("ZK000003 already runs 0201"), {}};
   units.push_back(Unit("ZK0000F1", false));
-  units.back().refused = UnitEnd{kExitDeviceFailed, kMsgAccessTargetError, "no answer"};
+  units.back().refused =
+      UnitEnd{kExitDeviceFailed, Tr(kMsgAccessTargetError), Verbatim("no answer")};
 
   std::ostringstream out, err;
   const GlobalOptions options;
