@@ -190,8 +190,9 @@ void CSegmentDlg::HandleValueChanged(size_t row) {
 }
 
 void CSegmentDlg::SetChecked(size_t i, bool checked) {
-  if (i >= m_rows.size() || m_running) return;
-  m_rows[i].checked = checked && Checkable(m_rows[i]);
+  if (i >= m_rows.size()) return;
+  // A click during the sessions changes nothing: the box shows what runs.
+  if (!m_running) m_rows[i].checked = checked && Checkable(m_rows[i]);
   if (m_list->GetToggleValue(static_cast<unsigned>(i), kColCheck) != m_rows[i].checked) {
     m_list->SetToggleValue(m_rows[i].checked, static_cast<unsigned>(i), kColCheck);
   }
