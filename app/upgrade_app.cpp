@@ -13,6 +13,7 @@
 #include "app/shell.h"
 #include "app/upgrade_view.h"
 #include "app/wx_user_prompt.h"
+#include "platform/device_lock.h"
 #include "platform/packet_driver_pcap.h"
 #include "platform/registry.h"
 #include "sim/demo_setup.h"
@@ -51,6 +52,8 @@ bool CUpgradeApp::OnInit() {
     m_demoRegistry = std::make_unique<DemoRegistry>();
     setup.driver = &m_demo->wire();
     setup.registry = m_demoRegistry.get();
+    m_demoLocks = MakeProcessDeviceLocks();
+    DeviceLocks::Install(m_demoLocks.get());
   } else {
     // The GUI thread pumps the capture itself: no reader thread woken for every frame.
     m_driver = MakePcapPacketDriver({.readerThread = false});
@@ -76,6 +79,7 @@ int CUpgradeApp::OnExit() {
     delete m_docManager;
     m_docManager = nullptr;
   }
+  if (m_demoLocks) DeviceLocks::Install(nullptr);
   UserPrompt::Install(nullptr);
   return wxApp::OnExit();
 }

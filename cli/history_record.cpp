@@ -28,7 +28,8 @@ HistoryEntry HistoryEntryOf(const UpgradeJob& job, const UpgradeUnit& u) {
 
 void RecordHistory(const UpgradeJob& job, HistoryWriter& writer) {
   for (const UpgradeUnit& u : job.units) {
-    if (u.refused || !u.startedAt) continue;
+    // A device another program holds was never written: nothing happened to record.
+    if (u.refused || !u.startedAt || u.outcome == UpgradeOutcome::kLocked) continue;
     if (std::optional<std::string> why = writer.Append(HistoryEntryOf(job, u))) {
       WriteLines(job.inv.err, std::string(kToolName) +
                                   ": warning: the upgrade history cannot be written: " + *why);

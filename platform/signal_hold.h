@@ -36,6 +36,11 @@ class SignalHold {
   static void SetClock(NowMs now);
 };
 
+// For the whole run of a program whose output may be a pipe: a reader that goes away makes
+// the writes fail (and the stream stop) instead of ending the process, before, during or
+// after a session. Main thread, before any other thread starts.
+void IgnoreBrokenPipes();
+
 constexpr int kExitAbandoned = 130;
 constexpr int64_t kAbandonWindowMs = 5000;
 

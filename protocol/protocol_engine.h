@@ -90,6 +90,11 @@ class ProtocolEngine {
   void AddFoundDevice(FoundDeviceList& list, const uint8_t* mac);
   int IsFoundDevice(const FoundDeviceList& list, const uint8_t* mac);
   int ReadIdentity(const uint8_t* mac, IdentityRecord* room);
+  // ReadIdentity's first steps alone: the session set up for `mac` and the first query
+  // sent (kIdentityOk, or kIdentityFirstSendFailed). A caller that runs several sessions
+  // then hands each its frames (HandleIdentityReply) and runs CheckTimeout until the state
+  // is final, as ReadIdentity's own loop does.
+  int BeginIdentity(const uint8_t* mac, IdentityRecord* room);
   int ReceiveIdentityReply();
   int HandleIdentityReply(const uint8_t* frame, uint32_t length);
 

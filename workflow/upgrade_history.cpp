@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/append_file.h"
-#include "platform/sha256.h"
+#include "platform/file_digest.h"
 #include "platform/user_cache.h"
 
 namespace qv {
@@ -116,11 +116,11 @@ void DescribeImage(const std::string& path, HistoryEntry& entry) {
   // The working directory of the run means nothing to a reader later on.
   const std::string absolute = CanonicalPath(path);
   entry.imagePath = absolute.empty() ? path : absolute;
-  std::string digest, error;
-  uint64_t size = 0;
-  if (!Sha256OfFile(path, digest, size, error)) return;
-  entry.imageSha256 = digest;
-  entry.imageSize = size;
+  std::string error;
+  const std::optional<FileDigest> digest = DigestFile(path, error);
+  if (!digest) return;
+  entry.imageSha256 = digest->sha256;
+  entry.imageSize = digest->size;
 }
 
 bool ReadHistory(const std::string& path, HistoryFile& out, std::string& error) {

@@ -129,9 +129,10 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
   DescribeImage(shell.ImagePath(), record);
   const auto began = std::chrono::steady_clock::now();
   UpgradeOutcome outcome;
+  DeviceHold deviceHold;  // the run's lock on the device, kept through the read-back
   {
     EndHold::Wait writing(&hold, nullptr, device, true);
-    outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks);
+    outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks, &deviceHold);
   }
   record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   record.outcome = OutcomeName(outcome);
@@ -139,6 +140,10 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
   if (const char* message = OutcomeMessage(outcome)) record.message = message;
   if (outcome == UpgradeOutcome::kStartFailed || outcome == UpgradeOutcome::kStartNotSent) {
     shell.RecordUpgrade(record);
+    return;
+  }
+  if (outcome == UpgradeOutcome::kLocked) {
+    Prompt(deviceHold.refusal(), {PromptButtons::kOk, PromptIcon::kExclamation});
     return;
   }
   if (outcome == UpgradeOutcome::kDone) {

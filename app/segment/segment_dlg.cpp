@@ -273,7 +273,6 @@ void CSegmentDlg::OnUpgrade() {
     }
   };
   hooks.onEnd = [this](size_t i) { ShowRow(i); };
-  hooks.betweenWaits = KeepWindowsPainted(m_hold);
   {
     wxBusyCursor wait;
     EndHold::Wait writing(m_hold, this, names, true);
@@ -281,10 +280,12 @@ void CSegmentDlg::OnUpgrade() {
   }
   for (size_t i = 0; i < m_rows.size(); ++i) {
     if (!m_rows[i].ran) continue;
+    const bool locked = m_rows[i].outcome == UpgradeOutcome::kLocked;
     // A device done needs no second run; a failed one stays checked for another try.
     if (m_rows[i].outcome == UpgradeOutcome::kDone) m_rows[i].checked = false;
     ShowRow(i);
-    m_shell.RecordUpgrade(SegmentHistoryEntry(m_rows[i]));
+    // A device another program holds was never written: nothing to record.
+    if (!locked) m_shell.RecordUpgrade(SegmentHistoryEntry(m_rows[i]));
   }
   if (m_hold) {
     m_closeAsked = m_hold->TakeRefusedClose() || m_closeAsked;

@@ -28,11 +28,15 @@ std::string RowOutcomeText(const SegmentRow& row) {
     }
     case UpgradeOutcome::kStartFailed:
       return kMsgFileAccessError;
+    case UpgradeOutcome::kLocked:
+      return OneLine(row.refusal);
     case UpgradeOutcome::kStartNotSent:
       // Nothing was written; of the design's messages this one says a frame did not go out.
       return kMsgResendFailed;
-    default:
-      return OneLine(OutcomeMessage(row.outcome));
+    default: {
+      const char* message = OutcomeMessage(row.outcome);
+      return message ? OneLine(message) : OutcomeName(row.outcome);
+    }
   }
 }
 

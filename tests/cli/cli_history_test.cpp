@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sha256.h"
+#include "platform/file_digest.h"
 #include "sim/demo_images.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/json_reader.h"
@@ -39,10 +39,10 @@ class CliHistoryTest : public ::testing::Test {
   }
   static std::string Image(size_t i) { return MakeDemoSet(kSmallImage).images[i].fileName; }
   std::string Digest(size_t i) {
-    std::string hex, error;
-    uint64_t size = 0;
-    EXPECT_TRUE(Sha256OfFile(dir_.File(Image(i)), hex, size, error)) << error;
-    return hex;
+    std::string error;
+    const std::optional<FileDigest> digest = DigestFile(dir_.File(Image(i)), error);
+    EXPECT_TRUE(digest) << error;
+    return digest ? digest->sha256 : "";
   }
 
   test::TempDir dir_;

@@ -9,9 +9,11 @@
 
 #include "app/device_list/device_list_dlg.h"
 #include "app/progress/progress_dlg.h"
+#include "platform/device_lock.h"
 #include "platform/packet_driver.h"
 #include "tests/app/windows/find_upgrade_rig.h"
 #include "tests/app/windows/window_rig.h"
+#include "workflow/device_hold.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 
@@ -165,6 +167,7 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
     std::function<int(wxDialog&)> dialog;
     bool deleteImage;
     std::vector<std::string> messages;
+    bool locked = false;  // another program writes the device
   };
   const Case cases[] = {
       {"dialog cancelled", [](wxDialog&) { return wxID_CANCEL; }, false, {}},
@@ -177,6 +180,12 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
        false,
        {kMsgTargetNotSelected}},
       {"the image went away", ConfirmDeviceList, true, {}},
+      {"another program writes the device",
+       ConfirmDeviceList,
+       false,
+       {TargetDevice::MacToDeviceName(kMacA) + " is being upgraded by another program (pid " +
+        std::to_string(ThisProcessId()) + ")"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,6 +197,9 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
       if (c.deleteImage) std::remove(rig.dir.File("up.bin").c_str());
       return r;
     });
+    LockRefusal refusal;
+    std::unique_ptr<DeviceLock> other =
+        c.locked ? DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal) : nullptr;
     rig.command.Run(rig.shell);
     EXPECT_EQ(rig.prompt.Texts(), c.messages);
     EXPECT_TRUE(rig.wire.SentOf(CMD_START).empty());
