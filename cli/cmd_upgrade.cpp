@@ -118,9 +118,10 @@ int RunUpgradeCommand(const Invocation& inv) {
   job.segment = binding->Segment();
   if (int rc = SearchUnits(job); rc != kExitOk) return rc;
   HoldUnits(job);  // the devices a search found
-  RunFleet(job);
   HistoryWriter history;
-  RecordHistory(job, history);
+  job.history = &history;
+  RunFleet(job);
+  RecordHistory(job);  // any device whose line its end did not write
   return ReportUpgrade(job);
 }
 
