@@ -111,6 +111,7 @@ void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
   fleet.onReadBack = [&](size_t k) {
     if (members[k].identityAfter)
       rows[going[k]].versionAfter = VersionText(*members[k].identityAfter);
+    if (hooks.onReadBack) hooks.onReadBack(going[k]);
   };
   RunUpgrades(port, members, 0, fleet);
 }

@@ -69,9 +69,10 @@ int FindSegment(TargetDevice& target, SegmentSettings& segment, std::vector<Segm
 PairingResult ChooseRowImage(SegmentRow& row, const std::string& path);
 
 struct SegmentHooks {
-  std::function<void(size_t row)> onStart;  // rows[row]'s session is about to start
-  std::function<void(size_t row)> onEnd;    // its outcome is set
-  std::function<void()> eachPass;           // after each pass of the sessions
+  std::function<void(size_t row)> onStart;     // rows[row]'s session is about to start
+  std::function<void(size_t row)> onEnd;       // its outcome is set
+  std::function<void(size_t row)> onReadBack;  // a done device's read-back has ended
+  std::function<void()> eachPass;              // after each pass of the sessions
   std::function<void(const std::string&)> noSleepLock;
   uint32_t maxWaitMs = 1000;
 };

@@ -272,7 +272,22 @@ void CSegmentDlg::OnUpgrade() {
       Update();
     }
   };
-  hooks.onEnd = [this](size_t i) { ShowRow(i); };
+  // Each row's line goes into the history as soon as it is final, so lines already
+  // written survive the program's end at once by a third signal.
+  std::vector<bool> recorded(m_rows.size(), false);
+  auto record = [&](size_t i) {
+    if (recorded[i] || m_rows[i].outcome == UpgradeOutcome::kLocked) return;
+    recorded[i] = true;
+    m_shell.RecordUpgrade(SegmentHistoryEntry(m_rows[i]));
+  };
+  hooks.onEnd = [&](size_t i) {
+    ShowRow(i);
+    if (m_rows[i].outcome != UpgradeOutcome::kDone) record(i);
+  };
+  hooks.onReadBack = [&](size_t i) {
+    ShowRow(i);
+    record(i);
+  };
   {
     wxBusyCursor wait;
     EndHold::Wait writing(m_hold, this, names, true);
@@ -280,12 +295,10 @@ void CSegmentDlg::OnUpgrade() {
   }
   for (size_t i = 0; i < m_rows.size(); ++i) {
     if (!m_rows[i].ran) continue;
-    const bool locked = m_rows[i].outcome == UpgradeOutcome::kLocked;
     // A device done needs no second run; a failed one stays checked for another try.
     if (m_rows[i].outcome == UpgradeOutcome::kDone) m_rows[i].checked = false;
     ShowRow(i);
-    // A device another program holds was never written: nothing to record.
-    if (!locked) m_shell.RecordUpgrade(SegmentHistoryEntry(m_rows[i]));
+    record(i);  // a device another program holds was never written: nothing to record
   }
   if (m_hold) {
     m_closeAsked = m_hold->TakeRefusedClose() || m_closeAsked;
