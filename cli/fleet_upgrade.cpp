@@ -22,6 +22,7 @@
 #include "cli/verbose_notices.h"
 #include "workflow/messages.h"
 #include "workflow/upgrade_fleet.h"
+#include "workflow/upgrade_history.h"
 
 namespace qv::cli {
 namespace {
@@ -44,8 +45,8 @@ class FleetJob {
   std::vector<FleetMember> Members();
   void Identified(size_t k);
   void Go(size_t k);
-  void Starting(size_t k);
   void IdentifiesEnded();
+  void Starting(size_t k);
   void Ended(size_t k);
   void ReadBackEnded(size_t k);
   void Warn(const std::optional<std::string>& warning);
@@ -58,13 +59,13 @@ class FleetJob {
   SessionDisplays displays_;
   std::vector<FleetMember> members_;
   std::vector<double> started_;
+  // One digest per image for the history: the sessions side by side often share one, and a
+  // start that waits for a digest holds up the others' replies.
+  std::map<std::string, HistoryEntry> imageFacts_;
   std::vector<size_t> held_;
   std::vector<std::string> warnings_;  // of a fleet's read-backs, written after its board
   std::unique_ptr<Ticker> wait_;
   std::optional<int> requestsBeforeReadBacks_;  // set when the first read-back begins
-  // One digest per image: the sessions side by side often share one, and a start that
-  // waits for a digest holds up the others' replies.
-  std::map<std::string, HistoryEntry> facts_;
 };
 
 std::vector<FleetMember> FleetJob::Members() {
@@ -123,19 +124,6 @@ void FleetJob::Go(size_t k) {
   m.display = &displays_.Display(k, u.file);
 }
 
-// The session's start, for the report's times and the history's image.
-void FleetJob::Starting(size_t k) {
-  UpgradeUnit& u = *going_[k];
-  auto known = facts_.find(u.file);
-  if (known == facts_.end()) {
-    known = facts_.emplace(u.file, HistoryEntry()).first;
-    DescribeImage(u.file, known->second);
-  }
-  u.imageFacts = known->second;
-  u.startedAt = std::chrono::system_clock::now();
-  started_[k] = UpgradeProgress::SteadySeconds();
-}
-
 void FleetJob::IdentifiesEnded() {
   std::vector<UpgradeUnit*> held;
   for (size_t k : held_) held.push_back(going_[k]);
@@ -149,6 +137,19 @@ void FleetJob::IdentifiesEnded() {
       Go(k);
     }
   }
+}
+
+// The session's start, for the report's times and the history's image.
+void FleetJob::Starting(size_t k) {
+  UpgradeUnit& u = *going_[k];
+  auto known = imageFacts_.find(u.file);
+  if (known == imageFacts_.end()) {
+    known = imageFacts_.emplace(u.file, HistoryEntry()).first;
+    DescribeImage(u.file, known->second);
+  }
+  u.imageFacts = known->second;
+  u.startedAt = std::chrono::system_clock::now();
+  started_[k] = UpgradeProgress::SteadySeconds();
 }
 
 void FleetJob::Ended(size_t k) {

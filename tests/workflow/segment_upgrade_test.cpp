@@ -5,11 +5,13 @@
 #include "workflow/segment_upgrade.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "image/image_catalog.h"
+#include "platform/device_lock.h"
 #include "sim/wire_station.h"
 #include "tests/image/image_builders.h"
 #include "tests/protocol/wire_rig.h"
@@ -160,6 +162,28 @@ TEST_F(SegmentTest, ARefusalBesideADoneDeviceStopsNeither) {
   EXPECT_EQ(failed.result, d.result);
   EXPECT_EQ(failed.message, kMsgUpgradeFailed);
   EXPECT_FALSE(failed.confirmed);
+}
+
+// Another program writes A: its row ends at once with who holds it, nothing sent to it; D's
+// row still runs.
+TEST_F(SegmentTest, ALockedDeviceEndsItsRowWithTheRefusalAndTheOthersRun) {
+  std::vector<SegmentRow> rows = Find();
+  LockRefusal refusal;
+  std::unique_ptr<DeviceLock> other = DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal);
+  ASSERT_TRUE(other);
+  std::vector<NullDisplay> nulls(rows.size());
+  std::vector<ProgressDisplay*> displays;
+  for (NullDisplay& d : nulls) displays.push_back(&d);
+  rig_.wire.ClearSentFrames();
+  RunSegment(rig_.port, rows, displays, {});
+  const SegmentRow& a = Row(rows, kMacA);
+  EXPECT_EQ(a.outcome, UpgradeOutcome::kLocked);
+  EXPECT_EQ(a.refusal, a.device + " is being upgraded by another program (pid " +
+                           std::to_string(::getpid()) + ")");
+  for (const auto& f : rig_.wire.SentFrames()) {
+    EXPECT_NE(FrameView(f.bytes.data(), f.bytes.size()).dest(), kMacA) << "a frame to A";
+  }
+  EXPECT_TRUE(Row(rows, kMacD).ran);
 }
 
 }  // namespace
