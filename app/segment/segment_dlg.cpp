@@ -256,6 +256,9 @@ void CSegmentDlg::OnUpgrade() {
   if (m_hold) m_hold->SetNoticeLine([this](const std::string& line) { SetNotice(line); }, names);
   int pass = 0;
   SegmentHooks hooks;
+  // As the find command's loop: no pass waits on the wire longer than the port's receive
+  // wait, so the window answers while a device boots before its read-back.
+  hooks.maxWaitMs = kReceiveWaitMs;
   hooks.eachPass = [&] {
     if (m_hold) {
       m_hold->Poll();
