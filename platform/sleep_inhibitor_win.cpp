@@ -47,11 +47,16 @@ class ExecutionStateLock final : public SleepLock {
 
  private:
   void Hold() {
-    // Away mode is not offered everywhere; without it the system is still kept from sleep.
-    EXECUTION_STATE before = SetThreadExecutionState(kAwake);
-    if (before == 0) before = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+    // The call answers the state before it, which a new thread may have as 0, and 0 is also
+    // its failure: a second call of the same state tells them apart. Away mode is not offered
+    // everywhere; without it the system is still kept from sleep.
+    bool held = false;
+    for (EXECUTION_STATE wanted : {kAwake, ES_CONTINUOUS | ES_SYSTEM_REQUIRED}) {
+      held = SetThreadExecutionState(wanted) != 0 || SetThreadExecutionState(wanted) != 0;
+      if (held) break;
+    }
     std::unique_lock<std::mutex> lock(mu_);
-    held_ = before != 0;
+    held_ = held;
     answered_ = true;
     cv_.notify_all();
     if (!held_) return;

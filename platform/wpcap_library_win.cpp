@@ -40,19 +40,19 @@ bool LoadWpcapApi(const std::string& path, WpcapApi& api, std::string& error) {
   }
   WpcapApi t;
   const char* missing = nullptr;
-  if (!Take(module, "pcap_create", t.create)) missing = "pcap_create";
-  if (!Take(module, "pcap_set_snaplen", t.setSnaplen)) missing = "pcap_set_snaplen";
-  if (!Take(module, "pcap_set_promisc", t.setPromisc)) missing = "pcap_set_promisc";
-  if (!Take(module, "pcap_set_timeout", t.setTimeout)) missing = "pcap_set_timeout";
-  if (!Take(module, "pcap_activate", t.activate)) missing = "pcap_activate";
-  if (!Take(module, "pcap_close", t.close)) missing = "pcap_close";
-  if (!Take(module, "pcap_datalink", t.datalink)) missing = "pcap_datalink";
-  if (!Take(module, "pcap_compile", t.compile)) missing = "pcap_compile";
-  if (!Take(module, "pcap_setfilter", t.setfilter)) missing = "pcap_setfilter";
-  if (!Take(module, "pcap_freecode", t.freecode)) missing = "pcap_freecode";
-  if (!Take(module, "pcap_next_ex", t.nextEx)) missing = "pcap_next_ex";
-  if (!Take(module, "pcap_sendpacket", t.sendpacket)) missing = "pcap_sendpacket";
-  if (!Take(module, "pcap_geterr", t.geterr)) missing = "pcap_geterr";
+  if (!missing && !Take(module, "pcap_create", t.create)) missing = "pcap_create";
+  if (!missing && !Take(module, "pcap_set_snaplen", t.setSnaplen)) missing = "pcap_set_snaplen";
+  if (!missing && !Take(module, "pcap_set_promisc", t.setPromisc)) missing = "pcap_set_promisc";
+  if (!missing && !Take(module, "pcap_set_timeout", t.setTimeout)) missing = "pcap_set_timeout";
+  if (!missing && !Take(module, "pcap_activate", t.activate)) missing = "pcap_activate";
+  if (!missing && !Take(module, "pcap_close", t.close)) missing = "pcap_close";
+  if (!missing && !Take(module, "pcap_datalink", t.datalink)) missing = "pcap_datalink";
+  if (!missing && !Take(module, "pcap_compile", t.compile)) missing = "pcap_compile";
+  if (!missing && !Take(module, "pcap_setfilter", t.setfilter)) missing = "pcap_setfilter";
+  if (!missing && !Take(module, "pcap_freecode", t.freecode)) missing = "pcap_freecode";
+  if (!missing && !Take(module, "pcap_next_ex", t.nextEx)) missing = "pcap_next_ex";
+  if (!missing && !Take(module, "pcap_sendpacket", t.sendpacket)) missing = "pcap_sendpacket";
+  if (!missing && !Take(module, "pcap_geterr", t.geterr)) missing = "pcap_geterr";
   Take(module, "pcap_set_immediate_mode", t.setImmediateMode);
   if (missing) {
     FreeLibrary(module);

@@ -12,8 +12,9 @@ wine=/usr/lib/wine/wine64
 stop() { wineserver -k 2>/dev/null || true; }
 trap stop EXIT
 mkdir -p "$WINEPREFIX"
-# The server outlives this script's commands; it must not hold their output open.
-wineserver -p </dev/null >/dev/null 2>&1
+# The server outlives this script's commands; it must not hold their output open. One that
+# runs already for this prefix is taken as it is.
+wineserver -p </dev/null >/dev/null 2>&1 || true
 if ! timeout 300 "$wine" wineboot -i </dev/null >/dev/null 2>&1; then
   echo "run_tests.sh: wine could not make its prefix in $WINEPREFIX" >&2
   exit 1
