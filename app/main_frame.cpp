@@ -32,7 +32,6 @@ std::string LocalTimeText() {
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
-  EVT_MENU(wxID_EXIT, CMainFrame::OnExit)
   EVT_MENU(wxID_ABOUT, CMainFrame::OnAbout)
   EVT_CHAR_HOOK(CMainFrame::OnCharHook)
   EVT_DROP_FILES(CMainFrame::OnDropFiles)
@@ -70,6 +69,8 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::BuildMenu() {
   auto* find = new wxMenu;
   find->Append(kIdFindDevices, kMenuFindDevices, kPromptFindDevices);
+  find->Append(kIdSegment, kMenuSegment, kPromptSegment);
+  find->Append(kIdHistory, kMenuHistory, kPromptHistory);
   find->AppendSeparator();
   find->Append(wxID_EXIT, kMenuExit, kPromptExit);
   auto* about = new wxMenu;
@@ -136,8 +137,6 @@ void CMainFrame::OnUpdateTime() {
   m_statusBar->SetStatusWidths(2, widths);
   m_statusBar->SetStatusText(text, m_timePane);
 }
-
-void CMainFrame::OnExit(wxCommandEvent&) { Close(); }
 
 void CMainFrame::OnAbout(wxCommandEvent&) {
   CAboutDlg dlg(this);

@@ -10,6 +10,7 @@ namespace qv {
 class CUpgradeDocManager;
 class DemoRegistry;
 class DemoWire;
+class DeviceLocks;
 class PacketDriver;
 class WxUserPrompt;
 
@@ -30,6 +31,8 @@ class CUpgradeApp : public wxApp {
   // --demo: the virtual wire with emulated devices in place of the host's adapters.
   std::unique_ptr<DemoWire> m_demo;
   std::unique_ptr<DemoRegistry> m_demoRegistry;
+  // --demo: the emulated devices are this process's alone.
+  std::unique_ptr<DeviceLocks> m_demoLocks;
 };
 
 }  // namespace qv

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/find_upgrade/find_upgrade.h"
+#include "app/segment/segment_command.h"
 #include "app/shell_access.h"
 #include "image/keyword.h"
 #include "net/adapter_enum.h"
@@ -26,9 +27,12 @@ namespace qv {
 // What making a view needs besides its document, handed in by the document template: the
 // frame it draws in, the choice step of the binding (the adapter dialog when empty), the end
 // of the process after a failed binding (std::exit when empty) and the find command (the
-// view's own FindUpgradeCommand when empty).
+// view's own FindUpgradeCommand when empty), and the packet driver and registry the binding
+// uses (the installed ones when none; they must outlive the view).
 struct ViewSetup {
   wxFrame* frame = nullptr;
+  PacketDriver* driver = nullptr;
+  Registry* registry = nullptr;
   AdapterChooser choose;
   std::function<void(int status)> exit;
   std::function<void(ShellAccess&)> find;
@@ -53,25 +57,39 @@ class CUpgradeView : public wxView, public ShellAccess {
 
   void OnFindDevices(wxCommandEvent& event);
   void OnKeyWord(wxCommandEvent& event);
+  // The whole segment (the segment window) and the upgrade history ("Cronologia").
+  void OnSegment(wxCommandEvent& event);
+  void OnHistory(wxCommandEvent& event);
 
   // ShellAccess:
   std::string& ImagePath() override;
   std::string StartDir() const override { return m_startDir; }
   PacketPort& Port() override { return m_port; }
+  SegmentSettings& Segment() override { return m_segment; }
   void RepaintNow() override;
+  void RecordUpgrade(HistoryEntry entry) override;
 
   wxWindow* Canvas() const { return m_canvas; }
   FindUpgradeCommand& FindUpgrade() { return m_findUpgrade; }
+  SegmentCommand& SegmentUpgrade() { return m_segmentUpgrade; }
+  // True while a command that talks to the devices runs: New, Open, the key word and the
+  // other such command are refused meanwhile.
+  bool Busy() const { return m_findUpgrade.upgradeBusy() || m_segmentUpgrade.busy(); }
+  // A request to end the main loop: held (true) while such a command runs.
+  bool HoldQuit() { return m_findUpgrade.HoldQuit() || m_segmentUpgrade.HoldQuit(); }
   // The outcome of the start-up binding.
   const StartupOutcome& Startup() const { return m_startup; }
 
  private:
   ViewSetup m_setup;
   PacketPort m_port;  // bound by the constructor, closed by the destructor
+  SegmentSettings m_segment;
   StartupOutcome m_startup;
   FindUpgradeCommand m_findUpgrade;
+  SegmentCommand m_segmentUpgrade;
   wxWindow* m_canvas = nullptr;
   std::string m_noDocumentPath;  // stands in before the document is attached
+  HistoryWriter m_history;
 
   wxDECLARE_DYNAMIC_CLASS(CUpgradeView);
   wxDECLARE_EVENT_TABLE();

@@ -1,12 +1,14 @@
 // quorvel-cli info FILE: the image information's thirteen lines for FILE.
 #include <sys/stat.h>
 
+#include <optional>
 #include <ostream>
 
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/json.h"
 #include "image/image_info.h"
+#include "platform/file_digest.h"
 #include "workflow/messages.h"
 
 namespace qv::cli {
@@ -15,13 +17,15 @@ namespace {
 int RunInfo(const Invocation& inv);
 
 const Command kInfo{
-    "info", "info FILE", "print the thirteen information lines of FILE",
+    "info", "info FILE", "print the information lines, size and SHA-256 of FILE",
     "Prints the thirteen lines of the image information for the firmware image FILE, one\n"
-    "a line, sorted by name (Board Code first, Version last). The Version line carries the\n"
-    "file's date of last change (local time). A path that is missing, unreadable or not a\n"
-    "regular file, or a file with no image header under the key word in force: \"File\n"
-    "Access Error !\" and a line with the file's name and the reason, status 2. With\n"
-    "--json: file, date (YYYY-MM-DD), the record's fields and the lines.\n",
+    "a line, sorted by name (Board Code first, Version last), then the file's size and its\n"
+    "SHA-256 (to compare with the digest its vendor publishes; upgrade --sha256 checks it).\n"
+    "The Version line carries the file's date of last change (local time). A path that is\n"
+    "missing, unreadable or not a regular file, or a file with no image header under the key\n"
+    "word in force: \"File Access Error !\" and a line with the file's name and the reason,\n"
+    "status 2. With --json: file, date (YYYY-MM-DD), size, sha256, the record's fields and\n"
+    "the lines.\n",
     RunInfo};
 
 int RunInfo(const Invocation& inv) {
@@ -32,6 +36,8 @@ int RunInfo(const Invocation& inv) {
   if (!ReadImageFile(path, rec, reason)) {
     return Failure(inv, kExitBadInput, kMsgFileAccessError, reason);
   }
+  const std::optional<FileDigest> digest = DigestFile(path, reason);
+  if (!digest) return Failure(inv, kExitBadInput, kMsgFileAccessError, reason);
   const std::vector<std::string> lines = InfoLinesForPrinting(rec, FileDateText(path).value_or(""));
   if (inv.options.json) {
     struct stat st {};
@@ -40,10 +46,14 @@ int RunInfo(const Invocation& inv) {
     WriteDocument(inv, Json{{"ok", true},
                             {"file", path},
                             {"date", date},
+                            {"size", digest->size},
+                            {"sha256", digest->sha256},
                             {"identity", IdentityRecordJson(rec)},
                             {"lines", lines}});
   } else {
     PrintLines(inv.out, lines);
+    inv.out << "Size : " << digest->size << " bytes\n"
+            << "SHA-256 : " << digest->sha256 << '\n';
   }
   return kExitOk;
 }

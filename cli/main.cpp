@@ -2,6 +2,7 @@
 // moves to the working directory, loads the key word as the application does at start, and
 // runs the command from the table.
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -11,7 +12,9 @@
 #include "cli/json.h"
 #include "cli/options.h"
 #include "image/keyword.h"
+#include "platform/device_lock.h"
 #include "platform/directory.h"
+#include "platform/signal_hold.h"
 
 namespace qv::cli {
 namespace {
@@ -23,15 +26,17 @@ struct Entry {
 };
 constexpr Entry kCommands[] = {
     {AdaptersCommand, 0},
+    {HistoryCommand, 0},
     {IdentityCommand, 0},
     {InfoCommand, 0},
     {KeywordCommand, 0},
     {ListCommand, kOptionLong},
     {MatchCommand, 0},
-    {UpgradeCommand, kOptionNoConfirm | kOptionAll | kOptionJobs},
+    {UpgradeCommand,
+     kOptionNoConfirm | kOptionAll | kOptionJobs | kOptionSha256 | kOptionReinstall},
 };
 constexpr CommandOption kAllCommandOptions[] = {kOptionLong, kOptionNoConfirm, kOptionAll,
-                                                kOptionJobs};
+                                                kOptionJobs, kOptionSha256,    kOptionReinstall};
 
 const Entry* FindEntry(const std::string& name) {
   for (const Entry& e : kCommands) {
@@ -83,6 +88,9 @@ void PrintToolHelp(std::ostream& out) {
          "      --no-confirm       upgrade: do not read the version back after the reset\n"
          "      --all              upgrade: every device one search finds\n"
          "      --jobs=N           upgrade: at most N sessions at once (default: all)\n"
+         "      --sha256=HEX       upgrade: FILE must have this SHA-256 (64 hex digits)\n"
+         "      --reinstall        upgrade: also write a device that runs the image's\n"
+         "                         version already\n"
          "\nExit status: 0 done; 1 the device refused, did not answer, or the upgrade\n"
          "failed; 2 bad usage or bad input; 3 no adapter could be bound; 130 an upgrade\n"
          "abandoned by three interrupts.\n";
@@ -93,6 +101,8 @@ void PrintCommandHelp(std::ostream& out, const Command& c) {
 }
 
 int Main(int argc, const char* const* argv) {
+  // A closed output stops that output only; the status stays the command's.
+  IgnoreBrokenPipes();
   GlobalOptions early;
   early.json = WantsJson(argc, argv);
   const std::vector<std::string> noArgs;
@@ -142,7 +152,14 @@ int Main(int argc, const char* const* argv) {
   }
   // As the application's start does: the key word file of the working directory.
   SetConfiguredKeyword(LoadKeyword("."));
+  // The demonstration's devices live in this process: no other program can write them.
+  std::unique_ptr<DeviceLocks> demoLocks;
+  if (parsed->options.demo) {
+    demoLocks = MakeProcessDeviceLocks();
+    DeviceLocks::Install(demoLocks.get());
+  }
   int status = command->run(inv);
+  if (demoLocks) DeviceLocks::Install(nullptr);
   // Every failure has its document; one that none of the steps wrote still gets one.
   if (inv.options.json && !record.documentWritten) {
     WriteDocument(inv, status == kExitOk ? Json{{"ok", true}}

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/file_digest.h"
+
 namespace qv::cli {
 namespace {
 
@@ -19,6 +21,8 @@ enum : int {
   kOptNoConfirm,
   kOptAll,
   kOptJobs,
+  kOptSha256,
+  kOptReinstall,
 };
 
 // "-": words that are no option come back in order as code 1, whatever POSIXLY_CORRECT says;
@@ -40,6 +44,8 @@ const option kLong[] = {
     {"no-confirm", no_argument, nullptr, kOptNoConfirm},
     {"all", no_argument, nullptr, kOptAll},
     {"jobs", required_argument, nullptr, kOptJobs},
+    {"sha256", required_argument, nullptr, kOptSha256},
+    {"reinstall", no_argument, nullptr, kOptReinstall},
     {"long", no_argument, nullptr, 'l'},
     {nullptr, 0, nullptr, 0},
 };
@@ -137,6 +143,10 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
         p.options.all = true;
         p.commandOptions |= kOptionAll;
         break;
+      case kOptReinstall:
+        p.options.reinstall = true;
+        p.commandOptions |= kOptionReinstall;
+        break;
       case kOptPace: {
         unsigned ms = 0;
         if (!ParseCount(optarg, 3600000, ms)) {
@@ -156,6 +166,15 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
         }
         p.options.jobs = n;
         p.commandOptions |= kOptionJobs;
+        break;
+      }
+      case kOptSha256: {
+        p.options.sha256 = ParseSha256(optarg);
+        if (!p.options.sha256) {
+          error = "option --sha256 needs 64 hex digits, not '" + std::string(optarg) + "'";
+          return std::nullopt;
+        }
+        p.commandOptions |= kOptionSha256;
         break;
       }
       case kOptProgress: {
@@ -206,6 +225,10 @@ const char* CommandOptionName(CommandOption option) {
       return "--all";
     case kOptionJobs:
       return "--jobs";
+    case kOptionSha256:
+      return "--sha256";
+    case kOptionReinstall:
+      return "--reinstall";
   }
   return "";
 }

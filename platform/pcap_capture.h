@@ -5,7 +5,9 @@
 // turn waits for frames (or for Wake()), hands every frame that has arrived to the queued
 // reads and signals their events on the turn's own thread. A reader thread (StartReader)
 // takes turn after turn; without one, the owner takes them (the driver's PumpReads). One turn
-// runs at a time.
+// runs at a time. The kernel's ring holds a whole segment's answers to one broadcast, and a
+// turn empties it however few reads are queued: frames beyond the reads wait in a backlog
+// (up to kBacklogBytes) and complete the next reads queued, at once, in their order.
 //
 // An interface taken down and brought back up needs nothing: the capture goes on delivering.
 // An interface that disappears (deleted, a USB adapter pulled out) leaves the capture's
@@ -30,6 +32,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/mac_address.h"
 #include "platform/packet_driver.h"
@@ -45,6 +48,8 @@ class PcapCapture {
  public:
   // How often a turn tries to open a vanished interface again.
   static constexpr std::chrono::milliseconds kReopenInterval{250};
+  // The frames a turn takes beyond the queued reads: past this many bytes they are dropped.
+  static constexpr size_t kBacklogBytes = 8u << 20;
 
   // Opens interface `ifname` in the calling thread's network namespace, delivering nothing
   // until the packet filter is set. nullptr with libpcap's text in `error` on failure.
@@ -112,8 +117,11 @@ class PcapCapture {
   std::string ownMacError_;
   std::optional<uint32_t> filterBits_;  // the last filter asked for, applied at each open
 
-  std::mutex readsMutex_;
+  std::mutex readsMutex_;  // guards the reads and the backlog
   std::deque<std::pair<PacketRecord*, Event*>> reads_;
+  // Frames that found no read queued, oldest first; while any waits, no read is queued.
+  std::deque<std::vector<uint8_t>> backlog_;
+  size_t backlogBytes_ = 0;
 };
 
 }  // namespace qv

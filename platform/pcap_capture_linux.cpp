@@ -28,12 +28,12 @@ using SteadyClock = std::chrono::steady_clock;
 // The snapshot length asked of libpcap: no read stores more than kFrameCapacity bytes, and
 // the capture ring's slots are sized by it.
 constexpr int kSnapLength = static_cast<int>(kFrameCapacity);
-// The capture ring: room for about 64 frames of the largest size (the port keeps 64 reads
-// queued). libpcap's default is several times that, and every page of it is cleared by the
-// kernel at each open.
-constexpr int kRingBytes = 1 << 20;
-// A promiscuous capture (the emulator) hears many devices' peers at once: room for 256.
-constexpr int kPromiscuousRingBytes = 4 << 20;
+// The capture ring, in slots of the largest frame a read stores (16 KiB): room for 512, a
+// whole segment's answers to one broadcast (250 devices) twice over, however late the turn
+// that takes them. Every page of it is cleared by the kernel at each open, so no larger.
+constexpr int kRingBytes = 8 << 20;
+// A promiscuous capture (the emulator) hears as many at once from the other side.
+constexpr int kPromiscuousRingBytes = 8 << 20;
 // Medium code reported for any link type other than Ethernet.
 constexpr int32_t kMediumOther = 1;
 
@@ -234,6 +234,8 @@ void PcapCapture::Shut() {
   }
   std::lock_guard<std::mutex> lock(readsMutex_);
   reads_.clear();
+  backlog_.clear();
+  backlogBytes_ = 0;
 }
 
 void PcapCapture::Wake() {
@@ -321,9 +323,29 @@ int PcapCapture::Request(AdapterRequest& request, std::string& error) {
   return 1;
 }
 
+namespace {
+
+// A frame of `length` bytes into `record`, and its event signalled.
+void Complete(PacketRecord* record, Event* done, const uint8_t* bytes, uint32_t length) {
+  const uint32_t n = std::min({length, record->capacity, kFrameCapacity});
+  std::copy(bytes, bytes + n, record->frameData.begin());
+  record->frameLength = n;
+  if (done) EventSystem::Current().Set(done);
+}
+
+}  // namespace
+
 void PcapCapture::QueueRead(PacketRecord* record, Event* done) {
   std::lock_guard<std::mutex> lock(readsMutex_);
-  reads_.emplace_back(record, done);
+  if (backlog_.empty()) {
+    reads_.emplace_back(record, done);
+    return;
+  }
+  // The oldest frame waiting goes to this read, the earliest queued: no read is ahead of it.
+  const std::vector<uint8_t>& frame = backlog_.front();
+  Complete(record, done, frame.data(), static_cast<uint32_t>(frame.size()));
+  backlogBytes_ -= frame.size();
+  backlog_.pop_front();
 }
 
 int PcapCapture::SelectableFd() {
@@ -442,14 +464,18 @@ void PcapCapture::Deliver(u_char* user, const struct pcap_pkthdr* header, const 
   Event* done;
   {
     std::lock_guard<std::mutex> lock(c->readsMutex_);
-    if (c->reads_.empty()) return;  // no read queued: the frame is dropped
+    if (c->reads_.empty()) {
+      // No read queued: the frame waits for the next one, unless the backlog is full.
+      const size_t n = std::min<size_t>(header->caplen, kFrameCapacity);
+      if (c->backlogBytes_ + n > kBacklogBytes) return;
+      c->backlog_.emplace_back(bytes, bytes + n);
+      c->backlogBytes_ += n;
+      return;
+    }
     std::tie(record, done) = c->reads_.front();
     c->reads_.pop_front();
   }
-  uint32_t n = std::min({header->caplen, record->capacity, kFrameCapacity});
-  std::copy(bytes, bytes + n, record->frameData.begin());
-  record->frameLength = n;
-  if (done) EventSystem::Current().Set(done);
+  Complete(record, done, bytes, header->caplen);
 }
 
 bool PcapCapture::SetFilterLocked(uint32_t bits, std::string& error) {

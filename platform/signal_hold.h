@@ -9,7 +9,9 @@
 // the hold every signal acts as it did.
 //
 // One hold at a time, made and dropped on the main thread; the handler touches only what
-// is set up before it is installed.
+// is set up before it is installed. On Windows the requests are the console's control
+// events: Ctrl-C and Ctrl-Break, and closing the console, logging off and shutting down,
+// which are held only for the few seconds the system allows.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,11 @@ class SignalHold {
   using NowMs = int64_t (*)();
   static void SetClock(NowMs now);
 };
+
+// For the whole run of a program whose output may be a pipe: a reader that goes away makes
+// the writes fail (and the stream stop) instead of ending the process, before, during or
+// after a session. Main thread, before any other thread starts.
+void IgnoreBrokenPipes();
 
 constexpr int kExitAbandoned = 130;
 constexpr int64_t kAbandonWindowMs = 5000;

@@ -91,6 +91,13 @@ SignalHold::~SignalHold() {
   g_seen.store(0);
 }
 
+void IgnoreBrokenPipes() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 int SignalHold::Requests() { return g_seen.load(std::memory_order_relaxed); }
 
 void SignalHold::SetClock(NowMs now) { g_now = now ? now : MonotonicMs; }

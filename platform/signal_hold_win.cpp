@@ -83,6 +83,9 @@ SignalHold::~SignalHold() {
   g_seen.store(0);
 }
 
+// A closed pipe is an error of the write on Windows, never a signal.
+void IgnoreBrokenPipes() {}
+
 int SignalHold::Requests() { return g_seen.load(std::memory_order_relaxed); }
 
 void SignalHold::SetClock(NowMs now) { g_now = now ? now : TickMs; }

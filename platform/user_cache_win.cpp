@@ -42,6 +42,9 @@ std::string UserCacheDir() {
   return "";
 }
 
+// Windows keeps no folder of its own for state: the local application data holds it too.
+std::string UserStateDir() { return UserCacheDir(); }
+
 bool CanWriteFile(const std::string& path) {
   const DWORD a = GetFileAttributesA(path.c_str());
   if (a != INVALID_FILE_ATTRIBUTES) {

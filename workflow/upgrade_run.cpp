@@ -58,19 +58,21 @@ const char* OutcomeName(UpgradeOutcome outcome) {
       return "done";
     case UpgradeOutcome::kFailed:
       return "failed";
+    case UpgradeOutcome::kLocked:
+      return "locked";
   }
   return "failed";
 }
 
 UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std::string& path,
-                          CUpgradeDlg& upgrade, const UpgradeHooks& hooks) {
+                          CUpgradeDlg& upgrade, const UpgradeHooks& hooks, DeviceHold* hold) {
   std::vector<FleetMember> one(1);
   FleetMember& m = one[0];
   m.mac = mac;
   m.path = path;
-  m.typeMode = device.FrameTypeMode;
   m.session = &device;
   m.engine = &upgrade;
+  if (hold) m.hold = *hold;
   FleetHooks fleet;
   fleet.onStarted = [&hooks](size_t) {
     if (hooks.showProgress) hooks.showProgress();
@@ -86,6 +88,7 @@ UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std
   fleet.noSleepLock = hooks.noSleepLock;
   fleet.maxWaitMs = kReceiveWaitMs;
   RunUpgrades(device.Port(), one, 1, fleet);
+  if (hold) *hold = m.hold;
   return m.outcome;
 }
 

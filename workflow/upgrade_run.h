@@ -12,6 +12,7 @@
 
 #include "platform/mac_address.h"
 #include "protocol/upgrade_engine.h"
+#include "workflow/device_hold.h"
 #include "workflow/target_device.h"
 
 namespace qv {
@@ -29,12 +30,13 @@ enum class UpgradeOutcome {
   kResendFailed,  // a frame could not be sent again after a time-out
   kDone,          // PS_DONE
   kFailed,        // PS_FAILED, whatever the result
+  kLocked,        // another program writes the device: nothing sent, nothing opened
 };
 
 // The message the outcome ends with, or nullptr for none.
 const char* OutcomeMessage(UpgradeOutcome outcome);
 // The outcome's name in reports: "start-failed", "start-not-sent", "resend-failed", "done",
-// "failed".
+// "failed", "locked".
 const char* OutcomeName(UpgradeOutcome outcome);
 
 struct UpgradeHooks {
@@ -55,8 +57,12 @@ struct UpgradeHooks {
 // time-out step, the hooks) until the session ends or a frame cannot be sent again: the
 // upgrades' road (workflow/upgrade_fleet.h) with `device` and `upgrade` as its one member,
 // no pass waiting longer than the port's 10 ms receive wait. The image file is closed on
-// every outcome but kStartFailed, where it was never opened. Empty hooks are skipped.
+// every outcome but kStartFailed and kLocked, where it was never opened. Empty hooks are
+// skipped. `hold`, when given, is the device's lock: used when the caller holds it already,
+// and left holding the run's lock for the caller's read-back (with the refusal's text on
+// kLocked); without it the lock goes when the run returns.
 UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std::string& path,
-                          CUpgradeDlg& upgrade, const UpgradeHooks& hooks = {});
+                          CUpgradeDlg& upgrade, const UpgradeHooks& hooks = {},
+                          DeviceHold* hold = nullptr);
 
 }  // namespace qv

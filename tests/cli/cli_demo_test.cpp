@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -161,8 +163,9 @@ TEST_F(DemoCliTest, JsonProgressLinesRiseAndEndAt100) {
   }
   EXPECT_EQ(lines.back()["percent"], 100);
   EXPECT_EQ(lines.back()["device"], "ZK000001");
-  EXPECT_EQ(lines.back()["total"], 2 * kSmallImage);
-  EXPECT_EQ(lines.back()["done"], 2 * kSmallImage);
+  // The image's own bytes of the phase: those verified of the image's size.
+  EXPECT_EQ(lines.back()["total"], kSmallImage);
+  EXPECT_EQ(lines.back()["done"], kSmallImage);
 }
 
 // Several devices show their progress as one does: JSON lines, each device's rising to 100.
@@ -185,7 +188,7 @@ TEST_F(DemoCliTest, JsonProgressLinesOfAFleet) {
     }
     EXPECT_EQ(docs.back()["percent"], 100);
     EXPECT_EQ(docs.back()["phase"], "done");
-    EXPECT_EQ(docs.back()["done"], 2 * kSmallImage);
+    EXPECT_EQ(docs.back()["done"], kSmallImage);
   }
 }
 
@@ -321,6 +324,36 @@ TEST_F(DemoInterruptTest, ThreeRequestsWithinASecondAbandonBeforeTheReset) {
       << err;
   EXPECT_EQ(err.find("Reseting Target"), std::string::npos) << err;
   EXPECT_EQ(Slurp(b.out), "");
+}
+
+TEST_F(DemoCliTest, Sha256RefusesAnotherImageBeforeTheWire) {
+  std::string sum;
+  if (FILE* p = ::popen(("sha256sum '" + dir_.File(NewImage()) + "'").c_str(), "r")) {
+    char buf[128] = "";
+    if (std::fgets(buf, sizeof buf, p)) sum.assign(buf, 64);
+    ::pclose(p);
+  }
+  ASSERT_EQ(sum.size(), 64u);
+  std::string upper = sum;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+  CliResult wrong = Run({"--sha256", std::string(64, 'a'), "upgrade", "ZK000001", NewImage()});
+  EXPECT_EQ(wrong.status, 2);
+  // One line and no identity wait before it: nothing was sent.
+  EXPECT_EQ(wrong.err, "quorvel-cli: " + NewImage() + ": its SHA-256 is " + sum + ", not the " +
+                           std::string(64, 'a') + " asked for; nothing was sent\n");
+  CliResult json =
+      Run({"--json", "--sha256", std::string(64, 'a'), "upgrade", "ZK000001", NewImage()});
+  EXPECT_EQ(json.status, 2);
+  EXPECT_EQ((*ParseJson(json.out))["ok"], false);
+
+  CliResult noFile = Run({"--sha256", sum, "upgrade", "ZK000001"});
+  EXPECT_EQ(noFile.status, 2);
+  EXPECT_NE(noFile.err.find("--sha256 needs FILE"), std::string::npos) << noFile.err;
+
+  CliResult right = Run({"--pace-ms", "0", "--sha256", upper, "upgrade", "ZK000001", NewImage()});
+  EXPECT_EQ(right.status, 0) << right.err;
+  EXPECT_EQ(right.out, "Aggiornamento riuscito !\nZK000001: 0105 -> 0201\n");
 }
 
 TEST_F(DemoCliTest, InfoJsonOfADemoImage) {

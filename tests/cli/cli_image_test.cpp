@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -68,26 +69,46 @@ const char kExampleLines[] =
     "Protocol Mask : 0000\n"
     "Version : 0120  2000, 05, 17\n";
 
-TEST_F(CliTest, InfoPrintsTheSortedLines) {
-  WriteExampleImage("a.bin");
+// The size and digest lines that follow the information, the digest as coreutils gives it.
+std::string DigestLines(const std::string& path) {
+  std::string sum;
+  if (FILE* p = ::popen(("sha256sum '" + path + "'").c_str(), "r")) {
+    char buf[128] = "";
+    if (std::fgets(buf, sizeof buf, p)) sum.assign(buf, 64);
+    ::pclose(p);
+  }
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return "Size : " + std::to_string(st.st_size) + " bytes\nSHA-256 : " + sum + "\n";
+}
+
+TEST_F(CliTest, InfoPrintsTheSortedLinesThenSizeAndDigest) {
+  const std::string path = WriteExampleImage("a.bin");
   CliResult r = RunCli(dir_.path(), {"info", "a.bin"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kExampleLines);
+  EXPECT_EQ(r.out, kExampleLines + DigestLines(path));
   EXPECT_EQ(r.err, "");
 
   // -C moves to the directory first; FILE is taken relative to it.
   r = RunCli("/", {"-C", dir_.path(), "info", "a.bin"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kExampleLines);
+  EXPECT_EQ(r.out, kExampleLines + DigestLines(path));
+
+  r = RunCli(dir_.path(), {"--json", "info", "a.bin"});
+  std::optional<test::Json> doc = test::ParseJson(r.out);
+  ASSERT_TRUE(doc) << r.out;
+  EXPECT_EQ((*doc)["size"], 4096);
+  EXPECT_EQ("SHA-256 : " + (*doc)["sha256"].get<std::string>() + "\n",
+            DigestLines(path).substr(DigestLines(path).find("SHA-256")));
 }
 
 TEST_F(CliTest, InfoUsesTheKeyWordLoadedAtStart) {
-  WriteExampleImage("k.bin", test::KeywordOf("QwErTyU"), kDefaultKeyword);
+  const std::string path = WriteExampleImage("k.bin", test::KeywordOf("QwErTyU"), kDefaultKeyword);
   EXPECT_EQ(RunCli(dir_.path(), {"info", "k.bin"}).status, 2);
   dir_.WriteText("VERSION.TXT", "QwErTyU");
   CliResult r = RunCli(dir_.path(), {"info", "k.bin"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kExampleLines);
+  EXPECT_EQ(r.out, kExampleLines + DigestLines(path));
 }
 
 TEST_F(CliTest, ReadOnlyImageIsShown) {
@@ -147,6 +168,10 @@ TEST_F(CliTest, BadUsageAndBadInputAreStatusTwoWithOneLine) {
       {{"-C", "/no/such/dir", "keyword"}, ""},
       {{"--pace-ms", "fast", "keyword"}, ""},
       {{"--json=1", "keyword"}, ""},
+      {{"--sha256", "abc", "upgrade", "ZK000001", "a.bin"}, ""},
+      {{"--sha256", std::string(64, '0'), "info", "a.bin"},
+       "quorvel-cli: info: --sha256 is not an option of this command (see quorvel-cli info "
+       "--help)\n"},
   };
   for (const Case& c : cases) {
     std::string joined;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,9 @@
 #include "image/identity_record.h"
 #include "net/packet_port.h"
 #include "platform/clock.h"
+#include "platform/device_lock.h"
 #include "platform/packet_driver.h"
+#include "platform/scoped_install.h"
 #include "platform/virtual_wire.h"
 #include "protocol/frame.h"
 #include "protocol/protocol_state.h"
@@ -255,6 +258,9 @@ class WireRig {
   // Sessions hold off sleep: the rig's runs ask this recorder, never the system.
   RecordingSleepInhibitor sleepLocks;
   ScopedSleepInhibitor scopedSleepLocks{&sleepLocks};
+  // The rig's devices are the test's alone: their locks never touch the system's folder.
+  std::unique_ptr<DeviceLocks> deviceLocks = MakeProcessDeviceLocks();
+  ScopedInstall<DeviceLocks> scopedDeviceLocks{deviceLocks.get()};
 };
 
 }  // namespace qv::test

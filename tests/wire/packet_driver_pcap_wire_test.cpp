@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/packet_driver_pcap.h"
 #include "tests/wire/wire_helpers.h"
@@ -179,6 +181,22 @@ TEST_P(PcapFilterWireTest, DeliversExactlyWhatEachFilterValueAsks) {
     a_ = OpenInNetns(*own_, wire().nsA, wire().ifA, &error);
     ASSERT_GE(a_, 0) << error;
   }
+}
+
+// A segment's answers to one broadcast come as one burst, many times more than the reads
+// queued and before any is taken: every frame arrives, in order.
+TEST_P(PcapFilterWireTest, TakesABurstOfAWholeSegmentInOrder) {
+  Receiver own(*own_, a_);
+  ASSERT_EQ(SetFilter(*own_, a_, kPacketTypeDirected), 0) << own_->LastError();
+  constexpr int kBurst = 300;
+  std::vector<Bytes> sent;
+  for (int i = 0; i < kBurst; ++i) {
+    sent.push_back(FromB(wire().macA, 0x0000, ("answer " + std::to_string(i)).c_str(), 80));
+  }
+  for (const Bytes& f : sent) SendFromB(f);
+  ASSERT_TRUE(own.CollectUntil([](const std::vector<Bytes>& got) { return got.size() >= kBurst; }))
+      << own.frames().size() << " of " << kBurst;
+  EXPECT_EQ(own.frames(), sent);
 }
 
 TEST_P(PcapFilterWireTest, NeverDeliversFramesLeavingItsInterface) {

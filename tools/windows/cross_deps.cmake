@@ -15,11 +15,17 @@ add_library(qv_pcap_headers INTERFACE)
 target_include_directories(qv_pcap_headers SYSTEM INTERFACE ${QV_HOST_HEADERS})
 add_library(PkgConfig::PCAP ALIAS qv_pcap_headers)
 
-add_library(qv_json_headers INTERFACE)
-target_include_directories(qv_json_headers SYSTEM INTERFACE ${QV_HOST_HEADERS})
-add_library(nlohmann_json::nlohmann_json ALIAS qv_json_headers)
-set(nlohmann_json_FOUND TRUE)
-set(nlohmann_json_DIR ${QV_HOST_HEADERS})
+# nlohmann-json as its own package configuration would give it, headers only.
+set(QV_JSON_CONFIG ${CMAKE_BINARY_DIR}/host-headers-config)
+file(WRITE ${QV_JSON_CONFIG}/nlohmann_jsonConfig.cmake
+     "if(NOT TARGET nlohmann_json::nlohmann_json)\n"
+     "  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)\n"
+     "  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES\n"
+     "    INTERFACE_INCLUDE_DIRECTORIES ${QV_HOST_HEADERS})\n"
+     "endif()\n")
+file(WRITE ${QV_JSON_CONFIG}/nlohmann_jsonConfigVersion.cmake
+     "set(PACKAGE_VERSION 3)\nset(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
+set(nlohmann_json_DIR ${QV_JSON_CONFIG} CACHE PATH "" FORCE)
 
 if(QV_BUILD_TESTS)
   # The tests, and the discovery of their cases, run through wine in a prefix of the build's

@@ -78,9 +78,8 @@ cm "$(srcdir libpng1.6)" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF 
 
 e=$(srcdir expat)
 [ -d "$e/expat" ] && e=$e/expat
-# Debian's patch reads XML_DTD from the configured header, which lacks the line.
-grep -q 'cmakedefine XML_DTD' "$e/expat_config.h.cmake" ||
-  echo '#cmakedefine XML_DTD 1' >>"$e/expat_config.h.cmake"
+# Debian's patch compares XML_DTD with 1, which the configured header defines empty.
+sed -i 's/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/' "$e/expat_config.h.cmake"
 cm "$e" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_TESTS=OFF \
   -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_DOCS=OFF
 

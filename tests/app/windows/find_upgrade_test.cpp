@@ -9,9 +9,11 @@
 
 #include "app/device_list/device_list_dlg.h"
 #include "app/progress/progress_dlg.h"
+#include "platform/device_lock.h"
 #include "platform/packet_driver.h"
 #include "tests/app/windows/find_upgrade_rig.h"
 #include "tests/app/windows/window_rig.h"
+#include "workflow/device_hold.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 
@@ -165,6 +167,7 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
     std::function<int(wxDialog&)> dialog;
     bool deleteImage;
     std::vector<std::string> messages;
+    bool locked = false;  // another program writes the device
   };
   const Case cases[] = {
       {"dialog cancelled", [](wxDialog&) { return wxID_CANCEL; }, false, {}},
@@ -177,6 +180,12 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
        false,
        {kMsgTargetNotSelected}},
       {"the image went away", ConfirmDeviceList, true, {}},
+      {"another program writes the device",
+       ConfirmDeviceList,
+       false,
+       {TargetDevice::MacToDeviceName(kMacA) + " is being upgraded by another program (pid " +
+        std::to_string(ThisProcessId()) + ")"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,6 +197,9 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
       if (c.deleteImage) std::remove(rig.dir.File("up.bin").c_str());
       return r;
     });
+    LockRefusal refusal;
+    std::unique_ptr<DeviceLock> other =
+        c.locked ? DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal) : nullptr;
     rig.command.Run(rig.shell);
     EXPECT_EQ(rig.prompt.Texts(), c.messages);
     EXPECT_TRUE(rig.wire.SentOf(CMD_START).empty());
@@ -239,6 +251,54 @@ TEST(FindUpgradeTest, ServicesWindowEventsAndRepaintsEveryTwelfthPass) {
     EXPECT_EQ(repaintedAfter[i], static_cast<int>(12 * (i + 1)));
   }
   EXPECT_EQ(repaintsSeen, static_cast<int>(repaintedAfter.size()));
+}
+
+// Each session goes into the history through the shell, done or failed.
+TEST(FindUpgradeTest, RecordsEachSessionInTheHistory) {
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refused" : "done");
+    WorkflowRig rig;
+    EmulatedDevice& device = rig.AddDevice(kMacA, DeviceRecord());
+    if (refuse) device.faults().refuseWrite = BlockRefusal{1, 0x5};
+    const Bytes image = ImageFor({0x03, 0x00}, {1, 2, 3, 4, 5, 6}, 2048);
+    FindAndUpgrade(rig, device, image);
+    ASSERT_EQ(rig.shell.recorded.size(), 1u);
+    const HistoryEntry& e = rig.shell.recorded[0];
+    EXPECT_EQ(e.device, "ZK000010");
+    EXPECT_EQ(e.mac, "0a:4d:71:00:00:10");
+    EXPECT_EQ(e.versionBefore, "0201");
+    EXPECT_EQ(e.imageVersion, "0300");
+    EXPECT_EQ(e.imagePath, rig.dir.File("up.bin"));
+    EXPECT_EQ(e.imageSize, image.size());
+    EXPECT_EQ(e.outcome, refuse ? "failed" : "done");
+    EXPECT_EQ(e.message, refuse ? kMsgUpgradeFailed : kMsgUpgradeSucceeded);
+    EXPECT_EQ(e.versionAfter, refuse ? std::nullopt : std::optional<std::string>("0300"));
+    EXPECT_EQ(e.confirmed, !refuse);
+  }
+}
+
+// Events queued together are handled one a pass, not all in the pass that finds them.
+TEST(FindUpgradeTest, ServicesOneQueuedEventAPass) {
+  WorkflowRig rig;
+  EmulatedDevice& device = rig.AddDevice(kMacA, DeviceRecord());
+  device.faults().latencyMs = 60;
+  int currentPass = 0;
+  std::vector<int> handledIn;
+  FindUpgradeObserver observer;
+  observer.passEnded = [&](int pass) {
+    currentPass = pass;
+    if (pass == 2) {
+      for (int i = 0; i < 4; ++i) wxTheApp->CallAfter([&] { handledIn.push_back(currentPass); });
+    }
+  };
+  ObserverScope scope(rig, &observer);
+  const CommandRun run =
+      FindAndUpgrade(rig, device, ImageFor({0x03, 0x00}, {1, 2, 3, 4, 5, 6}, 4096));
+  EXPECT_TRUE(run.flashed);
+  ASSERT_EQ(handledIn.size(), 4u);
+  for (size_t i = 1; i < handledIn.size(); ++i) {
+    EXPECT_GT(handledIn[i], handledIn[i - 1]) << "event " << i << " shared a pass";
+  }
 }
 
 }  // namespace

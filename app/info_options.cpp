@@ -1,0 +1,45 @@
+#include "app/info_options.h"
+
+#include <ostream>
+#include <string_view>
+
+namespace qv {
+namespace {
+
+constexpr char kProgram[] = "quorvel";
+constexpr char kVersion[] = "2.02";
+
+void PrintHelp(std::ostream& out) {
+  out << "Usage: " << kProgram << " [--demo] [FILE]\n"
+      << "Finds the Veltra devices on this PC's Ethernet segment, pairs the one chosen with a\n"
+         "firmware image (*.bin) of the working directory and upgrades it, in a window.\n"
+         "FILE is opened as the chosen image.\n"
+         "\n"
+         "Options:\n"
+         "      --demo      an in-process virtual wire with two emulated devices, no root\n"
+         "                  and no network needed\n"
+         "  -h, --help      this text\n"
+         "  -V, --version   the version\n"
+         "\n"
+         "quorvel-cli does the same on the command line.\n";
+}
+
+}  // namespace
+
+std::optional<int> AnswerInfoOption(int argc, const char* const* argv, std::ostream& out) {
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "--") break;
+    if (arg == "-h" || arg == "--help") {
+      PrintHelp(out);
+      return 0;
+    }
+    if (arg == "-V" || arg == "--version") {
+      out << kProgram << ' ' << kVersion << '\n';
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace qv

@@ -1,0 +1,69 @@
+// One writer per device, across programs: an exclusive lock per device, held from before a
+// session's start frame to the end of its read-back, so that a second program (or the
+// window beside the command line) is refused instead of interleaving its blocks with the
+// first's.
+//
+// DeviceLocks::Current() takes locks by a key (the device's MAC address as 12 hex digits);
+// a DeviceLock holds one until it is destroyed. The system's backend locks a file per key
+// with flock under /run/lock/quorvel/ (made as needed, usable by the group quorvel), or
+// under the user's runtime folder where that cannot be written: a lock on an open file,
+// so a crash never leaves one behind. The holder's process id is written into its file for
+// the message of whoever is refused. The process backend holds locks within this process
+// only: the in-process wire's devices are no other program's. Tests install either. On
+// Windows the files are under %ProgramData%\Quorvel\locks, else %LOCALAPPDATA%, locked with
+// LockFileEx.
+// Thread-safe; install only while no lock is being taken.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace qv {
+
+// A lock taken; released when destroyed.
+class DeviceLock {
+ public:
+  DeviceLock() = default;
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
+  virtual ~DeviceLock() = default;
+};
+
+// Why no lock was given.
+struct LockRefusal {
+  bool heldElsewhere = false;  // another holder has it
+  long holderPid = 0;          // that holder's process id, 0 when it cannot be told
+  std::string error;           // otherwise: why no lock could be taken at all
+};
+
+class DeviceLocks {
+ public:
+  DeviceLocks() = default;
+  DeviceLocks(const DeviceLocks&) = delete;
+  DeviceLocks& operator=(const DeviceLocks&) = delete;
+  virtual ~DeviceLocks() = default;
+
+  // Takes the lock of `key` at once, never waiting for it. nullptr with `refusal` filled
+  // when it is held elsewhere or cannot be taken.
+  virtual std::unique_ptr<DeviceLock> Take(const std::string& key, LockRefusal& refusal) = 0;
+
+  // The process-wide backend: the system's unless another is installed.
+  static DeviceLocks& Current();
+  // Installs `locks` (not owned); nullptr restores the system's.
+  static void Install(DeviceLocks* locks);
+  // Lock files under /run/lock/quorvel, else the user's runtime folder.
+  static DeviceLocks& System();
+};
+
+// Lock files in the group's folder `sharedDir` (made as needed), or in the private
+// `fallbackDir` where the first cannot be used (none when empty): the system's backend with
+// folders of the caller's choice.
+std::unique_ptr<DeviceLocks> MakeFileDeviceLocks(const std::string& sharedDir,
+                                                 const std::string& fallbackDir = "");
+// Locks within this process only; the backend must outlive its locks.
+std::unique_ptr<DeviceLocks> MakeProcessDeviceLocks();
+
+// This process's id, as a holder's pid is given.
+long ThisProcessId();
+
+}  // namespace qv

@@ -1,0 +1,41 @@
+// One writer per device: the lock a device's upgrade holds (platform/device_lock.h), taken
+// by the upgrades' road before the start frame and kept by whoever reads the version back.
+//
+// A DeviceHold is a value: copies share the one lock, which goes with the last of them. An
+// empty hold holds nothing. Main thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/device_lock.h"
+#include "platform/mac_address.h"
+
+namespace qv {
+
+class DeviceHold {
+ public:
+  DeviceHold() = default;
+
+  // Takes the lock of `mac` at once through DeviceLocks::Current(). When it is not given,
+  // the hold is empty and refusal() says why.
+  static DeviceHold Take(const MacAddress& mac);
+
+  bool held() const { return lock_ != nullptr; }
+  // "ZK000002 is being upgraded by another program (pid N)", or why the lock could not be
+  // taken at all; empty while held or before any Take.
+  const std::string& refusal() const { return refusal_; }
+  // Lets the lock go (for this copy).
+  void Release() { lock_.reset(); }
+
+ private:
+  std::shared_ptr<DeviceLock> lock_;
+  std::string refusal_;
+};
+
+// The key of `mac`'s lock: its 12 hex digits, lower case.
+std::string DeviceLockKey(const MacAddress& mac);
+// The refusal text for `device` (its name) and `refusal`.
+std::string LockRefusalText(const std::string& device, const LockRefusal& refusal);
+
+}  // namespace qv
