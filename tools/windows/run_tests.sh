@@ -15,8 +15,11 @@ mkdir -p "$WINEPREFIX"
 # The server outlives this script's commands; it must not hold their output open. One that
 # runs already for this prefix is taken as it is.
 wineserver -p </dev/null >/dev/null 2>&1 || true
-if ! timeout 300 "$wine" wineboot -i </dev/null >/dev/null 2>&1; then
+# Without a display and without the .NET and HTML runtimes, which wine would offer to
+# download in a window of its own, waiting for an answer that never comes.
+if ! env -u DISPLAY WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 "$wine" wineboot -i \
+  </dev/null >/dev/null 2>&1; then
   echo "run_tests.sh: wine could not make its prefix in $WINEPREFIX" >&2
   exit 1
 fi
-ctest --test-dir "$out" --output-on-failure -j"$(nproc)" --timeout 600 "$@" </dev/null
+env -u DISPLAY ctest --test-dir "$out" --output-on-failure -j"$(nproc)" --timeout 600 "$@" </dev/null

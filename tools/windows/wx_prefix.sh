@@ -17,7 +17,7 @@ srcver() { apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | head 
 binver() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true; }
 wx_flags="--disable-shared --with-msw --with-zlib=sys --with-libpng=sys --with-expat=sys
   --without-libjpeg --without-libtiff --without-liblzma --with-regex=builtin --disable-webview
-  --disable-mediactrl --disable-stc --without-opengl --disable-tests --disable-sys-libs-check"
+  --disable-mediactrl --disable-stc --without-opengl --disable-tests"
 key=$(printf '%s\n' "$(binver libwxgtk3.2-dev)" "$(binver libexpat1-dev)" "$(binver zlib1g-dev)" \
   "$(binver libpng-dev)" "$($CXX -dumpfullversion)" "$wx_flags" "3" | sha256sum | cut -c1-16)
 prefix=$cache/wxmsw-$key
