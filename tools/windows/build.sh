@@ -51,7 +51,7 @@ cmake_args=(-DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Re
             -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DQV_GUI=OFF)
 if [ "$gui" = 1 ]; then
   prefix=$("$here/wx_prefix.sh" "$cache")
-  cmake_args+=(-DQV_GUI=ON -DQV_WIN_PREFIX="$prefix")
+  cmake_args+=(-DQV_GUI=ON -DQV_WIN_PREFIX="$prefix" -DwxWidgets_CONFIG_EXECUTABLE="$prefix/bin/wx-config")
 fi
 say "building in $out"
 cmake -S "$root" -B "$out" "${cmake_args[@]}" >/dev/null

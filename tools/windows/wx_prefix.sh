@@ -93,5 +93,8 @@ make -C "$w/build-win" -j"$(nproc)" >"$w.build.log" 2>&1 || die "building wxWidg
 make -C "$w/build-win" install >/dev/null 2>&1 || die "installing wxWidgets failed"
 touch "$prefix/.complete"
 rm -rf "$work"
+# Builds for versions no longer installed are of no more use.
+find "$cache" -mindepth 1 -maxdepth 1 \( -name 'wxmsw-*' -o -name 'work-*' \) ! -name "wxmsw-$key" \
+  -exec rm -rf {} +
 log "done"
 echo "$prefix"
