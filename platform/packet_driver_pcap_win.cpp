@@ -88,6 +88,7 @@ class WpcapCapture {
   void Shut() {
     closing_.store(true);
     if (reader_.joinable()) reader_.join();
+    std::lock_guard<std::mutex> sending(sendMu_);
     std::lock_guard<std::mutex> lock(pcapMu_);
     if (pcap_) api_.close(pcap_);
     pcap_ = nullptr;
@@ -96,6 +97,11 @@ class WpcapCapture {
   }
 
   int Send(const uint8_t* frame, uint32_t length, std::string& error) {
+    std::lock_guard<std::mutex> lock(sendMu_);
+    if (!pcap_) {
+      error = "send on an adapter that is closed";
+      return 1;
+    }
     if (api_.sendpacket(pcap_, frame, static_cast<int>(length)) == 0) return 0;
     error = api_.geterr(pcap_);
     return IsLinkFault(0, error) ? kPacketSendLinkFault : 1;
@@ -104,7 +110,16 @@ class WpcapCapture {
   int Request(AdapterRequest& r, std::string& error) {
     const bool query = r.requestType == kRequestQuery;
     if (query && r.oid == kOidGenMediaInUse && r.bufferLength >= 4) {
-      const int32_t medium = api_.datalink(pcap_) == DLT_EN10MB ? kMedium8023 : 1;
+      int link;
+      {
+        std::lock_guard<std::mutex> lock(pcapMu_);
+        if (!pcap_) {
+          error = "request on an adapter that is closed";
+          return 1;
+        }
+        link = api_.datalink(pcap_);
+      }
+      const int32_t medium = link == DLT_EN10MB ? kMedium8023 : 1;
       std::memcpy(r.buffer, &medium, 4);
       r.bytesDone = 4;
       return 0;
@@ -150,6 +165,10 @@ class WpcapCapture {
     std::string text = *expr;
     if (!text.empty() && mac_) text = "(" + text + ") and not ether src " + FormatMac(*mac_);
     std::lock_guard<std::mutex> lock(pcapMu_);
+    if (!pcap_) {
+      error = "request on an adapter that is closed";
+      return false;
+    }
     bpf_program program{};
     if (api_.compile(pcap_, &program, text.c_str(), 1, PCAP_NETMASK_UNKNOWN) != 0) {
       error = std::string("cannot compile the packet filter: ") + api_.geterr(pcap_);
@@ -193,8 +212,9 @@ class WpcapCapture {
   }
 
   const WpcapApi& api_;
-  std::mutex pcapMu_;  // the filter and the reads; a send goes beside them
-  pcap_t* pcap_;
+  std::mutex sendMu_;  // a send against the close; sends go beside the reads
+  std::mutex pcapMu_;  // the filter, the queries and the reads
+  pcap_t* pcap_;       // null once shut
   const std::optional<MacAddress> mac_;
   std::atomic<bool> closing_{false}, filtering_{false};
   std::thread reader_;
