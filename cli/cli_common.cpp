@@ -1,8 +1,6 @@
 #include "cli/cli_common.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "image/image_header.h"
 #include "image/image_info.h"
 #include "image/keyword.h"
+#include "platform/low_file.h"
 
 namespace qv::cli {
 
@@ -67,12 +66,12 @@ bool ReadImageFile(const std::string& path, IdentityRecord& out, std::string& re
   }
   // The header search reports only that the open failed; the system's reason comes from an
   // open of our own.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  const int fd = LowOpen(path, kLowReadOnly);
   if (fd < 0) {
     reason = path + ": " + std::strerror(errno);
     return false;
   }
-  ::close(fd);
+  LowClose(fd);
   IdentityRecord rec;
   const int rc = LocateImageHeader(path, rec);
   if (rc == kHeaderOpenFailed) {
