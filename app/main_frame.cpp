@@ -32,7 +32,6 @@ std::string LocalTimeText() {
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
-  EVT_MENU(wxID_EXIT, CMainFrame::OnExit)
   EVT_MENU(wxID_ABOUT, CMainFrame::OnAbout)
   EVT_CHAR_HOOK(CMainFrame::OnCharHook)
   EVT_DROP_FILES(CMainFrame::OnDropFiles)
@@ -136,8 +135,6 @@ void CMainFrame::OnUpdateTime() {
   m_statusBar->SetStatusWidths(2, widths);
   m_statusBar->SetStatusText(text, m_timePane);
 }
-
-void CMainFrame::OnExit(wxCommandEvent&) { Close(); }
 
 void CMainFrame::OnAbout(wxCommandEvent&) {
   CAboutDlg dlg(this);

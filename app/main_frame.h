@@ -48,7 +48,6 @@ class CMainFrame : public wxDocParentFrame {
   bool BuildMenu();
   bool BuildToolBar();
   bool BuildStatusBar();
-  void OnExit(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
   void OnCharHook(wxKeyEvent& event);
   void OnDropFiles(wxDropFilesEvent& event);

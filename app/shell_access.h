@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/packet_port.h"
+#include "workflow/segment_settings.h"
 
 namespace qv {
 
@@ -22,6 +23,9 @@ class ShellAccess {
   virtual std::string StartDir() const = 0;
   // The packet port the shell bound at start, shared by the sessions of its commands.
   virtual PacketPort& Port() = 0;
+  // What is known of the segment on that port (the type field its devices answer under),
+  // for the sessions the commands make; kept as long as the port.
+  virtual SegmentSettings& Segment() = 0;
   // Repaints the view and the main window at once (during the upgrade's polling loop).
   virtual void RepaintNow() = 0;
 };

@@ -44,21 +44,22 @@ bool CUpgradeApp::OnInit() {
       path = arg;
     }
   }
+  ViewSetup setup;
   if (demo) {
     // No privileges and no network: the adapter list holds the virtual wire alone.
     if (!PrepareDemoDirectory("", "quorvel", std::cerr)) return false;
     m_demo = std::make_unique<DemoWire>();
     m_demoRegistry = std::make_unique<DemoRegistry>();
-    Registry::Install(m_demoRegistry.get());
-    PacketDriver::Install(&m_demo->wire());
+    setup.driver = &m_demo->wire();
+    setup.registry = m_demoRegistry.get();
     m_demoLocks = MakeProcessDeviceLocks();
     DeviceLocks::Install(m_demoLocks.get());
   } else {
     // The GUI thread pumps the capture itself: no reader thread woken for every frame.
     m_driver = MakePcapPacketDriver({.readerThread = false});
-    PacketDriver::Install(m_driver.get());
+    setup.driver = m_driver.get();
   }
-  ShellParts shell = CreateShell(path);
+  ShellParts shell = CreateShell(path, setup);
   m_docManager = shell.docManager;
   if (shell.frame == nullptr) return false;
   SetTopWindow(shell.frame);
@@ -78,8 +79,6 @@ int CUpgradeApp::OnExit() {
     delete m_docManager;
     m_docManager = nullptr;
   }
-  PacketDriver::Install(nullptr);
-  if (m_demoRegistry) Registry::Install(nullptr);
   if (m_demoLocks) DeviceLocks::Install(nullptr);
   UserPrompt::Install(nullptr);
   return wxApp::OnExit();

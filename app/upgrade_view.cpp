@@ -62,8 +62,9 @@ wxEND_EVENT_TABLE();
 
 CUpgradeView::CUpgradeView() = default;
 
-CUpgradeView::CUpgradeView(const ViewSetup& setup) : m_setup(setup) {
-  m_startup = RunStartupBinding(m_port, m_setup.choose ? m_setup.choose : ChooseWithDialog);
+CUpgradeView::CUpgradeView(const ViewSetup& setup) : m_setup(setup), m_port(setup.driver) {
+  m_startup = RunStartupBinding(m_port, m_setup.choose ? m_setup.choose : ChooseWithDialog,
+                                m_setup.registry ? *m_setup.registry : Registry::Current());
   // The one box adds to the design's message why no adapter was bound, as the CLI says it.
   StartupOutcome shown = m_startup;
   shown.message = StartupBoxText(m_startup, RunningBinaryPath(kAppBinaryName));

@@ -26,9 +26,12 @@ namespace qv {
 // What making a view needs besides its document, handed in by the document template: the
 // frame it draws in, the choice step of the binding (the adapter dialog when empty), the end
 // of the process after a failed binding (std::exit when empty) and the find command (the
-// view's own FindUpgradeCommand when empty).
+// view's own FindUpgradeCommand when empty), and the packet driver and registry the binding
+// uses (the installed ones when none; they must outlive the view).
 struct ViewSetup {
   wxFrame* frame = nullptr;
+  PacketDriver* driver = nullptr;
+  Registry* registry = nullptr;
   AdapterChooser choose;
   std::function<void(int status)> exit;
   std::function<void(ShellAccess&)> find;
@@ -58,6 +61,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   std::string& ImagePath() override;
   std::string StartDir() const override { return m_startDir; }
   PacketPort& Port() override { return m_port; }
+  SegmentSettings& Segment() override { return m_segment; }
   void RepaintNow() override;
 
   wxWindow* Canvas() const { return m_canvas; }
@@ -68,6 +72,7 @@ class CUpgradeView : public wxView, public ShellAccess {
  private:
   ViewSetup m_setup;
   PacketPort m_port;  // bound by the constructor, closed by the destructor
+  SegmentSettings m_segment;
   StartupOutcome m_startup;
   FindUpgradeCommand m_findUpgrade;
   wxWindow* m_canvas = nullptr;

@@ -41,12 +41,14 @@ void ReportBindFailure(const Invocation& inv, PacketPort& port, int code,
 }  // namespace
 
 Binding::Binding(std::unique_ptr<PacketDriver> driver, std::unique_ptr<DemoWire> demo,
-                 std::unique_ptr<PacketPort> port)
-    : driver_(std::move(driver)), demo_(std::move(demo)), port_(std::move(port)) {}
+                 std::unique_ptr<PacketPort> port, const SegmentSettings& segment)
+    : driver_(std::move(driver)),
+      demo_(std::move(demo)),
+      port_(std::move(port)),
+      segment_(segment) {}
 
 Binding::~Binding() {
-  port_.reset();  // closes the adapter and the request event while the driver is installed
-  PacketDriver::Install(nullptr);
+  port_.reset();  // closes the adapter and the request event while its driver lives
 }
 
 std::string PermissionMessage(const std::string& adapter, const std::string& binaryPath) {
@@ -84,19 +86,18 @@ std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {
       adapterName = adapters.m_deviceNames[0];
     }
   }
-  PacketDriver::Install(demo ? static_cast<PacketDriver*>(&demo->wire()) : driver.get());
-  auto port = std::make_unique<PacketPort>();
+  auto port =
+      std::make_unique<PacketPort>(demo ? static_cast<PacketDriver*>(&demo->wire()) : driver.get());
   int code = BindNamed(*port, adapterName);
   if (code != 0) {
     ReportBindFailure(inv, *port, code, adapterName);
-    port.reset();
-    PacketDriver::Install(nullptr);
     return nullptr;
   }
-  port->SetSendPauseMs(options.pace_ms.value_or(kDefaultSendPauseMs));
+  SegmentSettings segment;
+  segment.paceMs = options.pace_ms.value_or(kDefaultSendPauseMs);
   if (options.verbose) PrintAdapterNotice(inv.err, InterfaceNameFromAdapterName(adapterName));
   status = kExitOk;
-  return std::make_unique<Binding>(std::move(driver), std::move(demo), std::move(port));
+  return std::make_unique<Binding>(std::move(driver), std::move(demo), std::move(port), segment);
 }
 
 }  // namespace qv::cli

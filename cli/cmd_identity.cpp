@@ -32,7 +32,8 @@ int RunIdentity(const Invocation& inv) {
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   IdentityRecord rec;
-  if (!ReadDeviceIdentity(inv, binding->Port(), *device, rec)) return kExitDeviceFailed;
+  if (!ReadDeviceIdentity(inv, binding->Port(), binding->Segment(), *device, rec))
+    return kExitDeviceFailed;
   if (inv.options.json) {
     WriteDocument(inv, DeviceIdentityJson(*device, rec));
   } else {

@@ -29,17 +29,18 @@ const Command kList{
     "when the folder holds images the one the catalogue walk chooses (\"None\" when none\n"
     "suits); one identity read per device. With --json: the devices with their name, MAC\n"
     "address and the type field they answered under, and with --long the other fields.\n"
-    "\"Broadcast Error !\" and status 1 when a broadcast cannot be sent.\n",
+    "\"Broadcast Error !\" and status 1 when a broadcast cannot be sent; a line saying so\n"
+    "and status 1 when no device answered.\n",
     RunList};
 
 // The --long fields of one device; a device that gives no identity keeps empty ones.
-DeviceLine DescribeDevice(const Invocation& inv, PacketPort& port, const std::string& name,
-                          bool walk, bool written) {
+DeviceLine DescribeDevice(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+                          const std::string& name, bool walk, bool written) {
   DeviceLine d;
   d.name = name;
   d.mac = TargetDevice::DeviceNameToMac(name);
   MatchResult m;
-  if (!TryReadDeviceIdentity(inv, port, name, m.deviceRec)) return d;
+  if (!TryReadDeviceIdentity(inv, port, segment, name, m.deviceRec)) return d;
   d.model = ModelText(m.deviceRec);
   d.version = VersionText(m.deviceRec);
   if (walk && WalkForDevice(inv, port, name, written, m) == kExitOk) {
@@ -66,13 +67,17 @@ int RunList(const Invocation& inv) {
       inv.options.longList && CatalogueTextForDirectory(".") != BuildCatalogueText({});
   const bool written = walk && WriteCatalogue(".");
   std::vector<std::string> names;
-  if (SearchDevices(inv, binding->Port(), names) < 0) return kExitDeviceFailed;
+  if (SearchDevices(inv, binding->Port(), binding->Segment(), names) < 0) return kExitDeviceFailed;
+  // Nobody answered: a failure a script can tell from a list, not an empty success.
+  if (names.empty())
+    return ToolFailure(inv, "list: no device answered the search", kExitDeviceFailed);
   // The type field the search ended with; the identity reads leave it as it is.
-  const uint16_t type = binding->Port().SearchTypeMode();
+  const uint16_t type = binding->Segment().typeMode.value_or(0);
   if (inv.options.longList) {
     std::vector<DeviceLine> lines;
     for (const std::string& name : names) {
-      lines.push_back(DescribeDevice(inv, binding->Port(), name, walk, written));
+      lines.push_back(
+          DescribeDevice(inv, binding->Port(), binding->Segment(), name, walk, written));
       if (!inv.options.json) PrintDeviceLine(inv.out, lines.back());
     }
     if (inv.options.json) WriteDocument(inv, DeviceLinesJson(lines, type));
@@ -81,7 +86,6 @@ int RunList(const Invocation& inv) {
   } else {
     PrintLines(inv.out, names);
   }
-  if (names.empty()) inv.err << kToolName << ": list: no device answered\n";
   return kExitOk;
 }
 

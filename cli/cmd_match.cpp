@@ -18,8 +18,9 @@ int RunMatch(const Invocation& inv);
 const Command kMatch{
     "match", "match DEVICE", "the image the walk chooses for DEVICE, or None",
     "Rewrites the catalogue \"Bin.id\" (the list of the \"*.bin\" files of the working\n"
-    "directory), searches the wire, reads DEVICE's identity and walks the catalogue to the\n"
-    "first image that suits it. Prints three lines: the file name, the device's version and\n"
+    "directory), searches the wire, reads DEVICE's identity and walks the catalogue for the\n"
+    "newest image that suits it (equal versions: the first listed; -v names the others on\n"
+    "standard error). Prints three lines: the file name, the device's version and\n"
     "the image's version; or the device's version and \"None\" (status 1) when no image\n"
     "suits. With --json: device, deviceVersion, file (null for none) and imageVersion.\n",
     RunMatch};
@@ -34,7 +35,9 @@ int RunMatch(const Invocation& inv) {
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   MatchResult m;
-  if (int rc = MatchDevice(inv, binding->Port(), *device, m); rc != kExitOk) return rc;
+  if (int rc = MatchDevice(inv, binding->Port(), binding->Segment(), *device, m); rc != kExitOk)
+    return rc;
+  TellChoice(inv, *device, m);
   const std::string current = VersionText(m.deviceRec);
   const std::string upgrade = m.file ? VersionText(m.imageRec) : kMsgNoImage;
   if (inv.options.json) {

@@ -9,7 +9,6 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/fleet_upgrade.h"
-#include "cli/older_question.h"
 #include "cli/upgrade_job.h"
 #include "cli/upgrade_pairing.h"
 #include "cli/upgrade_report.h"
@@ -28,14 +27,17 @@ const Command kUpgrade{
     "when it does not answer), FILE must hold an image header (\"File Access Error !\",\n"
     "status 2, and a line with the reason) and must suit the device (\"H/W Types\n"
     "Mismatch!\", status 2). Without FILE the wire is searched and \"Bin.id\" walked as\n"
-    "list --long does; \"None\" (status 1) when no image suits. An image older than the\n"
-    "device's version is asked about on the terminal; with no terminal it is refused\n"
-    "(status 1) unless --yes is given.\n"
+    "list --long does, for the newest image that suits (a line says which; -v names the\n"
+    "others); \"None\" (status 1) when no image suits. A device that runs the image's\n"
+    "version already is not written (\"DEVICE already runs VERSION\", status 0) unless\n"
+    "--reinstall is given. An image older than the device's version is asked about on the\n"
+    "terminal; with no terminal it is refused (status 1) unless --yes is given.\n"
     "\n"
     "Progress goes to standard error: on a terminal one bar over the writes and the\n"
     "verifies (100 % once the device has reset) with the bytes done, the rate and the time\n"
-    "left; elsewhere a line at each change of phase and every 10 %; --progress=json gives\n"
-    "JSON lines {device, phase, status, done, total, percent}; -q shows none.\n"
+    "left (the image's bytes written, then verified); elsewhere a line at each change of\n"
+    "phase and every 10 %; --progress=json gives JSON lines {device, phase, status,\n"
+    "done, total, percent}, done and total the phase's bytes of the image; -q shows none.\n"
     "\n"
     "From the start frame to the end of the session Ctrl-C, SIGTERM and SIGHUP do not stop\n"
     "the upgrade: the first prints a line, the third within 5 s abandons it (status 130,\n"
@@ -46,17 +48,21 @@ const Command kUpgrade{
     "Success prints \"Aggiornamento riuscito !\" (status 0), then reads the identity again\n"
     "and prints \"DEVICE: OLD -> NEW\". A device that then runs another version than the\n"
     "image's: status 1; one that does not answer: a warning, status 0. --no-confirm skips\n"
-    "that read. A failure prints its message (status 1). With --json: the outcome, the\n"
-    "session's result code, the frames sent, the seconds taken, versionAfter and\n"
-    "confirmed.\n"
+    "that read. A failure prints its message (status 1) and a line saying where the session\n"
+    "stopped (the phase and block), why (the device's status, or no answer) and, once it\n"
+    "was written to, that the device must be upgraded again. With --json: the outcome\n"
+    "(\"current\" for a device not written), the session's result code, phase, block and\n"
+    "halfWritten, the frames sent, the seconds taken, versionAfter and confirmed.\n"
     "\n"
     "upgrade --all [FILE] upgrades every device one search finds; upgrade DEV1,DEV2,...\n"
-    "[FILE] the devices listed (with FILE, no search). Each is paired as above, one\n"
-    "question covers every older image, then the sessions run side by side (--jobs N: at\n"
-    "most N at once), a line per device showing its progress (--progress=json and -q as\n"
-    "for one device), and a summary line per device ends the run: status 0 when every\n"
-    "device is done, 1 when any failed or was refused. With --json: {\"ok\", \"devices\":\n"
-    "[one upgrade's document per device]}.\n"
+    "[FILE] the devices listed (with FILE, no search). Their identities are read side by\n"
+    "side (silent devices cost one budget together), each paired as above and started as\n"
+    "soon as it answers; one question covers every older image. The sessions and the\n"
+    "read-backs run side by side (--jobs N: at most N sessions at once), a line per device\n"
+    "showing its progress (--progress=json and -q as for one device), and a summary line\n"
+    "per device ends the run: status 0 when every device is done or current, 1 when any\n"
+    "failed or was refused. A request once the read-backs have begun ends them. With\n"
+    "--json: {\"ok\", \"devices\": [one upgrade's document per device]}.\n"
     "\n"
     "--sha256 HEX: FILE must have that SHA-256 (as its vendor publishes it; info shows it);\n"
     "another file is refused before anything is sent (status 2).\n",
@@ -104,11 +110,10 @@ int RunUpgradeCommand(const Invocation& inv) {
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   job.port = &binding->Port();
-  if (int rc = PairUnits(job); rc != kExitOk) return rc;
+  job.segment = binding->Segment();
+  if (int rc = SearchUnits(job); rc != kExitOk) return rc;
   HoldUnits(job);  // the devices a search found
-  AskAboutOlder(job);
-  RunSessions(job);
-  ReadBackVersions(job);
+  RunFleet(job);
   return ReportUpgrade(job);
 }
 

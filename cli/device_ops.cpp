@@ -69,46 +69,41 @@ auto Waiting(const Invocation& inv, StatusLine& line, std::function<std::string(
 }  // namespace
 
 int SearchDevices(const Invocation& inv, StatusLine& line, PacketPort& port,
-                  std::vector<std::string>& names) {
-  TargetDevice device(port);
-  const int n = Waiting(inv, line, SearchCountdownText, [&] { return device.ListDevices(names); });
+                  SegmentSettings& segment, std::vector<std::string>& names) {
+  TargetDevice device(port, segment.ForSession());
+  const int n =
+      Waiting(inv, line, SearchCountdownText, [&] { return device.ListDevices(names, segment); });
   if (n < 0) Failure(inv, kExitDeviceFailed, kMsgBroadcastError, "the search could not broadcast");
   return n;
 }
 
-int SearchDevices(const Invocation& inv, PacketPort& port, std::vector<std::string>& names) {
+int SearchDevices(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+                  std::vector<std::string>& names) {
   StatusLine line(inv.err, ErrIsTerminal(inv));
-  return SearchDevices(inv, line, port, names);
+  return SearchDevices(inv, line, port, segment, names);
 }
 
 std::optional<uint16_t> ReadIdentityWaiting(const Invocation& inv, StatusLine& line,
-                                            PacketPort& port, const std::string& name,
-                                            std::optional<uint16_t> typeMode, IdentityRecord& out) {
-  TargetDevice device(port);
-  if (typeMode) device.FrameTypeMode = *typeMode;
+                                            PacketPort& port, SegmentSettings& segment,
+                                            const std::string& name, IdentityRecord& out) {
+  TargetDevice device(port, segment.ForSession());
   const MacAddress mac = TargetDevice::DeviceNameToMac(name);
   const int rc = Waiting(
       inv, line, [&name](int s) { return IdentityWaitText(name, s); },
-      [&] {
-        return typeMode ? device.GetDeviceIdentity(mac, out)
-                        : device.GetDeviceIdentityAnyType(mac, out);
-      });
+      [&] { return device.GetDeviceIdentityOn(mac, out, segment); });
   if (rc != 0) return std::nullopt;
-  return device.FrameTypeMode;
+  return device.TypeMode();
 }
 
-bool TryReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::string& name,
-                           IdentityRecord& out) {
+bool TryReadDeviceIdentity(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+                           const std::string& name, IdentityRecord& out) {
   StatusLine line(inv.err, ErrIsTerminal(inv));
-  // A device named without a search may answer under either type field.
-  const std::optional<uint16_t> known =
-      port.SearchTypeKnown() ? std::optional<uint16_t>(port.SearchTypeMode()) : std::nullopt;
-  return ReadIdentityWaiting(inv, line, port, name, known, out).has_value();
+  return ReadIdentityWaiting(inv, line, port, segment, name, out).has_value();
 }
 
-bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::string& name,
-                        IdentityRecord& out) {
-  if (TryReadDeviceIdentity(inv, port, name, out)) return true;
+bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+                        const std::string& name, IdentityRecord& out) {
+  if (TryReadDeviceIdentity(inv, port, segment, name, out)) return true;
   Failure(inv, kExitDeviceFailed, kMsgAccessTargetError, NoIdentityText(name));
   return false;
 }

@@ -13,6 +13,7 @@
 #include "cli/progress.h"
 #include "image/identity_record.h"
 #include "net/packet_port.h"
+#include "workflow/segment_settings.h"
 
 namespace qv::cli {
 
@@ -26,28 +27,28 @@ std::optional<std::string> ParseDevice(const std::string& text);
 bool ErrIsTerminal(const Invocation& inv);
 
 // ListDevices with the countdown shown on `line` meanwhile (none with -q or
-// --progress=json). The count, or -1 when a broadcast failed ("Broadcast Error !" is then
-// reported as the run's failure).
+// --progress=json); the type field found becomes `segment`'s. The count, or -1 when a
+// broadcast failed ("Broadcast Error !" is then reported as the run's failure).
 int SearchDevices(const Invocation& inv, StatusLine& line, PacketPort& port,
+                  SegmentSettings& segment, std::vector<std::string>& names);
+int SearchDevices(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
                   std::vector<std::string>& names);
-int SearchDevices(const Invocation& inv, PacketPort& port, std::vector<std::string>& names);
 
 // The identity read of `device` with the waiting line on `line` meanwhile (none with -q or
-// --progress=json): asked under `typeMode`, or under both type fields in turn when none is
-// given. The type field the device answered under, with `out` filled; none when it gave no
-// record, with nothing reported.
+// --progress=json): asked under the type field `segment` knows, or under both in turn when
+// it knows none, at its pace. The type field the device answered under, with `out` filled
+// and `segment` knowing it; none when it gave no record, with nothing reported.
 std::optional<uint16_t> ReadIdentityWaiting(const Invocation& inv, StatusLine& line,
-                                            PacketPort& port, const std::string& device,
-                                            std::optional<uint16_t> typeMode, IdentityRecord& out);
+                                            PacketPort& port, SegmentSettings& segment,
+                                            const std::string& device, IdentityRecord& out);
 
-// GetDeviceIdentity of `device` under the type field the port knows (either when it knows
-// none), with the waiting line. True with `out` filled; false when the device gave no
-// record, with nothing reported.
-bool TryReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::string& device,
-                           IdentityRecord& out);
+// The same with a waiting line of its own. True with `out` filled; false when the device
+// gave no record, with nothing reported.
+bool TryReadDeviceIdentity(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+                           const std::string& device, IdentityRecord& out);
 // The same, reporting "Access Target Error!" and its reason as the run's failure.
-bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, const std::string& device,
-                        IdentityRecord& out);
+bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+                        const std::string& device, IdentityRecord& out);
 
 // The reasons beside "Access Target Error!": "DEVICE did not answer the identity query",
 // "DEVICE did not answer the search".

@@ -22,6 +22,8 @@ class FleetProgress {
   ProgressView& View(size_t i);
   // Sets the final text of device `i` ("done" or its message) and shows it.
   void Finish(size_t i, const std::string& text);
+  // Other lines were written under the board: the next drawing starts below them.
+  void Forget() { drawn_ = false; }
 
  private:
   class Line;

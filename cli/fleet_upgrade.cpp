@@ -1,6 +1,5 @@
 #include "cli/fleet_upgrade.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -8,10 +7,15 @@
 #include <vector>
 
 #include "cli/cli_common.h"
-#include "cli/fleet_progress.h"
+#include "cli/device_ops.h"
 #include "cli/link_notice.h"
+#include "cli/older_question.h"
+#include "cli/session_displays.h"
 #include "cli/session_signals.h"
+#include "cli/stop_text.h"
+#include "cli/upgrade_pairing.h"
 #include "cli/upgrade_progress.h"
+#include "cli/upgrade_report.h"
 #include "cli/verbose_notices.h"
 #include "workflow/messages.h"
 #include "workflow/upgrade_fleet.h"
@@ -19,79 +23,178 @@
 namespace qv::cli {
 namespace {
 
-uint64_t FileSize(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
-
-// Each session's display, on the view the options ask for: several devices share one
-// board of lines on a terminal or in a pipe; JSON lines and nothing are the same for one
-// device or many.
-class SessionDisplays {
- public:
-  SessionDisplays(UpgradeJob& job, const std::vector<UpgradeUnit*>& going) {
-    const GlobalOptions& options = job.inv.options;
-    const bool terminal = ErrIsTerminal(job.inv);
-    const bool lines =
-        options.progress == ProgressMode::kAuto || options.progress == ProgressMode::kLines;
-    if (!job.alone && lines) {
-      std::vector<std::string> names;
-      for (const UpgradeUnit* u : going) names.push_back(u->device);
-      board_.emplace(job.inv.err, terminal && options.progress != ProgressMode::kLines, names);
-    }
-    for (size_t k = 0; k < going.size(); ++k) {
-      ProgressView& view = ViewFor(job, k, going[k]->device);
-      displays_.push_back(std::make_unique<UpgradeProgress>(FileSize(going[k]->file), view));
-    }
-  }
-
-  ProgressDisplay& Display(size_t k) { return *displays_[k]; }
-
-  void Finish(size_t k, const UpgradeUnit& u) {
-    const bool done = u.outcome == UpgradeOutcome::kDone;
-    displays_[k]->Finish(done);
-    if (board_) board_->Finish(k, done ? "done" : MessageOrReason(u.end));
-  }
-
- private:
-  ProgressView& ViewFor(UpgradeJob& job, size_t k, const std::string& device) {
-    if (board_) return board_->View(k);
-    views_.push_back(
-        MakeProgressView(job.inv.options, job.line, job.inv.err, ErrIsTerminal(job.inv), device));
-    return *views_.back();
-  }
-
-  std::optional<FleetProgress> board_;
-  std::vector<std::unique_ptr<ProgressView>> views_;
-  std::vector<std::unique_ptr<UpgradeProgress>> displays_;
-};
-
-std::vector<FleetMember> Members(const UpgradeJob& job, const std::vector<UpgradeUnit*>& going,
-                                 SessionDisplays& displays) {
-  std::vector<FleetMember> members(going.size());
-  for (size_t k = 0; k < going.size(); ++k) {
-    const UpgradeUnit& u = *going[k];
-    members[k].mac = u.mac;
-    members[k].path = u.file;
-    members[k].typeMode = u.typeMode;
-    members[k].display = &displays.Display(k);
-    members[k].hold = u.hold;
-    members[k].prepare = [&job, device = u.device](ProtocolEngine& session) {
-      WatchResends(job.inv.options, job.inv.err, session, device);
-    };
-  }
-  return members;
-}
-
 std::string Names(const std::vector<UpgradeUnit*>& going) {
   std::string names;
   for (const UpgradeUnit* u : going) names += (names.empty() ? "" : ", ") + u->device;
   return names;
 }
 
+// One run: the devices on the road, their members and displays, and what the hooks share.
+class FleetJob {
+ public:
+  FleetJob(UpgradeJob& job, std::vector<UpgradeUnit*> going)
+      : job_(job), going_(std::move(going)), displays_(job, going_), started_(going_.size(), 0) {}
+
+  void Run();
+
+ private:
+  std::vector<FleetMember> Members();
+  void Identified(size_t k);
+  void Go(size_t k);
+  void IdentifiesEnded();
+  void Ended(size_t k);
+  void ReadBackEnded(size_t k);
+  // The waiting line of a device named alone, while its identity is read.
+  void ShowWait(const std::string& device);
+  void EndWait();
+
+  UpgradeJob& job_;
+  const std::vector<UpgradeUnit*> going_;
+  SessionDisplays displays_;
+  std::vector<FleetMember> members_;
+  std::vector<double> started_;
+  std::vector<size_t> held_;
+  std::vector<std::string> warnings_;  // of a fleet's read-backs, written after its board
+  std::unique_ptr<Ticker> wait_;
+  std::optional<int> requestsBeforeReadBacks_;  // set when the first read-back begins
+};
+
+std::vector<FleetMember> FleetJob::Members() {
+  std::vector<FleetMember> members(going_.size());
+  const GlobalOptions& options = job_.inv.options;
+  for (size_t k = 0; k < going_.size(); ++k) {
+    FleetMember& m = members[k];
+    m.mac = going_[k]->mac;
+    m.identifyFirst = true;
+    // After a search the devices answer under its type field; named without one, under
+    // either.
+    m.typeKnown = job_.searched && job_.segment.typeMode.has_value();
+    m.settings = job_.segment.ForSession();
+    m.readBack = !options.noConfirm;
+    m.hold = going_[k]->hold;  // taken before the first frame, kept through the read-back
+    m.prepare = [this, device = going_[k]->device](ProtocolEngine& session) {
+      WatchResends(job_.inv.options, job_.inv.err, session, device);
+    };
+  }
+  return members;
+}
+
+void FleetJob::ShowWait(const std::string& device) {
+  const GlobalOptions& options = job_.inv.options;
+  if (!job_.alone || options.quiet || options.progress == ProgressMode::kJson) return;
+  wait_ =
+      std::make_unique<Ticker>(job_.line, [device](int s) { return IdentityWaitText(device, s); });
+}
+
+void FleetJob::EndWait() {
+  if (!wait_) return;
+  wait_.reset();
+  job_.line.Clear();
+}
+
+void FleetJob::Identified(size_t k) {
+  if (job_.alone) EndWait();
+  FleetMember& m = members_[k];
+  UpgradeUnit& u = *going_[k];
+  u.deviceRec = m.identity;
+  u.identified = m.identified;
+  PairIdentified(job_, u,
+                 m.identified ? std::optional<uint16_t>(m.settings.typeMode) : std::nullopt);
+  m.admit = OlderImageAdmit(job_, u);
+  if (m.admit == Admit::kGo) Go(k);
+  if (m.admit == Admit::kSkip) displays_.EndEarly(k, u);
+  if (m.admit == Admit::kHold) held_.push_back(k);
+}
+
+void FleetJob::Go(size_t k) {
+  FleetMember& m = members_[k];
+  const UpgradeUnit& u = *going_[k];
+  m.admit = Admit::kGo;
+  m.path = u.file;
+  m.settings = {u.typeMode, job_.segment.paceMs};
+  m.display = &displays_.Display(k, u.file);
+}
+
+void FleetJob::IdentifiesEnded() {
+  std::vector<UpgradeUnit*> held;
+  for (size_t k : held_) held.push_back(going_[k]);
+  AskAboutHeld(job_, held);
+  displays_.Written();
+  for (size_t k : held_) {
+    if (going_[k]->refused) {
+      members_[k].admit = Admit::kSkip;
+      displays_.EndEarly(k, *going_[k]);
+    } else {
+      Go(k);
+    }
+  }
+}
+
+void FleetJob::Ended(size_t k) {
+  UpgradeUnit& u = *going_[k];
+  const FleetMember& m = members_[k];
+  u.seconds = UpgradeProgress::SteadySeconds() - started_[k];
+  u.outcome = m.outcome;
+  u.result = m.result;
+  u.framesSent = m.framesSent;
+  u.stop = m.stop;
+  u.end = u.outcome == UpgradeOutcome::kLocked ? UnitEnd{kExitDeviceFailed, m.hold.refusal(), ""}
+                                               : SessionEnd(u.device, u.outcome, u.stop, u.file);
+  displays_.Finish(k, u);
+  if (u.outcome == UpgradeOutcome::kDone && m.readBack && !requestsBeforeReadBacks_) {
+    requestsBeforeReadBacks_ = SignalHold::Requests();
+  }
+  if (!job_.alone || u.outcome != UpgradeOutcome::kDone) return;
+  if (!job_.inv.options.json) job_.inv.out << kMsgUpgradeSucceeded << '\n' << std::flush;
+  if (m.readBack) ShowWait(u.device);
+}
+
+void FleetJob::ReadBackEnded(size_t k) {
+  UpgradeUnit& u = *going_[k];
+  const FleetMember& m = members_[k];
+  if (job_.alone) EndWait();
+  TakeReadBack(u, m.identityAfter, m.readBackStopped);
+  if (u.readBack->warning.empty()) return;
+  if (job_.alone) {
+    WriteLines(job_.inv.err, u.readBack->warning);
+  } else {
+    warnings_.push_back(u.readBack->warning);
+  }
+}
+
+void FleetJob::Run() {
+  members_ = Members();
+  FleetHooks hooks;
+  hooks.onIdentified = [this](size_t k) { Identified(k); };
+  hooks.onIdentifiesEnded = [this] { IdentifiesEnded(); };
+  hooks.onStart = [this](size_t k) { started_[k] = UpgradeProgress::SteadySeconds(); };
+  // The requests are held from the first start frame: a device may be half-written from
+  // there on. One that comes later ends the read-backs.
+  hooks.onStarted = [this](size_t) {
+    if (!job_.hold) job_.hold.emplace(Names(going_), STDERR_FILENO, ErrIsTerminal(job_.inv));
+  };
+  hooks.onEnd = [this](size_t k) { Ended(k); };
+  hooks.onReadBack = [this](size_t k) { ReadBackEnded(k); };
+  // A request that comes once the read-backs have begun ends them; one during the writes
+  // alone is ridden through as before.
+  hooks.stopReadBacks = [this] {
+    return requestsBeforeReadBacks_ && SignalHold::Requests() > *requestsBeforeReadBacks_;
+  };
+  const Invocation& inv = job_.inv;
+  hooks.noSleepLock = [&inv](const std::string& why) {
+    if (inv.options.verbose) PrintNoSleepLockNotice(inv.err, why);
+  };
+  const LinkNotices linkNotices(*job_.port, inv.err);
+  if (going_.size() == 1) ShowWait(going_[0]->device);
+  RunUpgrades(*job_.port, members_, inv.options.jobs.value_or(0), hooks);
+  EndWait();
+  for (const std::string& w : warnings_) WriteLines(inv.err, w);
+}
+
 }  // namespace
 
-UnitEnd SessionEnd(UpgradeOutcome outcome, const std::string& file) {
+UnitEnd SessionEnd(const std::string& device, UpgradeOutcome outcome, const SessionStop& stop,
+                   const std::string& file) {
   switch (outcome) {
     case UpgradeOutcome::kDone:
       return {kExitOk, kMsgUpgradeSucceeded, ""};
@@ -104,39 +207,18 @@ UnitEnd SessionEnd(UpgradeOutcome outcome, const std::string& file) {
     case UpgradeOutcome::kStartNotSent:
       return {kExitDeviceFailed, "", "upgrade: the start frame could not be sent"};
     default:
-      return {kExitDeviceFailed, OutcomeMessage(outcome), ""};
+      return {kExitDeviceFailed, OutcomeMessage(outcome),
+              stop.cause == StopCause::kNone ? "" : StopReason(device, stop)};
   }
 }
 
-void RunSessions(UpgradeJob& job) {
+void RunFleet(UpgradeJob& job) {
   std::vector<UpgradeUnit*> going;
   for (UpgradeUnit& u : job.units) {
     if (!u.refused) going.push_back(&u);
   }
   if (going.empty()) return;
-  SessionDisplays displays(job, going);
-  std::vector<FleetMember> members = Members(job, going, displays);
-  std::vector<double> started(going.size(), 0);
-  FleetHooks hooks;
-  hooks.onStart = [&](size_t k) { started[k] = UpgradeProgress::SteadySeconds(); };
-  hooks.onEnd = [&](size_t k) {
-    UpgradeUnit& u = *going[k];
-    u.seconds = UpgradeProgress::SteadySeconds() - started[k];
-    u.outcome = members[k].outcome;
-    u.result = members[k].result;
-    u.framesSent = members[k].framesSent;
-    u.hold = members[k].hold;  // kept through the read-back
-    u.end = u.outcome == UpgradeOutcome::kLocked ? UnitEnd{kExitDeviceFailed, u.hold.refusal(), ""}
-                                                 : SessionEnd(u.outcome, u.file);
-    displays.Finish(k, u);
-  };
-  const Invocation& inv = job.inv;
-  hooks.noSleepLock = [&inv](const std::string& why) {
-    if (inv.options.verbose) PrintNoSleepLockNotice(inv.err, why);
-  };
-  const LinkNotices linkNotices(*job.port, inv.err);
-  const InterruptHold hold(Names(going), STDERR_FILENO, ErrIsTerminal(inv));
-  RunUpgrades(*job.port, members, inv.options.jobs.value_or(0), hooks);
+  FleetJob(job, std::move(going)).Run();
 }
 
 }  // namespace qv::cli

@@ -140,6 +140,9 @@ Json UpgradeJson(const UpgradeReport& r) {
             {"message", OrNull(r.message)}};
   if (r.error) o["error"] = *r.error;
   o["result"] = r.result;
+  o["phase"] = OrNull(r.phase);
+  o["block"] = r.block ? Json(*r.block) : Json(nullptr);
+  o["halfWritten"] = r.halfWritten;
   o["framesSent"] = r.framesSent;
   // Milliseconds are all a reader can use; more digits only look precise.
   o["seconds"] = static_cast<double>(static_cast<long long>(r.seconds * 1000 + 0.5)) / 1000;

@@ -78,6 +78,11 @@ struct UpgradeReport {
   std::optional<std::string> message;  // the message the run ended with, if any
   std::optional<std::string> error;    // what went wrong, beside the message
   int result = 0;                      // the session's result code
+  // Where a failed session stopped: "start", "write", "verify" or "reset"; the block there
+  // (writes and verifies, from 0); and whether the device had been written to.
+  std::optional<std::string> phase;
+  std::optional<uint32_t> block;
+  bool halfWritten = false;
   unsigned long long framesSent = 0;
   double seconds = 0;
   std::string deviceVersion;  // before the upgrade
@@ -86,8 +91,9 @@ struct UpgradeReport {
   bool confirmed = false;                   // versionAfter equals imageVersion
   bool ok = false;                          // the exit status is 0
 };
-// {"ok", "device", "file", "outcome", "message", ["error",] "result", "framesSent",
-//  "seconds", "deviceVersion", "imageVersion", "versionAfter", "confirmed"}. One device's
+// {"ok", "device", "file", "outcome", "message", ["error",] "result", "phase", "block",
+//  "halfWritten", "framesSent", "seconds", "deviceVersion", "imageVersion", "versionAfter",
+//  "confirmed"}; phase and block null where the session did not stop short. One device's
 // document; a run over several devices takes one per device.
 Json UpgradeJson(const UpgradeReport& report);
 

@@ -31,10 +31,11 @@ constexpr Entry kCommands[] = {
     {KeywordCommand, 0},
     {ListCommand, kOptionLong},
     {MatchCommand, 0},
-    {UpgradeCommand, kOptionNoConfirm | kOptionAll | kOptionJobs | kOptionSha256},
+    {UpgradeCommand,
+     kOptionNoConfirm | kOptionAll | kOptionJobs | kOptionSha256 | kOptionReinstall},
 };
 constexpr CommandOption kAllCommandOptions[] = {kOptionLong, kOptionNoConfirm, kOptionAll,
-                                                kOptionJobs, kOptionSha256};
+                                                kOptionJobs, kOptionSha256,    kOptionReinstall};
 
 const Entry* FindEntry(const std::string& name) {
   for (const Entry& e : kCommands) {
@@ -87,6 +88,8 @@ void PrintToolHelp(std::ostream& out) {
          "      --all              upgrade: every device one search finds\n"
          "      --jobs=N           upgrade: at most N sessions at once (default: all)\n"
          "      --sha256=HEX       upgrade: FILE must have this SHA-256 (64 hex digits)\n"
+         "      --reinstall        upgrade: also write a device that runs the image's\n"
+         "                         version already\n"
          "\nExit status: 0 done; 1 the device refused, did not answer, or the upgrade\n"
          "failed; 2 bad usage or bad input; 3 no adapter could be bound; 130 an upgrade\n"
          "abandoned by three interrupts.\n";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_common.h"
+#include "cli/match_walk.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 
@@ -16,15 +17,6 @@ namespace {
 
 bool IsYes(const std::string& answer) {
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
-}
-
-std::vector<UpgradeUnit*> OlderUnits(UpgradeJob& job) {
-  std::vector<UpgradeUnit*> older;
-  for (UpgradeUnit& u : job.units) {
-    if (!u.refused && NeedsOlderVersionQuestion(VersionText(u.deviceRec), VersionText(u.imageRec)))
-      older.push_back(&u);
-  }
-  return older;
 }
 
 // The question names each device when the run has several.
@@ -44,12 +36,16 @@ bool AskOnTerminal(const UpgradeJob& job, const std::vector<UpgradeUnit*>& older
   return std::getline(std::cin, answer) && IsYes(answer);
 }
 
-// Names the device when the run has several.
+// Names the device when the run has several, and a newer image of the folder that suits it.
 std::string NoTerminalText(const UpgradeJob& job, const UpgradeUnit& u) {
   std::string text = "upgrade: ";
   if (!job.alone) text += u.device + ": ";
-  text += "the image's version " + VersionText(u.imageRec) + " is older than the device's " +
+  const std::string image = VersionText(u.imageRec);
+  text += "the image's version " + image + " is older than the device's " +
           VersionText(u.deviceRec) + "; refused with no terminal to ask on (--yes upgrades anyway)";
+  if (const std::optional<ImageChoice> newer = NewerImageInFolder(*job.port, u.deviceRec, image)) {
+    text += "; the folder holds a newer image for it: " + newer->file + " (" + newer->version + ")";
+  }
   return text;
 }
 
@@ -61,21 +57,24 @@ void Refuse(UpgradeUnit& u, const std::string& reason) {
 
 }  // namespace
 
-void AskAboutOlder(UpgradeJob& job) {
-  const std::vector<UpgradeUnit*> older = OlderUnits(job);
-  if (older.empty() || job.inv.options.yes) return;
-  if (::isatty(STDIN_FILENO) != 1) {
-    for (UpgradeUnit* u : older) {
-      const std::string reason = NoTerminalText(job, *u);
-      WriteLines(job.inv.err, std::string(kToolName) + ": " + reason);
-      Refuse(*u, reason);
-    }
-    return;
-  }
-  if (AskOnTerminal(job, older)) return;
+Admit OlderImageAdmit(UpgradeJob& job, UpgradeUnit& u) {
+  if (u.refused) return Admit::kSkip;
+  const bool older = NeedsOlderVersionQuestion(VersionText(u.deviceRec), VersionText(u.imageRec));
+  if (!older || job.inv.options.yes) return Admit::kGo;
+  if (::isatty(STDIN_FILENO) == 1) return Admit::kHold;
+  const std::string reason = NoTerminalText(job, u);
+  WriteLines(job.inv.err, std::string(kToolName) + ": " + reason);
+  Refuse(u, reason);
+  return Admit::kSkip;
+}
+
+bool AskAboutHeld(UpgradeJob& job, const std::vector<UpgradeUnit*>& held) {
+  if (held.empty()) return true;
+  if (AskOnTerminal(job, held)) return true;
   const std::string reason = "upgrade: the older image was refused";
   WriteLines(job.inv.err, std::string(kToolName) + ": " + reason);
-  for (UpgradeUnit* u : older) Refuse(*u, reason);
+  for (UpgradeUnit* u : held) Refuse(*u, reason);
+  return false;
 }
 
 }  // namespace qv::cli

@@ -2,13 +2,22 @@
 // every device whose image is older than what it runs, answered y or N. Main thread.
 #pragma once
 
+#include <vector>
+
 #include "cli/upgrade_job.h"
+#include "workflow/upgrade_fleet.h"
 
 namespace qv::cli {
 
-// Asks about the paired devices whose image is older (NeedsOlderVersionQuestion), unless
-// --yes; with no terminal to ask on the answer is no. Those devices are refused on a no,
-// with a line on inv.err that says why.
-void AskAboutOlder(UpgradeJob& job);
+// What the rule makes of `u` once paired: kGo when its image is not older
+// (NeedsOlderVersionQuestion) or --yes was given; kHold when it is and a terminal can be
+// asked (AskAboutHeld, once every device is paired); kSkip when it was refused before, or
+// now, with no terminal to ask on (a line on inv.err says why and names a newer image of
+// the folder, if any).
+Admit OlderImageAdmit(UpgradeJob& job, UpgradeUnit& u);
+
+// The one question for every held device; on a no they are all refused, with a line on
+// inv.err. True on a yes (or when none is held).
+bool AskAboutHeld(UpgradeJob& job, const std::vector<UpgradeUnit*>& held);
 
 }  // namespace qv::cli

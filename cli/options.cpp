@@ -22,6 +22,7 @@ enum : int {
   kOptAll,
   kOptJobs,
   kOptSha256,
+  kOptReinstall,
 };
 
 // "-": words that are no option come back in order as code 1, whatever POSIXLY_CORRECT says;
@@ -44,6 +45,7 @@ const option kLong[] = {
     {"all", no_argument, nullptr, kOptAll},
     {"jobs", required_argument, nullptr, kOptJobs},
     {"sha256", required_argument, nullptr, kOptSha256},
+    {"reinstall", no_argument, nullptr, kOptReinstall},
     {"long", no_argument, nullptr, 'l'},
     {nullptr, 0, nullptr, 0},
 };
@@ -141,6 +143,10 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
         p.options.all = true;
         p.commandOptions |= kOptionAll;
         break;
+      case kOptReinstall:
+        p.options.reinstall = true;
+        p.commandOptions |= kOptionReinstall;
+        break;
       case kOptPace: {
         unsigned ms = 0;
         if (!ParseCount(optarg, 3600000, ms)) {
@@ -221,6 +227,8 @@ const char* CommandOptionName(CommandOption option) {
       return "--jobs";
     case kOptionSha256:
       return "--sha256";
+    case kOptionReinstall:
+      return "--reinstall";
   }
   return "";
 }

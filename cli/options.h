@@ -34,6 +34,7 @@ struct GlobalOptions {
   bool noConfirm = false;                       // --no-confirm: no identity read after the reset
   bool all = false;                             // --all: upgrade every device one search finds
   std::optional<unsigned> jobs;                 // --jobs N: at most N sessions at once
+  bool reinstall = false;                       // --reinstall: write a device already current
   bool longList = false;                        // -l/--long (list)
   std::optional<std::string> sha256;            // --sha256 HEX (upgrade), lower-case
 };
@@ -45,6 +46,7 @@ enum CommandOption : unsigned {
   kOptionAll = 1u << 2,        // --all (upgrade)
   kOptionJobs = 1u << 3,       // --jobs (upgrade)
   kOptionSha256 = 1u << 4,     // --sha256 (upgrade)
+  kOptionReinstall = 1u << 5,  // --reinstall (upgrade)
 };
 // The option's name as written with two dashes ("--long").
 const char* CommandOptionName(CommandOption option);

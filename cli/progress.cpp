@@ -6,6 +6,8 @@
 #include <chrono>
 #include <ostream>
 
+#include "protocol/protocol_state.h"
+
 namespace qv::cli {
 namespace {
 
@@ -102,8 +104,14 @@ std::string SearchCountdownText(int elapsedSeconds) {
          " s left";
 }
 
+int IdentityBudgetSeconds() {
+  return static_cast<int>((uint32_t{kRetries} * kTimeoutUnitMs + 999) / 1000);
+}
+
 std::string IdentityWaitText(const std::string& device, int elapsedSeconds) {
-  return "Reading the identity of " + device + "... " + std::to_string(elapsedSeconds) + " s";
+  const int budget = IdentityBudgetSeconds();
+  return "Reading the identity of " + device + "... " +
+         std::to_string(std::min(elapsedSeconds, budget)) + " of " + std::to_string(budget) + " s";
 }
 
 std::string ProgressBar(int pos, int width) {

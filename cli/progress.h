@@ -65,7 +65,9 @@ class Ticker {
 // when nobody answered, under 0x8888 for six more: the count runs from 6 for the first
 // round (0 at its sixth second), then counts the second round down to 0.
 std::string SearchCountdownText(int elapsedSeconds);
-// The identity read's waiting text for `device`.
+// The longest an identity read waits for a silent device: its 60 tries, in whole seconds.
+int IdentityBudgetSeconds();
+// The identity read's waiting text for `device`, with where it stops: "... 12 of 60 s".
 std::string IdentityWaitText(const std::string& device, int elapsedSeconds);
 // The bar at `pos` (0 to 100, clamped) `width` cells wide: "[#####.....]".
 std::string ProgressBar(int pos, int width = 30);

@@ -1,8 +1,8 @@
 // One run of `quorvel-cli upgrade`: the devices on their way from their pairing to their
 // report, and what the steps share (the options, the port, FILE, the status line of the wait
-// lines and the bar). One DEVICE, a list and --all all take the same steps; a run that named
-// one DEVICE reports as that device's upgrade, the others as a fleet. Plain data, made and
-// used on the main thread.
+// lines and the bar, the hold of the requests to stop). One DEVICE, a list and --all all
+// take the same steps; a run that named one DEVICE reports as that device's upgrade, the
+// others as a fleet. Made and used on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +14,12 @@
 #include "cli/device_ops.h"
 #include "cli/progress.h"
 #include "cli/read_back.h"
+#include "cli/session_signals.h"
 #include "image/identity_record.h"
 #include "net/packet_port.h"
 #include "platform/mac_address.h"
 #include "workflow/device_hold.h"
+#include "workflow/session_stop.h"
 #include "workflow/upgrade_run.h"
 
 namespace qv::cli {
@@ -38,7 +40,8 @@ inline std::string MessageOrReason(const UnitEnd& end) {
 struct UpgradeUnit {
   std::string device;
   MacAddress mac{};
-  uint16_t typeMode = 0;  // the type field it answered its identity query under
+  uint16_t typeMode = 0;    // the type field it answered its identity query under
+  bool identified = false;  // deviceRec holds what the device answered
   IdentityRecord deviceRec;
   IdentityRecord imageRec;
   std::string file;
@@ -48,10 +51,13 @@ struct UpgradeUnit {
   bool askedRefusal = false;
   // The device's lock, from before its first frame to the end of its read-back.
   DeviceHold hold;
+  // The device runs the image's version already: not written (unless --reinstall), status 0.
+  bool current = false;
   // Filled by the run.
   UpgradeOutcome outcome = UpgradeOutcome::kFailed;
   UnitEnd end;
   uint16_t result = 0;
+  SessionStop stop;  // where and why a failed session stopped
   uint64_t framesSent = 0;
   double seconds = 0;
   // Filled by the read-back; none when it was not done.
@@ -70,8 +76,14 @@ struct UpgradeJob {
   bool alone = false;  // one DEVICE was named
   std::optional<std::string> file;
   IdentityRecord fileRec;
-  PacketPort* port = nullptr;  // once bound
+  PacketPort* port = nullptr;     // once bound
+  SegmentSettings segment;        // the binding's, then what the search found
+  bool searched = false;          // the wire was searched: its type field is the devices'
+  bool catalogueWritten = false;  // the walk may trust "Bin.id"
   std::vector<UpgradeUnit> units;
+  // Made at the first start frame and kept until the report is written: a request after
+  // the sessions only ends the read-backs early.
+  std::optional<InterruptHold> hold;
 };
 
 }  // namespace qv::cli

@@ -7,6 +7,7 @@
 #include "cli/match_walk.h"
 #include "image/compatibility.h"
 #include "image/image_catalog.h"
+#include "workflow/device_list.h"
 #include "workflow/messages.h"
 #include "workflow/target_device.h"
 
@@ -54,6 +55,7 @@ void PairByWalk(UpgradeJob& job, bool catalogueWritten, UpgradeUnit& u) {
     case PairingResult::kMatch:
       u.file = *m.file;
       u.imageRec = m.imageRec;
+      TellChoice(job.inv, u.device, m);
       return;
     case PairingResult::kNoImage:
       Refuse(u, kExitDeviceFailed, kMsgNoImage, NoImageText(u.device));
@@ -64,24 +66,12 @@ void PairByWalk(UpgradeJob& job, bool catalogueWritten, UpgradeUnit& u) {
   }
 }
 
-// After a search the device answers under the search's type field; named alone, under
-// either.
-void Pair(UpgradeJob& job, bool searched, bool catalogueWritten, UpgradeUnit& u) {
-  PacketPort& port = *job.port;
-  const std::optional<uint16_t> type =
-      searched ? std::optional<uint16_t>(port.SearchTypeMode()) : std::nullopt;
-  const std::optional<uint16_t> answered =
-      ReadIdentityWaiting(job.inv, job.line, port, u.device, type, u.deviceRec);
-  if (!answered) {
-    Refuse(u, kExitDeviceFailed, kMsgAccessTargetError, NoIdentityText(u.device));
-    return;
-  }
-  u.typeMode = *answered;
-  if (job.file) {
-    PairWithFile(job, u);
-  } else {
-    PairByWalk(job, catalogueWritten, u);
-  }
+// Every write risks the device: one that runs the image's version already is left alone.
+void MarkIfCurrent(UpgradeUnit& u) {
+  const std::string version = VersionText(u.deviceRec);
+  if (version != VersionText(u.imageRec)) return;
+  u.refused = UnitEnd{kExitOk, AlreadyCurrentText(u.device, version), ""};
+  u.current = true;
 }
 
 // The devices the search found stand for --all; listed ones it did not find are refused.
@@ -134,20 +124,33 @@ int ReadTargets(UpgradeJob& job, const Command& command) {
   return kExitOk;
 }
 
-int PairUnits(UpgradeJob& job) {
+std::string AlreadyCurrentText(const std::string& device, const std::string& version) {
+  return device + " already runs " + version;
+}
+
+int SearchUnits(UpgradeJob& job) {
   // A catalogue that cannot be written ends the walk as one that cannot be opened.
-  const bool catalogueWritten = job.file ? false : WriteCatalogue(".");
+  job.catalogueWritten = job.file ? false : WriteCatalogue(".");
   // With FILE a listed device needs no search; without it the walk follows the search.
-  const bool search = job.inv.options.all || !job.file;
-  if (search) {
-    std::vector<std::string> names;
-    if (SearchDevices(job.inv, job.line, *job.port, names) < 0) return kExitDeviceFailed;
-    if (int rc = TakeSearch(job, names); rc != kExitOk) return rc;
+  job.searched = job.inv.options.all || !job.file;
+  if (!job.searched) return kExitOk;
+  std::vector<std::string> names;
+  if (SearchDevices(job.inv, job.line, *job.port, job.segment, names) < 0) return kExitDeviceFailed;
+  return TakeSearch(job, names);
+}
+
+void PairIdentified(UpgradeJob& job, UpgradeUnit& u, std::optional<uint16_t> answeredType) {
+  if (!answeredType) {
+    Refuse(u, kExitDeviceFailed, kMsgAccessTargetError, NoIdentityText(u.device));
+    return;
   }
-  for (UpgradeUnit& u : job.units) {
-    if (!u.refused) Pair(job, search, catalogueWritten, u);
+  u.typeMode = *answeredType;
+  if (job.file) {
+    PairWithFile(job, u);
+  } else {
+    PairByWalk(job, job.catalogueWritten, u);
   }
-  return kExitOk;
+  if (!u.refused && !job.inv.options.reinstall) MarkIfCurrent(u);
 }
 
 }  // namespace qv::cli

@@ -3,6 +3,10 @@
 // search). Main thread.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "cli/command.h"
 #include "cli/upgrade_job.h"
 
@@ -13,10 +17,19 @@ namespace qv::cli {
 // usage error or the bad FILE was reported.
 int ReadTargets(UpgradeJob& job, const Command& command);
 
-// Needs job.port. Writes the catalogue and searches when the walk or --all needs it, then
-// reads each device's identity and pairs it; a device that cannot be paired is refused
-// with its message. kExitOk, or the status after a failure of the whole run was reported
-// (the search could not broadcast; --all found nobody).
-int PairUnits(UpgradeJob& job);
+// Needs job.port. Writes the catalogue and searches when the walk or --all needs it (a
+// listed device the search did not find is refused). kExitOk, or the status after a
+// failure of the whole run was reported (the search could not broadcast; --all found
+// nobody).
+int SearchUnits(UpgradeJob& job);
+
+// Pairs `u` once its identity read has ended (u.deviceRec filled when `answeredType` is
+// set): FILE checked against it, or the walk; a device that cannot be paired is refused
+// with its message, and one that runs the image's version already is not written (unless
+// --reinstall): it ends with AlreadyCurrentText and status 0.
+void PairIdentified(UpgradeJob& job, UpgradeUnit& u, std::optional<uint16_t> answeredType);
+
+// "ZK000001 already runs 0201".
+std::string AlreadyCurrentText(const std::string& device, const std::string& version);
 
 }  // namespace qv::cli

@@ -152,12 +152,27 @@ std::string ByteCount(uint64_t bytes) {
   return buf;
 }
 
+std::string BytesOfText(uint64_t done, uint64_t total) {
+  char buf[64];
+  const auto n = [](uint64_t v, double unit) { return static_cast<double>(v) / unit; };
+  if (total < 1024) {
+    std::snprintf(buf, sizeof buf, "%llu of %llu B", static_cast<unsigned long long>(done),
+                  static_cast<unsigned long long>(total));
+  } else if (total < 1024 * 1024) {
+    std::snprintf(buf, sizeof buf, "%.1f of %.1f KiB", n(done, 1024), n(total, 1024));
+  } else {
+    std::snprintf(buf, sizeof buf, "%.1f of %.1f MiB", n(done, 1024 * 1024), n(total, 1024 * 1024));
+  }
+  return buf;
+}
+
 std::string BarLineText(const ProgressFigure& f) {
   std::string line = f.label.empty() ? std::string("Starting...") : f.label;
   line += ' ';
   line += ProgressBar(f.percent);
-  line +=
-      ' ' + std::to_string(f.percent) + " %  " + ByteCount(f.done) + " of " + ByteCount(f.total);
+  const bool verifying = f.phase >= UpgradePhase::kVerify;
+  line += ' ' + std::to_string(f.percent) + " %  " + (verifying ? "verified " : "written ") +
+          BytesOfText(f.phaseBytes, f.imageBytes);
   if (f.bytesPerSecond > 0)
     line += ", " + ByteCount(static_cast<uint64_t>(f.bytesPerSecond)) + "/s";
   if (f.secondsLeft >= 0 && f.phase != UpgradePhase::kDone) {
@@ -170,8 +185,8 @@ std::string JsonProgressLine(const std::string& device, const ProgressFigure& f)
   return DocumentText(Json{{"device", device},
                            {"phase", PhaseName(f.phase)},
                            {"status", f.label},
-                           {"done", f.done},
-                           {"total", f.total},
+                           {"done", f.phaseBytes},
+                           {"total", f.imageBytes},
                            {"percent", f.percent}});
 }
 
@@ -209,6 +224,7 @@ UpgradeProgress::UpgradeProgress(uint64_t imageSize, ProgressView& view,
                                  std::function<double()> now)
     : imageSize_(imageSize), view_(view), now_(std::move(now)) {
   figure_.total = 2 * imageSize_;
+  figure_.imageBytes = imageSize_;
 }
 
 double UpgradeProgress::SteadySeconds() {
@@ -232,6 +248,10 @@ void UpgradeProgress::Recompute(const TransferProgress& progress) {
   figure_.phase = std::max(figure_.phase, phase);
   figure_.label = TransferPhaseText(progress);
   figure_.done = std::max(figure_.done, written + verified);
+  // The figure's phase never falls back, nor do its bytes within it.
+  const uint64_t ofPhase =
+      figure_.phase >= UpgradePhase::kVerify ? figure_.done - imageSize_ : figure_.done;
+  figure_.phaseBytes = std::min(ofPhase, imageSize_);
   figure_.percent =
       std::max(figure_.percent, OverallPercent(figure_.done, figure_.total, figure_.phase));
   figure_.seconds = now - started_;
@@ -258,6 +278,7 @@ void UpgradeProgress::Finish(bool done) {
     end.phase = TransferPhase::kDone;
     Recompute(end);
     figure_.done = figure_.total;
+    figure_.phaseBytes = imageSize_;
     figure_.percent = 100;
     figure_.secondsLeft = 0;
   }

@@ -1,11 +1,13 @@
 // An upgrade's progress as quorvel-cli shows it on standard error.
 //
 // The engine reports each step with its phase and the bytes acknowledged in it.
-// UpgradeProgress turns those reports into one figure over the whole upgrade: bytes written
-// plus bytes verified (whole blocks at the share of each phase the progress window shows) of
-// twice the image's size, at most 99 % until the device acknowledges its reset, then 100
-// (OverallPercent). A ProgressView shows each new figure: a bar redrawn in place, plain
-// lines, JSON lines, a device's line among several, or nothing.
+// UpgradeProgress turns those reports into one percentage over the whole upgrade: bytes
+// written plus bytes verified (whole blocks at the share of each phase the progress window
+// shows) of twice the image's size, at most 99 % until the device acknowledges its reset,
+// then 100 (OverallPercent). The bytes it shows are the image's own of the current phase
+// ("written 10.0 of 16.0 KiB", "verified 5.0 of 16.0 KiB"). A ProgressView shows each new
+// figure: a bar redrawn in place, plain lines, JSON lines, a device's line among several, or
+// nothing.
 //
 // The engine calls the display on the thread that runs the session; nothing here locks
 // beyond the StatusLine it may draw on.
@@ -39,6 +41,8 @@ struct ProgressFigure {
   std::string label;          // the phase's status text
   uint64_t done = 0;          // bytes written plus bytes verified
   uint64_t total = 0;         // twice the image's size
+  uint64_t phaseBytes = 0;    // the image's bytes the current phase has done
+  uint64_t imageBytes = 0;    // the image's size
   int percent = 0;            // 0 to 100, never falling
   double seconds = 0;         // since the first report
   double bytesPerSecond = 0;  // 0 until it can be told
@@ -55,9 +59,13 @@ class ProgressView {
 
 // "27.0 KiB", "1.5 MiB", "512 B".
 std::string ByteCount(uint64_t bytes);
-// The bar line: "LABEL [####....] 42 % 27.0 KiB of 64.0 KiB, 12.0 KiB/s, 3 s left".
+// "10.0 of 16.0 KiB": both in the unit `total` takes.
+std::string BytesOfText(uint64_t done, uint64_t total);
+// The bar line: "LABEL [####....] 42 %  written 27.0 of 32.0 KiB, 12.0 KiB/s, 3 s left"
+// ("verified" from the verifies on).
 std::string BarLineText(const ProgressFigure& f);
-// {"device", "phase", "status", "done", "total", "percent"} on one line.
+// {"device", "phase", "status", "done", "total", "percent"} on one line; done and total are
+// the phase's bytes of the image and the image's size.
 std::string JsonProgressLine(const std::string& device, const ProgressFigure& f);
 
 // The bar on a StatusLine, redrawn at each change.

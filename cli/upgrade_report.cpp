@@ -6,6 +6,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/json.h"
+#include "cli/stop_text.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 
@@ -24,10 +25,11 @@ UpgradeReport ReportOf(const UpgradeUnit& u) {
   UpgradeReport r;
   r.device = u.device;
   r.file = u.file;
-  r.deviceVersion = VersionText(u.deviceRec);
-  r.imageVersion = VersionText(u.imageRec);
+  // No version is made up for a device that never answered, nor for an image never chosen.
+  if (u.identified) r.deviceVersion = VersionText(u.deviceRec);
+  if (!u.file.empty()) r.imageVersion = VersionText(u.imageRec);
   const UnitEnd& end = u.refused ? *u.refused : u.end;
-  r.outcome = u.refused ? "refused" : OutcomeName(u.outcome);
+  r.outcome = u.current ? "current" : u.refused ? "refused" : OutcomeName(u.outcome);
   r.message = MessageOrReason(end);
   if (!end.reason.empty()) r.error = end.reason;
   if (!u.refused) {
@@ -35,6 +37,11 @@ UpgradeReport ReportOf(const UpgradeUnit& u) {
     r.framesSent = u.framesSent;
     r.seconds = u.seconds;
     r.versionAfter = u.versionAfter;
+    if (u.stop.cause != StopCause::kNone) {
+      r.phase = StopPhaseName(u.stop);
+      if (StopHasBlock(u.stop)) r.block = u.stop.block;
+      r.halfWritten = u.stop.halfWritten;
+    }
   }
   if (u.readBack) {
     r.confirmed = u.readBack->confirmed;
@@ -47,6 +54,14 @@ UpgradeReport ReportOf(const UpgradeUnit& u) {
 int ReportAlone(const UpgradeJob& job) {
   const Invocation& inv = job.inv;
   const UpgradeUnit& u = job.units.front();
+  if (u.current) {
+    if (inv.options.json) {
+      WriteDocument(inv, UpgradeJson(ReportOf(u)));
+    } else {
+      inv.out << u.refused->message << '\n';
+    }
+    return kExitOk;
+  }
   // A device that could not be paired ends as any failure of the tool does.
   if (u.refused && !u.askedRefusal) {
     return Failure(inv, u.refused->status, u.refused->message, u.refused->reason);
@@ -62,11 +77,23 @@ int ReportAlone(const UpgradeJob& job) {
   return StatusOf(u);
 }
 
-std::string SummaryText(const UpgradeUnit& u, const UpgradeReport& r) {
-  if (u.askedRefusal) return "refused: the image is older than the device's version";
-  if (u.refused || u.outcome != UpgradeOutcome::kDone) return r.message.value_or("");
-  if (r.ok) return "done";
-  return "runs " + u.versionAfter.value_or("?") + ", not the image's " + r.imageVersion;
+// A device done: its old version, an arrow to the one it runs now, and "done" or what is
+// wrong with that version.
+std::string DoneSummary(const UpgradeUnit& u, const UpgradeReport& r) {
+  const std::string after = r.versionAfter.value_or(r.imageVersion);
+  std::string text = r.deviceVersion + " -> " + after + "  ";
+  if (r.ok) return text + "done";
+  return text + "runs " + u.versionAfter.value_or("?") + ", not the image's " + r.imageVersion;
+}
+
+// Any other device: the version it runs (an arrow would read as a change) and why it ended
+// so, on one line.
+std::string OtherSummary(const UpgradeUnit& u, const UpgradeReport& r) {
+  std::string text = (r.deviceVersion.empty() ? "-" : r.deviceVersion) + "  ";
+  if (u.current) return text + "already runs the image's version";
+  if (u.askedRefusal) return text + "refused: the image is older than the device's version";
+  if (!u.refused && u.stop.cause != StopCause::kNone) return text + StopSummary(u.stop);
+  return text + OneLine(r.message.value_or(""));
 }
 
 int ReportFleet(const UpgradeJob& job) {
@@ -77,9 +104,8 @@ int ReportFleet(const UpgradeJob& job) {
     const UpgradeReport r = ReportOf(u);
     allDone = allDone && r.ok;
     devices.push_back(UpgradeJson(r));
-    const std::string after = r.versionAfter.value_or(r.imageVersion);
-    summary << u.device << "  " << (r.deviceVersion.empty() ? "-" : r.deviceVersion) << " -> "
-            << (after.empty() ? "-" : after) << "  " << SummaryText(u, r) << '\n';
+    const bool done = !u.refused && u.outcome == UpgradeOutcome::kDone;
+    summary << u.device << "  " << (done ? DoneSummary(u, r) : OtherSummary(u, r)) << '\n';
   }
   if (job.inv.options.json) {
     Json doc = Json::object();
@@ -96,19 +122,14 @@ int ReportFleet(const UpgradeJob& job) {
 
 }  // namespace
 
-void ReadBackVersions(UpgradeJob& job) {
-  const Invocation& inv = job.inv;
-  for (UpgradeUnit& u : job.units) {
-    if (u.refused || u.outcome != UpgradeOutcome::kDone) continue;
-    if (job.alone && !inv.options.json) inv.out << kMsgUpgradeSucceeded << '\n' << std::flush;
-    if (inv.options.noConfirm) continue;
-    IdentityRecord after;
-    if (ReadIdentityWaiting(inv, job.line, *job.port, u.device, u.typeMode, after)) {
-      u.versionAfter = VersionText(after);
-    }
-    u.readBack =
-        JudgeReadBack(u.device, VersionText(u.deviceRec), VersionText(u.imageRec), u.versionAfter);
-    if (!u.readBack->warning.empty()) WriteLines(inv.err, u.readBack->warning);
+void TakeReadBack(UpgradeUnit& u, const std::optional<IdentityRecord>& after, bool stopped) {
+  if (after) u.versionAfter = VersionText(*after);
+  const std::string image = VersionText(u.imageRec);
+  u.readBack = JudgeReadBack(u.device, VersionText(u.deviceRec), image, u.versionAfter);
+  if (stopped) {
+    u.readBack->warning = std::string(kToolName) + ": warning: " + u.device +
+                          ": the read-back was ended by a request; its new version " + image +
+                          " is not confirmed";
   }
 }
 

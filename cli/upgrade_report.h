@@ -4,14 +4,17 @@
 // line per device and {"ok", "devices": [one upgrade document per device]}. Main thread.
 #pragma once
 
+#include <optional>
+
 #include "cli/upgrade_job.h"
+#include "image/identity_record.h"
 
 namespace qv::cli {
 
-// For each device done: "Aggiornamento riuscito !" first when it was named alone, then
-// (unless --no-confirm) its identity read again with the whole budget, as it restarts after
-// its reset, and judged; a warning goes to inv.err.
-void ReadBackVersions(UpgradeJob& job);
+// The identity `u` gave after its reset (none when it did not answer, or `stopped` when a
+// request ended the read-back), judged against the image: u.versionAfter and u.readBack
+// set, the warning for inv.err in it.
+void TakeReadBack(UpgradeUnit& u, const std::optional<IdentityRecord>& after, bool stopped);
 
 // Writes the report and returns the run's exit status: one device's own (0, 1 or 2), or
 // for a fleet 0 when every device is done and 1 otherwise.

@@ -29,8 +29,8 @@ void AdapterList::Add(std::string deviceName, std::string description) {
   m_count = static_cast<int>(m_deviceNames.size());
 }
 
-int EnumAdapters9x(PacketPort& port, AdapterList& list, const AdapterChooser& choose) {
-  Registry& reg = Registry::Current();
+int EnumAdapters9x(PacketPort& port, AdapterList& list, const AdapterChooser& choose,
+                   Registry& reg) {
   RegKey classKey;
   if (!reg.OpenKey(kLocalMachine, kNetClassKey, &classKey)) return kBindRegistryFailed;
   bool everyOpenSucceeded = true;
@@ -57,8 +57,8 @@ int EnumAdapters9x(PacketPort& port, AdapterList& list, const AdapterChooser& ch
   return BindAdapter(port, list, choose);
 }
 
-int EnumAdaptersNT(PacketPort& port, AdapterList& list, const AdapterChooser& choose) {
-  Registry& reg = Registry::Current();
+int EnumAdaptersNT(PacketPort& port, AdapterList& list, const AdapterChooser& choose,
+                   Registry& reg) {
   RegKey cardsKey;
   if (!reg.OpenKey(kLocalMachine, kNetworkCardsKey, &cardsKey)) return kBindRegistryFailed;
   std::string name;
@@ -112,15 +112,15 @@ std::optional<std::string> StartupMessage(int code) {
   }
 }
 
-StartupOutcome RunStartupBinding(PacketPort& port, const AdapterChooser& choose) {
+StartupOutcome RunStartupBinding(PacketPort& port, const AdapterChooser& choose, Registry& reg) {
   StartupOutcome out;
   COsVersion os;
   AdapterList list;
   if (os.IsWin9x()) {
-    out.code = EnumAdapters9x(port, list, choose);
+    out.code = EnumAdapters9x(port, list, choose, reg);
     out.walked = true;
   } else if (os.IsWinNT()) {
-    out.code = EnumAdaptersNT(port, list, choose);
+    out.code = EnumAdaptersNT(port, list, choose, reg);
     out.walked = true;
   } else {
     out.message = kMsgOsNotSupported;

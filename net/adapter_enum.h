@@ -7,7 +7,8 @@
 // shows its dialog while quorvel-cli and tests choose without a window. The start-up
 // routine runs the family test and one walk and says what to show and whether to end the
 // process, and what both programs add to that message about why a binding failed. Registry
-// through Registry::Current(), adapters through the packet port. GUI thread only.
+// through the registry handed in (the installed one unless said), adapters through the packet
+// port. GUI thread only.
 #pragma once
 
 #include <functional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "net/packet_port.h"
+#include "platform/registry.h"
 
 namespace qv {
 
@@ -54,12 +56,14 @@ using AdapterChooser = std::function<void(AdapterList& list)>;
 // an adapter for a test; those whose medium is 802.3 are listed with their "DriverDesc".
 // Codes 1 (none listed, no open failed), 2 (none listed and an open failed, or the chosen
 // adapter did not open), 3, 4, 5, or 0 with an adapter bound. Leaves no test adapter open.
-int EnumAdapters9x(PacketPort& port, AdapterList& list, const AdapterChooser& choose);
+int EnumAdapters9x(PacketPort& port, AdapterList& list, const AdapterChooser& choose,
+                   Registry& reg = Registry::Current());
 
 // The walk of the NT family: every card of the network-cards key without a "Hidden" value
 // of at most 4 bytes is listed as "\Device\" + "ServiceName" with its "Description"; no
 // adapter is opened for a test. Codes 0 to 5 as above (1 when none is listed).
-int EnumAdaptersNT(PacketPort& port, AdapterList& list, const AdapterChooser& choose);
+int EnumAdaptersNT(PacketPort& port, AdapterList& list, const AdapterChooser& choose,
+                   Registry& reg = Registry::Current());
 
 // The binding step: the only adapter, or the one chosen among several, is opened and its
 // request event made and reception started. Codes 0, 2, 4, 5 (1 for an empty list). A
@@ -100,7 +104,8 @@ struct StartupOutcome {
 // The start-up routine: the family test (which itself shows "Get OSVersionInfo Fail" when
 // the version cannot be read), the matching walk, and what follows from its code. An
 // unrecognised family runs no walk and goes on without an adapter.
-StartupOutcome RunStartupBinding(PacketPort& port, const AdapterChooser& choose);
+StartupOutcome RunStartupBinding(PacketPort& port, const AdapterChooser& choose,
+                                 Registry& reg = Registry::Current());
 
 // Shows the outcome's message through the user prompt and writes the driver's text, if
 // any, on standard error. Returns outcome.exitProcess.

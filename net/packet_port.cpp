@@ -16,7 +16,6 @@ constexpr uint32_t kFilterDirected = kPacketTypeDirected;
 constexpr uint32_t kFilterDirectedBroadcast = kPacketTypeDirected | kPacketTypeBroadcast;
 constexpr uint32_t kOwnAddressBufSize = 32;
 
-PacketDriver& Driver() { return PacketDriver::Current(); }
 EventSystem& Events() { return EventSystem::Current(); }
 
 }  // namespace
@@ -29,7 +28,7 @@ struct PacketPort::ReceiveSlot {
   uint64_t armedAt = 0;
 };
 
-PacketPort::PacketPort() = default;
+PacketDriver& PacketPort::Driver() const { return driver_ ? *driver_ : PacketDriver::Current(); }
 
 PacketPort::~PacketPort() {
   // The adapter goes first, so that the driver completes no read into freed slots.
@@ -259,20 +258,6 @@ int PacketPort::ReceiveFrames(uint32_t timeoutMs, const FrameSink& sink) {
     ArmSlot(slot);
   }
   return static_cast<int>(completed_.size());
-}
-
-uint32_t PacketPort::ReceiveFrame(uint8_t* dest) {
-  if (!rxSlots_) return 0;
-  const int first = WaitForRead(kReceiveWaitMs);
-  if (first < 0) return 0;
-  CollectCompleted(first, completed_);
-  // The oldest is taken; the others stay complete, their events signalled again.
-  ReceiveSlot& slot = rxSlots_[completed_.front()];
-  for (size_t i = 1; i < completed_.size(); ++i) Events().Set(rxSlots_[completed_[i]].event);
-  const uint32_t length = std::min(slot.packet.frameLength, kFrameCapacity);
-  if (dest) std::copy_n(slot.packet.frameData.begin(), length, dest);
-  ArmSlot(slot);
-  return length;
 }
 
 void PacketPort::ClosePort() {

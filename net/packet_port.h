@@ -1,6 +1,6 @@
 // The packet port: the one way the program reaches the wire.
 //
-// A PacketPort owns one open adapter (through PacketDriver::Current()) and its 64 queued
+// A PacketPort owns one open adapter (through the driver it was made on) and its 64 queued
 // reads; whoever binds the adapter owns the port and hands it to the sessions, which share
 // it. Opening is the owner's step (OpenAdapter, then CreateRequestEvent, then
 // StartReception). After that the port reports the adapter's own MAC address, sends one frame
@@ -22,11 +22,11 @@
 namespace qv {
 
 class Event;
+class PacketDriver;
 struct PacketRecord;
 
 constexpr int kReceiveSlotCount = 64;
 constexpr uint32_t kReceiveWaitMs = 10;
-constexpr uint32_t kDefaultSendPauseMs = 20;
 
 // CheckMedium
 constexpr int kMediumOk = 0, kMediumOther = 1, kMediumEventFailed = 6, kMediumRequestFailed = 7;
@@ -50,7 +50,10 @@ class PacketPort {
   // Receives one frame of `length` bytes; the bytes are valid during the call only.
   using FrameSink = std::function<void(const uint8_t* frame, uint32_t length)>;
 
-  PacketPort();
+  // A port on `driver`, which must outlive the port; without one, on the installed driver
+  // (PacketDriver::Current() at each call).
+  PacketPort() = default;
+  explicit PacketPort(PacketDriver* driver) : driver_(driver) {}
   ~PacketPort();
   PacketPort(const PacketPort&) = delete;
   PacketPort& operator=(const PacketPort&) = delete;
@@ -73,9 +76,6 @@ class PacketPort {
   int GetOwnMac(uint8_t* dest);
   // Sends one frame at once, without any pause. kSendLinkFault reports a refused link.
   int SendFrame(const uint8_t* frame, uint32_t length);
-  // Copies the oldest waiting frame (at most 15140 bytes) to `dest` and returns its length;
-  // 0 when none came within 10 ms or reception has not started.
-  uint32_t ReceiveFrame(uint8_t* dest);
   // Waits at most `timeoutMs` for a frame, then hands every frame that is waiting to `sink`,
   // oldest first, re-queueing each read. Returns how many were handed over; 0 at once before
   // reception starts.
@@ -84,19 +84,6 @@ class PacketPort {
   bool Receiving() const { return rxSlots_ != nullptr; }
   void ClosePort();
   void CloseRequestEvent();
-
-  // The pace new sessions keep after each frame they send: 20 ms unless changed.
-  void SetSendPauseMs(uint32_t ms) { sendPauseMs_ = ms; }
-  uint32_t SendPauseMs() const { return sendPauseMs_; }
-  // The type-field setting (0: 0x0000, 1: 0x8888) the last device search ended with; new
-  // sessions start under it.
-  void SetSearchTypeMode(uint16_t mode) {
-    searchTypeMode_ = mode;
-    searchTypeKnown_ = true;
-  }
-  uint16_t SearchTypeMode() const { return searchTypeMode_; }
-  // True once a search (or an identity read under either type) has set the type field.
-  bool SearchTypeKnown() const { return searchTypeKnown_; }
 
   void SetLinkListener(LinkListener listener) { linkListener_ = std::move(listener); }
   bool LinkDown() const { return linkDown_; }
@@ -124,6 +111,9 @@ class PacketPort {
   void CollectCompleted(int first, std::vector<int>& out);
   void NoteLink(bool up);
 
+  PacketDriver& Driver() const;
+
+  PacketDriver* driver_ = nullptr;  // none: the installed one
   int32_t adapterHandle_ = -1;
   std::string adapterName_;
   Event* requestEvent_ = nullptr;  // handed with every request once the adapter is prepared
@@ -141,9 +131,6 @@ class PacketPort {
   bool readsQueued_ = false;
   // Reads complete in the order they were queued: each slot's place in that order.
   uint64_t armCount_ = 0;
-  uint32_t sendPauseMs_ = kDefaultSendPauseMs;
-  uint16_t searchTypeMode_ = 0;
-  bool searchTypeKnown_ = false;
   uint64_t framesSent_ = 0;
   bool linkDown_ = false;
   LinkListener linkListener_;

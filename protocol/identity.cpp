@@ -8,14 +8,19 @@
 
 namespace qv {
 
-int ProtocolEngine::ReadIdentity(const uint8_t* mac, IdentityRecord* room) {
+int ProtocolEngine::BeginIdentity(const uint8_t* mac, IdentityRecord* room) {
   ProtocolState& ps = protocolState;
   std::copy_n(mac, ps.targetMac.size(), ps.targetMac.begin());
   ps.result = kResultOk;
   ArmTimer(ps, 1);
   ps.identityOut = room;
   ps.state = PS_IDENTIFY;
-  if (SendIdentify() != kSenderOk) return kIdentityFirstSendFailed;
+  return SendIdentify() == kSenderOk ? kIdentityOk : kIdentityFirstSendFailed;
+}
+
+int ProtocolEngine::ReadIdentity(const uint8_t* mac, IdentityRecord* room) {
+  const ProtocolState& ps = protocolState;
+  if (BeginIdentity(mac, room) != kIdentityOk) return kIdentityFirstSendFailed;
   do {
     ReceiveIdentityReply();
     if (CheckTimeout() != kTimeoutOk) return kIdentityResendFailed;

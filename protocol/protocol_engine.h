@@ -34,6 +34,16 @@ constexpr int kIdentityOk = 0, kIdentityFirstSendFailed = 3, kIdentityResendFail
 // Receive-and-handle results.
 constexpr int kReplyHandled = 0, kReplyRejected = 9, kNothingReceived = 11;
 
+// The pause a session keeps after each frame it sends, unless its settings say otherwise.
+constexpr uint32_t kDefaultSendPauseMs = 20;
+
+// What a session is told when it is made: the type field its frames carry and its replies
+// must carry (FrameTypeMode: 0 is 0x0000, 1 is 0x8888) and its pace.
+struct SessionSettings {
+  uint16_t typeMode = 0;
+  uint32_t paceMs = kDefaultSendPauseMs;
+};
+
 // A device that answered discovery.
 struct FoundDevice {
   MacAddress mac;
@@ -50,8 +60,8 @@ using FoundDeviceList = std::vector<FoundDevice>;  // in order of first answer, 
 // the session then takes them with TakeFrame. One thread; nothing here is reentrant.
 class ProtocolEngine {
  public:
-  // A session on `port`, under the type field and pace the port's owner set.
-  explicit ProtocolEngine(PacketPort& port);
+  // A session on `port`, under `settings`.
+  explicit ProtocolEngine(PacketPort& port, const SessionSettings& settings = {});
   virtual ~ProtocolEngine();
   ProtocolEngine(const ProtocolEngine&) = delete;
   ProtocolEngine& operator=(const ProtocolEngine&) = delete;
@@ -80,6 +90,11 @@ class ProtocolEngine {
   void AddFoundDevice(FoundDeviceList& list, const uint8_t* mac);
   int IsFoundDevice(const FoundDeviceList& list, const uint8_t* mac);
   int ReadIdentity(const uint8_t* mac, IdentityRecord* room);
+  // ReadIdentity's first steps alone: the session set up for `mac` and the first query
+  // sent (kIdentityOk, or kIdentityFirstSendFailed). A caller that runs several sessions
+  // then hands each its frames (HandleIdentityReply) and runs CheckTimeout until the state
+  // is final, as ReadIdentity's own loop does.
+  int BeginIdentity(const uint8_t* mac, IdentityRecord* room);
   int ReceiveIdentityReply();
   int HandleIdentityReply(const uint8_t* frame, uint32_t length);
 
@@ -97,10 +112,20 @@ class ProtocolEngine {
   // its port. May be empty.
   std::function<void()> betweenWaits;
 
-  // --- Pace and frames.
-  // The pause after each frame sent (20 ms unless the port's owner set another).
+  // --- What the session holds, read from outside.
+  const ProtocolState& State() const { return protocolState; }
+  // The type field in use; after a search or an any-type identity read, the one it found.
+  uint16_t TypeMode() const { return FrameTypeMode; }
+  // The settings a later session on the same devices should be made with.
+  SessionSettings Settings() const { return {FrameTypeMode, paceMs_}; }
   uint32_t PaceMs() const { return paceMs_; }
-  void SetPaceMs(uint32_t ms) { paceMs_ = ms; }
+  // The frame last taken (rxFrame) and its length.
+  const uint8_t* Frame() const { return rxFrame.data(); }
+  uint32_t FrameLength() const { return rxFrameLength; }
+  // Frames this session handed to the port, refused ones included.
+  uint64_t FramesSent() const { return framesSent_; }
+
+  // --- Pace and frames.
   // True while the pace after the last frame sent has not passed.
   bool Paced() const;
   // Milliseconds until this session has something to do: the end of the pace, or else the
@@ -117,6 +142,11 @@ class ProtocolEngine {
   // Closes the image file if it is open.
   void CloseImage();
 
+  // The transfer engine drives this session's record and buffers; tests set them up.
+  friend class CUpgradeDlg;
+  friend struct ProtocolEngineTestAccess;
+
+ protected:
   // The session record and the protocol's buffers, by their names of the design.
   ProtocolState protocolState;
   // 0: every frame carries and every reply must carry type 0x0000; 1: 0x8888.
@@ -145,6 +175,7 @@ class ProtocolEngine {
   // Clock::MicroCount() when the last frame was handed over: whole ticks would let the pace
   // end up to a millisecond early.
   uint64_t lastSendUs_ = 0;
+  uint64_t framesSent_ = 0;
   std::deque<std::vector<uint8_t>> inbox_;
   std::vector<std::vector<uint8_t>> spare_;  // emptied inbox buffers, reused
 };

@@ -20,6 +20,7 @@ int ProtocolEngine::Transmit(size_t length) {
     lastSendUs_ = Clock::Current().MicroCount();
     paceRunning_ = paceMs_ > 0;
   }
+  if (rc == kSendOk) ++framesSent_;
   return rc;
 }
 

@@ -8,8 +8,8 @@
 
 namespace qv {
 
-ProtocolEngine::ProtocolEngine(PacketPort& port)
-    : FrameTypeMode(port.SearchTypeMode()), port_(port), paceMs_(port.SendPauseMs()) {}
+ProtocolEngine::ProtocolEngine(PacketPort& port, const SessionSettings& settings)
+    : FrameTypeMode(settings.typeMode), port_(port), paceMs_(settings.paceMs) {}
 
 ProtocolEngine::~ProtocolEngine() { CloseImage(); }
 

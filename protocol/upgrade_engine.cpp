@@ -21,6 +21,8 @@ struct Context {
   const FrameView& frame;
   ProtocolState& ps;
   ProtocolEngine& engine;
+  std::array<uint8_t, kMaxBlock>& blockBuf;  // the session's
+  const IdentityRecord& imageIdentity;       // the session's
   ProgressDisplay& progress;
   TransferProgress& told;
 };
@@ -85,14 +87,14 @@ int EnterReset(Context& c) {
 }
 
 int SendWrite(Context& c, int n) {
-  return c.engine.SendWriteBlock(c.engine.blockBuf.data(), n) == kSenderOk ? 0 : kSendWriteFailed;
+  return c.engine.SendWriteBlock(c.blockBuf.data(), n) == kSenderOk ? 0 : kSendWriteFailed;
 }
 
 int SendVerify(Context& c, int n) {
-  return c.engine.SendVerifyBlock(c.engine.blockBuf.data(), n) == kSenderOk ? 0 : kSendVerifyFailed;
+  return c.engine.SendVerifyBlock(c.blockBuf.data(), n) == kSenderOk ? 0 : kSendVerifyFailed;
 }
 
-int ReadBlock(Context& c) { return ReadBlockAtFilePos(c.ps, c.engine.blockBuf); }
+int ReadBlock(Context& c) { return ReadBlockAtFilePos(c.ps, c.blockBuf); }
 
 int OnIdentify(Context& c) {
   return c.engine.HandleIdentityReply(c.frame.bytes(), static_cast<uint32_t>(c.frame.length()));
@@ -133,7 +135,7 @@ int OnWrite(Context& c) {
     c.ps.filePos = 0;
     Report(c, TransferPhase::kVerifying);
     c.ps.devOffset = 0;
-    c.ps.devSegment = c.engine.imageIdentity.U16(kCodeSegment);
+    c.ps.devSegment = c.imageIdentity.U16(kCodeSegment);
     ++c.ps.seq;
     c.ps.state = PS_VERIFY;
     ArmTimer(c.ps, 1);
@@ -246,7 +248,7 @@ int CUpgradeDlg::HandleReply(const uint8_t* frame, uint32_t length, ProtocolEngi
   if (f.type() != TypeForMode(engine.FrameTypeMode) || f.source() != ps.targetMac)
     return kReplyRejected;
   if (f.command() >= kHandlers.size()) return 0;
-  Context c{f, ps, engine, m_progressDlg, m_lastShown};
+  Context c{f, ps, engine, engine.blockBuf, engine.imageIdentity, m_progressDlg, m_lastShown};
   return kHandlers[f.command()](c);
 }
 

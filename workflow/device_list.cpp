@@ -1,5 +1,7 @@
 #include "workflow/device_list.h"
 
+#include <utility>
+
 #include "image/image_catalog.h"
 #include "workflow/messages.h"
 
@@ -10,6 +12,28 @@ std::string InDir(const std::string& dir, const std::string& name) {
   return dir.empty() ? name : dir + "/" + name;
 }
 
+// Walks the catalogue and hands each image that suits `device` to `fit`, until it returns
+// false. kNoImage at the catalogue's end, kCatalogueNotFound when it cannot be read, kMatch
+// when `fit` stopped the walk.
+template <typename Fit>
+PairingResult Walk(TargetDevice& target, const IdentityRecord& device, const std::string& dir,
+                   bool catalogueWritten, Fit fit) {
+  if (!catalogueWritten) return PairingResult::kCatalogueNotFound;
+  CImageCatalog catalog(CatalogueFilePath(dir));
+  for (;;) {
+    std::string entry;
+    const int r = catalog.NextEntry(entry);
+    if (r == kNoSuchEntry) return PairingResult::kNoImage;
+    if (r != kEntryRead) return PairingResult::kCatalogueNotFound;
+    CatalogueWalk walk;
+    walk.imagePath = InDir(dir, entry);
+    if (target.GetImageIdentity(walk.imagePath, walk.image) != 0) continue;
+    if (catalog.CheckCompatibility(walk.image, device) != 0) continue;
+    walk.result = PairingResult::kMatch;
+    if (!fit(std::move(walk))) return PairingResult::kMatch;
+  }
+}
+
 }  // namespace
 
 std::string VersionText(const IdentityRecord& rec) {
@@ -18,32 +42,25 @@ std::string VersionText(const IdentityRecord& rec) {
 
 CatalogueWalk WalkCatalogue(TargetDevice& target, const IdentityRecord& device,
                             const std::string& dir, bool catalogueWritten) {
-  CatalogueWalk walk;
-  if (!catalogueWritten) {
-    walk.result = PairingResult::kCatalogueNotFound;
-    return walk;
-  }
-  CImageCatalog catalog(CatalogueFilePath(dir));
-  for (;;) {
-    std::string entry;
-    const int r = catalog.NextEntry(entry);
-    if (r == kNoSuchEntry) {
-      walk.result = PairingResult::kNoImage;
-      return walk;
-    }
-    if (r != kEntryRead) {
-      walk.result = PairingResult::kCatalogueNotFound;
-      return walk;
-    }
-    const std::string path = InDir(dir, entry);
-    IdentityRecord image;
-    if (target.GetImageIdentity(path, image) != 0) continue;
-    if (catalog.CheckCompatibility(image, device) != 0) continue;
-    walk.result = PairingResult::kMatch;
-    walk.imagePath = path;
-    walk.image = image;
-    return walk;
-  }
+  CatalogueWalk first;
+  first.result = Walk(target, device, dir, catalogueWritten, [&first](CatalogueWalk w) {
+    first = std::move(w);
+    return false;
+  });
+  return first;
+}
+
+CatalogueFits WalkCatalogueAll(TargetDevice& target, const IdentityRecord& device,
+                               const std::string& dir, bool catalogueWritten) {
+  CatalogueFits all;
+  const PairingResult r = Walk(target, device, dir, catalogueWritten, [&all](CatalogueWalk w) {
+    all.fits.push_back(std::move(w));
+    return true;
+  });
+  all.result = r == PairingResult::kCatalogueNotFound ? r
+               : all.fits.empty()                     ? PairingResult::kNoImage
+                                                      : PairingResult::kMatch;
+  return all;
 }
 
 DevicePairing PairDevice(TargetDevice& target, std::string_view deviceName, const std::string& dir,

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/identity_record.h"
 #include "workflow/target_device.h"
@@ -39,6 +40,16 @@ struct CatalogueWalk {
 // imagePath is empty unless kMatch.
 CatalogueWalk WalkCatalogue(TargetDevice& target, const IdentityRecord& device,
                             const std::string& dir = "", bool catalogueWritten = true);
+
+// Every image of the same catalogue whose record suits `device`, in catalogue order, for
+// a caller that chooses among them itself. `result` is kMatch when there is one, kNoImage
+// or kCatalogueNotFound as for WalkCatalogue.
+struct CatalogueFits {
+  PairingResult result = PairingResult::kNoImage;
+  std::vector<CatalogueWalk> fits;
+};
+CatalogueFits WalkCatalogueAll(TargetDevice& target, const IdentityRecord& device,
+                               const std::string& dir = "", bool catalogueWritten = true);
 
 struct DevicePairing {
   PairingResult result = PairingResult::kAccessTargetError;

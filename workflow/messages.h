@@ -6,10 +6,6 @@ namespace qv {
 
 constexpr const char* kMsgUpgradeSucceeded = "Aggiornamento riuscito !";
 constexpr const char* kMsgResendFailed = "Aggiornamento Fallito !";
-// The three pieces of the failure message, joined in this order into its four lines.
-constexpr const char* kMsgFailedPiece1 = "Aggiornamento fallito, prego verificare";
-constexpr const char* kMsgFailedPiece2 = "\n1.  Alimentazione  o\n2.  Cavo Ethernet";
-constexpr const char* kMsgFailedPiece3 = "\nAggiornamento non completato, riprovare.";
 constexpr const char* kMsgUpgradeFailed =
     "Aggiornamento fallito, prego verificare\n1.  Alimentazione  o\n2.  Cavo Ethernet\n"
     "Aggiornamento non completato, riprovare.";

@@ -55,7 +55,7 @@ bool NameGreater(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-int TargetDevice::ListDevices(std::vector<std::string>& names) {
+int TargetDevice::ListDevices(std::vector<std::string>& names, SegmentSettings& segment) {
   std::vector<std::string> collected;
   FrameTypeMode = 0;
   if (!CollectDeviceNames(*this, collected)) return -1;
@@ -65,7 +65,7 @@ int TargetDevice::ListDevices(std::vector<std::string>& names) {
   }
   if (!collected.empty()) SortDeviceNames(collected);
   // Sessions made after the search speak to its devices under the type it ended with.
-  Port().SetSearchTypeMode(FrameTypeMode);
+  segment.typeMode = FrameTypeMode;
   names = std::move(collected);
   return static_cast<int>(names.size());
 }
@@ -109,9 +109,18 @@ int TargetDevice::GetDeviceIdentityAnyType(const MacAddress& mac, IdentityRecord
   SetIdentityAnyType(true);
   const int rc = ReadIdentity(mac.data(), &out);
   SetIdentityAnyType(false);
-  if (rc != kIdentityOk) return 4;
-  Port().SetSearchTypeMode(FrameTypeMode);
-  return 0;
+  return rc == kIdentityOk ? 0 : 4;
+}
+
+int TargetDevice::GetDeviceIdentityOn(const MacAddress& mac, IdentityRecord& out,
+                                      SegmentSettings& segment) {
+  if (segment.typeMode) {
+    FrameTypeMode = *segment.typeMode;
+    return GetDeviceIdentity(mac, out);
+  }
+  const int rc = GetDeviceIdentityAnyType(mac, out);
+  if (rc == 0) segment.typeMode = FrameTypeMode;
+  return rc;
 }
 
 int TargetDevice::SortDeviceNames(std::vector<std::string>& names) {

@@ -13,6 +13,7 @@
 #include "image/identity_record.h"
 #include "platform/mac_address.h"
 #include "protocol/protocol_engine.h"
+#include "workflow/segment_settings.h"
 
 namespace qv {
 
@@ -22,9 +23,9 @@ class TargetDevice : public ProtocolEngine {
 
   // Searches with type 0x0000, then 0x8888 when nobody answered; fills `names` with the
   // sorted device names and returns their count, or -1 when a broadcast failed (then
-  // `names` is untouched). FrameTypeMode keeps the value the search ended with, and the
-  // port gives it to the sessions made after.
-  int ListDevices(std::vector<std::string>& names);
+  // `names` and `segment` are untouched). The type field the search ended with stays this
+  // session's and becomes `segment`'s, for the sessions made after.
+  int ListDevices(std::vector<std::string>& names, SegmentSettings& segment);
   static std::string MacToDeviceName(const MacAddress& mac);
   // Never reads past the end of `name`; missing characters count as non-digits.
   static MacAddress DeviceNameToMac(std::string_view name);
@@ -35,9 +36,11 @@ class TargetDevice : public ProtocolEngine {
   // 0 with the device's record, 4 for any failure of the identity read.
   int GetDeviceIdentity(const MacAddress& mac, IdentityRecord& out);
   // The same for a device named directly: the tries alternate between the two type fields
-  // and the answer's type becomes the port's for later sessions (no doubled wait for a
-  // silent device).
+  // (no doubled wait for a silent device) and the answer's type becomes this session's.
   int GetDeviceIdentityAnyType(const MacAddress& mac, IdentityRecord& out);
+  // GetDeviceIdentity under the type field `segment` knows, or GetDeviceIdentityAnyType when
+  // it knows none; then the type found becomes `segment`'s.
+  int GetDeviceIdentityOn(const MacAddress& mac, IdentityRecord& out, SegmentSettings& segment);
   // The halving-gap exchange sort; -1 when the list is empty, else 0.
   static int SortDeviceNames(std::vector<std::string>& names);
 };

@@ -1,6 +1,7 @@
 #include "workflow/upgrade_fleet.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -12,31 +13,55 @@
 namespace qv {
 namespace {
 
-struct OwnSession {
-  OwnSession(PacketPort& port, ProgressDisplay& display) : device(port), upgrade(display) {}
-  TargetDevice device;
-  CUpgradeDlg upgrade;
-};
+// What a member's session is doing: its first identity read, its upgrade, or the identity
+// read after its reset.
+enum class Stage : uint8_t { kIdentify, kUpgrade, kReadBack };
 
 // A member's session while it runs: the caller's, or one of the run's own.
 struct Live {
-  Live(PacketPort& port, FleetMember& m, size_t i)
-      : own(m.session && m.engine ? nullptr : std::make_unique<OwnSession>(port, *m.display)),
-        device(own ? own->device : *m.session),
-        upgrade(own ? own->upgrade : *m.engine),
-        index(i) {}
-  std::unique_ptr<OwnSession> own;  // none when the caller's is used
+  Live(PacketPort& port, FleetMember& m, size_t i, Stage s)
+      : own(m.session && m.engine ? nullptr : std::make_unique<TargetDevice>(port, m.settings)),
+        device(own ? *own : *m.session),
+        upgrade(own ? nullptr : m.engine),
+        index(i),
+        stage(s),
+        framesBefore(device.FramesSent()) {}
+  std::unique_ptr<TargetDevice> own;  // none when the caller's is used
+  std::optional<CUpgradeDlg> ownEngine;
   TargetDevice& device;
-  CUpgradeDlg& upgrade;
+  CUpgradeDlg* upgrade;
   const size_t index;
+  Stage stage;
+  const uint64_t framesBefore;   // what the caller's session had sent before the run
+  IdentityRecord after{};        // the read-back's room
+  uint8_t liveState = PS_START;  // the last state seen before the session ended
+  bool wrote = false;            // it has stood in PS_WRITE
+  // Notes the state the session stands in before each step that may end it.
+  void Note() {
+    const uint8_t s = device.State().state;
+    if (s < PS_START || s > PS_RESET) return;
+    liveState = s;
+    wrote = wrote || s == PS_WRITE;
+  }
 };
 
 // The outcome of a session after a pass whose time-out step gave `timeoutResult`; nullopt
 // while it runs.
 std::optional<UpgradeOutcome> EndedOutcome(const TargetDevice& device, int timeoutResult) {
   if (timeoutResult != kTimeoutOk) return UpgradeOutcome::kResendFailed;
-  if (device.protocolState.state == PS_DONE) return UpgradeOutcome::kDone;
-  if (device.protocolState.state == PS_FAILED) return UpgradeOutcome::kFailed;
+  if (device.State().state == PS_DONE) return UpgradeOutcome::kDone;
+  if (device.State().state == PS_FAILED) return UpgradeOutcome::kFailed;
+  return std::nullopt;
+}
+
+// One step of an identity read: the frames queued for it, then the time-out step. Whether
+// the device answered once the read has ended; nullopt while it runs.
+std::optional<bool> StepIdentity(TargetDevice& d) {
+  while (!d.Paced() && d.TakeFrame() != 0) d.HandleIdentityReply(d.Frame(), d.FrameLength());
+  const uint8_t& state = d.State().state;
+  if (state == PS_DONE) return true;
+  if (!d.Paced() && state != PS_FAILED && d.CheckTimeout() != kTimeoutOk) return false;
+  if (state == PS_DONE || state == PS_FAILED) return state == PS_DONE;
   return std::nullopt;
 }
 
@@ -47,21 +72,40 @@ class FleetRun {
       : port_(port), members_(members), cap_(jobs == 0 ? members.size() : jobs), hooks_(hooks) {}
 
   void Run() {
-    while (next_ < members_.size() || !live_.empty()) {
-      while (live_.size() < cap_ && next_ < members_.size()) StartNext();
+    for (size_t i = 0; i < members_.size(); ++i) {
+      if (members_[i].identifyFirst) {
+        StartIdentify(i);
+      } else {
+        queue_.push_back(i);
+      }
+    }
+    while (!queue_.empty() || !live_.empty() || !held_.empty()) {
+      ReleaseHeld();
+      while (Upgrading() < cap_ && !queue_.empty()) StartUpgrade();
       StepAll();
-      if (live_.empty()) continue;
+      // A member the steps admitted starts before any wait.
+      if (live_.empty() || CanStart()) continue;
       if (hooks_.eachPass) hooks_.eachPass();
       Wait();
     }
   }
 
  private:
-  void StartNext();
+  void StartIdentify(size_t i);
+  void EndIdentify(Live& l, bool answered);
+  void ReleaseHeld();
+  bool Identifying() const;
+  bool CanStart() const;
+  size_t Upgrading() const;
+  void StartUpgrade();
   bool Start(Live& l, FleetMember& m);
   void StepAll();
-  bool Step(Live& l, FleetMember& m);
-  void Finish(Live& l);
+  bool StepLive(Live& l);
+  bool StepUpgrade(Live& l, FleetMember& m);
+  bool Finish(Live& l);
+  bool StartReadBack(Live& l);
+  void EndReadBack(Live& l, bool answered);
+  void StopReadBacks();
   void Wait();
   void Dispatch(const uint8_t* frame, uint32_t length);
   void HoldOffSleep();
@@ -71,25 +115,73 @@ class FleetRun {
   const size_t cap_;
   const FleetHooks& hooks_;
   std::vector<std::unique_ptr<Live>> live_;
-  size_t next_ = 0;
+  std::deque<size_t> queue_;  // admitted, waiting for a free job
+  std::vector<size_t> held_;  // waiting for every first identity read to end
+  bool readBacksStopped_ = false;
   bool sleepAsked_ = false;
   std::unique_ptr<SleepLock> awake_;
 };
 
-void FleetRun::StartNext() {
-  FleetMember& m = members_[next_];
-  auto l = std::make_unique<Live>(port_, m, next_);
-  ++next_;
-  if (hooks_.onStart) hooks_.onStart(l->index);
+void FleetRun::StartIdentify(size_t i) {
+  FleetMember& m = members_[i];
+  auto l = std::make_unique<Live>(port_, m, i, Stage::kIdentify);
+  TargetDevice& d = l->device;
+  d.SetIdentityAnyType(!m.typeKnown);
+  if (d.BeginIdentity(m.mac.data(), &m.identity) != kIdentityOk) {
+    EndIdentify(*l, false);
+    return;
+  }
+  live_.push_back(std::move(l));
+}
+
+void FleetRun::EndIdentify(Live& l, bool answered) {
+  FleetMember& m = members_[l.index];
+  l.device.SetIdentityAnyType(false);
+  m.identified = answered;
+  if (answered) m.settings.typeMode = l.device.TypeMode();
+  m.admit = Admit::kGo;
+  if (hooks_.onIdentified) hooks_.onIdentified(l.index);
+  if (m.admit == Admit::kGo) queue_.push_back(l.index);
+  if (m.admit == Admit::kHold) held_.push_back(l.index);
+}
+
+bool FleetRun::Identifying() const {
+  return std::any_of(live_.begin(), live_.end(),
+                     [](const auto& l) { return l->stage == Stage::kIdentify; });
+}
+
+bool FleetRun::CanStart() const {
+  return (!queue_.empty() && Upgrading() < cap_) || (!held_.empty() && !Identifying());
+}
+
+// Once no first identity read runs, the held members are decided; one still held is left.
+void FleetRun::ReleaseHeld() {
+  if (held_.empty() || Identifying()) return;
+  if (hooks_.onIdentifiesEnded) hooks_.onIdentifiesEnded();
+  for (size_t i : held_) {
+    if (members_[i].admit == Admit::kGo) queue_.push_back(i);
+  }
+  held_.clear();
+}
+
+size_t FleetRun::Upgrading() const {
+  return static_cast<size_t>(std::count_if(
+      live_.begin(), live_.end(), [](const auto& l) { return l->stage == Stage::kUpgrade; }));
+}
+
+void FleetRun::StartUpgrade() {
+  const size_t i = queue_.front();
+  queue_.pop_front();
+  FleetMember& m = members_[i];
+  auto l = std::make_unique<Live>(port_, m, i, Stage::kUpgrade);
+  if (!l->upgrade) l->upgrade = &l->ownEngine.emplace(*m.display);
+  if (hooks_.onStart) hooks_.onStart(i);
   if (m.prepare) m.prepare(l->device);
-  const uint64_t before = port_.FramesSent();
-  const bool started = Start(*l, m);
-  m.framesSent = port_.FramesSent() - before;
-  if (!started) {
+  if (!Start(*l, m)) {
     Finish(*l);
     return;
   }
-  if (hooks_.onStarted) hooks_.onStarted(l->index);
+  if (hooks_.onStarted) hooks_.onStarted(i);
   live_.push_back(std::move(l));
 }
 
@@ -102,7 +194,6 @@ bool FleetRun::Start(Live& l, FleetMember& m) {
     m.outcome = UpgradeOutcome::kLocked;
     return false;
   }
-  d.FrameTypeMode = m.typeMode;
   if (d.StartUpgrade(m.mac.data(), m.path.c_str()) != kStartOk) {
     m.outcome = UpgradeOutcome::kStartFailed;
     return false;
@@ -112,53 +203,119 @@ bool FleetRun::Start(Live& l, FleetMember& m) {
     m.outcome = UpgradeOutcome::kStartNotSent;
     return false;
   }
-  l.upgrade.ShowStarted(d);
+  l.upgrade->ShowStarted(d);
   return true;
 }
 
 void FleetRun::StepAll() {
+  if (!readBacksStopped_ && hooks_.stopReadBacks && hooks_.stopReadBacks()) StopReadBacks();
+  for (size_t i = 0; i < live_.size();) {
+    if (StepLive(*live_[i])) {
+      live_.erase(live_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+// One step of a live session in whatever stage it is; true once it has nothing more to do.
+bool FleetRun::StepLive(Live& l) {
+  FleetMember& m = members_[l.index];
+  if (l.stage == Stage::kUpgrade) return StepUpgrade(l, m) && Finish(l);
+  const std::optional<bool> answered = StepIdentity(l.device);
+  if (!answered) return false;
+  if (l.stage == Stage::kIdentify) {
+    EndIdentify(l, *answered);
+  } else {
+    EndReadBack(l, *answered);
+  }
+  return true;
+}
+
+// One step of a running upgrade: the frames queued for it (while its pace allows), then the
+// time-out step. True once it has ended, with its outcome set.
+bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
+  TargetDevice& d = l.device;
+  while (!d.Paced() && d.TakeFrame() != 0) {
+    l.Note();
+    l.upgrade->HandleReply(d.Frame(), d.FrameLength(), d);
+  }
+  const bool failedBefore = d.State().state == PS_FAILED;
+  l.Note();
+  const std::optional<UpgradeOutcome> ended =
+      EndedOutcome(d, d.Paced() ? kTimeoutOk : d.CheckTimeout());
+  if (!ended) return false;
+  l.Note();  // a frame that could not be sent again leaves the state where it stood
+  m.outcome = *ended;
+  if (*ended != UpgradeOutcome::kDone) {
+    const bool byTimeout = !failedBefore && d.State().state == PS_FAILED;
+    m.stop =
+        StopOf(d.State(), l.liveState, byTimeout, *ended == UpgradeOutcome::kResendFailed, l.wrote);
+  }
+  l.upgrade->ShowEnded(d);
+  return true;
+}
+
+// The upgrade has ended: its report, then its read-back when asked for. True when the
+// member has nothing more to do.
+bool FleetRun::Finish(Live& l) {
+  FleetMember& m = members_[l.index];
+  m.result = l.device.State().result;
+  m.framesSent = l.device.FramesSent() - l.framesBefore;
+  l.device.CloseImage();
+  if (hooks_.onEnd) hooks_.onEnd(l.index);
+  if (m.outcome != UpgradeOutcome::kDone || !m.readBack) return true;
+  return !StartReadBack(l);
+}
+
+// False when the read-back ended at once (stopped, or its first query not sent).
+bool FleetRun::StartReadBack(Live& l) {
+  FleetMember& m = members_[l.index];
+  l.stage = Stage::kReadBack;
+  if (readBacksStopped_) {
+    m.readBackStopped = true;
+    EndReadBack(l, false);
+    return false;
+  }
+  if (l.device.BeginIdentity(m.mac.data(), &l.after) != kIdentityOk) {
+    EndReadBack(l, false);
+    return false;
+  }
+  return true;
+}
+
+void FleetRun::EndReadBack(Live& l, bool answered) {
+  FleetMember& m = members_[l.index];
+  if (answered) m.identityAfter = l.after;
+  if (hooks_.onReadBack) hooks_.onReadBack(l.index);
+}
+
+// The read-backs running end now unanswered, and none starts after.
+void FleetRun::StopReadBacks() {
+  readBacksStopped_ = true;
   for (size_t i = 0; i < live_.size();) {
     Live& l = *live_[i];
-    FleetMember& m = members_[l.index];
-    const uint64_t before = port_.FramesSent();
-    const bool ended = Step(l, m);
-    m.framesSent += port_.FramesSent() - before;
-    if (!ended) {
+    if (l.stage != Stage::kReadBack) {
       ++i;
       continue;
     }
-    Finish(l);
+    members_[l.index].readBackStopped = true;
+    EndReadBack(l, false);
     live_.erase(live_.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
 
-// One step of a running session: the frames queued for it (while its pace allows), then
-// the time-out step. True once it has ended, with its outcome set.
-bool FleetRun::Step(Live& l, FleetMember& m) {
-  TargetDevice& d = l.device;
-  while (!d.Paced() && d.TakeFrame() != 0) {
-    l.upgrade.HandleReply(d.rxFrame.data(), d.rxFrameLength, d);
-  }
-  const std::optional<UpgradeOutcome> ended =
-      EndedOutcome(d, d.Paced() ? kTimeoutOk : d.CheckTimeout());
-  if (!ended) return false;
-  m.outcome = *ended;
-  l.upgrade.ShowEnded(d);
-  return true;
-}
-
-void FleetRun::Finish(Live& l) {
-  FleetMember& m = members_[l.index];
-  m.result = l.device.protocolState.result;
-  l.device.CloseImage();
-  if (hooks_.onEnd) hooks_.onEnd(l.index);
-}
-
 void FleetRun::Wait() {
   uint32_t wait = hooks_.maxWaitMs;
-  for (auto& l : live_) wait = std::min(wait, l->device.MsUntilDue());
-  if (!port_.Receiving()) {
-    // No capture to wait on: time alone moves the sessions on.
+  bool allPaced = true;
+  for (auto& l : live_) {
+    wait = std::min(wait, l->device.MsUntilDue());
+    allPaced = allPaced && l->device.Paced();
+  }
+  // With no capture to wait on, time alone moves the sessions on; while every session is
+  // paced none may take a frame, and a wake-up for each reply would cost a system call for
+  // nothing: the replies wait in the capture and are taken after.
+  if (!port_.Receiving() || allPaced) {
     if (wait > 0) Clock::Current().Sleep(wait);
     return;
   }
@@ -170,7 +327,7 @@ void FleetRun::Dispatch(const uint8_t* frame, uint32_t length) {
   if (length < kHeaderSize) return;
   const MacAddress source = FrameView(frame, length).source();
   for (auto& l : live_) {
-    if (l->device.protocolState.targetMac == source) {
+    if (l->device.State().targetMac == source) {
       l->device.Deliver(frame, length);
       return;
     }

@@ -2,14 +2,18 @@
 // port, a wait on the capture that serves them all, and each frame handed to the session of
 // the device it came from. A single upgrade (RunUpgrade) is a fleet of one.
 //
-// The caller pairs each device with its image first and owns the progress displays. Runs
-// on the caller's thread and blocks until every session has ended. One device's failure
-// never touches another's session.
+// A member may ask for its device's identity first (the caller pairs it with an image when
+// it comes, or holds it until every first read has ended) and for its identity again after
+// its reset; those reads run side by side with the upgrades, so devices that do not answer
+// cost one budget together. The caller owns the progress displays. Runs on the caller's
+// thread and blocks until every member has ended. One device's failure never touches
+// another's session.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,18 +21,26 @@
 #include "platform/mac_address.h"
 #include "protocol/upgrade_engine.h"
 #include "workflow/device_hold.h"
+#include "workflow/session_stop.h"
 #include "workflow/target_device.h"
 #include "workflow/upgrade_run.h"
 
 namespace qv {
 
+// What a member does once its first identity read has ended.
+enum class Admit : uint8_t {
+  kGo,    // upgrade it (path, settings and display set)
+  kSkip,  // leave it: the caller has ended it
+  kHold,  // wait until every first identity read has ended (FleetHooks::onIdentifiesEnded)
+};
+
 struct FleetMember {
   MacAddress mac{};
   std::string path;
-  uint16_t typeMode = 0;               // the type field the device answered under
+  SessionSettings settings;            // the device's type field and the pace
   ProgressDisplay* display = nullptr;  // the caller's; must outlive the run
   // The caller's own session and engine, used instead of ones the run makes when both are
-  // set (then `display` is not used); they must outlive the run.
+  // set (then `display` and `settings` are not used); they must outlive the run.
   TargetDevice* session = nullptr;
   CUpgradeDlg* engine = nullptr;
   // Called with the member's session before it is prepared (to watch its re-sends); may be
@@ -42,6 +54,22 @@ struct FleetMember {
   UpgradeOutcome outcome = UpgradeOutcome::kFailed;
   uint16_t result = 0;      // the session's result code
   uint64_t framesSent = 0;  // frames this device's session sent
+  // Where and why the session stopped, for kFailed and kResendFailed; cause kNone else.
+  SessionStop stop;
+
+  // Read the identity first, under settings.typeMode (or either type field when !typeKnown,
+  // the one it answers under becoming settings.typeMode); FleetHooks::onIdentified then sets
+  // `admit`.
+  bool identifyFirst = false;
+  bool typeKnown = true;
+  bool identified = false;  // the first read gave `identity`
+  IdentityRecord identity{};
+  Admit admit = Admit::kGo;
+  // After a done reset: read the identity again, with the whole budget, unless
+  // FleetHooks::stopReadBacks says otherwise. `identityAfter` none when it did not come.
+  bool readBack = false;
+  std::optional<IdentityRecord> identityAfter;
+  bool readBackStopped = false;  // stopReadBacks ended it (or kept it from starting)
 };
 
 // What the caller hears of a run; every member may be empty.
@@ -54,12 +82,23 @@ struct FleetHooks {
   std::function<void()> eachPass;
   // Told why when the machine cannot be kept from sleeping; the sessions run on.
   std::function<void(const std::string&)> noSleepLock;
+  // Member i's first identity read has ended (`identified` says how): set its `admit`, and
+  // for kGo its path and display. Without this hook every member goes.
+  std::function<void(size_t)> onIdentified;
+  // Once, when every first identity read has ended and some member is held: set the
+  // `admit` of each held one to kGo or kSkip.
+  std::function<void()> onIdentifiesEnded;
+  // Member i's read-back has ended (`identityAfter` tells).
+  std::function<void(size_t)> onReadBack;
+  // Asked each pass while read-backs run: true ends them, and those to come, at once.
+  std::function<bool()> stopReadBacks;
   // The longest a pass waits on the port.
   uint32_t maxWaitMs = 1000;
 };
 
-// Runs every member's upgrade, at most `jobs` at once (0: all at once), starting them in
-// order. Each member's device is locked before its image is opened: a device another
+// Runs every member's upgrade, at most `jobs` upgrade sessions at once (0: all at once),
+// starting them in the order they are admitted; identity reads do not count against
+// `jobs`. Each member's device is locked before its image is opened: a device another
 // program writes ends at once with kLocked and the others go on. The machine is kept from
 // sleeping from the first start frame to the end. Every member's image is closed when the
 // run returns.

@@ -70,7 +70,6 @@ UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std
   FleetMember& m = one[0];
   m.mac = mac;
   m.path = path;
-  m.typeMode = device.FrameTypeMode;
   m.session = &device;
   m.engine = &upgrade;
   if (hold) m.hold = *hold;

@@ -63,13 +63,13 @@ bool CDeviceListDlg::OnInitDialog() {
   TransferDataToWindow();
   WriteCatalogue();
   selectedDevice.clear();
-  TargetDevice target(m_port);
+  TargetDevice target(m_port, m_shell.Segment().ForSession());
   PrepareSession(target);
   std::vector<std::string> names;
   int found;
   {
     EndHold::Wait wait(m_hold, this, "", false);
-    found = target.ListDevices(names);
+    found = target.ListDevices(names, m_shell.Segment());
   }
   if (m_hold && m_hold->QuitHeld()) return true;  // the command ends without the list
   if (found == -1) {
@@ -107,7 +107,7 @@ void CDeviceListDlg::SelectAndPair() {
   wxBusyCursor wait;
   RestoreStartDir(m_shell.StartDir());
 
-  TargetDevice target(m_port);
+  TargetDevice target(m_port, m_shell.Segment().ForSession());
   PrepareSession(target);
   std::string& imagePath = m_shell.ImagePath();
   DevicePairing pairing;
@@ -154,7 +154,7 @@ void CDeviceListDlg::CheckImageByHand() {
     answer = info.DoModal();
   }
   if (answer == wxID_OK) {
-    TargetDevice target(m_port);
+    TargetDevice target(m_port, m_shell.Segment().ForSession());
     PrepareSession(target);
     DevicePairing pairing;
     {

@@ -45,15 +45,14 @@ void ServiceWindowSystemOnce() {
 std::optional<std::string> ReadVersionBack(ShellAccess& shell, EndHold& hold,
                                            const std::string& device) {
   PacketPort& port = shell.Port();
-  TargetDevice target(port);
+  TargetDevice target(port, shell.Segment().ForSession());
   target.betweenWaits = KeepWindowsPainted(&hold);
   const MacAddress mac = TargetDevice::DeviceNameToMac(device);
   IdentityRecord after;
   int rc;
   {
     EndHold::Wait wait(&hold, nullptr, device, false);
-    rc = port.SearchTypeKnown() ? target.GetDeviceIdentity(mac, after)
-                                : target.GetDeviceIdentityAnyType(mac, after);
+    rc = target.GetDeviceIdentityOn(mac, after, shell.Segment());
   }
   if (rc != 0) return std::nullopt;
   return VersionText(after);
@@ -103,7 +102,7 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
     return;
   }
 
-  TargetDevice target(shell.Port());
+  TargetDevice target(shell.Port(), shell.Segment().ForSession());
   wait.reset();
   wait.emplace();
   const std::string device = deviceList.selectedDevice;

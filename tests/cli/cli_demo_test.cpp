@@ -163,8 +163,9 @@ TEST_F(DemoCliTest, JsonProgressLinesRiseAndEndAt100) {
   }
   EXPECT_EQ(lines.back()["percent"], 100);
   EXPECT_EQ(lines.back()["device"], "ZK000001");
-  EXPECT_EQ(lines.back()["total"], 2 * kSmallImage);
-  EXPECT_EQ(lines.back()["done"], 2 * kSmallImage);
+  // The image's own bytes of the phase: those verified of the image's size.
+  EXPECT_EQ(lines.back()["total"], kSmallImage);
+  EXPECT_EQ(lines.back()["done"], kSmallImage);
 }
 
 // Several devices show their progress as one does: JSON lines, each device's rising to 100.
@@ -187,7 +188,7 @@ TEST_F(DemoCliTest, JsonProgressLinesOfAFleet) {
     }
     EXPECT_EQ(docs.back()["percent"], 100);
     EXPECT_EQ(docs.back()["phase"], "done");
-    EXPECT_EQ(docs.back()["done"], 2 * kSmallImage);
+    EXPECT_EQ(docs.back()["done"], kSmallImage);
   }
 }
 

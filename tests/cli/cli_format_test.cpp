@@ -119,7 +119,8 @@ TEST(ProgressTextTest, CountdownTellsEachRoundOfTheSearch) {
   EXPECT_NE(SearchCountdownText(6).find("0x0000: 0 s left"), std::string::npos);
   EXPECT_NE(SearchCountdownText(7).find("0x8888: 5 s left"), std::string::npos);
   EXPECT_NE(SearchCountdownText(40).find("0x8888: 0 s left"), std::string::npos);
-  EXPECT_NE(IdentityWaitText("ZK000001", 3).find("ZK000001... 3 s"), std::string::npos);
+  EXPECT_NE(IdentityWaitText("ZK000001", 3).find("ZK000001... 3 of 60 s"), std::string::npos);
+  EXPECT_NE(IdentityWaitText("ZK000001", 75).find("... 60 of 60 s"), std::string::npos);
   EXPECT_EQ(ProgressBar(-5, 10), "[..........]");
   EXPECT_EQ(ProgressBar(55, 10), "[#####.....]");
   EXPECT_EQ(ProgressBar(250, 10), "[##########]");
@@ -165,6 +166,10 @@ TEST(UpgradeProgressTest, OneFigureRisesOverWritesAndVerifiesTo100AtTheReset) {
     }
     for (const ProgressFigure& f : view.shown) {
       EXPECT_EQ(f.total, 2u * blocks * 512);
+      // The bytes shown are the image's own of the phase: the writes', then the verifies'.
+      EXPECT_EQ(f.imageBytes, blocks * 512u);
+      EXPECT_EQ(f.phaseBytes, f.phase >= UpgradePhase::kVerify ? f.done - f.imageBytes : f.done);
+      EXPECT_EQ(BarLineText(f).find(" of " + ByteCount(f.total)), std::string::npos);
       if (f.phase != UpgradePhase::kDone) {
         EXPECT_LE(f.percent, 99);
       }
@@ -192,7 +197,8 @@ TEST(UpgradeProgressTest, AFailedSessionStopsShortAndRateAndTimeLeftFollowTheClo
   EXPECT_EQ(f.percent, 25);
   EXPECT_DOUBLE_EQ(f.bytesPerSecond, 8 * 1024);
   EXPECT_DOUBLE_EQ(f.secondsLeft, 6);
-  EXPECT_NE(BarLineText(f).find("25 %  16.0 KiB of 64.0 KiB, 8.0 KiB/s, 6 s left"),
+  EXPECT_EQ(f.phaseBytes, 16u * 1024);  // the image's own bytes, not twice them
+  EXPECT_NE(BarLineText(f).find("25 %  written 16.0 of 32.0 KiB, 8.0 KiB/s, 6 s left"),
             std::string::npos)
       << BarLineText(f);
   p.ShowProgress({TransferPhase::kFailed, 32, 64, 32 * 512, 64 * 512});

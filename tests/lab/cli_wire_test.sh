@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # quorvel-cli against veltra-sim across a veth pair: the device search, the identity read
 # and a 64 KiB upgrade on a clean wire; a refused block and silent devices; the same on a
-# wire that loses 5 % of the frames each way. Cases run side by side, each in its own lab.
+# wire that loses 5 % of the frames each way; a list that nobody answers. Cases run side by
+# side, each in its own lab.
 source "$(dirname "$0")/lab_lib.sh"
 lab_require
 
@@ -47,6 +48,17 @@ failing_upgrade() {
   if grep -qF "$SUCCESS" "$WORK/$tag.out" "$WORK/$tag.err"; then fail "$tag: reported success"; fi
 }
 
+# Nobody answers either search: a line says so and the status is 1, also with --json.
+nobody_answers() {
+  run nobody nobody list
+  expect_eq "nobody: status" 1 "$(cat "$WORK/nobody.rc")"
+  expect_eq "nobody: output" "" "$(cat "$WORK/nobody.out")"
+  expect_contains "nobody: the line" "$WORK/nobody.err" "list: no device answered the search"
+  run nobody nobody-json --json -q list
+  expect_eq "nobody --json: status" 1 "$(cat "$WORK/nobody-json.rc")"
+  expect_contains "nobody --json: the document" "$WORK/nobody-json.out" '"ok":false'
+}
+
 # tag | device items (after the identity of the image, running 0105) | message | status
 readonly FAULTS=(
   "refused-block|refuse-write=3:0x5|$FAILED|1"
@@ -76,5 +88,7 @@ for row in "${FAULTS[@]}"; do
   IFS='|' read -r tag _ message status <<<"$row"
   lab_spawn "$tag" failing_upgrade "$tag" "$message" "$status"
 done
+lab_up nobody --image-dir "$WORK" --dev 1:silent=identify
+lab_spawn nobody nobody_answers
 lab_wait_all
 lab_finish

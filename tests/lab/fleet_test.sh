@@ -68,11 +68,11 @@ PYEOF
     "ZK000005: the image's version 0201 is older than the device's 0300"
 
   # Listed devices with FILE: no search; --yes takes the older image.
-  # ZK000005 named twice is upgraded once.
+  # ZK000005 named twice is upgraded once; ZK000006, done above, is not written again.
   run mixed listed upgrade --yes 0a:4d:71:00:00:05,ZK000006,zk000005 "$IMG"
   expect_eq "listed: status" 0 "$(cat "$WORK/listed.rc")"
   expect_eq "listed: summary" "ZK000005  0300 -> 0201  done
-ZK000006  0201 -> 0201  done" "$(cat "$WORK/listed.out")"
+ZK000006  0201  already runs the image's version" "$(cat "$WORK/listed.out")"
   if grep -q "Searching" "$WORK/listed.err"; then fail "listed: a search ran"; fi
   expect_same_file "listed: flash of device 5" "$IMG" "$(flash_of mixed 5)"
 }

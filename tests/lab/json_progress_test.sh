@@ -22,7 +22,8 @@ run identity-json --json identity ZK000001
 run info-json --json info "$IMG"
 run list-plain list
 run upgrade-plain upgrade ZK000001 "$IMG"
-run upgrade-json --json upgrade ZK000001 "$IMG"
+# The device runs the image's version by now: only --reinstall writes it again.
+run upgrade-json --json --reinstall upgrade ZK000001 "$IMG"
 for name in list-json identity-json info-json list-plain upgrade-plain upgrade-json; do
   expect_eq "$name: status" 0 "$(cat "$WORK/$name.rc")"
 done
@@ -92,7 +93,8 @@ if percents != sorted(percents) or percents[-1] != 100 or not 10 <= len(lines) <
     errors.append(f"upgrade: percentages {percents}")
 if not any(l.startswith("Reseting Target") for l in lines):
     errors.append("upgrade: no reset line")
-if "32.0 KiB of 32.0 KiB" not in lines[-1] if lines else True:
+# The bytes are the image's own, of the phase: a 16 KiB image ends verified, not at 32 KiB.
+if "verified 16.0 of 16.0 KiB" not in lines[-1] if lines else True:
     errors.append(f"upgrade: last line {lines[-1:]}")
 for e in errors:
     print("  " + e)

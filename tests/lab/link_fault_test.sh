@@ -78,8 +78,9 @@ booting() {
   echo $? >"$WORK/$tag.rc"
   expect_done "$tag" "$tag"
   expect_eq "$tag: the version read back" "ZK000001: 0105 -> 0201" "$(tail -n1 "$WORK/$tag.out")"
-  # Without the read-back, an identity asked at once finds the device still booting.
-  cli "$tag" --no-confirm upgrade ZK000001 "$IMG" >"$WORK/$tag-2.out" 2>"$WORK/$tag-2.err"
+  # Without the read-back, an identity asked at once finds the device still booting (it
+  # runs the image's version already: only --reinstall writes it again).
+  cli "$tag" --no-confirm --reinstall upgrade ZK000001 "$IMG" >"$WORK/$tag-2.out" 2>"$WORK/$tag-2.err"
   echo $? >"$WORK/$tag-2.rc"
   expect_done "$tag" "$tag-2"
   local before after

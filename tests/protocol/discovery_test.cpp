@@ -5,6 +5,7 @@
 
 #include "protocol/protocol_engine.h"
 #include "tests/protocol/wire_rig.h"
+#include "tests/support/engine_access.h"
 
 namespace qv {
 namespace {
@@ -46,7 +47,7 @@ TEST(DiscoveryTest, NobodyAnswersThreeBroadcastsAbout1980MsApart) {
       EXPECT_LT(sent[i].tick - sent[i - 1].tick, 2050u);
     }
   }
-  EXPECT_EQ(engine.protocolState.state, PS_IDLE) << "discovery starts no session";
+  EXPECT_EQ(SessionState(engine).state, PS_IDLE) << "discovery starts no session";
 }
 
 TEST(DiscoveryTest, ListsEachDeviceOnceInTheOrderOfItsFirstAnswer) {
@@ -100,7 +101,7 @@ TEST(DiscoveryTest, RepliesOfAnotherShapeOrTypeStayOut) {
     });
     rig.wire.Attach(&device);
     ProtocolEngine engine(rig.port);
-    engine.FrameTypeMode = c.mode;
+    SessionTypeMode(engine) = c.mode;
     FoundDeviceList list;
     EXPECT_EQ(engine.DiscoverDevices(list), kDiscoverOk);
     EXPECT_TRUE(list.empty());

@@ -5,6 +5,7 @@
 
 #include "protocol/protocol_engine.h"
 #include "tests/protocol/wire_rig.h"
+#include "tests/support/engine_access.h"
 
 namespace qv {
 namespace {
@@ -68,7 +69,7 @@ TEST(IdentityTest, TakesOnlyTheTargetsCompleteReply) {
     IdentityRecord room;
     EXPECT_EQ(engine.ReadIdentity(kMacA.data(), &room), c.expected);
     EXPECT_EQ(room, c.record);
-    EXPECT_EQ(engine.protocolState.state, PS_DONE);
+    EXPECT_EQ(SessionState(engine).state, PS_DONE);
     EXPECT_EQ(rig.SentOf(CMD_IDENTIFY).size(), 1u);
     rig.wire.Detach(&device);
   }
@@ -106,8 +107,8 @@ TEST(IdentityTest, ASilentDeviceIsAsked60TimesInAboutAMinute) {
   const uint32_t took = rig.clock.TickCount() - t0;
   EXPECT_GT(took, 60u * 990);
   EXPECT_LT(took, 60u * 1050);
-  EXPECT_EQ(engine.protocolState.state, PS_FAILED);
-  EXPECT_EQ(engine.protocolState.result, kResultNoAnswer);
+  EXPECT_EQ(SessionState(engine).state, PS_FAILED);
+  EXPECT_EQ(SessionState(engine).result, kResultNoAnswer);
   EXPECT_EQ(engine.CheckTimeout(), kTimeoutOk);
   rig.wire.Detach(&device);
 }
@@ -120,14 +121,13 @@ TEST(IdentityTest, ASilentDevicesQueriesAreATimeOutAndThePauseApart) {
   for (uint32_t pace : {kDefaultSendPauseMs, 0u, 50u}) {
     SCOPED_TRACE(pace);
     WireRig rig;
-    rig.port.SetSendPauseMs(pace);
     // Cut-short replies, inside the pause: dropped, yet they wake the session.
     LambdaStation device([&](const FrameView& f, VirtualWire& wire) {
       Frame r = IdentityReply(kMacA, Record(3), 79);
       if (f.command() == CMD_IDENTIFY) wire.Transmit(r.data(), r.size(), 5);
     });
     rig.wire.Attach(&device);
-    ProtocolEngine engine(rig.port);
+    ProtocolEngine engine(rig.port, {0, pace});
     IdentityRecord room;
     const uint32_t t0 = rig.clock.TickCount();
     EXPECT_EQ(engine.ReadIdentity(kMacA.data(), &room), kResultNoAnswer);
@@ -159,7 +159,7 @@ TEST(IdentityTest, FailedQueriesGiveTheirCodes) {
     ProtocolEngine engine(rig.port);
     IdentityRecord room;
     EXPECT_EQ(engine.ReadIdentity(kMacA.data(), &room), c.expected);
-    EXPECT_EQ(engine.protocolState.state, PS_IDENTIFY);
+    EXPECT_EQ(SessionState(engine).state, PS_IDENTIFY);
     rig.wire.Detach(&failAfter);
   }
 }
@@ -167,7 +167,7 @@ TEST(IdentityTest, FailedQueriesGiveTheirCodes) {
 TEST(IdentityTest, HandleIdentityReplyRejectsForeignFrames) {
   PacketPort port;
   ProtocolEngine engine(port);
-  ProtocolState& ps = engine.protocolState;
+  ProtocolState& ps = SessionState(engine);
   IdentityRecord room;
   ps.targetMac = kMacA;
   ps.identityOut = &room;

@@ -12,6 +12,7 @@
 #include "protocol/protocol_engine.h"
 #include "protocol/upgrade_engine.h"
 #include "tests/protocol/wire_rig.h"
+#include "tests/support/engine_access.h"
 #include "tests/support/fake_packet_driver.h"
 
 namespace qv {
@@ -54,7 +55,7 @@ TEST(PaceTest, NoFrameFollowsAnotherWithinThePause) {
     CUpgradeDlg upgrade(display);
     ASSERT_EQ(engine.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
     ASSERT_EQ(engine.SendStart(), kSenderOk);
-    const uint8_t& state = engine.protocolState.state;
+    const uint8_t& state = SessionState(engine).state;
     while (state != PS_DONE && state != PS_FAILED) {
       upgrade.ReceiveAndHandle(engine);
       ASSERT_EQ(engine.CheckTimeout(), kTimeoutOk);
@@ -140,7 +141,7 @@ TEST(PaceTest, WholeTicksDoNotCutThePauseShort) {
     ASSERT_NE(port.OpenAdapter("lab0"), -1);
     ASSERT_EQ(port.CreateRequestEvent(), kRequestEventOk);
     ProtocolEngine engine(port);
-    engine.protocolState.targetMac = kMacA;
+    SessionState(engine).targetMac = kMacA;
     ASSERT_EQ(engine.SendIdentify(), kSenderOk);
     clock.AdvanceUs(c.wakeUs);
     if (c.alone) {

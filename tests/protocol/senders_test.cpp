@@ -10,6 +10,7 @@
 #include "protocol/protocol_engine.h"
 #include "protocol/protocol_state.h"
 #include "tests/protocol/wire_rig.h"
+#include "tests/support/engine_access.h"
 #include "tests/support/fake_packet_driver.h"
 #include "tests/support/faulty_events.h"
 
@@ -146,14 +147,14 @@ class SendersTest : public ::testing::Test {
   ScopedPacketDriver scoped_driver_{&driver_};
   PacketPort port_;
   ProtocolEngine engine_{port_};
-  ProtocolState& ps_ = engine_.protocolState;
+  ProtocolState& ps_ = SessionState(engine_);
 };
 
 TEST_F(SendersTest, EveryFrameOnTheWireInBothTypeModes) {
   for (uint16_t mode : {0, 1}) {
     for (const SenderCase& c : SenderCases()) {
       SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
-      engine_.FrameTypeMode = mode;
+      SessionTypeMode(engine_) = mode;
       ps_.txFrame.fill(0xAA);  // what a previous frame left behind
       const ProtocolState before = ps_;
       size_t sentBefore = driver_.Sent().size();
@@ -234,8 +235,8 @@ TEST(SessionPaceTest, EveryFrameHandedToTheDriverIsFollowedByThePace) {
     const char* name;
     bool open;
     Script script;
-    uint32_t portPause;  // 0: leave the default
-    int expected;        // the port's result
+    uint32_t pace;  // the session's; 0: the default
+    int expected;   // the port's result
     uint32_t expectedPause;
     int expectedAttempts;
   };
@@ -252,7 +253,7 @@ TEST(SessionPaceTest, EveryFrameHandedToTheDriverIsFollowedByThePace) {
        0, kSendEventFailed, 0, 0},
       {"send event not reset", true, [](FakePacketDriver&, FaultyEvents& e) { e.FailNextReset(); },
        0, kSendEventResetFailed, 0, 0},
-      {"pause changed on the port", true, none, 3, kSendOk, 3, 1},
+      {"another pace for the session", true, none, 3, kSendOk, 3, 1},
   };
   const std::vector<uint8_t> frame = Image(64);
   for (const Case& c : cases) {
@@ -264,12 +265,10 @@ TEST(SessionPaceTest, EveryFrameHandedToTheDriverIsFollowedByThePace) {
     FaultyEvents events;
     ScopedEventSystem scopedEvents(&events);
     PacketPort port;
-    EXPECT_EQ(port.SendPauseMs(), kDefaultSendPauseMs);
     if (c.open) {
       ASSERT_NE(port.OpenAdapter("fake0"), -1);
       ASSERT_EQ(port.CreateRequestEvent(), kRequestEventOk);
     }
-    if (c.portPause) port.SetSendPauseMs(c.portPause);
     c.script(driver, events);
 
     // The port itself never waits.
@@ -283,9 +282,8 @@ TEST(SessionPaceTest, EveryFrameHandedToTheDriverIsFollowedByThePace) {
     }
 
     // The same send made by a session starts its pace.
-    ProtocolEngine engine(port);
-    EXPECT_EQ(engine.PaceMs(), c.portPause ? c.portPause : kDefaultSendPauseMs);
-    PrepareSession(engine.protocolState);
+    ProtocolEngine engine(port, {0, c.pace ? c.pace : kDefaultSendPauseMs});
+    PrepareSession(SessionState(engine));
     c.script(driver, events);
     const int live = events.LiveEvents();
     const int attemptsBefore = driver.SendAttempts();
@@ -338,15 +336,15 @@ TEST(SendersOnTheWireTest, FramesReachTheWireAndRepliesComeBack) {
   ASSERT_EQ(port.StartReception(), kReceptionOk);
 
   ProtocolEngine engine(port);
-  PrepareSession(engine.protocolState);
-  engine.FrameTypeMode = 1;
+  PrepareSession(SessionState(engine));
+  SessionTypeMode(engine) = 1;
   auto cases = SenderCases();
   for (const SenderCase& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(c.send(engine), kSenderOk);
     uint32_t n = engine.ReceiveFrame();
     ASSERT_EQ(n, 26u);
-    FrameView reply(engine.rxFrame.data(), n);
+    FrameView reply(engine.Frame(), n);
     EXPECT_EQ(reply.type(), 0x8888);
     EXPECT_EQ(reply.command(), c.expected.command);
     EXPECT_EQ(reply.seq(), c.expected.seq);
@@ -372,7 +370,7 @@ TEST(SendersOnTheWireTest, FramesReachTheWireAndRepliesComeBack) {
 TEST(SendersOnTheWireTest, FailedAndRefusedFramesArePacedLikeSentOnes) {
   test::WireRig rig;
   ProtocolEngine engine(rig.port);
-  PrepareSession(engine.protocolState);
+  PrepareSession(SessionState(engine));
   ASSERT_EQ(engine.SendIdentify(), kSenderOk);
   EXPECT_EQ(engine.ReceiveFrame(), 0u);
   rig.wire.FailNextSends(1);

@@ -8,6 +8,7 @@
 #include "platform/low_file.h"
 #include "protocol/protocol_engine.h"
 #include "tests/protocol/wire_rig.h"
+#include "tests/support/engine_access.h"
 
 namespace qv {
 namespace {
@@ -59,7 +60,7 @@ class SessionTest : public ::testing::Test {
   TempDir dir_;
   std::string path_;
   ProtocolEngine engine_{rig_.port};
-  ProtocolState& ps_ = engine_.protocolState;
+  ProtocolState& ps_ = SessionState(engine_);
 };
 
 TEST_F(SessionTest, StartUpgradeGivesEveryCode) {
@@ -83,8 +84,8 @@ TEST_F(SessionTest, StartUpgradeGivesEveryCode) {
     SCOPED_TRACE(c.path ? c.path : "null");
     ProtocolEngine engine(rig_.port);
     EXPECT_EQ(engine.StartUpgrade(kMacA.data(), c.path), c.expected);
-    EXPECT_EQ(engine.protocolState.state, c.expected == kStartOk ? PS_START : PS_IDLE);
-    EXPECT_EQ(engine.protocolState.imageFile >= 0, c.expected == kStartOk);
+    EXPECT_EQ(SessionState(engine).state, c.expected == kStartOk ? PS_START : PS_IDLE);
+    EXPECT_EQ(SessionState(engine).imageFile >= 0, c.expected == kStartOk);
   }
   EXPECT_TRUE(rig_.wire.SentFrames().empty()) << "preparation sends nothing";
 }

@@ -12,6 +12,7 @@
 #include "protocol/protocol_engine.h"
 #include "protocol/upgrade_engine.h"
 #include "tests/protocol/wire_rig.h"
+#include "tests/support/engine_access.h"
 
 namespace qv {
 namespace {
@@ -86,7 +87,7 @@ class TransferTest : public ::testing::Test {
   test::TempDir dir_;
   TestDevice device_{kMacA, test::MakeRecord()};
   ProtocolEngine engine_{rig_.port};
-  ProtocolState& ps_ = engine_.protocolState;
+  ProtocolState& ps_ = SessionState(engine_);
   RecordingDisplay display_;
   CUpgradeDlg dlg_{display_};
   uint16_t seq0_ = 0;

@@ -12,6 +12,7 @@
 #include "protocol/frame.h"
 #include "protocol/protocol_engine.h"
 #include "protocol/protocol_state.h"
+#include "tests/support/engine_access.h"
 #include "tests/wire/wire_helpers.h"
 
 namespace qv {
@@ -82,18 +83,17 @@ class PacketPortWireTest : public WireTest {
   // Frames the port delivers until `marker` has come, then whatever else is pending.
   std::vector<Bytes> ReceiveThrough(const Bytes& marker) {
     std::vector<Bytes> got;
-    std::vector<uint8_t> buffer(kFrameBufferSize);
     bool seen = false;
     // Each empty call costs the port's 10 ms wait: 1000 of them bound a broken run.
     for (int empty = 0; empty < 1000;) {
-      uint32_t n = port_.ReceiveFrame(buffer.data());
+      const int n = port_.ReceiveFrames(kReceiveWaitMs, [&](const uint8_t* f, uint32_t length) {
+        got.emplace_back(f, f + length);
+        seen = seen || got.back() == marker;
+      });
       if (n == 0) {
         if (seen) break;  // the marker came, and nothing is left
         ++empty;
-        continue;
       }
-      got.emplace_back(buffer.begin(), buffer.begin() + n);
-      seen = seen || got.back() == marker;
     }
     EXPECT_TRUE(seen) << "the marker never arrived";
     return got;
@@ -110,7 +110,7 @@ TEST_F(PacketPortWireTest, EveryCommandFrameArrivesByteForByteUnderBothTypes) {
   Bytes block(488);
   for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7 + 1);
   ProtocolEngine engine(port_);
-  ProtocolState& ps = engine.protocolState;
+  ProtocolState& ps = SessionState(engine);
   ps.targetMac = kDevice;
   ps.seq = 0x1234;
   ps.devOffset = 0x0200;
@@ -119,7 +119,7 @@ TEST_F(PacketPortWireTest, EveryCommandFrameArrivesByteForByteUnderBothTypes) {
   std::vector<Bytes> expected;
   for (uint16_t mode : {0, 1}) {
     SCOPED_TRACE(mode);
-    engine.FrameTypeMode = mode;
+    SessionTypeMode(engine) = mode;
     const uint16_t type = mode == 1 ? 0x8888 : 0x0000;
     struct Case {
       const char* sender;
@@ -190,7 +190,7 @@ TEST_F(PacketPortWireTest, DeliversFramesToTheAdapterAndBroadcastsOnly) {
   for (const Case& c : cases) SendFromPeer(c.frame);
   // The port sends a broadcast of its own among them, which it must not see.
   ProtocolEngine engine(port_);
-  engine.FrameTypeMode = 1;
+  SessionTypeMode(engine) = 1;
   ASSERT_EQ(engine.SendDiscover(), kSenderOk) << port_.LastError();
   const Bytes marker = frame(kBroadcastMac, 0x8888, 'M', 64);
   SendFromPeer(marker);

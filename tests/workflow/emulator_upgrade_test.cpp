@@ -8,6 +8,7 @@
 #include "sim/wire_station.h"
 #include "tests/image/image_builders.h"
 #include "tests/protocol/wire_rig.h"
+#include "tests/support/engine_access.h"
 #include "workflow/target_device.h"
 #include "workflow/upgrade_run.h"
 
@@ -33,9 +34,11 @@ TEST(EmulatorWorkflowTest, ListDevicesNamesAndSortsWhatAnswersUnderEitherType) {
     for (const MacAddress& mac : {kMacA, kMacB, kMacC}) station.Add(Device(mac, c.types));
     TargetDevice dev(rig.port);
     std::vector<std::string> names;
-    ASSERT_EQ(dev.ListDevices(names), 3);
+    SegmentSettings segment;
+    ASSERT_EQ(dev.ListDevices(names, segment), 3);
     EXPECT_EQ(names, (std::vector<std::string>{"02123456789A", "ZK000002", "ZK000010"}));
-    EXPECT_EQ(dev.FrameTypeMode, c.modeAfter);
+    EXPECT_EQ(dev.TypeMode(), c.modeAfter);
+    EXPECT_EQ(segment.typeMode, c.modeAfter);
   }
 }
 
@@ -60,7 +63,7 @@ UpgradeRun Upgrade(const std::vector<uint8_t>& image, const DeviceFaults& faults
   CUpgradeDlg upgrade(progress);
   UpgradeRun run;
   run.outcome = RunUpgrade(dev, kMacA, path, upgrade);
-  run.result = dev.protocolState.result;
+  run.result = SessionState(dev).result;
   run.flash = emu.flash().Read(0x1000 * 16, image.size());
   IdentityRecord after;
   EXPECT_EQ(dev.GetDeviceIdentity(kMacA, after), 0);

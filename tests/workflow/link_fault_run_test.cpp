@@ -6,6 +6,7 @@
 
 #include "protocol/protocol_engine.h"
 #include "tests/protocol/wire_rig.h"
+#include "tests/support/engine_access.h"
 #include "tests/support/link_fault_driver.h"
 #include "workflow/messages.h"
 #include "workflow/upgrade_run.h"
@@ -39,7 +40,7 @@ class LinkFaultRunTest : public ::testing::Test {
     NullDisplay display;
     CUpgradeDlg dlg(display);
     const UpgradeOutcome outcome = RunUpgrade(target, kMacA, dir_.Write("img.bin", image), dlg, {});
-    result_ = target.protocolState.result;
+    result_ = SessionState(target).result;
     return outcome;
   }
 

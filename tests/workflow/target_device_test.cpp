@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tests/protocol/wire_rig.h"
+#include "tests/support/engine_access.h"
 
 namespace qv {
 namespace {
@@ -47,12 +48,13 @@ TEST(ListDevicesTest, SearchesUnderBothTypeFieldsAndSortsTheNames) {
       rig.wire.Attach(devices.back().get());
     }
     TargetDevice target(rig.port);
+    SegmentSettings segment;
     std::vector<std::string> names = {"stale"};
-    EXPECT_EQ(target.ListDevices(names), c.expected);
+    EXPECT_EQ(target.ListDevices(names, segment), c.expected);
     EXPECT_EQ(names, c.names);
-    EXPECT_EQ(target.FrameTypeMode, c.modeAfter);
-    EXPECT_EQ(rig.port.SearchTypeMode(), c.modeAfter) << "kept for the sessions made after";
-    EXPECT_EQ(TargetDevice(rig.port).FrameTypeMode, c.modeAfter);
+    EXPECT_EQ(target.TypeMode(), c.modeAfter);
+    EXPECT_EQ(segment.typeMode, c.modeAfter) << "kept for the sessions made after";
+    EXPECT_EQ(TargetDevice(rig.port, segment.ForSession()).TypeMode(), c.modeAfter);
     EXPECT_EQ(rig.wire.SentFrames().size(), c.broadcasts);
     for (auto& d : devices) rig.wire.Detach(d.get());
   }
@@ -61,13 +63,14 @@ TEST(ListDevicesTest, SearchesUnderBothTypeFieldsAndSortsTheNames) {
 TEST(ListDevicesTest, AFailedBroadcastGivesMinusOneAndNoSecondSearch) {
   WireRig rig;
   rig.wire.FailNextSends(1);
-  rig.port.SetSearchTypeMode(1);
-  TargetDevice target(rig.port);
+  SegmentSettings segment;
+  segment.typeMode = 1;
+  TargetDevice target(rig.port, segment.ForSession());
   std::vector<std::string> names = {"kept"};
-  EXPECT_EQ(target.ListDevices(names), -1);
+  EXPECT_EQ(target.ListDevices(names, segment), -1);
   EXPECT_EQ(names, std::vector<std::string>{"kept"});
-  EXPECT_EQ(target.FrameTypeMode, 0);
-  EXPECT_EQ(rig.port.SearchTypeMode(), 1) << "a failed search leaves the port's setting";
+  EXPECT_EQ(target.TypeMode(), 0);
+  EXPECT_EQ(segment.typeMode, 1) << "a failed search leaves what was known";
   EXPECT_TRUE(rig.wire.SentFrames().empty());
 }
 
@@ -172,15 +175,15 @@ TEST(IdentityWrapperTest, AnyTypeReadFindsTheDevicesTypeAndKeepsItForLaterSessio
     const char* name;
     bool present;
     uint16_t deviceType;
-    uint16_t portMode;  // before the read
+    uint16_t startMode;  // the session's before the read
     int expected;
-    uint16_t modeAfter;  // the port's, and the session's when it answered
+    uint16_t modeAfter;  // the session's and the segment's when it answered
     size_t queries;
   };
   const Case cases[] = {
       {"under 0x8888 only", true, 0x8888, 0, 0, 1, 2},
-      {"under 0x0000, the port at 0x8888", true, 0x0000, 1, 0, 0, 2},
-      {"under the port's own type", true, 0x8888, 1, 0, 1, 1},
+      {"under 0x0000, the session at 0x8888", true, 0x0000, 1, 0, 0, 2},
+      {"under the session's own type", true, 0x8888, 1, 0, 1, 1},
       {"absent", false, 0x0000, 0, 4, 0, 60},
   };
   const IdentityRecord rec = test::MakeRecord({{kVersion, {0x02, 0x01}}});
@@ -189,20 +192,22 @@ TEST(IdentityWrapperTest, AnyTypeReadFindsTheDevicesTypeAndKeepsItForLaterSessio
     WireRig rig;
     TestDevice device(kMacA, rec, c.deviceType);
     if (c.present) rig.wire.Attach(&device);
-    rig.port.SetSearchTypeMode(c.portMode);
-    TargetDevice target(rig.port);
+    TargetDevice target(rig.port, {c.startMode, kDefaultSendPauseMs});
+    SegmentSettings segment;  // no search: the type field is not known
     IdentityRecord out;
     const uint32_t t0 = rig.clock.TickCount();
-    EXPECT_EQ(target.GetDeviceIdentityAnyType(kMacA, out), c.expected);
+    EXPECT_EQ(target.GetDeviceIdentityOn(kMacA, out, segment), c.expected);
     if (c.expected == 0) {
       EXPECT_EQ(out, rec);
-      EXPECT_EQ(target.FrameTypeMode, c.modeAfter);
+      EXPECT_EQ(target.TypeMode(), c.modeAfter);
+      EXPECT_EQ(segment.typeMode, c.modeAfter) << "kept for the sessions made after";
+    } else {
+      EXPECT_FALSE(segment.typeMode);
     }
-    EXPECT_EQ(rig.port.SearchTypeMode(), c.modeAfter);
     const auto queries = rig.SentOf(CMD_IDENTIFY);
     ASSERT_EQ(queries.size(), c.queries);
     for (size_t i = 0; i < queries.size(); ++i) {
-      const uint16_t mode = static_cast<uint16_t>(c.portMode ^ (i % 2));
+      const uint16_t mode = static_cast<uint16_t>(c.startMode ^ (i % 2));
       EXPECT_EQ(FrameView(queries[i].bytes.data(), queries[i].bytes.size()).type(),
                 TypeForMode(mode))
           << i;
@@ -212,11 +217,11 @@ TEST(IdentityWrapperTest, AnyTypeReadFindsTheDevicesTypeAndKeepsItForLaterSessio
       EXPECT_GT(took, 60u * 990);
       EXPECT_LT(took, 60u * 1050) << "not doubled";
     }
-    // The plain read after it asks under the one type only.
+    // The read after it, on what the segment now knows, asks under the one type only.
     rig.wire.ClearSentFrames();
-    TargetDevice later(rig.port);
+    TargetDevice later(rig.port, segment.ForSession());
     if (c.present) {
-      EXPECT_EQ(later.GetDeviceIdentity(kMacA, out), 0);
+      EXPECT_EQ(later.GetDeviceIdentityOn(kMacA, out, segment), 0);
       EXPECT_EQ(rig.SentOf(CMD_IDENTIFY).size(), 1u);
     }
     rig.wire.Detach(&device);

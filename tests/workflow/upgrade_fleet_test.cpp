@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/protocol/wire_rig.h"
+#include "tests/support/engine_access.h"
 
 namespace qv {
 namespace {
@@ -144,26 +145,62 @@ TEST_F(FleetTest, ASilentDeviceDelaysOnlyItsOwnSession) {
   }
 }
 
-TEST_F(FleetTest, ADeviceThatFailsLeavesTheOtherAlone) {
+// Each failure also says where and why B stopped, and whether it had been written to.
+TEST_F(FleetTest, ADeviceThatFailsLeavesTheOtherAloneAndSaysWhereItStopped) {
+  const auto refuse = [](uint16_t command, uint16_t segment, uint16_t status) {
+    return [=](const FrameView& req, Frame& reply) {
+      if (req.command() == command && (segment == 0 || req.segment() == segment))
+        Put16(reply.data() + kOffData, status);
+      return true;
+    };
+  };
   struct Case {
     const char* name;
     std::function<bool(const FrameView&, Frame&)> tamper;
     bool imageMissing;
     UpgradeOutcome outcome;
     uint16_t result;
+    SessionStop stop;  // cause, phase, block, blocks, status, halfWritten
   };
+  using P = TransferPhase;
   const Case cases[] = {
       {"B refuses its second block",
-       [](const FrameView& req, Frame& reply) {
-         if (req.command() == CMD_WRITE && req.segment() == 0x2000 + 32)
-           Put16(reply.data() + kOffData, 5);
-         return true;
-       },
-       false, UpgradeOutcome::kFailed, 5},
+       refuse(CMD_WRITE, 0x2000 + 32, 5),
+       false,
+       UpgradeOutcome::kFailed,
+       5,
+       {StopCause::kRefused, P::kWriting, 1, 3, 5, true}},
+      {"B refuses its third verify",
+       refuse(CMD_VERIFY, 0x2000 + 64, 9),
+       false,
+       UpgradeOutcome::kFailed,
+       9,
+       {StopCause::kRefused, P::kVerifying, 2, 3, 9, true}},
+      {"B refuses the start with status 4",
+       refuse(CMD_START, 0, 4),
+       false,
+       UpgradeOutcome::kFailed,
+       4,
+       {StopCause::kRefused, P::kStart, 0, 3, 4, false}},
+      {"B refuses the reset",
+       refuse(CMD_RESET, 0, 1),
+       false,
+       UpgradeOutcome::kFailed,
+       kResultResetRefused,
+       {StopCause::kRefused, P::kResetting, 0, 3, 7, true}},
       {"B silent from its first write",
-       [](const FrameView& req, Frame&) { return req.command() != CMD_WRITE; }, false,
-       UpgradeOutcome::kFailed, kResultNoAnswer},
-      {"B's image missing", nullptr, true, UpgradeOutcome::kStartFailed, 0},
+       [](const FrameView& req, Frame&) { return req.command() != CMD_WRITE; },
+       false,
+       UpgradeOutcome::kFailed,
+       kResultNoAnswer,
+       {StopCause::kNoAnswer, P::kWriting, 0, 3, 0, true}},
+      {"B silent to the start",
+       [](const FrameView& req, Frame&) { return req.command() != CMD_START; },
+       false,
+       UpgradeOutcome::kFailed,
+       kResultNoAnswer,
+       {StopCause::kNoAnswer, P::kStart, 0, 3, 0, false}},
+      {"B's image missing", nullptr, true, UpgradeOutcome::kStartFailed, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,11 +209,22 @@ TEST_F(FleetTest, ADeviceThatFailsLeavesTheOtherAlone) {
     events_.clear();
     b_.tamper = c.tamper;
     members_[1].path = c.imageMissing ? dir_.File("none.bin") : dir_.Write("b.bin", imageB_);
+    members_[1].stop = {};
     Run(0);
     ExpectDone(0, a_, imageA_, 0x10000);
     ExpectPacedWithoutResends(kMacA, 10);
+    EXPECT_EQ(members_[0].stop.cause, StopCause::kNone);
     EXPECT_EQ(members_[1].outcome, c.outcome);
     EXPECT_EQ(members_[1].result, c.result);
+    const SessionStop& s = members_[1].stop;
+    EXPECT_EQ(s.cause, c.stop.cause);
+    if (c.stop.cause != StopCause::kNone) {
+      EXPECT_EQ(s.phase, c.stop.phase);
+      EXPECT_EQ(s.block, c.stop.block);
+      EXPECT_EQ(s.blocks, c.stop.blocks);
+      EXPECT_EQ(s.status, c.stop.cause == StopCause::kRefused ? c.stop.status : 0);
+      EXPECT_EQ(s.halfWritten, c.stop.halfWritten);
+    }
     EXPECT_EQ(members_[1].framesSent, SentTo(kMacB).size());
     EXPECT_EQ(std::count(events_.begin(), events_.end(), "end 1"), 1);
   }
@@ -201,6 +249,67 @@ TEST_F(FleetTest, ALockedDeviceIsRefusedBeforeAnyFrameAndTheOtherGoesOn) {
   EXPECT_FALSE(DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal));
   members_.clear();
   EXPECT_TRUE(DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal));
+}
+
+// The first identity reads run side by side with the upgrades: B, silent, costs its one
+// budget while A, paired as soon as it answers, is written meanwhile; a member held until
+// every first read has ended starts only after B's budget. Each upgrade done reads its
+// device's identity again.
+TEST_F(FleetTest, IdentityReadsRunBesideTheUpgradesAndHeldMembersWaitForAll) {
+  for (Admit admitA : {Admit::kGo, Admit::kHold}) {
+    SCOPED_TRACE(admitA == Admit::kGo ? "A goes at once" : "A held");
+    rig_.wire.ClearSentFrames();
+    a_.flash.assign(TestDevice::kFlashSize, 0xFF);
+    b_.tamper = [](const FrameView&, Frame&) { return false; };
+    int ended = 0;
+    FleetHooks hooks;
+    hooks.onIdentified = [&](size_t i) {
+      FleetMember& m = members_[i];
+      m.admit = !m.identified ? Admit::kSkip : admitA;
+    };
+    hooks.onIdentifiesEnded = [&] {
+      ++ended;
+      members_[0].admit = Admit::kGo;
+    };
+    for (FleetMember& m : members_) {
+      m.identifyFirst = true;
+      m.readBack = true;
+      m.identityAfter.reset();
+    }
+    RunUpgrades(rig_.port, members_, 0, hooks);
+    ExpectDone(0, a_, imageA_, 0x10000);
+    EXPECT_EQ(members_[0].identity.bytes, a_.identity.bytes);
+    ASSERT_TRUE(members_[0].identityAfter);
+    EXPECT_EQ(members_[0].identityAfter->bytes, a_.identity.bytes);
+    EXPECT_FALSE(members_[1].identified);
+    EXPECT_EQ(ended, admitA == Admit::kHold ? 1 : 0);
+    const auto toA = SentTo(kMacA), toB = SentTo(kMacB);
+    ASSERT_EQ(toB.size(), static_cast<size_t>(kRetries)) << "B: its 60 queries, nothing more";
+    const uint32_t firstWrite = toA[2].tick;  // after A's query and its start frame
+    if (admitA == Admit::kGo) {
+      EXPECT_LT(firstWrite, toB[1].tick) << "A waited for B's silence";
+    } else {
+      EXPECT_GT(firstWrite, toB.back().tick) << "held A started before B's budget ended";
+    }
+  }
+}
+
+// A request to stop the read-backs ends the one running (B's, whose upgrade ends first)
+// and keeps A's from starting.
+TEST_F(FleetTest, StoppedReadBacksEndAtOnceUnanswered) {
+  bool stop = false;
+  FleetHooks hooks;
+  hooks.onEnd = [&](size_t i) { stop = stop || i == 1; };
+  hooks.stopReadBacks = [&] { return stop; };
+  for (FleetMember& m : members_) m.readBack = true;
+  RunUpgrades(rig_.port, members_, 0, hooks);
+  for (size_t i : {0u, 1u}) {
+    EXPECT_EQ(members_[i].outcome, UpgradeOutcome::kDone) << i;
+    EXPECT_FALSE(members_[i].identityAfter) << i;
+    EXPECT_TRUE(members_[i].readBackStopped) << i;
+  }
+  EXPECT_EQ(b_.ReceivedOf(CMD_IDENTIFY).size(), 1u);
+  EXPECT_EQ(a_.ReceivedOf(CMD_IDENTIFY).size(), 0u);
 }
 
 }  // namespace
@@ -232,7 +341,7 @@ std::vector<VirtualWire::SentFrame> FramesOf(Road road, const Tamper& tamper,
     // most per pass, then the time-out step.
     EXPECT_EQ(target.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
     EXPECT_EQ(target.SendStart(), kSenderOk);
-    const uint8_t& state = target.protocolState.state;
+    const uint8_t& state = SessionState(target).state;
     while (state != PS_DONE && state != PS_FAILED) {
       engine.ReceiveAndHandle(target);
       if (target.CheckTimeout() != kTimeoutOk) break;

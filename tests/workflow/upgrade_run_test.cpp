@@ -7,6 +7,7 @@
 
 #include "platform/low_file.h"
 #include "tests/protocol/wire_rig.h"
+#include "tests/support/engine_access.h"
 #include "workflow/messages.h"
 
 namespace qv {
@@ -101,7 +102,7 @@ TEST(RunUpgradeTest, EndsWithTheOutcomeAndItsMessage) {
     EXPECT_EQ(outcome, c.outcome);
     const char* message = OutcomeMessage(outcome);
     EXPECT_STREQ(message, c.message);
-    EXPECT_EQ(target.protocolState.imageFile, -1) << "the image is closed";
+    EXPECT_EQ(SessionState(target).imageFile, -1) << "the image is closed";
     const bool started =
         c.outcome != UpgradeOutcome::kStartFailed && c.outcome != UpgradeOutcome::kStartNotSent;
     EXPECT_EQ(shown, started ? 1 : 0);
@@ -168,10 +169,6 @@ TEST(RunUpgradeTest, ServicesOneMessagePerPassAndRepaintsEveryTwelfth) {
     EXPECT_EQ(repaintsAfter[i], static_cast<int>(12 * (i + 1)));
   }
   rig.wire.Detach(&device);
-}
-
-TEST(MessagesTest, TheFailureMessageIsItsThreePiecesJoined) {
-  EXPECT_EQ(std::string(kMsgFailedPiece1) + kMsgFailedPiece2 + kMsgFailedPiece3, kMsgUpgradeFailed);
 }
 
 }  // namespace

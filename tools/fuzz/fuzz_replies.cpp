@@ -22,6 +22,7 @@
 #include "protocol/protocol_engine.h"
 #include "protocol/protocol_state.h"
 #include "protocol/upgrade_engine.h"
+#include "tests/support/engine_access.h"
 #include "tools/fuzz/fuzz_scratch.h"
 
 namespace {
@@ -54,7 +55,6 @@ struct World {
   World() {
     Clock::Install(&clock);
     PacketDriver::Install(&wire);
-    port.SetSendPauseMs(0);  // the sessions made on it keep no pace
     Check(port.OpenAdapter(VirtualWire::kAdapterName) != -1);
     Check(port.CreateRequestEvent() == kRequestEventOk);
     Check(port.StartReception() == kReceptionOk);
@@ -170,8 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;
   World& w = TheWorld();
   w.wire.ClearSentFrames();
-  ProtocolEngine engine(w.port);
-  ProtocolState& ps = engine.protocolState;
+  ProtocolEngine engine(w.port, {0, 0});  // no pace: every frame is handled at once
+  ProtocolState& ps = SessionState(engine);
   IdentityRecord room;
   ps.state = static_cast<uint8_t>(data[0] % 8);
   ps.targetMac = kTarget;
@@ -181,8 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ps.filePos = 512u * (data[1] % ((kImageSize + 511) / 512));
   ps.devSegment = static_cast<uint16_t>(kFirstSegment + ps.filePos / 16);
   ps.seq = static_cast<uint16_t>(data[2] | (data[3] << 8));
-  engine.imageIdentity.SetU16(kCodeSegment, kFirstSegment);
-  engine.FrameTypeMode = data[4] >> 7;
+  SessionImageIdentity(engine).SetU16(kCodeSegment, kFirstSegment);
+  SessionTypeMode(engine) = data[4] >> 7;
   const bool timeouts = data[4] & 1;
   ArmTimer(ps, ps.state == PS_WRITE ? 2 : 1);
 
@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy(data + at, data + at + n, frame.get());
     at += n;
     if (n >= 24) {
-      const uint16_t type = TypeForMode(engine.FrameTypeMode);
+      const uint16_t type = TypeForMode(engine.TypeMode());
       if (fix & 1) frame[12] = static_cast<uint8_t>(type >> 8), frame[13] = type & 0xFF;
       if (fix & 2) std::copy(kTarget.begin(), kTarget.end(), frame.get() + 6);
       if (fix & 4) Put16(frame.get() + kOffSeq, ps.seq);
@@ -207,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Put16(frame.get() + kOffSegment, ps.devSegment);
     }
     const Snapshot pre(ps);
-    const bool accepted = Accepted(pre, engine.FrameTypeMode, frame.get(), n);
+    const bool accepted = Accepted(pre, engine.TypeMode(), frame.get(), n);
     const bool identity = n >= 16 && frame[14] == 0 && frame[15] == 0;
     dlg.HandleReply(frame.get(), static_cast<uint32_t>(n), engine);
     const Snapshot post(ps);

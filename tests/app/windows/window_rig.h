@@ -35,8 +35,10 @@ class FakeShell final : public ShellAccess {
   std::string StartDir() const override { return startDir; }
   void RepaintNow() override { ++repaints; }
   PacketPort& Port() override { return *port; }
+  SegmentSettings& Segment() override { return segment; }
 
   PacketPort* port = nullptr;  // the rig's
+  SegmentSettings segment;
   std::string imagePath;
   std::string startDir;
   int repaints = 0;

@@ -1,0 +1,67 @@
+#include "cli/session_displays.h"
+
+#include <sys/stat.h>
+
+#include "cli/device_ops.h"
+#include "cli/stop_text.h"
+
+namespace qv::cli {
+namespace {
+
+uint64_t FileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+}  // namespace
+
+SessionDisplays::SessionDisplays(UpgradeJob& job, const std::vector<UpgradeUnit*>& going)
+    : job_(job), going_(going), displays_(going.size()) {
+  const GlobalOptions& options = job.inv.options;
+  const bool lines =
+      options.progress == ProgressMode::kAuto || options.progress == ProgressMode::kLines;
+  if (job.alone || !lines) return;
+  std::vector<std::string> names;
+  for (const UpgradeUnit* u : going) names.push_back(u->device);
+  board_.emplace(job.inv.err, ErrIsTerminal(job.inv) && options.progress != ProgressMode::kLines,
+                 names);
+}
+
+ProgressDisplay& SessionDisplays::Display(size_t k, const std::string& file) {
+  if (!displays_[k]) {
+    ProgressView* view = nullptr;
+    if (board_) {
+      view = &board_->View(k);
+    } else {
+      views_.push_back(MakeProgressView(job_.inv.options, job_.line, job_.inv.err,
+                                        ErrIsTerminal(job_.inv), going_[k]->device));
+      view = views_.back().get();
+    }
+    displays_[k] = std::make_unique<UpgradeProgress>(FileSize(file), *view);
+  }
+  return *displays_[k];
+}
+
+void SessionDisplays::Finish(size_t k, const UpgradeUnit& u) {
+  const bool done = u.outcome == UpgradeOutcome::kDone;
+  if (displays_[k]) displays_[k]->Finish(done);
+  if (!board_) return;
+  const std::string text = done                               ? "done"
+                           : u.stop.cause != StopCause::kNone ? StopSummary(u.stop)
+                                                              : OneLine(MessageOrReason(u.end));
+  board_->Finish(k, text);
+}
+
+void SessionDisplays::EndEarly(size_t k, const UpgradeUnit& u) {
+  if (!board_ || !u.refused) return;
+  const UnitEnd& end = *u.refused;
+  std::string text = end.message;
+  if (!end.reason.empty()) text += (text.empty() ? "" : ": ") + end.reason;
+  board_->Finish(k, OneLine(text));
+}
+
+void SessionDisplays::Written() {
+  if (board_) board_->Forget();
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,44 @@
+#include "workflow/session_stop.h"
+
+#include "protocol/frame.h"
+
+namespace qv {
+
+TransferPhase PhaseOfState(uint8_t state) {
+  switch (state) {
+    case PS_WRITE:
+      return TransferPhase::kWriting;
+    case PS_VERIFY:
+      return TransferPhase::kVerifying;
+    case PS_RESET:
+      return TransferPhase::kResetting;
+    default:
+      return TransferPhase::kStart;
+  }
+}
+
+SessionStop StopOf(const ProtocolState& ps, uint8_t liveState, bool byTimeout, bool resendFailed,
+                   bool wrote) {
+  SessionStop s;
+  s.phase = PhaseOfState(liveState);
+  s.blocks = static_cast<uint32_t>((uint64_t{ps.fileSize} + kMaxBlock - 1) / kMaxBlock);
+  if (s.phase == TransferPhase::kWriting || s.phase == TransferPhase::kVerifying) {
+    s.block = ps.filePos / kMaxBlock;
+  }
+  // A verify or a reset follows the writes, whatever became of them.
+  s.halfWritten =
+      wrote || s.phase == TransferPhase::kVerifying || s.phase == TransferPhase::kResetting;
+  if (resendFailed) {
+    s.cause = StopCause::kResendFailed;
+  } else if (byTimeout && ps.result == kResultNoAnswer) {
+    s.cause = StopCause::kNoAnswer;
+  } else if (ps.result == kResultImageReadFailed) {
+    s.cause = StopCause::kImageUnreadable;
+  } else {
+    s.cause = StopCause::kRefused;
+    s.status = ps.result;
+  }
+  return s;
+}
+
+}  // namespace qv
