@@ -39,10 +39,15 @@ upgrade() {
   local tag=$1 k=$2 count=$3 list="" i
   for ((i = 1; i <= count; i++)); do list+=${list:+,}$(device_name "$i"); done
   [ "$all" -eq 0 ] || [ "$count" -ne "$k" ] || list=--all
-  lab_up "$k" "$IMAGE"
+  lab_up "$k" "$IMAGE" || { echo "bench: the lab of $k devices did not come up" >&2; return 1; }
   capture_start "$WORK/$tag.pcap"
   "$LAB" exec --name "$NAME" python3 "$MEASURE" --stdout "$WORK/$tag.json" -- \
-    "$CLI" -i lab0 --json upgrade "$list" "$IMAGE" 2>/dev/null >"$WORK/$tag.measure.json"
+    "$CLI" -i lab0 --json upgrade "$list" "$IMAGE" 2>"$WORK/$tag.err" \
+    >"$WORK/$tag.measure.json" || {
+    echo "bench: the $tag run failed:" >&2
+    tail -n 5 "$WORK/$tag.err" "$WORK/$tag.measure.json" >&2
+    return 1
+  }
   capture_stop
   lab_down
   python3 "$REPO/bench/wire_times.py" "$WORK/$tag.pcap" "$PC_MAC" >"$WORK/$tag.wire.json"
