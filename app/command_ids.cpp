@@ -8,6 +8,7 @@ const std::vector<AccelSpec>& AcceleratorSpecs() {
   static const std::vector<AccelSpec> specs = {
       {wxACCEL_CTRL, 'A', wxID_ABOUT},
       {wxACCEL_CTRL, 'B', kIdFindDevices},
+      {wxACCEL_CTRL | wxACCEL_SHIFT, 'B', kIdSegment},
       {wxACCEL_CTRL | wxACCEL_SHIFT, 'N', kIdKeyWord},
       {wxACCEL_CTRL, 'N', wxID_NEW},
       {wxACCEL_CTRL, 'O', wxID_OPEN},

@@ -21,6 +21,9 @@ namespace qv {
 constexpr int kIdOffset = 0x4000;
 constexpr int kIdFindDevices = 32777 - kIdOffset;
 constexpr int kIdKeyWord = 32775 - kIdOffset;
+// The whole segment and the upgrade history, after the design's numbers.
+constexpr int kIdSegment = 32778 - kIdOffset;
+constexpr int kIdHistory = 32779 - kIdOffset;
 constexpr int kIdSaveUnused = 57603;
 constexpr int kIdCopy = 57634, kIdPaste = 57637, kIdCut = 57635, kIdUndo = 57643;
 constexpr int kIdNextPane = 57680, kIdPrevPane = 57681;
@@ -31,6 +34,7 @@ constexpr int kTimerPeriodMs = 1000;
 // The application's name is the caption of every message box.
 constexpr const char* kAppName = kPromptCaption;
 constexpr char kVendorName[] = "Local AppWizard-Generated Applications";
+constexpr char kAppVersion[] = "2.02";
 constexpr char kFrameTitle[] = "Veltra Quorvel 2.02";
 constexpr char kIdleText[] = "Pronto";
 constexpr char kTimePaneInitialText[] = "Time";
@@ -40,6 +44,8 @@ constexpr int kFileHistorySize = 3;
 // Menu 128.
 constexpr char kMenuFind[] = "&Trova";
 constexpr char kMenuFindDevices[] = "&Trova dispositivi... \tCtrl+T";
+constexpr char kMenuSegment[] = "Aggiorna &segmento...\tCtrl+Shift+B";
+constexpr char kMenuHistory[] = "&Cronologia...";
 constexpr char kMenuExit[] = "E&sci";
 constexpr char kMenuAbout[] = "&About";
 constexpr char kMenuAboutItem[] = "&About Quorvel2...\tCtrl+A";
@@ -47,6 +53,8 @@ constexpr char kMenuAboutItem[] = "&About Quorvel2...\tCtrl+A";
 // Status prompts and tooltips (string table).
 constexpr char kPromptFindDevices[] = "Trova dispositivi in rete";
 constexpr char kTipFindDevices[] = "Trova dispositivi...";
+constexpr char kPromptSegment[] = "Trova e aggiorna tutti i dispositivi del segmento di rete";
+constexpr char kPromptHistory[] = "Mostra la cronologia degli aggiornamenti";
 constexpr char kPromptExit[] = "Esci dal programma";
 constexpr char kTipExit[] = "Esci";
 constexpr char kPromptAbout[] = "Visualizza le informazioni sul programma e la versione";

@@ -14,13 +14,16 @@ CUpgradeView* CUpgradeDocManager::View() const {
 }
 
 wxDocument* CUpgradeDocManager::CreateDocument(const wxString& path, long flags) {
-  if (CUpgradeView* view = View(); view && view->FindUpgrade().upgradeBusy()) return nullptr;
+  if (CUpgradeView* view = View(); view && view->Busy()) return nullptr;
   wxDocument* doc = GetCurrentDocument();
   if (doc == nullptr && !GetDocuments().empty())
     doc = static_cast<wxDocument*>(GetDocuments().front());
   if (doc == nullptr) {
     doc = wxDocManager::CreateDocument(path, flags);
     if (doc == nullptr) return nullptr;
+    // The base adds only names that end as the template's filter does; a file named at
+    // start goes into the list as Open puts any file there.
+    if (!(flags & wxDOC_NEW) && !path.empty()) AddFileToHistory(path);
   } else if (!(flags & wxDOC_NEW)) {
     wxString chosen = path;
     if (chosen.empty()) {

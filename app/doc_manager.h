@@ -2,7 +2,8 @@
 //
 // The first document is made by the framework, with its frame and view (whose making binds
 // the adapter). After that New and Open, a dropped file and a recent file all reuse that
-// document and view: Open records the chosen path and adds it to the recent-file list; both
+// document and view: Open records the chosen path and adds it to the recent-file list, as
+// the first document does with a file named at start, whatever its name; both
 // run the view's initial update again. Nothing of the document's data is reset. While the
 // find-and-upgrade command runs both are refused. The recent-file list holds 3 entries. GUI thread
 // only.

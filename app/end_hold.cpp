@@ -53,6 +53,14 @@ void EndHold::SetProgress(CProgressDlg* progress, const std::string& device) {
   m_quitLineShown = false;
 }
 
+void EndHold::SetNoticeLine(std::function<void(const std::string&)> show,
+                            const std::string& device) {
+  m_showLine = std::move(show);
+  m_device = device;
+  m_lineShown = false;
+  m_quitLineShown = false;
+}
+
 void EndHold::Poll() {
   const int seen = SignalHold::Requests();
   if (seen > m_signalsSeen) {
@@ -73,8 +81,13 @@ void EndHold::HoldQuit() {
 }
 
 bool EndHold::ShowLine(const std::string& line) {
-  if (m_progress == nullptr) return false;
-  m_progress->ShowNotice(line);
+  if (m_progress != nullptr) {
+    m_progress->ShowNotice(line);
+  } else if (m_showLine) {
+    m_showLine(line);
+  } else {
+    return false;
+  }
   m_lineShown = true;
   return true;
 }

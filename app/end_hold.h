@@ -14,6 +14,7 @@
 
 #include <wx/eventfilter.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,9 @@ class EndHold final : public wxEventFilter {
 
   // The progress window that shows the held requests' line for `device`; nullptr: none.
   void SetProgress(CProgressDlg* progress, const std::string& device);
+  // Where the line goes when there is no progress window (a window of several devices'
+  // sessions): `show` is handed it; empty: nowhere.
+  void SetNoticeLine(std::function<void(const std::string&)> show, const std::string& device);
 
   // Turns the signals that came since the last call into the quit request.
   void Poll();
@@ -66,6 +70,7 @@ class EndHold final : public wxEventFilter {
   bool ShowLine(const std::string& line);
 
   CProgressDlg* m_progress = nullptr;
+  std::function<void(const std::string&)> m_showLine;
   std::string m_device;
   wxWindow* m_waitingDialog = nullptr;
   int m_signalsSeen = 0;

@@ -69,6 +69,8 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::BuildMenu() {
   auto* find = new wxMenu;
   find->Append(kIdFindDevices, kMenuFindDevices, kPromptFindDevices);
+  find->Append(kIdSegment, kMenuSegment, kPromptSegment);
+  find->Append(kIdHistory, kMenuHistory, kPromptHistory);
   find->AppendSeparator();
   find->Append(wxID_EXIT, kMenuExit, kPromptExit);
   auto* about = new wxMenu;

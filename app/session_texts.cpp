@@ -22,6 +22,10 @@ std::string ReadingVersionText(const std::string& device) {
   return "Lettura della versione di " + device + "...";
 }
 
+std::string HistoryNotWrittenText(const std::string& why) {
+  return "Cronologia degli aggiornamenti non scritta: " + why;
+}
+
 std::string SignalNoticeLine(const std::string& device, bool writing) {
   if (writing) {
     return "quorvel: " + device +

@@ -18,6 +18,8 @@ std::string CloseHeldLine(const std::string& device);
 std::string LinkDownLine(const std::string& iface);
 // The progress window's status while the version is read back.
 std::string ReadingVersionText(const std::string& device);
+// The status bar's line when the upgrade history cannot be written, for `why`.
+std::string HistoryNotWrittenText(const std::string& why);
 
 // Standard error, at the first signal and at the third within 5 s, while `device` is
 // written (`writing`) or while the search or an identity read runs.

@@ -8,6 +8,7 @@
 
 #include "net/packet_port.h"
 #include "workflow/segment_settings.h"
+#include "workflow/upgrade_history.h"
 
 namespace qv {
 
@@ -28,6 +29,9 @@ class ShellAccess {
   virtual SegmentSettings& Segment() = 0;
   // Repaints the view and the main window at once (during the upgrade's polling loop).
   virtual void RepaintNow() = 0;
+  // Appends a device's session to the upgrade history, with the program, its version and
+  // the adapter filled in. A history that cannot be written is said once, in the status bar.
+  virtual void RecordUpgrade(HistoryEntry entry) = 0;
 };
 
 }  // namespace qv

@@ -69,7 +69,7 @@ bool CUpgradeApp::OnInit() {
 
 void CUpgradeApp::ExitMainLoop() {
   CUpgradeView* view = m_docManager ? m_docManager->View() : nullptr;
-  if (view && view->FindUpgrade().HoldQuit()) return;
+  if (view && view->HoldQuit()) return;
   wxApp::ExitMainLoop();
 }
 

@@ -10,13 +10,16 @@
 #include "app/adapter/adapter_dlg.h"
 #include "app/command_ids.h"
 #include "app/find_upgrade/find_upgrade.h"
+#include "app/history/history_dlg.h"
 #include "app/keyword_dlg.h"
 #include "app/modal_run.h"
 #include "app/resources.h"
+#include "app/session_texts.h"
 #include "app/startup_reason.h"
 #include "app/upgrade_doc.h"
 #include "net/packet_port.h"
 #include "platform/directory.h"
+#include "platform/packet_driver.h"
 
 namespace qv {
 namespace {
@@ -57,6 +60,8 @@ wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeView, wxView);
 wxBEGIN_EVENT_TABLE(CUpgradeView, wxView)
   EVT_MENU(kIdFindDevices, CUpgradeView::OnFindDevices)
   EVT_MENU(kIdKeyWord, CUpgradeView::OnKeyWord)
+  EVT_MENU(kIdSegment, CUpgradeView::OnSegment)
+  EVT_MENU(kIdHistory, CUpgradeView::OnHistory)
 wxEND_EVENT_TABLE();
 // clang-format on
 
@@ -121,6 +126,7 @@ void CUpgradeView::OnInitialUpdate() {
 }
 
 void CUpgradeView::OnFindDevices(wxCommandEvent&) {
+  if (m_segmentUpgrade.busy()) return;
   if (m_setup.find) {
     m_setup.find(*this);
   } else {
@@ -128,8 +134,20 @@ void CUpgradeView::OnFindDevices(wxCommandEvent&) {
   }
 }
 
+void CUpgradeView::OnSegment(wxCommandEvent&) {
+  if (Busy()) return;
+  m_segmentUpgrade.Run(*this);
+}
+
+void CUpgradeView::OnHistory(wxCommandEvent&) {
+  // A modal window would hold up the sessions of a running command.
+  if (Busy()) return;
+  CHistoryDlg dlg(m_history.Path());
+  RunModal(dlg);
+}
+
 void CUpgradeView::OnKeyWord(wxCommandEvent&) {
-  if (m_findUpgrade.upgradeBusy()) return;
+  if (Busy()) return;
   CKeyWordDlg dlg(nullptr);
   RunModal(dlg);
   m_keyWord = ConfiguredKeyword();
@@ -138,6 +156,17 @@ void CUpgradeView::OnKeyWord(wxCommandEvent&) {
 std::string& CUpgradeView::ImagePath() {
   if (auto* doc = wxDynamicCast(GetDocument(), CUpgradeDoc)) return doc->m_imagePath;
   return m_noDocumentPath;
+}
+
+void CUpgradeView::RecordUpgrade(HistoryEntry entry) {
+  entry.program = kAppBinaryName;
+  entry.programVersion = kAppVersion;
+  entry.adapter = InterfaceNameFromAdapterName(m_port.AdapterName());
+  const std::optional<std::string> why = m_history.Append(entry);
+  if (!why) return;
+  if (auto* frame = wxDynamicCast(GetFrame(), wxFrame)) {
+    frame->SetStatusText(wxString::FromUTF8(HistoryNotWrittenText(*why)), 0);
+  }
 }
 
 void CUpgradeView::RepaintNow() {

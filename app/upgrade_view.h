@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/find_upgrade/find_upgrade.h"
+#include "app/segment/segment_command.h"
 #include "app/shell_access.h"
 #include "image/keyword.h"
 #include "net/adapter_enum.h"
@@ -56,6 +57,9 @@ class CUpgradeView : public wxView, public ShellAccess {
 
   void OnFindDevices(wxCommandEvent& event);
   void OnKeyWord(wxCommandEvent& event);
+  // The whole segment (the segment window) and the upgrade history ("Cronologia").
+  void OnSegment(wxCommandEvent& event);
+  void OnHistory(wxCommandEvent& event);
 
   // ShellAccess:
   std::string& ImagePath() override;
@@ -63,9 +67,16 @@ class CUpgradeView : public wxView, public ShellAccess {
   PacketPort& Port() override { return m_port; }
   SegmentSettings& Segment() override { return m_segment; }
   void RepaintNow() override;
+  void RecordUpgrade(HistoryEntry entry) override;
 
   wxWindow* Canvas() const { return m_canvas; }
   FindUpgradeCommand& FindUpgrade() { return m_findUpgrade; }
+  SegmentCommand& SegmentUpgrade() { return m_segmentUpgrade; }
+  // True while a command that talks to the devices runs: New, Open, the key word and the
+  // other such command are refused meanwhile.
+  bool Busy() const { return m_findUpgrade.upgradeBusy() || m_segmentUpgrade.busy(); }
+  // A request to end the main loop: held (true) while such a command runs.
+  bool HoldQuit() { return m_findUpgrade.HoldQuit() || m_segmentUpgrade.HoldQuit(); }
   // The outcome of the start-up binding.
   const StartupOutcome& Startup() const { return m_startup; }
 
@@ -75,8 +86,10 @@ class CUpgradeView : public wxView, public ShellAccess {
   SegmentSettings m_segment;
   StartupOutcome m_startup;
   FindUpgradeCommand m_findUpgrade;
+  SegmentCommand m_segmentUpgrade;
   wxWindow* m_canvas = nullptr;
   std::string m_noDocumentPath;  // stands in before the document is attached
+  HistoryWriter m_history;
 
   wxDECLARE_DYNAMIC_CLASS(CUpgradeView);
   wxDECLARE_EVENT_TABLE();

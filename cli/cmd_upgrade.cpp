@@ -9,6 +9,7 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/fleet_upgrade.h"
+#include "cli/history_record.h"
 #include "cli/upgrade_job.h"
 #include "cli/upgrade_pairing.h"
 #include "cli/upgrade_report.h"
@@ -53,6 +54,9 @@ const Command kUpgrade{
     "was written to, that the device must be upgraded again. With --json: the outcome\n"
     "(\"current\" for a device not written), the session's result code, phase, block and\n"
     "halfWritten, the frames sent, the seconds taken, versionAfter and confirmed.\n"
+    "\n"
+    "Each device's session adds a line to the upgrade history (see history --help);\n"
+    "a history that cannot be written gives one warning and changes nothing else.\n"
     "\n"
     "upgrade --all [FILE] upgrades every device one search finds; upgrade DEV1,DEV2,...\n"
     "[FILE] the devices listed (with FILE, no search). Their identities are read side by\n"
@@ -114,6 +118,8 @@ int RunUpgradeCommand(const Invocation& inv) {
   if (int rc = SearchUnits(job); rc != kExitOk) return rc;
   HoldUnits(job);  // the devices a search found
   RunFleet(job);
+  HistoryWriter history;
+  RecordHistory(job, history);
   return ReportUpgrade(job);
 }
 

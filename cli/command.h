@@ -38,6 +38,7 @@ struct Command {
 };
 
 const Command& AdaptersCommand();
+const Command& HistoryCommand();
 const Command& IdentityCommand();
 const Command& InfoCommand();
 const Command& KeywordCommand();

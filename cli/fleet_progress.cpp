@@ -54,7 +54,11 @@ std::string FleetProgress::LineText(size_t i) const {
 
 void FleetProgress::Redraw() {
   if (drawn_) out_ << "\x1b[" << lines_.size() << 'A';
-  for (size_t i = 0; i < lines_.size(); ++i) out_ << '\r' << LineText(i) << "\x1b[K\n";
+  // A line that wrapped would throw the cursor-up count off: each is cut to the width.
+  const size_t columns = StderrColumns();
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    out_ << '\r' << FitToColumns(LineText(i), columns) << "\x1b[K\n";
+  }
   out_ << std::flush;
   drawn_ = true;
 }

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "cli/verbose_notices.h"
 #include "workflow/messages.h"
 #include "workflow/upgrade_fleet.h"
+#include "workflow/upgrade_history.h"
 
 namespace qv::cli {
 namespace {
@@ -42,6 +45,7 @@ class FleetJob {
   void Identified(size_t k);
   void Go(size_t k);
   void IdentifiesEnded();
+  void Starting(size_t k);
   void Ended(size_t k);
   void ReadBackEnded(size_t k);
   // The waiting line of a device named alone, while its identity is read.
@@ -53,6 +57,9 @@ class FleetJob {
   SessionDisplays displays_;
   std::vector<FleetMember> members_;
   std::vector<double> started_;
+  // One digest per image for the history: the sessions side by side often share one, and a
+  // start that waits for a digest holds up the others' replies.
+  std::map<std::string, HistoryEntry> imageFacts_;
   std::vector<size_t> held_;
   std::vector<std::string> warnings_;  // of a fleet's read-backs, written after its board
   std::unique_ptr<Ticker> wait_;
@@ -130,10 +137,23 @@ void FleetJob::IdentifiesEnded() {
   }
 }
 
+void FleetJob::Starting(size_t k) {
+  UpgradeUnit& u = *going_[k];
+  auto known = imageFacts_.find(u.file);
+  if (known == imageFacts_.end()) {
+    known = imageFacts_.emplace(u.file, HistoryEntry()).first;
+    DescribeImage(u.file, known->second);
+  }
+  u.imageFacts = known->second;
+  u.startedAt = std::chrono::system_clock::now();
+  started_[k] = UpgradeProgress::SteadySeconds();
+}
+
 void FleetJob::Ended(size_t k) {
   UpgradeUnit& u = *going_[k];
   const FleetMember& m = members_[k];
   u.seconds = UpgradeProgress::SteadySeconds() - started_[k];
+  u.endedAt = std::chrono::system_clock::now();
   u.outcome = m.outcome;
   u.result = m.result;
   u.framesSent = m.framesSent;
@@ -167,7 +187,7 @@ void FleetJob::Run() {
   FleetHooks hooks;
   hooks.onIdentified = [this](size_t k) { Identified(k); };
   hooks.onIdentifiesEnded = [this] { IdentifiesEnded(); };
-  hooks.onStart = [this](size_t k) { started_[k] = UpgradeProgress::SteadySeconds(); };
+  hooks.onStart = [this](size_t k) { Starting(k); };
   // The requests are held from the first start frame: a device may be half-written from
   // there on. One that comes later ends the read-backs.
   hooks.onStarted = [this](size_t) {

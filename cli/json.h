@@ -73,6 +73,7 @@ Json DeviceLinesJson(const std::vector<DeviceLine>& devices, uint16_t frameTypeM
 
 struct UpgradeReport {
   std::string device;
+  MacAddress mac{};
   std::string file;
   std::string outcome;                 // "done", "failed", "resend-failed", "refused", ...
   std::optional<std::string> message;  // the message the run ended with, if any
@@ -85,15 +86,18 @@ struct UpgradeReport {
   bool halfWritten = false;
   unsigned long long framesSent = 0;
   double seconds = 0;
+  // The session's start and end, ISO 8601 with the offset; none without a session.
+  std::optional<std::string> started, ended;
   std::string deviceVersion;  // before the upgrade
   std::string imageVersion;
   std::optional<std::string> versionAfter;  // read back after the reset; none when not read
   bool confirmed = false;                   // versionAfter equals imageVersion
   bool ok = false;                          // the exit status is 0
 };
-// {"ok", "device", "file", "outcome", "message", ["error",] "result", "phase", "block",
-//  "halfWritten", "framesSent", "seconds", "deviceVersion", "imageVersion", "versionAfter",
-//  "confirmed"}; phase and block null where the session did not stop short. One device's
+// {"ok", "device", "mac", "file", "outcome", "message", ["error",] "result", "phase",
+//  "block", "halfWritten", "framesSent", "seconds", "started", "ended", "deviceVersion",
+//  "imageVersion", "versionAfter", "confirmed"}; phase and block null where the session did
+//  not stop short. One device's
 // document; a run over several devices takes one per device.
 Json UpgradeJson(const UpgradeReport& report);
 

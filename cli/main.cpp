@@ -26,6 +26,7 @@ struct Entry {
 };
 constexpr Entry kCommands[] = {
     {AdaptersCommand, 0},
+    {HistoryCommand, 0},
     {IdentityCommand, 0},
     {InfoCommand, 0},
     {KeywordCommand, 0},

@@ -18,6 +18,11 @@ namespace qv::cli {
 
 // True when file descriptor 2 is a terminal.
 bool StderrIsTerminal();
+// The columns of the terminal on file descriptor 2; 80 when it does not say.
+size_t StderrColumns();
+// `text` cut to at most `columns` - 1 bytes (never inside a UTF-8 character), so that a
+// line redrawn in place never wraps onto the next.
+std::string FitToColumns(const std::string& text, size_t columns);
 
 class StatusLine {
  public:

@@ -5,6 +5,7 @@
 // others as a fleet. Made and used on the main thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/mac_address.h"
 #include "workflow/device_hold.h"
 #include "workflow/session_stop.h"
+#include "workflow/upgrade_history.h"
 #include "workflow/upgrade_run.h"
 
 namespace qv::cli {
@@ -60,6 +62,10 @@ struct UpgradeUnit {
   SessionStop stop;  // where and why a failed session stopped
   uint64_t framesSent = 0;
   double seconds = 0;
+  // The wall-clock times of the session's start and end; none without a session.
+  std::optional<std::chrono::system_clock::time_point> startedAt, endedAt;
+  // The image's size and digest as the session began (the history's).
+  HistoryEntry imageFacts;
   // Filled by the read-back; none when it was not done.
   std::optional<std::string> versionAfter;
   std::optional<ReadBack> readBack;

@@ -9,6 +9,7 @@
 #include "cli/stop_text.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
+#include "workflow/upgrade_history.h"
 
 namespace qv::cli {
 namespace {
@@ -24,6 +25,7 @@ int StatusOf(const UpgradeUnit& u) {
 UpgradeReport ReportOf(const UpgradeUnit& u) {
   UpgradeReport r;
   r.device = u.device;
+  r.mac = u.mac;
   r.file = u.file;
   // No version is made up for a device that never answered, nor for an image never chosen.
   if (u.identified) r.deviceVersion = VersionText(u.deviceRec);
@@ -42,6 +44,8 @@ UpgradeReport ReportOf(const UpgradeUnit& u) {
       if (StopHasBlock(u.stop)) r.block = u.stop.block;
       r.halfWritten = u.stop.halfWritten;
     }
+    if (u.startedAt) r.started = IsoTimeText(*u.startedAt);
+    if (u.endedAt) r.ended = IsoTimeText(*u.endedAt);
   }
   if (u.readBack) {
     r.confirmed = u.readBack->confirmed;

@@ -13,6 +13,10 @@ namespace qv {
 // known. The folder may not exist yet.
 std::string UserCacheDir();
 
+// The user's state folder: $XDG_STATE_HOME when it holds an absolute path, else
+// $HOME/.local/state, as UserCacheDir decides the home. "" when no home is known.
+std::string UserStateDir();
+
 // Whether this process may write `path`: an existing file it may write, or a new one that
 // its folder may take (a folder of mode 555 of another owner, or on a read-only mount,
 // may not).

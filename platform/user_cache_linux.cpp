@@ -33,6 +33,12 @@ std::string UserCacheDir() {
   return home.empty() ? "" : home + "/.cache";
 }
 
+std::string UserStateDir() {
+  if (const char* xdg = std::getenv("XDG_STATE_HOME"); IsAbsolute(xdg)) return xdg;
+  const std::string home = HomeDir();
+  return home.empty() ? "" : home + "/.local/state";
+}
+
 bool CanWriteFile(const std::string& path) {
   if (::access(path.c_str(), F_OK) == 0) return ::access(path.c_str(), W_OK) == 0;
   const size_t slash = path.rfind('/');

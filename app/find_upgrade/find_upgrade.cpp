@@ -4,6 +4,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "app/keep_painted.h"
 #include "app/modal_run.h"
 #include "app/progress/progress_dlg.h"
+#include "app/service_events.h"
 #include "app/session_texts.h"
 #include "app/shell_access.h"
 #include "platform/packet_driver.h"
@@ -27,17 +29,6 @@ namespace {
 PromptAnswer Prompt(const std::string& text, PromptStyle style = {}) {
   wxBusyCursorSuspender normalCursor;
   return UserPrompt::Current().MessageBox(text, style);
-}
-
-// One native event if one waits; else the events wx itself has queued (posted commands,
-// CallAfter), which a native event loop does not report as waiting.
-void ServiceWindowSystemOnce() {
-  if (!wxTheApp) return;
-  if (wxTheApp->Pending()) {
-    wxTheApp->Dispatch();
-  } else if (wxTheApp->HasPendingEvents()) {
-    wxTheApp->ProcessPendingEvents();
-  }
 }
 
 // The version the device runs after its reset: the identity read with its whole budget
@@ -120,7 +111,7 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
   };
   hooks.serviceMessage = [&] {
     hold.Poll();
-    ServiceWindowSystemOnce();
+    ServiceOneEvent();
     ++pass;
     if (observer_ && observer_->passEnded) observer_->passEnded(pass);
   };
@@ -129,13 +120,26 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
     progress.PaintNow();
     if (observer_ && observer_->repainted) observer_->repainted(pass);
   };
+  HistoryEntry record;
+  record.time = IsoTimeText(std::chrono::system_clock::now());
+  record.device = device;
+  record.mac = FormatMac(mac);
+  record.versionBefore = deviceList.m_currentVersion.ToStdString(wxConvUTF8);
+  record.imageVersion = deviceList.m_upgradeVersion.ToStdString(wxConvUTF8);
+  DescribeImage(shell.ImagePath(), record);
+  const auto began = std::chrono::steady_clock::now();
   UpgradeOutcome outcome;
   DeviceHold deviceHold;  // the run's lock on the device, kept through the read-back
   {
     EndHold::Wait writing(&hold, nullptr, device, true);
     outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks, &deviceHold);
   }
+  record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  record.outcome = OutcomeName(outcome);
+  record.result = target.State().result;
+  if (const char* message = OutcomeMessage(outcome)) record.message = message;
   if (outcome == UpgradeOutcome::kStartFailed || outcome == UpgradeOutcome::kStartNotSent) {
+    shell.RecordUpgrade(record);
     return;
   }
   if (outcome == UpgradeOutcome::kLocked) {
@@ -146,11 +150,14 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
     progress.m_strStatus = ReadingVersionText(device);
     progress.UpdateData();
     progress.PaintNow();
-    const ReadBackBox box = JudgeReadBackBox(
-        device, deviceList.m_currentVersion.ToStdString(wxConvUTF8),
-        deviceList.m_upgradeVersion.ToStdString(wxConvUTF8), ReadVersionBack(shell, hold, device));
+    record.versionAfter = ReadVersionBack(shell, hold, device);
+    const ReadBackBox box =
+        JudgeReadBackBox(device, record.versionBefore, record.imageVersion, record.versionAfter);
+    record.confirmed = box.confirmed;
+    shell.RecordUpgrade(record);
     Prompt(box.text, {PromptButtons::kOk, box.icon});
   } else if (const char* message = OutcomeMessage(outcome)) {
+    shell.RecordUpgrade(record);
     Prompt(message, {PromptButtons::kOk, PromptIcon::kExclamation});
   }
   // Set back before the progress window goes, as the command has always done.

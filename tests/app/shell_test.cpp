@@ -24,6 +24,7 @@
 #include "app/adapter/adapter_dlg.h"
 #include "app/command_ids.h"
 #include "app/doc_manager.h"
+#include "app/history/history_dlg.h"
 #include "app/keyword_dlg.h"
 #include "app/main_frame.h"
 #include "app/modal_run.h"
@@ -332,6 +333,95 @@ TEST_F(ShellTest, KeyWordDialog) {
   }
 }
 
+// The find menu's items for the whole segment and the history: the segment window opens
+// from its item and its keys (an empty wire here) and holds the exit meanwhile; the history
+// window shows the lines of the history file.
+TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
+  Cards(1);
+  ManualClock clock;  // the search of a wire where nobody answers, at once
+  ScopedClock useClock(&clock);
+  const fs::path state = dir_ / "state";
+  const char* before = std::getenv("XDG_STATE_HOME");
+  const std::string previous = before ? before : "";
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  Start();
+  wxMenu* find = shell_.frame->GetMenuBar()->GetMenu(0);
+  ASSERT_GE(find->GetMenuItemCount(), 5u);
+  EXPECT_EQ(find->FindItemByPosition(0)->GetId(), kIdFindDevices);
+  EXPECT_EQ(find->FindItemByPosition(1)->GetItemLabel(), kMenuSegment);
+  EXPECT_EQ(find->FindItemByPosition(2)->GetItemLabel(), kMenuHistory);
+  int ctrlShiftB = 0;
+  for (const AccelSpec& a : AcceleratorSpecs()) {
+    if (a.flags == (wxACCEL_CTRL | wxACCEL_SHIFT) && a.key == 'B') ctrlShiftB = a.command;
+  }
+  EXPECT_EQ(ctrlShiftB, kIdSegment);
+
+  bool closed = true;
+  script_ = [&](wxDialog& dlg) {
+    if (dlg.GetTitle() != "Dispositivi del segmento di rete") return wxID_CANCEL;
+    Command(wxID_NEW);
+    Command(kIdFindDevices);
+    closed = shell_.frame->Close(false);
+    return wxID_CANCEL;
+  };
+  Command(kIdSegment);
+  EXPECT_EQ(dialogs_, std::vector<std::string>{"Dispositivi del segmento di rete"});
+  EXPECT_EQ(finds_, 0) << "the find command waits for the segment window";
+  EXPECT_FALSE(closed) << "closing is held";
+  EXPECT_FALSE(shell_.frame->IsBeingDeleted());
+
+  HistoryEntry e;
+  e.time = "2026-12-18T20:41:05+01:00";
+  e.device = "ZK000010";
+  e.versionBefore = "0105";
+  e.versionAfter = "0201";
+  e.imagePath = "/srv/veltra-r100-0201.bin";
+  e.outcome = "done";
+  View()->RecordUpgrade(e);
+  std::vector<std::string> row;
+  script_ = [&](wxDialog& dlg) {
+    if (auto* history = wxDynamicCast(&dlg, CHistoryDlg); history && history->RowCount() == 1) {
+      for (int c = 0; c < 5; ++c) row.push_back(history->CellText(0, c));
+    }
+    return wxID_CANCEL;
+  };
+  dialogs_.clear();
+  Command(kIdHistory);
+  if (previous.empty()) {
+    ::unsetenv("XDG_STATE_HOME");
+  } else {
+    ::setenv("XDG_STATE_HOME", previous.c_str(), 1);
+  }
+  EXPECT_EQ(dialogs_, std::vector<std::string>{"Cronologia degli aggiornamenti"});
+  EXPECT_EQ(row, (std::vector<std::string>{"2026-12-18T20:41:05+01:00", "ZK000010", "0105 -> 0201",
+                                           "veltra-r100-0201.bin", "done"}));
+}
+
+// A history that cannot be written is said once in the status bar; the upgrades go on.
+TEST_F(ShellTest, AnUnwritableHistoryIsSaidOnceInTheStatusBar) {
+  Cards(1);
+  std::ofstream(dir_ / "state") << "a file where the folder should be";
+  const char* before = std::getenv("XDG_STATE_HOME");
+  const std::string previous = before ? before : "";
+  ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+  Start();
+  if (previous.empty()) {
+    ::unsetenv("XDG_STATE_HOME");
+  } else {
+    ::setenv("XDG_STATE_HOME", previous.c_str(), 1);
+  }
+  wxStatusBar* bar = shell_.frame->GetStatusBar();
+  HistoryEntry e;
+  e.device = "ZK000010";
+  View()->RecordUpgrade(e);
+  const std::string said = std::string(bar->GetStatusText(0).utf8_str());
+  EXPECT_EQ(said.rfind("Cronologia degli aggiornamenti non scritta: ", 0), 0u) << said;
+  EXPECT_NE(said.find((dir_ / "state").string()), std::string::npos) << said;
+  bar->SetStatusText(kIdleText, 0);
+  View()->RecordUpgrade(e);
+  EXPECT_EQ(bar->GetStatusText(0), kIdleText) << "said once";
+}
+
 // The requests come while the find command's device list is up, as they would from its
 // servicing of window events.
 TEST_F(ShellTest, WhileTheFindCommandRunsOnlyAboutResponds) {
@@ -366,7 +456,7 @@ TEST_F(ShellTest, WhileTheFindCommandRunsOnlyAboutResponds) {
   EXPECT_FALSE(shell_.frame->IsBeingDeleted());
 }
 
-TEST_F(ShellTest, AFileNamedAtStartOpensWhateverItsName) {
+TEST_F(ShellTest, AFileNamedAtStartOpensWhateverItsNameAndIsARecentFile) {
   Cards(1);
   for (const char* name : {"a.bin", "notes.txt", "IMAGE.BIN", "no_extension"}) {
     SCOPED_TRACE(name);
@@ -376,6 +466,9 @@ TEST_F(ShellTest, AFileNamedAtStartOpensWhateverItsName) {
     ASSERT_NE(shell_.frame, nullptr);
     EXPECT_EQ(Doc()->GetFilename(), path);
     EXPECT_EQ(shell_.frame->GetTitle(), kFrameTitle);
+    wxFileHistory* history = shell_.docManager->GetFileHistory();
+    ASSERT_GE(history->GetCount(), 1u);
+    EXPECT_EQ(history->GetHistoryFile(0), path) << "in the recent-file list, as Open puts it";
     shell_.frame->Close(true);
     wxTheApp->ProcessIdle();
     delete shell_.docManager;

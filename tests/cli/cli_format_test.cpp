@@ -124,6 +124,13 @@ TEST(ProgressTextTest, CountdownTellsEachRoundOfTheSearch) {
   EXPECT_EQ(ProgressBar(-5, 10), "[..........]");
   EXPECT_EQ(ProgressBar(55, 10), "[#####.....]");
   EXPECT_EQ(ProgressBar(250, 10), "[##########]");
+  // A board line never wraps: cut short of the last column, never inside a character.
+  EXPECT_EQ(FitToColumns("ZK000001  done", 80), "ZK000001  done");
+  EXPECT_EQ(FitToColumns("abcdef", 5), "abcd");
+  EXPECT_EQ(FitToColumns("abc\xC3\xA8"
+                         "def",
+                         5),
+            "abc");
 }
 
 // Records every figure a display shows.

@@ -22,9 +22,12 @@ inline std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs `program` with `args` in `cwd`, standard input closed (no terminal to ask on).
+// Runs `program` with `args` in `cwd`, standard input closed (no terminal to ask on). Its
+// upgrade history goes to `stateHome` as XDG_STATE_HOME, by default a folder ".state" in
+// `cwd`: a test never writes the user's.
 inline CliResult RunProgram(const std::string& program, const std::string& cwd,
-                            const std::vector<std::string>& args) {
+                            const std::vector<std::string>& args,
+                            const std::string& stateHome = "") {
   char tmpl[] = "/tmp/qv_cli_out_XXXXXX";
   std::string outdir = ::mkdtemp(tmpl) ? tmpl : "/tmp";
   const std::string out_path = outdir + "/out", err_path = outdir + "/err";
@@ -34,6 +37,8 @@ inline CliResult RunProgram(const std::string& program, const std::string& cwd,
     int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    const std::string state = stateHome.empty() ? cwd + "/.state" : stateHome;
+    if (::setenv("XDG_STATE_HOME", state.c_str(), 1) != 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
@@ -56,8 +61,9 @@ inline CliResult RunProgram(const std::string& program, const std::string& cwd,
 }
 
 // quorvel-cli, as above.
-inline CliResult RunCli(const std::string& cwd, const std::vector<std::string>& args) {
-  return RunProgram(QV_CLI_PATH, cwd, args);
+inline CliResult RunCli(const std::string& cwd, const std::vector<std::string>& args,
+                        const std::string& stateHome = "") {
+  return RunProgram(QV_CLI_PATH, cwd, args, stateHome);
 }
 
 }  // namespace qv::test

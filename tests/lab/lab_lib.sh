@@ -17,6 +17,8 @@ readonly SKIP_STATUS=77
 LAB_FAILURES=0
 LAB_NAMES=()
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qv-labtest.XXXXXX")
+# The upgrades of a test go into a history of its own, never the user's.
+export XDG_STATE_HOME=$WORK/state
 
 lab_cleanup() {
   local name

@@ -31,7 +31,7 @@ PYEOF
 refused_block() {
   run refuse refuse --json upgrade ZK000001 "$IMG"
   expect_eq "refuse: status" 1 "$(cat "$WORK/refuse.rc")"
-  expect_contains "refuse: the design's message" "$WORK/refuse.err" \
+  expect_contains "refuse: the failure message" "$WORK/refuse.err" \
     "Aggiornamento fallito, prego verificare"
   expect_contains "refuse: the reason" "$WORK/refuse.err" "quorvel-cli: ZK000001 failed while \
 writing block 3 of 32: the device refused it with status 5; ZK000001 is half-written and must \

@@ -253,6 +253,54 @@ TEST(FindUpgradeTest, ServicesWindowEventsAndRepaintsEveryTwelfthPass) {
   EXPECT_EQ(repaintsSeen, static_cast<int>(repaintedAfter.size()));
 }
 
+// Each session goes into the history through the shell, done or failed.
+TEST(FindUpgradeTest, RecordsEachSessionInTheHistory) {
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refused" : "done");
+    WorkflowRig rig;
+    EmulatedDevice& device = rig.AddDevice(kMacA, DeviceRecord());
+    if (refuse) device.faults().refuseWrite = BlockRefusal{1, 0x5};
+    const Bytes image = ImageFor({0x03, 0x00}, {1, 2, 3, 4, 5, 6}, 2048);
+    FindAndUpgrade(rig, device, image);
+    ASSERT_EQ(rig.shell.recorded.size(), 1u);
+    const HistoryEntry& e = rig.shell.recorded[0];
+    EXPECT_EQ(e.device, "ZK000010");
+    EXPECT_EQ(e.mac, "0a:4d:71:00:00:10");
+    EXPECT_EQ(e.versionBefore, "0201");
+    EXPECT_EQ(e.imageVersion, "0300");
+    EXPECT_EQ(e.imagePath, rig.dir.File("up.bin"));
+    EXPECT_EQ(e.imageSize, image.size());
+    EXPECT_EQ(e.outcome, refuse ? "failed" : "done");
+    EXPECT_EQ(e.message, refuse ? kMsgUpgradeFailed : kMsgUpgradeSucceeded);
+    EXPECT_EQ(e.versionAfter, refuse ? std::nullopt : std::optional<std::string>("0300"));
+    EXPECT_EQ(e.confirmed, !refuse);
+  }
+}
+
+// Events queued together are handled one a pass, not all in the pass that finds them.
+TEST(FindUpgradeTest, ServicesOneQueuedEventAPass) {
+  WorkflowRig rig;
+  EmulatedDevice& device = rig.AddDevice(kMacA, DeviceRecord());
+  device.faults().latencyMs = 60;
+  int currentPass = 0;
+  std::vector<int> handledIn;
+  FindUpgradeObserver observer;
+  observer.passEnded = [&](int pass) {
+    currentPass = pass;
+    if (pass == 2) {
+      for (int i = 0; i < 4; ++i) wxTheApp->CallAfter([&] { handledIn.push_back(currentPass); });
+    }
+  };
+  ObserverScope scope(rig, &observer);
+  const CommandRun run =
+      FindAndUpgrade(rig, device, ImageFor({0x03, 0x00}, {1, 2, 3, 4, 5, 6}, 4096));
+  EXPECT_TRUE(run.flashed);
+  ASSERT_EQ(handledIn.size(), 4u);
+  for (size_t i = 1; i < handledIn.size(); ++i) {
+    EXPECT_GT(handledIn[i], handledIn[i - 1]) << "event " << i << " shared a pass";
+  }
+}
+
 }  // namespace
 }  // namespace qv::test
 

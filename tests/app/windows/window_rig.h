@@ -36,12 +36,14 @@ class FakeShell final : public ShellAccess {
   void RepaintNow() override { ++repaints; }
   PacketPort& Port() override { return *port; }
   SegmentSettings& Segment() override { return segment; }
+  void RecordUpgrade(HistoryEntry entry) override { recorded.push_back(std::move(entry)); }
 
   PacketPort* port = nullptr;  // the rig's
   SegmentSettings segment;
   std::string imagePath;
   std::string startDir;
   int repaints = 0;
+  std::vector<HistoryEntry> recorded;  // the history's entries, in order
 };
 
 class WorkflowRig {

@@ -3,9 +3,12 @@
 // event loop.
 // Listing the tests needs no display.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/timer.h>
+
+#include <filesystem>
 
 #include "app/find_upgrade/find_upgrade.h"
 
@@ -40,6 +43,13 @@ void SetRunningCommand(FindUpgradeCommand* command) { g_command = command; }
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  // The upgrades of the tests go into a history of their own, never the user's.
+  char state[] = "/tmp/qv_state_XXXXXX";
+  if (::mkdtemp(state) == nullptr || ::setenv("XDG_STATE_HOME", state, 1) != 0) return 1;
+  struct RemoveState {
+    const char* dir;
+    ~RemoveState() { std::filesystem::remove_all(dir); }
+  } removeState{state};
   wxApp::SetInstance(new qv::test::TestApp);
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
     fprintf(stderr, "no display: the window tests need one (DISPLAY)\n");

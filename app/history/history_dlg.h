@@ -1,0 +1,34 @@
+// CHistoryDlg: "Cronologia degli aggiornamenti", the upgrade history in a table, oldest
+// first: the time, the device, the versions before and after, the image and the outcome,
+// as quorvel-cli history shows it. The file's path, or why it cannot be read, is under it.
+//
+// The view runs it modally from "&Cronologia...". GUI thread only.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <string>
+
+class wxListCtrl;
+class wxStaticText;
+
+namespace qv {
+
+constexpr char kHistoryTitle[] = "Cronologia degli aggiornamenti";
+
+class CHistoryDlg final : public wxDialog {
+ public:
+  // Makes the window with no parent, hidden, and reads the history at `path`.
+  explicit CHistoryDlg(const std::string& path);
+
+  int RowCount() const;
+  std::string CellText(int row, int column) const;
+  std::string NoticeLine() const;
+
+  wxListCtrl* m_list = nullptr;
+
+ private:
+  wxStaticText* m_notice = nullptr;
+};
+
+}  // namespace qv

@@ -1,0 +1,325 @@
+#include "app/segment/segment_dlg.h"
+
+#include <wx/button.h>
+#include <wx/dataview.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "app/dialog_template.h"
+#include "app/end_hold.h"
+#include "app/image_info/image_info_dlg.h"
+#include "app/keep_painted.h"
+#include "app/segment/segment_texts.h"
+#include "app/service_events.h"
+#include "app/session_texts.h"
+#include "app/shell_access.h"
+#include "image/image_catalog.h"
+#include "platform/user_prompt.h"
+#include "workflow/messages.h"
+
+namespace qv {
+namespace {
+
+constexpr int kIdFiles = 1012;
+constexpr int kIdUpgrade = 1013;
+constexpr int kRepaintEvery = 12;
+
+// The list's rows, whose check box is enabled only where the row can be checked.
+class SegmentStore final : public wxDataViewListStore {
+ public:
+  explicit SegmentStore(const std::vector<SegmentRow>& rows) : rows_(rows) {}
+  bool IsEnabledByRow(unsigned row, unsigned col) const override {
+    if (col != CSegmentDlg::kColCheck) return true;
+    return row < rows_.size() && Checkable(rows_[row]);
+  }
+
+ private:
+  const std::vector<SegmentRow>& rows_;
+};
+
+std::string FileName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Names(const std::vector<SegmentRow>& rows) {
+  std::string names;
+  for (const SegmentRow& r : rows) {
+    if (r.checked) names += (names.empty() ? "" : ", ") + r.device;
+  }
+  return names;
+}
+
+}  // namespace
+
+// One row's phase text and bar, as the progress window shows them for one device.
+class CSegmentDlg::RowDisplay final : public ProgressDisplay {
+ public:
+  RowDisplay(wxDataViewListCtrl& list, size_t row)
+      : list_(list), row_(static_cast<unsigned>(row)) {}
+  void ShowProgress(const TransferProgress& progress) override {
+    ProgressWindowTexts next = shown_;
+    if (!ApplyToWindow(progress, next)) return;
+    // The window's bar stops short of the end; a row's stands full once the device reset.
+    if (progress.phase == TransferPhase::kDone) next.bar = 100;
+    // The phase's text; the percentage is the bar's.
+    const std::string status = TransferPhaseText(progress);
+    if (next.bar != shown_.bar)
+      list_.SetValue(wxVariant(static_cast<long>(next.bar)), row_, kColProgress);
+    if (status != status_) list_.SetTextValue(wxString::FromUTF8(status), row_, kColStatus);
+    shown_ = next;
+    status_ = status;
+  }
+
+ private:
+  wxDataViewListCtrl& list_;
+  const unsigned row_;
+  ProgressWindowTexts shown_;
+  std::string status_;
+};
+
+CSegmentDlg::CSegmentDlg(ShellAccess& shell)
+    : wxDialog(nullptr, wxID_ANY, wxString::FromUTF8(kSegmentTitle), wxDefaultPosition,
+               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_shell(shell) {
+  m_list = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(1260, 300),
+                                  wxDV_MULTIPLE | wxDV_ROW_LINES);
+  // The control made its own store; ours, made before the columns, replaces it.
+  auto* store = new SegmentStore(m_rows);
+  m_list->AssociateModel(store);
+  store->DecRef();
+  m_list->AppendToggleColumn(wxString::FromUTF8(kSegmentColUpgrade), wxDATAVIEW_CELL_ACTIVATABLE,
+                             70);
+  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColName), wxDATAVIEW_CELL_INERT, 130);
+  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColMac), wxDATAVIEW_CELL_INERT, 140);
+  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColCurrent), wxDATAVIEW_CELL_INERT, 130);
+  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColImage), wxDATAVIEW_CELL_INERT, 170);
+  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColImageVersion), wxDATAVIEW_CELL_INERT, 120);
+  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColWarning), wxDATAVIEW_CELL_INERT, 110);
+  m_list->AppendProgressColumn(wxString::FromUTF8(kSegmentColProgress), wxDATAVIEW_CELL_INERT, 110);
+  m_list->AppendTextColumn(wxString::FromUTF8(kSegmentColStatus), wxDATAVIEW_CELL_INERT, 260);
+  m_notice = new wxStaticText(this, wxID_ANY, "");
+  m_files = new wxButton(this, kIdFiles, wxString::FromUTF8(kSegmentFiles));
+  m_upgrade = new wxButton(this, kIdUpgrade, wxString::FromUTF8(kSegmentUpgrade));
+  m_close = new wxButton(this, wxID_CANCEL, wxString::FromUTF8(kSegmentClose));
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(m_files, 0, wxRIGHT, 8);
+  buttons->Add(m_upgrade, 0, wxRIGHT, 8);
+  buttons->AddStretchSpacer();
+  buttons->Add(m_close);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(m_list, 1, wxEXPAND | wxALL, 8);
+  top->Add(m_notice, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+  top->Add(buttons, 0, wxEXPAND | wxALL, 8);
+  SetSizerAndFit(top);
+  SetEscapeId(wxID_CANCEL);
+
+  Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) {
+    if (!m_initialised) OnInitDialog();
+  });
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { OnFiles(); }, kIdFiles);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { OnUpgrade(); }, kIdUpgrade);
+  m_list->Bind(wxEVT_DATAVIEW_ITEM_VALUE_CHANGED, [this](wxDataViewEvent& event) {
+    const int row = m_list->ItemToRow(event.GetItem());
+    if (row != wxNOT_FOUND && event.GetColumn() == static_cast<int>(kColCheck)) {
+      HandleValueChanged(static_cast<size_t>(row));
+    }
+  });
+}
+
+CSegmentDlg::~CSegmentDlg() = default;
+
+bool CSegmentDlg::OnInitDialog() {
+  m_initialised = true;
+  wxBusyCursor wait;
+  RestoreStartDir(m_shell.StartDir());
+  m_catalogueWritten = qv::WriteCatalogue(".");
+  TargetDevice target(m_shell.Port(), m_shell.Segment().ForSession());
+  target.betweenWaits = KeepWindowsPainted(m_hold);
+  std::vector<SegmentRow> rows;
+  int found;
+  {
+    EndHold::Wait wait(m_hold, this, "", false);
+    found = FindSegment(target, m_shell.Segment(), rows, "", m_catalogueWritten);
+  }
+  if (m_hold && m_hold->QuitHeld()) return true;
+  if (found == -1) {
+    UserPrompt::Current().MessageBox(kMsgBroadcastError);
+    return true;
+  }
+  m_rows = std::move(rows);
+  FillRows();
+  if (!m_rows.empty()) SelectRows({0});
+  return true;
+}
+
+void CSegmentDlg::FillRows() {
+  m_list->DeleteAllItems();
+  m_displays.clear();
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    wxVector<wxVariant> values(kColumns);
+    values[kColProgress] = wxVariant(0L);
+    m_list->AppendItem(values);
+    m_displays.push_back(std::make_unique<RowDisplay>(*m_list, i));
+    ShowRow(i);
+  }
+}
+
+void CSegmentDlg::ShowRow(size_t i) {
+  const SegmentRow& r = m_rows[i];
+  const auto row = static_cast<unsigned>(i);
+  m_list->SetToggleValue(r.checked, row, kColCheck);
+  m_list->SetTextValue(wxString::FromUTF8(r.device), row, kColName);
+  m_list->SetTextValue(wxString::FromUTF8(FormatMac(r.mac)), row, kColMac);
+  m_list->SetTextValue(
+      wxString::FromUTF8(r.identityRead ? r.currentVersion : kMsgAccessTargetError), row,
+      kColCurrent);
+  m_list->SetTextValue(wxString::FromUTF8(FileName(r.imagePath)), row, kColImage);
+  m_list->SetTextValue(wxString::FromUTF8(r.imageVersion), row, kColImageVersion);
+  m_list->SetTextValue(r.older ? wxString::FromUTF8(kOlderMark) : wxString(), row, kColWarning);
+  m_list->SetTextValue(wxString::FromUTF8(RowOutcomeText(r)), row, kColStatus);
+}
+
+void CSegmentDlg::HandleValueChanged(size_t row) {
+  if (row >= m_rows.size()) return;
+  const bool want = m_list->GetToggleValue(static_cast<unsigned>(row), kColCheck);
+  SetChecked(row, want);
+}
+
+void CSegmentDlg::SetChecked(size_t i, bool checked) {
+  if (i >= m_rows.size() || m_running) return;
+  m_rows[i].checked = checked && Checkable(m_rows[i]);
+  if (m_list->GetToggleValue(static_cast<unsigned>(i), kColCheck) != m_rows[i].checked) {
+    m_list->SetToggleValue(m_rows[i].checked, static_cast<unsigned>(i), kColCheck);
+  }
+}
+
+void CSegmentDlg::SelectRows(const std::vector<size_t>& rows) {
+  wxDataViewItemArray items;
+  for (size_t i : rows) {
+    if (i < m_rows.size()) items.push_back(m_list->RowToItem(static_cast<int>(i)));
+  }
+  m_list->SetSelections(items);
+}
+
+void CSegmentDlg::OnFiles() {
+  if (m_running) return;
+  wxDataViewItemArray selected;
+  m_list->GetSelections(selected);
+  if (selected.empty()) {
+    UserPrompt::Current().MessageBox(kMsgTargetNotSelected);
+    return;
+  }
+  std::string path;
+  int answer;
+  {
+    CImageInfoDlg info(path);
+    answer = info.DoModal();
+  }
+  // The file dialog may have moved the working directory.
+  RestoreStartDir(m_shell.StartDir());
+  if (answer != wxID_OK) return;
+  bool mismatch = false;
+  for (const wxDataViewItem& item : selected) {
+    const int row = m_list->ItemToRow(item);
+    if (row == wxNOT_FOUND) continue;
+    SegmentRow& r = m_rows[static_cast<size_t>(row)];
+    const PairingResult result = ChooseRowImage(r, path);
+    if (result == PairingResult::kMismatch || result == PairingResult::kAccessTargetError) {
+      mismatch = true;
+    }
+    ShowRow(static_cast<size_t>(row));
+  }
+  if (mismatch) UserPrompt::Current().MessageBox(kMsgHwTypesMismatch);
+}
+
+void CSegmentDlg::OnUpgrade() {
+  if (m_running) return;
+  if (Names(m_rows).empty()) return;
+  m_running = true;
+  EnableButtons(false);
+  SetNotice("");
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    if (!m_rows[i].checked) continue;
+    m_rows[i].ran = false;
+    ShowRow(i);
+    m_displays[i] = std::make_unique<RowDisplay>(*m_list, i);
+    m_list->SetValue(wxVariant(0L), static_cast<unsigned>(i), kColProgress);
+  }
+  std::vector<ProgressDisplay*> displays;
+  for (auto& d : m_displays) displays.push_back(d.get());
+  const std::string names = Names(m_rows);
+  if (m_hold) m_hold->SetNoticeLine([this](const std::string& line) { SetNotice(line); }, names);
+  int pass = 0;
+  SegmentHooks hooks;
+  hooks.eachPass = [&] {
+    if (m_hold) {
+      m_hold->Poll();
+      if (m_hold->TakeRefusedClose() && !m_closeAsked) {
+        m_closeAsked = true;
+        SetNotice(CloseHeldLine(names));
+      }
+    }
+    ServiceOneEvent();
+    if (++pass == kRepaintEvery) {
+      pass = 0;
+      m_shell.RepaintNow();
+      m_list->Refresh();
+      Update();
+    }
+  };
+  hooks.onEnd = [this](size_t i) { ShowRow(i); };
+  hooks.betweenWaits = KeepWindowsPainted(m_hold);
+  {
+    wxBusyCursor wait;
+    EndHold::Wait writing(m_hold, this, names, true);
+    RunSegment(m_shell.Port(), m_rows, displays, hooks);
+  }
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    if (!m_rows[i].ran) continue;
+    // A device done needs no second run; a failed one stays checked for another try.
+    if (m_rows[i].outcome == UpgradeOutcome::kDone) m_rows[i].checked = false;
+    ShowRow(i);
+    m_shell.RecordUpgrade(SegmentHistoryEntry(m_rows[i]));
+  }
+  if (m_hold) {
+    m_closeAsked = m_hold->TakeRefusedClose() || m_closeAsked;
+    m_hold->SetNoticeLine(nullptr, "");
+  }
+  m_running = false;
+  EnableButtons(true);
+  EndIfAsked();
+}
+
+void CSegmentDlg::EndIfAsked() {
+  const bool quit = m_hold && m_hold->QuitHeld();
+  if ((m_closeAsked || quit) && IsModal()) EndModal(wxID_CANCEL);
+}
+
+void CSegmentDlg::EnableButtons(bool enable) {
+  m_files->Enable(enable);
+  m_upgrade->Enable(enable);
+  m_close->Enable(enable);
+}
+
+void CSegmentDlg::SetNotice(const std::string& line) {
+  m_notice->SetLabel(wxString::FromUTF8(line));
+}
+
+std::string CSegmentDlg::NoticeLine() const { return m_notice->GetLabel().ToStdString(wxConvUTF8); }
+
+std::string CSegmentDlg::CellText(size_t i, Column column) const {
+  if (i >= m_rows.size()) return "";
+  return m_list->GetTextValue(static_cast<unsigned>(i), column).ToStdString(wxConvUTF8);
+}
+
+int CSegmentDlg::BarPosition(size_t i) const {
+  wxVariant v;
+  m_list->GetValue(v, static_cast<unsigned>(i), kColProgress);
+  return static_cast<int>(v.GetLong());
+}
+
+}  // namespace qv

@@ -1,0 +1,103 @@
+// CSegmentDlg: the whole segment in one window. Opening it searches the wire as the device
+// list does and lists every device found, a row each: its name, MAC address and version,
+// the image the catalogue walk chose with its version, and a check box (checked when the
+// image is newer; an older one is marked and left unchecked; a device without an image
+// cannot be checked). "&Files" picks an image for the selected rows; "Aggiorna" upgrades
+// the checked ones at once on the shell's port, each row with its phase and its bar, and
+// each row then shows its outcome. The window stays until it is closed.
+//
+// The segment command owns it for one run. GUI thread only; the search, the sessions and
+// the read-backs block it while they run, with the windows kept painted, one window event
+// serviced a pass during the sessions, and every way of ending held (EndHold).
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "workflow/segment_upgrade.h"
+
+class wxButton;
+class wxDataViewListCtrl;
+class wxStaticText;
+
+namespace qv {
+
+class EndHold;
+class ShellAccess;
+
+class CSegmentDlg final : public wxDialog {
+ public:
+  // The columns of the list, in order.
+  enum Column : unsigned {
+    kColCheck,
+    kColName,
+    kColMac,
+    kColCurrent,
+    kColImage,
+    kColImageVersion,
+    kColWarning,
+    kColProgress,
+    kColStatus,
+    kColumns
+  };
+
+  // Makes the window with no parent, hidden. Its sessions run on the shell's port; the
+  // start directory is the shell's, and the history is written through it.
+  explicit CSegmentDlg(ShellAccess& shell);
+  ~CSegmentDlg() override;
+
+  // Writes the catalogue, searches ("Broadcast Error !" when the search failed) and fills
+  // the rows. Call it before showing the window (the search takes seconds). Returns true.
+  bool OnInitDialog();
+  // The image picked by hand for the selected rows; a row it does not suit keeps its own
+  // ("H/W Types Mismatch!" once).
+  void OnFiles();
+  // Upgrades the checked rows, then shows each one's outcome and records it in the history.
+  void OnUpgrade();
+
+  // The command's hold (not owned; nullptr: none).
+  void SetEndHold(EndHold* hold) { m_hold = hold; }
+
+  // The rows as they stand; a check box changed in the list is in them.
+  const std::vector<SegmentRow>& Rows() const { return m_rows; }
+  // Checks or unchecks row `i`, as a click on its box does; a row that cannot be checked stays
+  // unchecked.
+  void SetChecked(size_t i, bool checked);
+  // Selects exactly the rows `rows` of the list.
+  void SelectRows(const std::vector<size_t>& rows);
+  // The text of row `i` in `column`, and the bar's position of row `i`.
+  std::string CellText(size_t i, Column column) const;
+  int BarPosition(size_t i) const;
+  // The line under the list (a held request, a history that was not written).
+  std::string NoticeLine() const;
+
+  wxDataViewListCtrl* m_list = nullptr;
+
+ private:
+  class RowDisplay;
+  void FillRows();
+  void ShowRow(size_t i);
+  void EnableButtons(bool enable);
+  void HandleValueChanged(size_t row);
+  void SetNotice(const std::string& line);
+  // Ends the window as closed when a close or a quit was held meanwhile.
+  void EndIfAsked();
+
+  ShellAccess& m_shell;
+  EndHold* m_hold = nullptr;
+  std::vector<SegmentRow> m_rows;
+  std::vector<std::unique_ptr<RowDisplay>> m_displays;
+  wxButton* m_files = nullptr;
+  wxButton* m_upgrade = nullptr;
+  wxButton* m_close = nullptr;
+  wxStaticText* m_notice = nullptr;
+  bool m_catalogueWritten = false;
+  bool m_running = false;
+  bool m_closeAsked = false;
+  bool m_initialised = false;
+};
+
+}  // namespace qv

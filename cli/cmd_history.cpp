@@ -1,0 +1,102 @@
+// quorvel-cli history [DEVICE]: the upgrade history both programs keep, as a table or as
+// JSON.
+#include <ostream>
+#include <string>
+
+#include "cli/cli_common.h"
+#include "cli/command.h"
+#include "cli/device_ops.h"
+#include "cli/json.h"
+#include "workflow/upgrade_history.h"
+
+namespace qv::cli {
+namespace {
+
+int RunHistory(const Invocation& inv);
+
+std::string HelpText() {
+  const std::string path = HistoryFilePath();
+  return "Shows the upgrade history, oldest first: each device's session that quorvel-cli\n"
+         "upgrade or the application ran, one line each with the time it started, the\n"
+         "device, its version before and the version read back after (- when none was\n"
+         "read), the image and the outcome. DEVICE (a name or a MAC address) shows that\n"
+         "device's lines only. With --json: {\"ok\", \"file\", \"entries\": [...]}, each entry\n"
+         "as the history keeps it: time, program, programVersion, adapter, device, mac,\n"
+         "versionBefore, image {path, size, sha256, version}, outcome, result, message,\n"
+         "versionAfter, confirmed, seconds.\n"
+         "\n"
+         "The history is the file $XDG_STATE_HOME/quorvel/history.jsonl\n"
+         "(~/.local/state/quorvel/history.jsonl when XDG_STATE_HOME is unset), one JSON line\n"
+         "per session; here: " +
+         (path.empty() ? std::string("none, no home folder is known") : path) + "\n";
+}
+
+const Command& History() {
+  static const std::string help = HelpText();
+  static const Command command{"history", "history [DEVICE]",
+                               "show the upgrades done, oldest first", help.c_str(), RunHistory};
+  return command;
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TableLine(const HistoryEntry& e) {
+  auto orDash = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
+  return orDash(e.time) + '\t' + e.device + '\t' + orDash(e.versionBefore) + " -> " +
+         orDash(e.versionAfter.value_or("")) + '\t' + orDash(BaseName(e.imagePath)) + '\t' +
+         orDash(e.outcome);
+}
+
+bool IsOf(const HistoryEntry& e, const std::string& device) {
+  if (e.device == device) return true;
+  const std::optional<std::string> named = ParseDevice(e.mac);
+  return named && *named == device;
+}
+
+int RunHistory(const Invocation& inv) {
+  if (inv.args.size() > 1) return UsageError(inv, History(), "expected at most one DEVICE");
+  std::optional<std::string> device;
+  if (!inv.args.empty()) {
+    device = ParseDevice(inv.args[0]);
+    if (!device) {
+      return UsageError(inv, History(),
+                        "'" + inv.args[0] + "' is not a device name or MAC address");
+    }
+  }
+  const std::string path = HistoryFilePath();
+  if (path.empty()) return ToolFailure(inv, "no home folder is known, so there is no history");
+  HistoryFile file;
+  std::string error;
+  if (!ReadHistory(path, file, error)) return ToolFailure(inv, error);
+  if (file.skipped > 0) {
+    WriteLines(inv.err, std::string(kToolName) + ": warning: " + std::to_string(file.skipped) +
+                            " line(s) of " + path + " are not history entries");
+  }
+  Json entries = Json::array();
+  size_t shown = 0;
+  for (const HistoryEntry& e : file.entries) {
+    if (device && !IsOf(e, *device)) continue;
+    ++shown;
+    if (inv.options.json) {
+      entries.push_back(Json::parse(HistoryLine(e)));
+    } else {
+      inv.out << TableLine(e) << '\n';
+    }
+  }
+  if (inv.options.json) {
+    WriteDocument(inv, {{"ok", true}, {"file", path}, {"entries", entries}});
+  } else if (shown == 0 && !inv.options.quiet) {
+    WriteLines(inv.err, std::string(kToolName) + ": no upgrade recorded" +
+                            (device ? " for " + *device : std::string()) + " in " + path);
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+const Command& HistoryCommand() { return History(); }
+
+}  // namespace qv::cli

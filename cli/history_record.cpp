@@ -1,0 +1,39 @@
+#include "cli/history_record.h"
+
+#include "cli/cli_common.h"
+#include "platform/packet_driver.h"
+#include "workflow/device_list.h"
+
+namespace qv::cli {
+
+HistoryEntry HistoryEntryOf(const UpgradeJob& job, const UpgradeUnit& u) {
+  HistoryEntry e = u.imageFacts;
+  e.time = u.startedAt ? IsoTimeText(*u.startedAt) : "";
+  e.program = kToolName;
+  e.programVersion = kToolVersion;
+  if (job.port) e.adapter = InterfaceNameFromAdapterName(job.port->AdapterName());
+  e.device = u.device;
+  e.mac = FormatMac(u.mac);
+  e.versionBefore = VersionText(u.deviceRec);
+  if (e.imagePath.empty()) e.imagePath = u.file;
+  e.imageVersion = VersionText(u.imageRec);
+  e.outcome = OutcomeName(u.outcome);
+  e.result = u.result;
+  e.message = MessageOrReason(u.end);
+  e.versionAfter = u.versionAfter;
+  e.confirmed = u.readBack && u.readBack->confirmed;
+  e.seconds = u.seconds;
+  return e;
+}
+
+void RecordHistory(const UpgradeJob& job, HistoryWriter& writer) {
+  for (const UpgradeUnit& u : job.units) {
+    if (u.refused || !u.startedAt) continue;
+    if (std::optional<std::string> why = writer.Append(HistoryEntryOf(job, u))) {
+      WriteLines(job.inv.err, std::string(kToolName) +
+                                  ": warning: the upgrade history cannot be written: " + *why);
+    }
+  }
+}
+
+}  // namespace qv::cli

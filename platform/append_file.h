@@ -1,0 +1,16 @@
+// Appending a record to a file that several programs may append to at once.
+//
+// No state; any thread.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// Appends `record` to the file at `path` (created with mode 0644 when missing) with one
+// write on a descriptor opened for appending, so that records of processes appending side
+// by side never interleave. False with `error` set ("PATH: WHY") when the file cannot be
+// opened or the record was not written whole (a short write, a full disk).
+bool AppendRecord(const std::string& path, const std::string& record, std::string& error);
+
+}  // namespace qv

@@ -1,0 +1,111 @@
+// The segment window on the virtual wire with emulated devices: its rows after the search,
+// the checked ones upgraded at once with each row's bar and outcome, a refusal beside a done
+// device, the history written through the shell, and an image picked by hand for a row.
+#include "app/segment/segment_dlg.h"
+
+#include <gtest/gtest.h>
+#include <wx/dataview.h>
+
+#include "app/segment/segment_command.h"
+#include "app/segment/segment_texts.h"
+#include "tests/app/windows/window_rig.h"
+#include "workflow/messages.h"
+
+namespace qv::test {
+namespace {
+
+const Bytes kBoard2 = {2, 2, 2, 2, 2, 2}, kBoard3 = {3, 3, 3, 3, 3, 3};
+
+// A: a newer image; B: an older one; C: a newer image, but it refuses its second block.
+class SegmentWindowTest : public ::testing::Test {
+ protected:
+  SegmentWindowTest() {
+    rig_.AddDevice(kMacA, DeviceRecord({0x01, 0x05}));
+    rig_.AddDevice(kMacB, DeviceRecord({0x03, 0x00}, kBoard2));
+    DeviceConfig c;
+    c.mac = kMacC;
+    c.identity = DeviceRecord({0x01, 0x05}, kBoard3);
+    c.types = TypeAnswer::kType0000;
+    c.faults.refuseWrite = BlockRefusal{1, 0x5};
+    rig_.station.Add(c);
+    rig_.dir.Write("a.bin", ImageFor({0x02, 0x01}, {1, 2, 3, 4, 5, 6}, 2048));
+    rig_.dir.Write("b.bin", ImageFor({0x02, 0x00}, kBoard2));
+    rig_.dir.Write("c.bin", ImageFor({0x02, 0x01}, kBoard3, 2048));
+  }
+
+  // The row of `mac` in the window.
+  static size_t RowOf(const CSegmentDlg& dlg, const MacAddress& mac) {
+    for (size_t i = 0; i < dlg.Rows().size(); ++i) {
+      if (dlg.Rows()[i].mac == mac) return i;
+    }
+    ADD_FAILURE() << "no row for " << FormatMac(mac);
+    return 0;
+  }
+
+  WorkflowRig rig_;
+};
+
+TEST_F(SegmentWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
+  bool ran = false;
+  rig_.AnswerModals([&](wxDialog& d) {
+    auto* dlg = wxDynamicCast(&d, CSegmentDlg);
+    if (!dlg) return wxID_CANCEL;
+    ran = true;
+    const size_t a = RowOf(*dlg, kMacA), b = RowOf(*dlg, kMacB), c = RowOf(*dlg, kMacC);
+    EXPECT_EQ(dlg->Rows().size(), 3u);
+    EXPECT_EQ(dlg->CellText(a, CSegmentDlg::kColName), "ZK000010");
+    EXPECT_EQ(dlg->CellText(a, CSegmentDlg::kColMac), "0a:4d:71:00:00:10");
+    EXPECT_EQ(dlg->CellText(a, CSegmentDlg::kColCurrent), "0105");
+    EXPECT_EQ(dlg->CellText(a, CSegmentDlg::kColImage), "a.bin");
+    EXPECT_EQ(dlg->CellText(a, CSegmentDlg::kColImageVersion), "0201");
+    EXPECT_TRUE(dlg->m_list->GetToggleValue(a, CSegmentDlg::kColCheck));
+    EXPECT_FALSE(dlg->m_list->GetToggleValue(b, CSegmentDlg::kColCheck)) << "older: unchecked";
+    EXPECT_EQ(dlg->CellText(b, CSegmentDlg::kColWarning), kOlderMark);
+    EXPECT_TRUE(dlg->m_list->GetToggleValue(c, CSegmentDlg::kColCheck));
+
+    dlg->OnUpgrade();
+    EXPECT_EQ(dlg->CellText(a, CSegmentDlg::kColStatus), "ZK000010: 0105 -> 0201");
+    EXPECT_EQ(dlg->BarPosition(a), 100);
+    std::string failed = kMsgUpgradeFailed;
+    for (char& ch : failed) {
+      if (ch == '\n') ch = ' ';
+    }
+    EXPECT_EQ(dlg->CellText(c, CSegmentDlg::kColStatus), failed);
+    EXPECT_EQ(dlg->CellText(b, CSegmentDlg::kColStatus), "") << "not run";
+    EXPECT_TRUE(dlg->Rows()[a].ran && dlg->Rows()[c].ran && !dlg->Rows()[b].ran);
+    EXPECT_FALSE(dlg->m_list->GetToggleValue(a, CSegmentDlg::kColCheck)) << "done: unchecked";
+    EXPECT_TRUE(dlg->m_list->GetToggleValue(c, CSegmentDlg::kColCheck)) << "failed: to try again";
+    return wxID_CANCEL;
+  });
+  SegmentCommand command;
+  command.Run(rig_.shell);
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(rig_.prompt.Texts().empty()) << "the outcomes are in the rows, not in boxes";
+  ASSERT_EQ(rig_.shell.recorded.size(), 2u);
+  for (const HistoryEntry& e : rig_.shell.recorded) {
+    SCOPED_TRACE(e.device);
+    EXPECT_EQ(e.outcome, e.mac == FormatMac(kMacA) ? "done" : "failed");
+    EXPECT_EQ(e.confirmed, e.mac == FormatMac(kMacA));
+  }
+}
+
+TEST_F(SegmentWindowTest, AnImagePickedByHandGoesToTheSelectedRowsItSuits) {
+  CSegmentDlg dlg(rig_.shell);
+  dlg.OnInitDialog();
+  const size_t a = RowOf(dlg, kMacA), b = RowOf(dlg, kMacB);
+  dlg.SetChecked(b, true);
+  EXPECT_TRUE(dlg.Rows()[b].checked) << "an older image may still be chosen";
+  const std::string newer = rig_.dir.Write("b4.bin", ImageFor({0x04, 0x00}, kBoard2));
+  dlg.SelectRows({a, b});
+  rig_.prompt.QueueFile(newer);
+  rig_.AnswerModals([](wxDialog&) { return wxID_OK; });
+  dlg.OnFiles();
+  EXPECT_EQ(rig_.prompt.Texts(), std::vector<std::string>{kMsgHwTypesMismatch}) << "once, for A";
+  EXPECT_EQ(dlg.CellText(b, CSegmentDlg::kColImage), "b4.bin");
+  EXPECT_EQ(dlg.CellText(b, CSegmentDlg::kColImageVersion), "0400");
+  EXPECT_EQ(dlg.CellText(b, CSegmentDlg::kColWarning), "");
+  EXPECT_EQ(dlg.CellText(a, CSegmentDlg::kColImage), "a.bin") << "A keeps its own";
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,145 @@
+// The upgrade history as quorvel-cli keeps and shows it, with --demo: the times and the MAC
+// address in an upgrade's document, a line per device's session read back by `history`, and
+// a history that cannot be written, which leaves the upgrade done with one warning.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/file_digest.h"
+#include "sim/demo_images.h"
+#include "tests/cli/cli_run.h"
+#include "tests/cli/json_reader.h"
+#include "tests/image/image_builders.h"
+
+namespace qv {
+namespace {
+
+using test::CliResult;
+using test::Json;
+using test::ParseJson;
+using test::RunCli;
+
+constexpr size_t kSmallImage = 1024;
+const std::regex kIsoTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
+
+class CliHistoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const DemoImage& image : MakeDemoSet(kSmallImage).images) {
+      dir_.Write(image.fileName, image.bytes);
+    }
+  }
+  CliResult Run(std::vector<std::string> args, const std::string& stateHome = "") {
+    args.insert(args.begin(), {"--demo", "-C", dir_.path(), "--pace-ms", "0"});
+    return RunCli(dir_.path(), args, stateHome.empty() ? state_.path() : stateHome);
+  }
+  static std::string Image(size_t i) { return MakeDemoSet(kSmallImage).images[i].fileName; }
+  std::string Digest(size_t i) {
+    std::string error;
+    const std::optional<FileDigest> d = DigestFile(dir_.File(Image(i)), error);
+    EXPECT_TRUE(d) << error;
+    return d ? d->sha256 : "";
+  }
+
+  test::TempDir dir_;
+  test::TempDir state_;
+};
+
+TEST_F(CliHistoryTest, AnUpgradesDocumentNamesTheMacAndTheSessionsTimes) {
+  CliResult done = Run({"--json", "-q", "upgrade", "ZK000001", Image(0)});
+  ASSERT_EQ(done.status, 0) << done.err;
+  std::optional<Json> doc = ParseJson(done.out);
+  ASSERT_TRUE(doc) << done.out;
+  EXPECT_EQ((*doc)["mac"], "0a:4d:71:00:00:01");
+  const std::string started = (*doc)["started"], ended = (*doc)["ended"];
+  EXPECT_TRUE(std::regex_match(started, kIsoTime)) << started;
+  EXPECT_TRUE(std::regex_match(ended, kIsoTime)) << ended;
+  EXPECT_LE(started, ended);  // one offset: the texts sort as the times do
+
+  // Refused before any session: the address, but no times.
+  CliResult refused = Run({"--json", "-q", "upgrade", "ZK000002", Image(1)});
+  EXPECT_EQ(refused.status, 1);
+  doc = ParseJson(refused.out);
+  ASSERT_TRUE(doc) << refused.out;
+  EXPECT_EQ((*doc)["mac"], "0a:4d:71:00:00:02");
+  EXPECT_TRUE((*doc)["started"].is_null());
+  EXPECT_TRUE((*doc)["ended"].is_null());
+}
+
+TEST_F(CliHistoryTest, EachSessionLeavesALineThatHistoryShows) {
+  CliResult empty = Run({"--json", "history"});
+  ASSERT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ((*ParseJson(empty.out))["entries"].size(), 0u);
+
+  ASSERT_EQ(Run({"-q", "upgrade", "ZK000001", Image(0)}).status, 0);
+  // An older image refused without a terminal: no session, no line.
+  ASSERT_EQ(Run({"-q", "upgrade", "ZK000002", Image(1)}).status, 1);
+  ASSERT_EQ(Run({"-q", "--yes", "--no-confirm", "upgrade", "ZK000002", Image(1)}).status, 0);
+
+  CliResult all = Run({"--json", "history"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  std::optional<Json> doc = ParseJson(all.out);
+  ASSERT_TRUE(doc) << all.out;
+  EXPECT_EQ((*doc)["file"], state_.File("quorvel/history.jsonl"));
+  const Json& entries = (*doc)["entries"];
+  ASSERT_EQ(entries.size(), 2u);
+  const Json& first = entries[0];
+  EXPECT_TRUE(std::regex_match(first["time"].get<std::string>(), kIsoTime)) << first;
+  EXPECT_EQ(first["program"], "quorvel-cli");
+  EXPECT_EQ(first["programVersion"], "2.02");
+  EXPECT_FALSE(first["adapter"].get<std::string>().empty());
+  EXPECT_EQ(first["device"], "ZK000001");
+  EXPECT_EQ(first["mac"], "0a:4d:71:00:00:01");
+  EXPECT_EQ(first["versionBefore"], "0105");
+  EXPECT_EQ(first["image"]["path"], dir_.File(Image(0)));
+  EXPECT_EQ(first["image"]["size"], kSmallImage);
+  EXPECT_EQ(first["image"]["sha256"], Digest(0));
+  EXPECT_EQ(first["image"]["version"], "0201");
+  EXPECT_EQ(first["outcome"], "done");
+  EXPECT_EQ(first["result"], 0);
+  EXPECT_EQ(first["message"], "Aggiornamento riuscito !");
+  EXPECT_EQ(first["versionAfter"], "0201");
+  EXPECT_EQ(first["confirmed"], true);
+  EXPECT_GE(first["seconds"].get<double>(), 0);
+  const Json& second = entries[1];
+  EXPECT_EQ(second["device"], "ZK000002");
+  EXPECT_TRUE(second["versionAfter"].is_null()) << "--no-confirm reads nothing back";
+  EXPECT_EQ(second["confirmed"], false);
+
+  // DEVICE in each spelling the other commands take.
+  for (const char* spelling : {"ZK000002", "zk000002", "0A-4D-71-00-00-02", "0a:4d:71:00:00:02"}) {
+    SCOPED_TRACE(spelling);
+    CliResult one = Run({"history", spelling});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(std::regex_match(
+        one.out, std::regex(R"(\S+\tZK000002\t0300 -> -\t)" + Image(1) + "\tdone\n")))
+        << one.out;
+  }
+  CliResult table = Run({"history"});
+  EXPECT_TRUE(std::regex_search(table.out, std::regex(R"(^\S+\tZK000001\t0105 -> 0201\t)")))
+      << table.out;
+  EXPECT_LT(table.out.find("ZK000001"), table.out.find("ZK000002")) << "newest last";
+
+  EXPECT_EQ(Run({"history", "nonsense"}).status, 2);
+  CliResult help = Run({"history", "--help"});
+  EXPECT_NE(help.out.find(state_.File("quorvel/history.jsonl")), std::string::npos) << help.out;
+}
+
+TEST_F(CliHistoryTest, AnUnwritableHistoryLeavesTheFleetDoneWithOneWarning) {
+  // A file where the state folder should be: nothing can be made under it, even by root.
+  const std::string blocker = dir_.WriteText("not-a-folder", "x");
+  CliResult r = Run({"--yes", "upgrade", "--all"}, blocker);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("ZK000001  0105 -> 0201  done"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ZK000002  0300 -> 0200  done"), std::string::npos) << r.out;
+  const std::string warning = "warning: the upgrade history cannot be written";
+  const size_t at = r.err.find(warning);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << "said once: " << r.err;
+  EXPECT_NE(r.err.find(blocker, at), std::string::npos) << "with the reason: " << r.err;
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,190 @@
+// The whole segment at once, on the virtual wire with emulated devices and the manual clock:
+// the rows a search gives (checked when a newer image was found, an older one unchecked and
+// marked, a device without an image not checkable), an image picked by hand, and a run in
+// which one device refuses a block beside another that is done and read back.
+#include "workflow/segment_upgrade.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "image/image_catalog.h"
+#include "platform/device_lock.h"
+#include "sim/wire_station.h"
+#include "tests/image/image_builders.h"
+#include "tests/protocol/wire_rig.h"
+#include "tests/workflow/pairing_images.h"
+#include "workflow/messages.h"
+
+namespace qv::test {
+namespace {
+
+constexpr MacAddress kMacD = {0x0A, 0x4D, 0x71, 0x00, 0x00, 0x20};
+const Bytes kBoard1 = {1, 1, 1, 1, 1, 1}, kBoard2 = {2, 2, 2, 2, 2, 2};
+const Bytes kBoard3 = {3, 3, 3, 3, 3, 3}, kBoard4 = {4, 4, 4, 4, 4, 4};
+
+class SegmentTest : public ::testing::Test {
+ protected:
+  SegmentTest() : station_(rig_.wire) {
+    // A: newer image; B: older image; C: none; D: newer image, refuses its second block.
+    a_ = &Add(kMacA, {0x01, 0x05}, kBoard1);
+    Add(kMacB, {0x03, 0x00}, kBoard2);
+    Add(kMacC, {0x01, 0x05}, kBoard3);
+    DeviceFaults refusing;
+    refusing.refuseWrite = BlockRefusal{1, 0x5};
+    Add(kMacD, {0x01, 0x05}, kBoard4, refusing);
+    dir_.Write("a.bin", ImageFor({0x02, 0x01}, kBoard1, 2048));
+    dir_.Write("b.bin", ImageFor({0x02, 0x00}, kBoard2));
+    dir_.Write("d.bin", ImageFor({0x02, 0x01}, kBoard4, 2048));
+    EXPECT_TRUE(WriteCatalogue(dir_.path()));
+  }
+
+  EmulatedDevice& Add(const MacAddress& mac, const Bytes& version, const Bytes& board,
+                      const DeviceFaults& faults = {}) {
+    DeviceConfig c;
+    c.mac = mac;
+    c.identity = DeviceRecord(version, board);
+    c.types = TypeAnswer::kType0000;
+    c.faults = faults;
+    return station_.Add(c);
+  }
+
+  std::vector<SegmentRow> Find() {
+    TargetDevice target(rig_.port);
+    SegmentSettings segment;
+    std::vector<SegmentRow> rows;
+    EXPECT_EQ(FindSegment(target, segment, rows, dir_.path()), 4);
+    EXPECT_EQ(segment.typeMode, 0);
+    return rows;
+  }
+
+  static SegmentRow& Row(std::vector<SegmentRow>& rows, const MacAddress& mac) {
+    for (SegmentRow& r : rows) {
+      if (r.mac == mac) return r;
+    }
+    ADD_FAILURE() << "no row for " << FormatMac(mac);
+    return rows.front();
+  }
+
+  WireRig rig_;
+  EmulatorStation station_;
+  TempDir dir_;
+  EmulatedDevice* a_ = nullptr;
+};
+
+TEST_F(SegmentTest, RowsAreCheckedWhenANewerImageWasFound) {
+  std::vector<SegmentRow> rows = Find();
+  const struct {
+    MacAddress mac;
+    const char* current;
+    const char* image;
+    const char* imageVersion;
+    bool checkable, checked, older;
+  } cases[] = {
+      {kMacA, "0105", "a.bin", "0201", true, true, false},
+      {kMacB, "0300", "b.bin", "0200", true, false, true},
+      {kMacC, "0105", "", "None", false, false, false},
+      {kMacD, "0105", "d.bin", "0201", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FormatMac(c.mac));
+    const SegmentRow& r = Row(rows, c.mac);
+    EXPECT_EQ(r.device, TargetDevice::MacToDeviceName(c.mac));
+    EXPECT_EQ(r.currentVersion, c.current);
+    EXPECT_EQ(r.imagePath, c.image[0] ? dir_.File(c.image) : "");
+    EXPECT_EQ(r.imageVersion, c.imageVersion);
+    EXPECT_EQ(Checkable(r), c.checkable);
+    EXPECT_EQ(r.checked, c.checked);
+    EXPECT_EQ(r.older, c.older);
+  }
+  // Sorted as the device list sorts its names.
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(rows[i - 1].device, rows[i].device);
+}
+
+TEST_F(SegmentTest, AnImagePickedByHandMustSuitTheDevice) {
+  std::vector<SegmentRow> rows = Find();
+  SegmentRow& b = Row(rows, kMacB);
+  EXPECT_EQ(ChooseRowImage(b, dir_.File("a.bin")), PairingResult::kMismatch);
+  EXPECT_EQ(b.imagePath, dir_.File("b.bin")) << "a refused pick changes nothing";
+  EXPECT_EQ(ChooseRowImage(b, dir_.WriteText("plain.bin", "no header")),
+            PairingResult::kImageUnreadable);
+  EXPECT_EQ(ChooseRowImage(b, dir_.Write("b4.bin", ImageFor({0x04, 0x00}, kBoard2))),
+            PairingResult::kMatch);
+  EXPECT_EQ(b.imageVersion, "0400");
+  EXPECT_TRUE(b.checked);
+  EXPECT_FALSE(b.older);
+  // The same version as the device's: nothing to do, so not checked, but not older either.
+  EXPECT_EQ(ChooseRowImage(b, dir_.Write("b3.bin", ImageFor({0x03, 0x00}, kBoard2))),
+            PairingResult::kMatch);
+  EXPECT_FALSE(b.checked);
+  EXPECT_FALSE(b.older);
+}
+
+TEST_F(SegmentTest, ARefusalBesideADoneDeviceStopsNeither) {
+  std::vector<SegmentRow> rows = Find();
+  std::vector<NullDisplay> nulls(rows.size());
+  std::vector<ProgressDisplay*> displays;
+  for (NullDisplay& d : nulls) displays.push_back(&d);
+  std::vector<std::string> events;
+  SegmentHooks hooks;
+  hooks.onStart = [&](size_t i) { events.push_back("start " + rows[i].device); };
+  hooks.onEnd = [&](size_t i) { events.push_back("end " + rows[i].device); };
+  RunSegment(rig_.port, rows, displays, hooks);
+
+  const SegmentRow& a = Row(rows, kMacA);
+  EXPECT_TRUE(a.ran);
+  EXPECT_EQ(a.outcome, UpgradeOutcome::kDone);
+  EXPECT_EQ(a.versionAfter, "0201") << "read back after the reset";
+  EXPECT_EQ(a_->flash().Read(0x1000 * 16, 2048), ImageFor({0x02, 0x01}, kBoard1, 2048));
+  const SegmentRow& d = Row(rows, kMacD);
+  EXPECT_TRUE(d.ran);
+  EXPECT_EQ(d.outcome, UpgradeOutcome::kFailed);
+  EXPECT_NE(d.result, 0);
+  EXPECT_FALSE(d.versionAfter) << "nothing read back after a failure";
+  EXPECT_FALSE(Row(rows, kMacB).ran) << "unchecked";
+  EXPECT_FALSE(Row(rows, kMacC).ran) << "no image";
+  EXPECT_EQ(events.size(), 4u);
+
+  const HistoryEntry done = SegmentHistoryEntry(a);
+  EXPECT_EQ(done.device, a.device);
+  EXPECT_EQ(done.mac, FormatMac(kMacA));
+  EXPECT_EQ(done.versionBefore, "0105");
+  EXPECT_EQ(done.imagePath, dir_.File("a.bin"));
+  EXPECT_EQ(done.imageSize, 2048u);
+  EXPECT_TRUE(done.imageSha256);
+  EXPECT_EQ(done.outcome, "done");
+  EXPECT_EQ(done.message, kMsgUpgradeSucceeded);
+  EXPECT_TRUE(done.confirmed);
+  const HistoryEntry failed = SegmentHistoryEntry(d);
+  EXPECT_EQ(failed.outcome, "failed");
+  EXPECT_EQ(failed.result, d.result);
+  EXPECT_EQ(failed.message, kMsgUpgradeFailed);
+  EXPECT_FALSE(failed.confirmed);
+}
+
+// Another program writes A: its row ends at once with who holds it, nothing sent to it; D's
+// row still runs.
+TEST_F(SegmentTest, ALockedDeviceEndsItsRowWithTheRefusalAndTheOthersRun) {
+  std::vector<SegmentRow> rows = Find();
+  LockRefusal refusal;
+  std::unique_ptr<DeviceLock> other = DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal);
+  ASSERT_TRUE(other);
+  std::vector<NullDisplay> nulls(rows.size());
+  std::vector<ProgressDisplay*> displays;
+  for (NullDisplay& d : nulls) displays.push_back(&d);
+  rig_.wire.ClearSentFrames();
+  RunSegment(rig_.port, rows, displays, {});
+  const SegmentRow& a = Row(rows, kMacA);
+  EXPECT_EQ(a.outcome, UpgradeOutcome::kLocked);
+  EXPECT_EQ(a.refusal, a.device + " is being upgraded by another program (pid " +
+                           std::to_string(::getpid()) + ")");
+  for (const auto& f : rig_.wire.SentFrames()) {
+    EXPECT_NE(FrameView(f.bytes.data(), f.bytes.size()).dest(), kMacA) << "a frame to A";
+  }
+  EXPECT_TRUE(Row(rows, kMacD).ran);
+}
+
+}  // namespace
+}  // namespace qv::test

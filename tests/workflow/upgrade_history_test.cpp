@@ -1,0 +1,257 @@
+// The upgrade history: the fields of a line and their reading back, the time with its
+// offset, where the file is, lines of two processes appended side by side, and a history
+// that cannot be written.
+#include "workflow/upgrade_history.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tests/image/image_builders.h"
+
+namespace qv {
+namespace {
+
+using test::TempDir;
+
+// Sets an environment variable for a scope ("" unsets it).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value.empty()) {
+      ::unsetenv(name);
+    } else {
+      ::setenv(name, value.c_str(), 1);
+    }
+    ::tzset();
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+    ::tzset();
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+HistoryEntry FullEntry() {
+  HistoryEntry e;
+  e.time = "2026-12-18T20:41:05+01:00";
+  e.program = "quorvel-cli";
+  e.programVersion = "2.02";
+  e.adapter = "eth1";
+  e.device = "ZK000010";
+  e.mac = "0a:4d:71:00:00:10";
+  e.versionBefore = "0105";
+  e.imagePath = "/srv/images/veltra-r100-0201.bin";
+  e.imageSize = 32768;
+  e.imageSha256 = std::string(64, 'a');
+  e.imageVersion = "0201";
+  e.outcome = "done";
+  e.result = 0;
+  e.message = "Aggiornamento riuscito !";
+  e.versionAfter = "0201";
+  e.confirmed = true;
+  e.seconds = 12.3456;
+  return e;
+}
+
+TEST(UpgradeHistoryTest, ALineCarriesEveryFieldAndReadsBack) {
+  const std::string line = HistoryLine(FullEntry());
+  ASSERT_EQ(line.back(), '\n');
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line";
+  const auto doc = nlohmann::json::parse(line);
+  EXPECT_EQ(doc["time"], "2026-12-18T20:41:05+01:00");
+  EXPECT_EQ(doc["program"], "quorvel-cli");
+  EXPECT_EQ(doc["programVersion"], "2.02");
+  EXPECT_EQ(doc["adapter"], "eth1");
+  EXPECT_EQ(doc["device"], "ZK000010");
+  EXPECT_EQ(doc["mac"], "0a:4d:71:00:00:10");
+  EXPECT_EQ(doc["versionBefore"], "0105");
+  EXPECT_EQ(doc["image"]["path"], "/srv/images/veltra-r100-0201.bin");
+  EXPECT_EQ(doc["image"]["size"], 32768);
+  EXPECT_EQ(doc["image"]["sha256"], std::string(64, 'a'));
+  EXPECT_EQ(doc["image"]["version"], "0201");
+  EXPECT_EQ(doc["outcome"], "done");
+  EXPECT_EQ(doc["result"], 0);
+  EXPECT_EQ(doc["message"], "Aggiornamento riuscito !");
+  EXPECT_EQ(doc["versionAfter"], "0201");
+  EXPECT_EQ(doc["confirmed"], true);
+  EXPECT_DOUBLE_EQ(doc["seconds"].get<double>(), 12.346);
+
+  const std::optional<HistoryEntry> back = ParseHistoryLine(line);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(HistoryLine(*back), line);
+
+  // A failed session without an image digest and without a version read back.
+  HistoryEntry failed = FullEntry();
+  failed.imageSize.reset();
+  failed.imageSha256.reset();
+  failed.outcome = "failed";
+  failed.result = 7;
+  failed.message = "Aggiornamento fallito, prego verificare\n1.  Alimentazione  o";
+  failed.versionAfter.reset();
+  failed.confirmed = false;
+  const std::string failedLine = HistoryLine(failed);
+  EXPECT_EQ(failedLine.find('\n'), failedLine.size() - 1) << "the message's line ends escaped";
+  const std::optional<HistoryEntry> failedBack = ParseHistoryLine(failedLine);
+  ASSERT_TRUE(failedBack);
+  EXPECT_FALSE(failedBack->imageSize);
+  EXPECT_FALSE(failedBack->versionAfter);
+  EXPECT_EQ(failedBack->result, 7);
+  EXPECT_EQ(failedBack->message, failed.message);
+}
+
+TEST(UpgradeHistoryTest, LinesThatAreNotEntriesAreRefused) {
+  const std::string good = HistoryLine(FullEntry());
+  for (const std::string& bad :
+       {std::string(), std::string("not json"), std::string("[1,2]"),
+        std::string("{\"device\":\"ZK000010\"}"), std::string("{\"time\":1,\"device\":\"x\"}"),
+        good.substr(0, good.size() / 2)}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseHistoryLine(bad));
+  }
+}
+
+TEST(UpgradeHistoryTest, TheTimeCarriesItsOffsetWithAColon) {
+  // 2026-07-01T12:00:00Z; POSIX zone strings, so no time zone database is needed.
+  const auto t = std::chrono::system_clock::from_time_t(1782907200);
+  const struct {
+    const char* tz;
+    const char* text;
+  } cases[] = {
+      {"UTC0", "2026-07-01T12:00:00+00:00"},
+      {"CET-1", "2026-07-01T13:00:00+01:00"},
+      {"EST5", "2026-07-01T07:00:00-05:00"},
+      {"IST-5:30", "2026-07-01T17:30:00+05:30"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tz);
+    ScopedEnv tz("TZ", c.tz);
+    EXPECT_EQ(IsoTimeText(t), c.text);
+  }
+}
+
+TEST(UpgradeHistoryTest, TheFileIsInTheUsersStateFolder) {
+  ScopedEnv home("HOME", "/home/tech");
+  {
+    ScopedEnv state("XDG_STATE_HOME", "/var/state");
+    EXPECT_EQ(HistoryFilePath(), "/var/state/quorvel/history.jsonl");
+  }
+  {
+    ScopedEnv state("XDG_STATE_HOME", "");
+    EXPECT_EQ(HistoryFilePath(), "/home/tech/.local/state/quorvel/history.jsonl");
+  }
+  {
+    ScopedEnv state("XDG_STATE_HOME", "relative/state");  // not absolute: ignored
+    EXPECT_EQ(HistoryFilePath(), "/home/tech/.local/state/quorvel/history.jsonl");
+  }
+}
+
+TEST(UpgradeHistoryTest, AnImageIsDescribedByItsSizeAndDigest) {
+  TempDir dir;
+  HistoryEntry e;
+  DescribeImage(dir.WriteText("abc.bin", "abc"), e);
+  EXPECT_EQ(e.imagePath, dir.File("abc.bin"));
+  EXPECT_EQ(e.imageSize, 3u);
+  EXPECT_EQ(e.imageSha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+
+  HistoryEntry missing;
+  DescribeImage(dir.File("gone.bin"), missing);
+  EXPECT_EQ(missing.imagePath, dir.File("gone.bin"));
+  EXPECT_FALSE(missing.imageSize);
+  EXPECT_FALSE(missing.imageSha256);
+}
+
+TEST(UpgradeHistoryTest, AWriterMakesTheFolderAndAppends) {
+  TempDir dir;
+  const std::string path = dir.File("state/quorvel/history.jsonl");
+  HistoryWriter writer(path);
+  HistoryEntry first = FullEntry();
+  HistoryEntry second = FullEntry();
+  second.device = "ZK000011";
+  EXPECT_FALSE(writer.Append(first));
+  EXPECT_FALSE(writer.Append(second));
+  // A line cut short (a full disk) and a blank line between entries are passed over.
+  {
+    std::ofstream torn(path, std::ios::app);
+    torn << "{\"time\":\"2026-12-18T2\n\n";
+  }
+  EXPECT_FALSE(HistoryWriter(path).Append(first));
+  HistoryFile file;
+  std::string error;
+  ASSERT_TRUE(ReadHistory(path, file, error)) << error;
+  ASSERT_EQ(file.entries.size(), 3u);
+  EXPECT_EQ(file.entries[1].device, "ZK000011");
+  EXPECT_EQ(file.skipped, 1u);
+
+  HistoryFile none;
+  EXPECT_TRUE(ReadHistory(dir.File("no-such/history.jsonl"), none, error));
+  EXPECT_TRUE(none.entries.empty());
+}
+
+TEST(UpgradeHistoryTest, AnUnwritableHistoryGivesItsReasonOnce) {
+  TempDir dir;
+  // A file where the folder should be: no folder can be made there, even by root.
+  const std::string blocker = dir.WriteText("state", "a file");
+  HistoryWriter writer(blocker + "/quorvel/history.jsonl");
+  const std::optional<std::string> why = writer.Append(FullEntry());
+  ASSERT_TRUE(why);
+  EXPECT_NE(why->find(blocker), std::string::npos) << *why;
+  EXPECT_FALSE(writer.Append(FullEntry())) << "said once";
+}
+
+TEST(UpgradeHistoryTest, LinesOfTwoProcessesAppendedSideBySideStayWhole) {
+  TempDir dir;
+  const std::string path = dir.File("history.jsonl");
+  constexpr int kLines = 400;
+  // Long lines, so that an interleaving would cut through them.
+  auto child = [&](const std::string& device) {
+    HistoryWriter writer(path);
+    HistoryEntry e = FullEntry();
+    e.device = device;
+    e.message = std::string(3000, device.back());
+    for (int i = 0; i < kLines; ++i) {
+      e.result = i;
+      if (writer.Append(e)) ::_exit(1);
+    }
+    ::_exit(0);
+  };
+  pid_t pids[2];
+  const char* devices[2] = {"ZK00000A", "ZK00000B"};
+  for (int k = 0; k < 2; ++k) {
+    pids[k] = ::fork();
+    ASSERT_GE(pids[k], 0);
+    if (pids[k] == 0) child(devices[k]);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  HistoryFile file;
+  std::string error;
+  ASSERT_TRUE(ReadHistory(path, file, error)) << error;
+  EXPECT_EQ(file.skipped, 0u);
+  ASSERT_EQ(file.entries.size(), 2u * kLines);
+  int next[2] = {0, 0};
+  for (const HistoryEntry& e : file.entries) {
+    const int k = e.device == devices[0] ? 0 : 1;
+    EXPECT_EQ(e.result, next[k]++) << "each process's lines in its own order";
+    EXPECT_EQ(e.message, std::string(3000, devices[k][7]));
+  }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,90 @@
+// The whole segment at once, free of windows: every device one search finds, each paired
+// with the image the catalogue walk chose (or one picked by hand), and the checked ones
+// upgraded side by side on the upgrades' one road, then their versions read back.
+//
+// The application's segment window shows the rows and owns the progress displays. The
+// caller's thread; each call works on the sessions and rows it is given.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/identity_record.h"
+#include "net/packet_port.h"
+#include "platform/mac_address.h"
+#include "protocol/upgrade_engine.h"
+#include "workflow/device_list.h"
+#include "workflow/segment_settings.h"
+#include "workflow/upgrade_history.h"
+#include "workflow/upgrade_run.h"
+
+namespace qv {
+
+struct SegmentRow {
+  std::string device;
+  MacAddress mac{};
+  SessionSettings settings;  // the type field the search ended with and the pace
+  bool identityRead = false;
+  IdentityRecord deviceRec;
+  std::string currentVersion;  // four hex digits once the identity was read
+  std::string imagePath;       // the image paired with the device; empty: none
+  IdentityRecord imageRec;
+  std::string imageVersion;  // four hex digits, or "None" without an image
+  bool older = false;        // the image is older than what the device runs
+  bool checked = false;      // to be upgraded
+
+  // Filled by RunSegment for a checked row.
+  bool ran = false;
+  UpgradeOutcome outcome = UpgradeOutcome::kFailed;
+  uint16_t result = 0;
+  std::string refusal;  // kLocked: who else writes the device
+  std::chrono::system_clock::time_point started{};
+  double seconds = 0;
+  HistoryEntry imageFacts;                  // the image's size and digest at the start
+  std::optional<std::string> versionAfter;  // read back after a done session; none: no answer
+};
+
+// A row can be checked once the device's identity was read and an image paired with it.
+bool Checkable(const SegmentRow& row);
+
+// Pairs `image` (its record `rec`) with the row: the versions, the older mark, and the check
+// set exactly when the image is newer than what the device runs. Versions of four hex digits
+// order as their texts do, ignoring case.
+void SetRowImage(SegmentRow& row, const std::string& image, const IdentityRecord& rec);
+
+// Searches the wire as the device list does (type 0x0000, then 0x8888; the type found
+// becomes `segment`'s) and makes a row per device found, each with its identity read and the
+// catalogue of `dir` walked ("" the working directory; `catalogueWritten` false: no image is
+// trusted). -1 when a broadcast failed (`rows` is then untouched), else the count.
+int FindSegment(TargetDevice& target, SegmentSettings& segment, std::vector<SegmentRow>& rows,
+                const std::string& dir = "", bool catalogueWritten = true);
+
+// The image at `path` picked by hand for `row`: kImageUnreadable when it holds no header,
+// kMismatch when it does not suit the device (kAccessTargetError when its identity is
+// unknown); the row is unchanged then. kMatch with the image set by SetRowImage.
+PairingResult ChooseRowImage(SegmentRow& row, const std::string& path);
+
+struct SegmentHooks {
+  std::function<void(size_t row)> onStart;  // rows[row]'s session is about to start
+  std::function<void(size_t row)> onEnd;    // its outcome is set
+  std::function<void()> eachPass;           // after each pass of the sessions
+  std::function<void(const std::string&)> noSleepLock;
+  std::function<void()> betweenWaits;  // the read-backs' sessions, while they wait
+  uint32_t maxWaitMs = 1000;
+};
+
+// Upgrades every checked row on `port`, all at once, rows[i]'s progress on displays[i]
+// (which must outlive the run), then reads the version of each done device back with the
+// whole identity budget. One device's failure never stops the others. Rows not checked are
+// left as they were.
+void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
+                const std::vector<ProgressDisplay*>& displays, const SegmentHooks& hooks = {});
+
+// The history entry of a row that ran; program, version and adapter are the caller's.
+HistoryEntry SegmentHistoryEntry(const SegmentRow& row);
+
+}  // namespace qv

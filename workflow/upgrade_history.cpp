@@ -1,0 +1,168 @@
+#include "workflow/upgrade_history.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/append_file.h"
+#include "platform/file_digest.h"
+#include "platform/user_cache.h"
+
+namespace qv {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr char kHistoryFolder[] = "quorvel";
+constexpr char kHistoryFile[] = "history.jsonl";
+
+Json OrNull(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
+
+std::optional<std::string> TextOrNone(const Json& j) {
+  if (j.is_string()) return j.get<std::string>();
+  return std::nullopt;
+}
+
+std::string Folder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string IsoTimeText(std::chrono::system_clock::time_point t) {
+  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  if (::localtime_r(&secs, &tm) == nullptr) return "";
+  char stamp[32];
+  char zone[8];
+  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm) == 0 ||
+      std::strftime(zone, sizeof zone, "%z", &tm) != 5) {
+    return "";
+  }
+  // %z gives +hhmm; ISO 8601's extended form, like the date, has the colon.
+  return std::string(stamp) + std::string(zone, 3) + ":" + std::string(zone + 3, 2);
+}
+
+std::string HistoryLine(const HistoryEntry& e) {
+  Json image = {{"path", e.imagePath},
+                {"size", e.imageSize ? Json(*e.imageSize) : Json(nullptr)},
+                {"sha256", OrNull(e.imageSha256)},
+                {"version", e.imageVersion}};
+  Json o = {
+      {"time", e.time},
+      {"program", e.program},
+      {"programVersion", e.programVersion},
+      {"adapter", e.adapter},
+      {"device", e.device},
+      {"mac", e.mac},
+      {"versionBefore", e.versionBefore},
+      {"image", image},
+      {"outcome", e.outcome},
+      {"result", e.result},
+      {"message", e.message},
+      {"versionAfter", OrNull(e.versionAfter)},
+      {"confirmed", e.confirmed},
+      {"seconds", static_cast<double>(static_cast<long long>(e.seconds * 1000 + 0.5)) / 1000}};
+  return o.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
+  const Json o = Json::parse(line.begin(), line.end(), nullptr, false);
+  if (!o.is_object()) return std::nullopt;
+  // A line is an entry when it names its device and its time; the rest may be missing
+  // from lines of another version.
+  const auto time = o.find("time");
+  const auto device = o.find("device");
+  if (time == o.end() || !time->is_string() || device == o.end() || !device->is_string()) {
+    return std::nullopt;
+  }
+  HistoryEntry e;
+  auto text = [&o](const char* key) { return TextOrNone(o.value(key, Json())).value_or(""); };
+  e.time = text("time");
+  e.program = text("program");
+  e.programVersion = text("programVersion");
+  e.adapter = text("adapter");
+  e.device = text("device");
+  e.mac = text("mac");
+  e.versionBefore = text("versionBefore");
+  e.outcome = text("outcome");
+  e.message = text("message");
+  if (const Json image = o.value("image", Json()); image.is_object()) {
+    e.imagePath = TextOrNone(image.value("path", Json())).value_or("");
+    e.imageVersion = TextOrNone(image.value("version", Json())).value_or("");
+    e.imageSha256 = TextOrNone(image.value("sha256", Json()));
+    if (const Json size = image.value("size", Json()); size.is_number_unsigned()) {
+      e.imageSize = size.get<uint64_t>();
+    }
+  }
+  if (const Json r = o.value("result", Json()); r.is_number_integer()) e.result = r.get<int>();
+  e.versionAfter = TextOrNone(o.value("versionAfter", Json()));
+  if (const Json c = o.value("confirmed", Json()); c.is_boolean()) e.confirmed = c.get<bool>();
+  if (const Json s = o.value("seconds", Json()); s.is_number()) e.seconds = s.get<double>();
+  return e;
+}
+
+std::string HistoryFilePath() {
+  const std::string state = UserStateDir();
+  if (state.empty()) return "";
+  return state + "/" + kHistoryFolder + "/" + kHistoryFile;
+}
+
+void DescribeImage(const std::string& path, HistoryEntry& entry) {
+  // The working directory of the run means nothing to a reader later on.
+  const std::string absolute = CanonicalPath(path);
+  entry.imagePath = absolute.empty() ? path : absolute;
+  std::string error;
+  const std::optional<FileDigest> digest = DigestFile(path, error);
+  if (!digest) return;
+  entry.imageSha256 = digest->sha256;
+  entry.imageSize = digest->size;
+}
+
+bool ReadHistory(const std::string& path, HistoryFile& out, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) return true;
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (std::optional<HistoryEntry> e = ParseHistoryLine(line)) {
+      out.entries.push_back(std::move(*e));
+    } else {
+      ++out.skipped;
+    }
+  }
+  if (in.bad()) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  return true;
+}
+
+HistoryWriter::HistoryWriter(std::string path)
+    : path_(path.empty() ? HistoryFilePath() : std::move(path)) {}
+
+std::optional<std::string> HistoryWriter::Append(const HistoryEntry& entry) {
+  std::string error;
+  bool written = false;
+  if (path_.empty()) {
+    error = "no home folder is known";
+  } else if (const std::string folder = Folder(path_);
+             !folder.empty() && !MakeDirectories(folder)) {
+    error = folder + ": the folder cannot be made";
+  } else {
+    written = AppendRecord(path_, HistoryLine(entry), error);
+  }
+  if (written || failed_) return std::nullopt;
+  failed_ = true;
+  return error;
+}
+
+}  // namespace qv
