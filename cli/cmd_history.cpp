@@ -43,9 +43,19 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A field as one cell: a file's name may hold line ends or a terminal's escapes.
+std::string Cell(std::string s) {
+  if (s.empty()) return "-";
+  for (char& c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = '?';
+  }
+  return s;
+}
+
 std::string TableLine(const HistoryEntry& e) {
-  auto orDash = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
-  return orDash(e.time) + '\t' + e.device + '\t' + orDash(e.versionBefore) + " -> " +
+  auto orDash = [](const std::string& s) { return Cell(s); };
+  return orDash(e.time) + '\t' + orDash(e.device) + '\t' + orDash(e.versionBefore) + " -> " +
          orDash(e.versionAfter.value_or("")) + '\t' + orDash(BaseName(e.imagePath)) + '\t' +
          orDash(e.outcome);
 }

@@ -53,10 +53,11 @@ const Command kUpgrade{
     "stopped (the phase and block), why (the device's status, or no answer) and, once it\n"
     "was written to, that the device must be upgraded again. With --json: the outcome\n"
     "(\"current\" for a device not written), the session's result code, phase, block and\n"
-    "halfWritten, the frames sent, the seconds taken, versionAfter and confirmed.\n"
+    "halfWritten, the frames sent, the seconds taken, the session's start and end,\n"
+    "versionAfter and confirmed.\n"
     "\n"
-    "Each device's session adds a line to the upgrade history (see history --help);\n"
-    "a history that cannot be written gives one warning and changes nothing else.\n"
+    "Each device's session adds a line to the upgrade history (see history --help); a\n"
+    "history that cannot be written gives one warning and changes nothing else.\n"
     "\n"
     "upgrade --all [FILE] upgrades every device one search finds; upgrade DEV1,DEV2,...\n"
     "[FILE] the devices listed (with FILE, no search). Their identities are read side by\n"
@@ -117,9 +118,10 @@ int RunUpgradeCommand(const Invocation& inv) {
   job.segment = binding->Segment();
   if (int rc = SearchUnits(job); rc != kExitOk) return rc;
   HoldUnits(job);  // the devices a search found
-  RunFleet(job);
   HistoryWriter history;
-  RecordHistory(job, history);
+  job.history = &history;
+  RunFleet(job);
+  RecordHistory(job);  // any device whose line its end did not write
   return ReportUpgrade(job);
 }
 

@@ -10,6 +10,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/device_ops.h"
+#include "cli/history_record.h"
 #include "cli/link_notice.h"
 #include "cli/older_question.h"
 #include "cli/session_displays.h"
@@ -48,6 +49,7 @@ class FleetJob {
   void Starting(size_t k);
   void Ended(size_t k);
   void ReadBackEnded(size_t k);
+  void Warn(const std::optional<std::string>& warning);
   // The waiting line of a device named alone, while its identity is read.
   void ShowWait(const std::string& device);
   void EndWait();
@@ -137,6 +139,7 @@ void FleetJob::IdentifiesEnded() {
   }
 }
 
+// The session's start, for the report's times and the history's image.
 void FleetJob::Starting(size_t k) {
   UpgradeUnit& u = *going_[k];
   auto known = imageFacts_.find(u.file);
@@ -161,6 +164,7 @@ void FleetJob::Ended(size_t k) {
   u.end = u.outcome == UpgradeOutcome::kLocked ? UnitEnd{kExitDeviceFailed, m.hold.refusal(), ""}
                                                : SessionEnd(u.device, u.outcome, u.stop, u.file);
   displays_.Finish(k, u);
+  if (u.outcome != UpgradeOutcome::kDone || !m.readBack) Warn(RecordUnit(job_, u));
   if (u.outcome == UpgradeOutcome::kDone && m.readBack && !requestsBeforeReadBacks_) {
     requestsBeforeReadBacks_ = SignalHold::Requests();
   }
@@ -174,11 +178,17 @@ void FleetJob::ReadBackEnded(size_t k) {
   const FleetMember& m = members_[k];
   if (job_.alone) EndWait();
   TakeReadBack(u, m.identityAfter, m.readBackStopped);
-  if (u.readBack->warning.empty()) return;
+  Warn(RecordUnit(job_, u));
+  if (!u.readBack->warning.empty()) Warn(u.readBack->warning);
+}
+
+// A device named alone says it at once; a fleet's lines wait until its board is done.
+void FleetJob::Warn(const std::optional<std::string>& warning) {
+  if (!warning) return;
   if (job_.alone) {
-    WriteLines(job_.inv.err, u.readBack->warning);
+    WriteLines(job_.inv.err, *warning);
   } else {
-    warnings_.push_back(u.readBack->warning);
+    warnings_.push_back(*warning);
   }
 }
 

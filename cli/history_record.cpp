@@ -26,13 +26,21 @@ HistoryEntry HistoryEntryOf(const UpgradeJob& job, const UpgradeUnit& u) {
   return e;
 }
 
-void RecordHistory(const UpgradeJob& job, HistoryWriter& writer) {
-  for (const UpgradeUnit& u : job.units) {
-    if (u.refused || !u.startedAt) continue;
-    if (std::optional<std::string> why = writer.Append(HistoryEntryOf(job, u))) {
-      WriteLines(job.inv.err, std::string(kToolName) +
-                                  ": warning: the upgrade history cannot be written: " + *why);
-    }
+std::optional<std::string> RecordUnit(const UpgradeJob& job, UpgradeUnit& u) {
+  // A device another program holds was never written: nothing happened to record.
+  if (!job.history || u.recorded || u.refused || !u.startedAt ||
+      u.outcome == UpgradeOutcome::kLocked) {
+    return std::nullopt;
+  }
+  u.recorded = true;
+  const std::optional<std::string> why = job.history->Append(HistoryEntryOf(job, u));
+  if (!why) return std::nullopt;
+  return std::string(kToolName) + ": warning: the upgrade history cannot be written: " + *why;
+}
+
+void RecordHistory(UpgradeJob& job) {
+  for (UpgradeUnit& u : job.units) {
+    if (std::optional<std::string> warning = RecordUnit(job, u)) WriteLines(job.inv.err, *warning);
   }
 }
 

@@ -97,7 +97,7 @@ struct UpgradeReport {
 // {"ok", "device", "mac", "file", "outcome", "message", ["error",] "result", "phase",
 //  "block", "halfWritten", "framesSent", "seconds", "started", "ended", "deviceVersion",
 //  "imageVersion", "versionAfter", "confirmed"}; phase and block null where the session did
-//  not stop short. One device's
+//  not stop short, started and ended null without a session. One device's
 // document; a run over several devices takes one per device.
 Json UpgradeJson(const UpgradeReport& report);
 

@@ -66,6 +66,7 @@ struct UpgradeUnit {
   std::optional<std::chrono::system_clock::time_point> startedAt, endedAt;
   // The image's size and digest as the session began (the history's).
   HistoryEntry imageFacts;
+  bool recorded = false;  // its history line is written
   // Filled by the read-back; none when it was not done.
   std::optional<std::string> versionAfter;
   std::optional<ReadBack> readBack;
@@ -90,6 +91,7 @@ struct UpgradeJob {
   // Made at the first start frame and kept until the report is written: a request after
   // the sessions only ends the read-backs early.
   std::optional<InterruptHold> hold;
+  HistoryWriter* history = nullptr;  // where each device's session is recorded; none: nowhere
 };
 
 }  // namespace qv::cli

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libwxgtk3.2-dev libpcap-dev libsystemd-dev libssl-dev libgtest-dev libgmock-dev
           libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps imagemagick
           iproute2 tcpdump tshark python3 libcap2-bin util-linux nlohmann-json3-dev help2man
-          lintian devscripts man-db bash-completion adduser openbox x11-utils libssl-dev)
+          lintian devscripts man-db bash-completion adduser openbox x11-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

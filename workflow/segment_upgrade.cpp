@@ -81,6 +81,7 @@ void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
     m.path = rows[i].imagePath;
     m.settings = rows[i].settings;
     m.display = displays.at(i);
+    m.readBack = true;
     members.push_back(std::move(m));
   }
   if (going.empty()) return;
@@ -99,23 +100,20 @@ void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
     SegmentRow& row = rows[going[k]];
     row.outcome = members[k].outcome;
     row.result = members[k].result;
-    row.refusal = members[k].hold.refusal();
+    row.refusal = row.outcome == UpgradeOutcome::kLocked ? members[k].hold.refusal() : "";
     row.seconds = SteadySeconds() - began[k];
     if (hooks.onEnd) hooks.onEnd(going[k]);
   };
   fleet.eachPass = hooks.eachPass;
   fleet.noSleepLock = hooks.noSleepLock;
   fleet.maxWaitMs = hooks.maxWaitMs;
+  // The read-backs run on the road too, side by side, each under the device's lock.
+  fleet.onReadBack = [&](size_t k) {
+    if (members[k].identityAfter)
+      rows[going[k]].versionAfter = VersionText(*members[k].identityAfter);
+    if (hooks.onReadBack) hooks.onReadBack(going[k]);
+  };
   RunUpgrades(port, members, 0, fleet);
-
-  for (size_t i : going) {
-    SegmentRow& row = rows[i];
-    if (row.outcome != UpgradeOutcome::kDone) continue;
-    TargetDevice target(port, row.settings);
-    target.betweenWaits = hooks.betweenWaits;
-    IdentityRecord after;
-    if (target.GetDeviceIdentity(row.mac, after) == 0) row.versionAfter = VersionText(after);
-  }
 }
 
 HistoryEntry SegmentHistoryEntry(const SegmentRow& row) {

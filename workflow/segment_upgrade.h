@@ -41,7 +41,7 @@ struct SegmentRow {
   bool ran = false;
   UpgradeOutcome outcome = UpgradeOutcome::kFailed;
   uint16_t result = 0;
-  std::string refusal;  // kLocked: who else writes the device
+  std::string refusal;  // kLocked: who holds the device
   std::chrono::system_clock::time_point started{};
   double seconds = 0;
   HistoryEntry imageFacts;                  // the image's size and digest at the start
@@ -69,18 +69,18 @@ int FindSegment(TargetDevice& target, SegmentSettings& segment, std::vector<Segm
 PairingResult ChooseRowImage(SegmentRow& row, const std::string& path);
 
 struct SegmentHooks {
-  std::function<void(size_t row)> onStart;  // rows[row]'s session is about to start
-  std::function<void(size_t row)> onEnd;    // its outcome is set
-  std::function<void()> eachPass;           // after each pass of the sessions
+  std::function<void(size_t row)> onStart;     // rows[row]'s session is about to start
+  std::function<void(size_t row)> onEnd;       // its outcome is set
+  std::function<void(size_t row)> onReadBack;  // a done device's read-back has ended
+  std::function<void()> eachPass;              // after each pass of the sessions
   std::function<void(const std::string&)> noSleepLock;
-  std::function<void()> betweenWaits;  // the read-backs' sessions, while they wait
   uint32_t maxWaitMs = 1000;
 };
 
 // Upgrades every checked row on `port`, all at once, rows[i]'s progress on displays[i]
-// (which must outlive the run), then reads the version of each done device back with the
-// whole identity budget. One device's failure never stops the others. Rows not checked are
-// left as they were.
+// (which must outlive the run), each device's lock taken before its first frame, and reads
+// the version of each done device back with the whole identity budget, side by side. One
+// device's failure never stops the others. Rows not checked are left as they were.
 void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
                 const std::vector<ProgressDisplay*>& displays, const SegmentHooks& hooks = {});
 

@@ -190,8 +190,9 @@ void CSegmentDlg::HandleValueChanged(size_t row) {
 }
 
 void CSegmentDlg::SetChecked(size_t i, bool checked) {
-  if (i >= m_rows.size() || m_running) return;
-  m_rows[i].checked = checked && Checkable(m_rows[i]);
+  if (i >= m_rows.size()) return;
+  // A click during the sessions changes nothing: the box shows what runs.
+  if (!m_running) m_rows[i].checked = checked && Checkable(m_rows[i]);
   if (m_list->GetToggleValue(static_cast<unsigned>(i), kColCheck) != m_rows[i].checked) {
     m_list->SetToggleValue(m_rows[i].checked, static_cast<unsigned>(i), kColCheck);
   }
@@ -255,6 +256,9 @@ void CSegmentDlg::OnUpgrade() {
   if (m_hold) m_hold->SetNoticeLine([this](const std::string& line) { SetNotice(line); }, names);
   int pass = 0;
   SegmentHooks hooks;
+  // As the find command's loop: no pass waits on the wire longer than the port's receive
+  // wait, so the window answers while a device boots before its read-back.
+  hooks.maxWaitMs = kReceiveWaitMs;
   hooks.eachPass = [&] {
     if (m_hold) {
       m_hold->Poll();
@@ -271,8 +275,22 @@ void CSegmentDlg::OnUpgrade() {
       Update();
     }
   };
-  hooks.onEnd = [this](size_t i) { ShowRow(i); };
-  hooks.betweenWaits = KeepWindowsPainted(m_hold);
+  // Each row's line goes into the history as soon as it is final, so lines already
+  // written survive the program's end at once by a third signal.
+  std::vector<bool> recorded(m_rows.size(), false);
+  auto record = [&](size_t i) {
+    if (recorded[i] || m_rows[i].outcome == UpgradeOutcome::kLocked) return;
+    recorded[i] = true;
+    m_shell.RecordUpgrade(SegmentHistoryEntry(m_rows[i]));
+  };
+  hooks.onEnd = [&](size_t i) {
+    ShowRow(i);
+    if (m_rows[i].outcome != UpgradeOutcome::kDone) record(i);
+  };
+  hooks.onReadBack = [&](size_t i) {
+    ShowRow(i);
+    record(i);
+  };
   {
     wxBusyCursor wait;
     EndHold::Wait writing(m_hold, this, names, true);
@@ -283,7 +301,7 @@ void CSegmentDlg::OnUpgrade() {
     // A device done needs no second run; a failed one stays checked for another try.
     if (m_rows[i].outcome == UpgradeOutcome::kDone) m_rows[i].checked = false;
     ShowRow(i);
-    m_shell.RecordUpgrade(SegmentHistoryEntry(m_rows[i]));
+    record(i);  // a device another program holds was never written: nothing to record
   }
   if (m_hold) {
     m_closeAsked = m_hold->TakeRefusedClose() || m_closeAsked;

@@ -28,14 +28,14 @@ std::string RowOutcomeText(const SegmentRow& row) {
     }
     case UpgradeOutcome::kStartFailed:
       return kMsgFileAccessError;
+    case UpgradeOutcome::kLocked:
+      return OneLine(row.refusal);
     case UpgradeOutcome::kStartNotSent:
       // Nothing was written; of the design's messages this one says a frame did not go out.
       return kMsgResendFailed;
-    case UpgradeOutcome::kLocked:
-      return row.refusal;
     default: {
       const char* message = OutcomeMessage(row.outcome);
-      return message ? OneLine(message) : std::string();
+      return message ? OneLine(message) : OutcomeName(row.outcome);
     }
   }
 }

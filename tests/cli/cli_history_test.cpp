@@ -2,6 +2,7 @@
 // address in an upgrade's document, a line per device's session read back by `history`, and
 // a history that cannot be written, which leaves the upgrade done with one warning.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <string>
@@ -12,6 +13,7 @@
 #include "tests/cli/cli_run.h"
 #include "tests/cli/json_reader.h"
 #include "tests/image/image_builders.h"
+#include "workflow/upgrade_history.h"
 
 namespace qv {
 namespace {
@@ -38,9 +40,9 @@ class CliHistoryTest : public ::testing::Test {
   static std::string Image(size_t i) { return MakeDemoSet(kSmallImage).images[i].fileName; }
   std::string Digest(size_t i) {
     std::string error;
-    const std::optional<FileDigest> d = DigestFile(dir_.File(Image(i)), error);
-    EXPECT_TRUE(d) << error;
-    return d ? d->sha256 : "";
+    const std::optional<FileDigest> digest = DigestFile(dir_.File(Image(i)), error);
+    EXPECT_TRUE(digest) << error;
+    return digest ? digest->sha256 : "";
   }
 
   test::TempDir dir_;
@@ -125,6 +127,23 @@ TEST_F(CliHistoryTest, EachSessionLeavesALineThatHistoryShows) {
   EXPECT_EQ(Run({"history", "nonsense"}).status, 2);
   CliResult help = Run({"history", "--help"});
   EXPECT_NE(help.out.find(state_.File("quorvel/history.jsonl")), std::string::npos) << help.out;
+}
+
+// The table is one line per entry whatever a file's name holds; a line that is no entry is
+// counted, not shown.
+TEST_F(CliHistoryTest, NoFileNameBreaksTheTable) {
+  HistoryEntry e;
+  e.time = "2026-12-18T20:41:05+01:00";
+  e.device = "ZK000010";
+  e.versionBefore = "0105";
+  e.imagePath = "/images/new\nline\x1b[2J.bin";
+  e.outcome = "failed";
+  ASSERT_EQ(::mkdir(state_.File("quorvel").c_str(), 0700), 0);
+  state_.WriteText("quorvel/history.jsonl", HistoryLine(e) + "{\"time\": \"2026-12\n");
+  CliResult r = Run({"history"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2026-12-18T20:41:05+01:00\tZK000010\t0105 -> -\tnew?line?[2J.bin\tfailed\n");
+  EXPECT_NE(r.err.find("1 line(s) of"), std::string::npos) << r.err;
 }
 
 TEST_F(CliHistoryTest, AnUnwritableHistoryLeavesTheFleetDoneWithOneWarning) {
