@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Set-up, build, and every test: the unit and integration tests, the same unit tests again
-# with AddressSanitizer and UndefinedBehaviorSanitizer, a clang build, and the fuzzers for a
-# bounded time. Every build stops on a warning. Exit status 0 only when everything passed.
+# Set-up, build, and every test: the unit and integration tests, the Windows build's tests
+# through wine, the same unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer,
+# a clang build, and the fuzzers for a bounded time. Every build stops on a warning. Exit
+# status 0 only when everything passed.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup.sh
@@ -30,6 +31,11 @@ fi
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900
+
+# The Windows programs, cross-built and run through wine; their output is compared with the
+# build above.
+echo "== Windows build, tested through wine"
+tools/windows/build.sh --test --zip
 
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_GUI=OFF \

@@ -7,7 +7,8 @@ namespace qv {
 wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeDoc, wxDocument);
 
 bool CUpgradeDoc::DoOpenDocument(const wxString& file) {
-  std::ifstream in(std::string(file.fn_str()), std::ios::binary);
+  // The name in the file system's own encoding, narrow or wide as the system has it.
+  std::ifstream in(file.fn_str(), std::ios::binary);
   return static_cast<bool>(in);
 }
 

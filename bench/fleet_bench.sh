@@ -2,7 +2,8 @@
 # Many devices upgraded side by side against one alone, in the same run: a lab of K devices
 # served by one veltra-sim, a 256 KiB image each, the default pace. First one device is
 # upgraded alone (the others idle on the wire), then, in a fresh lab, all K at once with
-# `upgrade DEV1,...,DEVK FILE` (paired from FILE, no search).
+# `upgrade DEV1,...,DEVK FILE` (paired from FILE, no search), or with --all `upgrade --all
+# FILE` (the devices a search finds: a whole segment).
 #
 # Transfer time: from the first start frame to the last reset frame on the wire, taken from a
 # capture on the devices' end of the PC's start and reset frames only. CPU per frame:
@@ -11,17 +12,20 @@
 # Goals: the fleet's transfer time <= 1.1 x one device's; CPU per frame with 32 devices
 # <= 1.5 x one device's.
 #
-#   bench/fleet_bench.sh [--devices "8 32"] [--runs N]   (root; QV_BUILD_DIR names the build)
+#   bench/fleet_bench.sh [--devices "8 32"] [--runs N] [--all]
+#   (root; QV_BUILD_DIR names the build)
 set -euo pipefail
 BENCH=fleet
 source "$(dirname "${BASH_SOURCE[0]}")/lab_bench.sh"
 sizes="8 32"
 runs=1
+all=0
 while [ $# -gt 0 ]; do
   case $1 in
     --devices) sizes=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
-    *) echo "usage: bench/fleet_bench.sh [--devices \"8 32\"] [--runs N]" >&2; exit 2 ;;
+    --all) all=1; shift ;;
+    *) echo "usage: bench/fleet_bench.sh [--devices \"8 32\"] [--runs N] [--all]" >&2; exit 2 ;;
   esac
 done
 mkdir "$WORK/img"
@@ -34,10 +38,16 @@ IMAGE=$WORK/img/image.bin
 upgrade() {
   local tag=$1 k=$2 count=$3 list="" i
   for ((i = 1; i <= count; i++)); do list+=${list:+,}$(device_name "$i"); done
-  lab_up "$k" "$IMAGE"
+  [ "$all" -eq 0 ] || [ "$count" -ne "$k" ] || list=--all
+  lab_up "$k" "$IMAGE" || { echo "bench: the lab of $k devices did not come up" >&2; return 1; }
   capture_start "$WORK/$tag.pcap"
   "$LAB" exec --name "$NAME" python3 "$MEASURE" --stdout "$WORK/$tag.json" -- \
-    "$CLI" -i lab0 --json upgrade "$list" "$IMAGE" 2>/dev/null >"$WORK/$tag.measure.json"
+    "$CLI" -i lab0 --json upgrade "$list" "$IMAGE" 2>"$WORK/$tag.err" \
+    >"$WORK/$tag.measure.json" || {
+    echo "bench: the $tag run failed:" >&2
+    tail -n 5 "$WORK/$tag.err" "$WORK/$tag.measure.json" >&2
+    return 1
+  }
   capture_stop
   lab_down
   python3 "$REPO/bench/wire_times.py" "$WORK/$tag.pcap" "$PC_MAC" >"$WORK/$tag.wire.json"

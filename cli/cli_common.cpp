@@ -1,8 +1,6 @@
 #include "cli/cli_common.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "image/image_info.h"
 #include "image/keyword.h"
 #include "net/adapter_enum.h"
+#include "platform/low_file.h"
 
 namespace qv::cli {
 
@@ -82,12 +81,12 @@ bool ReadImageFile(const std::string& path, IdentityRecord& out, Text& reason) {
   }
   // The header search reports only that the open failed; the system's reason comes from an
   // open of our own.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  const int fd = LowOpen(path, kLowReadOnly);
   if (fd < 0) {
     reason = Prefixed(path, SystemErrorText(errno));
     return false;
   }
-  ::close(fd);
+  LowClose(fd);
   IdentityRecord rec;
   const int rc = LocateImageHeader(path, rec);
   if (rc == kHeaderOpenFailed) {

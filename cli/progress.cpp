@@ -1,28 +1,26 @@
 #include "cli/progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ostream>
 
 #include "cli/text.h"
+#include "platform/terminal.h"
 #include "protocol/protocol_state.h"
 
 namespace qv::cli {
 namespace {
 
 constexpr int kSearchRoundSeconds = 6;
+constexpr int kStderr = 2;
 
 }  // namespace
 
-bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool StderrIsTerminal() { return IsTerminal(kStderr); }
 
 size_t StderrColumns() {
-  winsize ws{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return 80;
-  return ws.ws_col;
+  const size_t columns = TerminalColumns(kStderr);
+  return columns == 0 ? 80 : columns;
 }
 
 std::string FitToColumns(const std::string& text, size_t columns) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 
 namespace qv {
 namespace {
@@ -25,14 +24,6 @@ Clock& Clock::Current() {
 void Clock::Install(Clock* clock) { g_current.store(clock, std::memory_order_release); }
 
 uint32_t SystemClock::TickCount() { return static_cast<uint32_t>(MicroCount() / 1000); }
-
-uint64_t SystemClock::MicroCount() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(
-      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-void SystemClock::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool SystemClock::WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
                             uint32_t ms, const std::function<bool()>& ready) {

@@ -9,7 +9,9 @@
 // under the user's runtime folder where that cannot be written: a lock on an open file,
 // so a crash never leaves one behind. The holder's process id is written into its file for
 // the message of whoever is refused. The process backend holds locks within this process
-// only: the in-process wire's devices are no other program's. Tests install either.
+// only: the in-process wire's devices are no other program's. Tests install either. On
+// Windows the files are under %ProgramData%\Quorvel\locks, else %LOCALAPPDATA%, locked with
+// LockFileEx.
 // Thread-safe; install only while no lock is being taken.
 #pragma once
 

@@ -1,12 +1,12 @@
 #include "platform/file_digest.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "platform/sha256.h"
 
 namespace qv {
 namespace {
@@ -16,9 +16,6 @@ constexpr size_t kPiece = 64 * 1024;
 
 struct CloseFile {
   void operator()(std::FILE* f) const { std::fclose(f); }
-};
-struct FreeContext {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
 std::string Hex(const unsigned char* bytes, size_t n) {
@@ -40,8 +37,8 @@ std::optional<FileDigest> DigestFile(const std::string& path, std::string& error
     error = path + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  std::unique_ptr<EVP_MD_CTX, FreeContext> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+  Sha256 sha;
+  if (!sha.Started()) {
     error = path + ": the SHA-256 could not be started";
     return std::nullopt;
   }
@@ -49,7 +46,7 @@ std::optional<FileDigest> DigestFile(const std::string& path, std::string& error
   std::array<unsigned char, kPiece> piece;
   for (;;) {
     const size_t n = std::fread(piece.data(), 1, piece.size(), file.get());
-    if (n > 0 && EVP_DigestUpdate(ctx.get(), piece.data(), n) != 1) {
+    if (n > 0 && !sha.Update(piece.data(), n)) {
       error = path + ": the SHA-256 failed";
       return std::nullopt;
     }
@@ -60,13 +57,12 @@ std::optional<FileDigest> DigestFile(const std::string& path, std::string& error
     error = path + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), out.data(), &length) != 1 || length != kSha256Bytes) {
+  Sha256Bytes out{};
+  if (!sha.Final(out)) {
     error = path + ": the SHA-256 failed";
     return std::nullopt;
   }
-  digest.sha256 = Hex(out.data(), length);
+  digest.sha256 = Hex(out.data(), out.size());
   return digest;
 }
 

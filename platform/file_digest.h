@@ -1,5 +1,6 @@
 // A file's SHA-256, as a script compares it with the digest its vendor publishes. The
-// hashing is OpenSSL's libcrypto; the file is read in pieces, never whole. Any thread.
+// hashing is the system library's (sha256.h); the file is read in pieces, never whole. Any
+// thread.
 #pragma once
 
 #include <optional>

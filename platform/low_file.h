@@ -16,6 +16,9 @@ constexpr int kLowReadWrite = 1;
 int LowOpen(const std::string& path, int mode);
 // Creates or truncates a file for reading and writing; -1 on failure.
 int LowCreate(const std::string& path);
+// Creates a new file for writing, failing (-1, errno EEXIST) when anything is already there
+// under `path`, a link included, which is never followed.
+int LowCreateNew(const std::string& path);
 // Reads up to `count` bytes; returns the count read, 0 at the end, -1 on error.
 int LowRead(int handle, void* buf, unsigned count);
 // Writes `count` bytes; returns the count written or -1.

@@ -35,6 +35,14 @@ int LowCreate(const std::string& path) {
   return fd < 0 ? -1 : fd;
 }
 
+int LowCreateNew(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? -1 : fd;
+}
+
 int LowRead(int handle, void* buf, unsigned count) {
   if (handle < 0 || (buf == nullptr && count != 0)) return -1;
   ssize_t n;

@@ -10,7 +10,10 @@
 // calls PumpReads. An adapter rides through faults of its link: the capture goes on after the
 // interface goes down and up, and an interface that disappears is opened again by itself
 // when one of the same name comes back (pcap_capture.h says how); meanwhile sends report
-// kPacketSendLinkFault. A failed open leaves libpcap's error text in LastError().
+// kPacketSendLinkFault. A failed open leaves libpcap's error text in LastError(). On Windows
+// the library is Npcap's wpcap.dll, loaded at the first open (wpcap_library.h); without it
+// the open fails with "Npcap is not installed" and where to get it. Reads are completed by a
+// thread per adapter there, and a vanished adapter is not opened again.
 #pragma once
 
 #include <memory>

@@ -113,7 +113,8 @@ class RegistryWrapper : public Registry {
 // The host's registry. On Linux: each Ethernet interface under `sysClassNet` (link type 1,
 // not loopback), in the order of its interface index, as one card "0", "1", ... of the
 // network-cards key, with "ServiceName" the interface name and "Description" its model or
-// driver and the interface name. The list is read afresh whenever that key is opened.
+// driver and the interface name. The list is read afresh whenever that key is opened. On
+// Windows: the machine's own registry, read-only (`sysClassNet` is not used).
 std::unique_ptr<Registry> MakeHostRegistry(const std::string& sysClassNet = "/sys/class/net");
 
 // Installs a registry for the lifetime of a scope (tests).

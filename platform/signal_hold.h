@@ -9,7 +9,9 @@
 // the hold every signal acts as it did.
 //
 // One hold at a time, made and dropped on the main thread; the handler touches only what
-// is set up before it is installed.
+// is set up before it is installed. On Windows the requests are the console's control
+// events: Ctrl-C and Ctrl-Break, and closing the console, logging off and shutting down,
+// which are held only for the few seconds the system allows.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,8 @@
 // system bus for a "block" lock on shutdown, sleep, idle and the lid switch (the lid needs
 // its own low-level lock: logind ignores the others for it by default). Where there is no
 // system bus, no logind, or it refuses, Take fails with a text and the caller goes on
-// without the lock (saying so when asked to be verbose). Tests install a recording fake
+// without the lock (saying so when asked to be verbose). On Windows a lock is the execution
+// state ES_SYSTEM_REQUIRED, held by a thread of the lock's own. Tests install a recording fake
 // (tests/support/recording_sleep_inhibitor.h). Take and the lock's release may be called
 // from any thread; install only while no other thread takes a lock.
 #pragma once

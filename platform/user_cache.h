@@ -8,6 +8,8 @@
 
 namespace qv {
 
+// On Windows both folders are the user's local application data (%LOCALAPPDATA%).
+//
 // The user's cache folder: $XDG_CACHE_HOME when it holds an absolute path, else
 // $HOME/.cache (the account's home when HOME is unset or relative). "" when no home is
 // known. The folder may not exist yet.

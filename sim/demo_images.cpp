@@ -1,14 +1,12 @@
 #include "sim/demo_images.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "image/keyword.h"
 #include "platform/directory.h"
+#include "platform/low_file.h"
 
 namespace qv {
 namespace {
@@ -59,24 +57,23 @@ IdentityRecord ModelRecord(const DemoModel& m, const uint8_t version[2], size_t 
 }
 
 bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  // O_EXCL: never replace or follow anything that is already there.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // Never replace or follow anything that is already there.
+  const int fd = LowCreateNew(path);
   if (fd < 0) {
     error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
+    const unsigned piece = static_cast<unsigned>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    if (LowWrite(fd, bytes.data() + done, piece) != static_cast<int>(piece)) {
       error = "cannot write " + path + ": " + std::strerror(errno);
-      ::close(fd);
+      LowClose(fd);
       return false;
     }
-    done += static_cast<size_t>(n);
+    done += piece;
   }
-  if (::close(fd) != 0) {
+  if (LowClose(fd) != 0) {
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }

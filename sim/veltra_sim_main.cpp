@@ -5,8 +5,6 @@
 // driver completes reads in the background and signals their events; this loop waits on
 // them, hands each frame to every device and sends the replies when their delays are over.
 #include <getopt.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -306,10 +304,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  // The serving loop looks at the request at least every kIdleWaitMs.
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
   return Serve(options, devices);
 }

@@ -26,6 +26,7 @@
 
 #include "image/identity_record.h"
 #include "image/keyword.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv::test {
 
@@ -116,9 +117,8 @@ class TempDir {
     path_ = tmpl;
   }
   ~TempDir() {
-    std::string cmd = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
     // A destructor must not throw; a directory left behind is worth a line, not a failure.
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", path_.c_str());
+    if (!RemoveScratchFolder(path_)) std::fprintf(stderr, "could not remove %s\n", path_.c_str());
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

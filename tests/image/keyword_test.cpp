@@ -69,6 +69,7 @@ TEST_F(KeywordTest, StoreRewritesTheExistingFileInAnyCase) {
   dir_.WriteText("VERSION.TXT", "0123456789");
   EXPECT_EQ(StoreKeyword(dir_.path(), "abcdefg"), KeywordStore::kStored);
   EXPECT_EQ(dir_.Read("VERSION.TXT"), Bytes({'a', 'b', 'c', 'd', 'e', 'f', 'g'}));
+  if (test::FoldsCase(dir_.path())) GTEST_SKIP() << "one spelling is every spelling here";
   bool created = true;
   dir_.Read("version.txt", &created);
   EXPECT_FALSE(created);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/scratch_folder.h"
+
 namespace qv {
 namespace {
 
@@ -41,9 +43,10 @@ TEST_F(DirectoryTest, ExtensionMatchesInAnyCaseAndOnlyRegularFiles) {
 TEST_F(DirectoryTest, NameIgnoringCasePrefersExactMatch) {
   Touch("VERSION.TXT");
   EXPECT_EQ(FindNameIgnoringCase(dir_, "version.txt"), "VERSION.TXT");
+  EXPECT_EQ(FindNameIgnoringCase(dir_, "Bin.id"), std::nullopt);
+  if (test::FoldsCase(dir_)) GTEST_SKIP() << "two spellings of one name cannot stand side by side";
   Touch("version.txt");
   EXPECT_EQ(FindNameIgnoringCase(dir_, "version.txt"), "version.txt");
-  EXPECT_EQ(FindNameIgnoringCase(dir_, "Bin.id"), std::nullopt);
 }
 
 TEST_F(DirectoryTest, CurrentDirAndModificationTime) {

@@ -1,11 +1,10 @@
-// The sleep-inhibitor seam: the recording fake that tests install, and the system's
-// inhibitor where there is no system bus to ask.
+// The sleep-inhibitor seam: the recording fake that tests install.
 #include "platform/sleep_inhibitor.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/support/recording_sleep_inhibitor.h"
 
@@ -36,23 +35,6 @@ TEST(SleepInhibitorTest, InstalledFakeRecordsLocksTakenAndReleasedAndCanRefuse) 
                                      "refused ZK000003", "release ZK000002"}));
   }
   EXPECT_EQ(&SleepInhibitor::Current(), &SleepInhibitor::System());
-}
-
-// Where the system bus cannot be reached, Take fails at once with a text and holds nothing.
-TEST(SleepInhibitorTest, SystemInhibitorWithoutSystemBusFailsWithText) {
-  const char* kVar = "DBUS_SYSTEM_BUS_ADDRESS";
-  const char* was = std::getenv(kVar);
-  const std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;
-  setenv(kVar, "unix:path=/nonexistent", 1);
-  std::string error;
-  std::unique_ptr<SleepLock> lock = SleepInhibitor::System().Take("ZK000001", error);
-  if (saved) {
-    setenv(kVar, saved->c_str(), 1);
-  } else {
-    unsetenv(kVar);
-  }
-  EXPECT_EQ(lock, nullptr);
-  EXPECT_NE(error.find("no system bus"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "image/compatibility.h"
 #include "image/image_header.h"
+#include "tests/support/scratch_folder.h"
 
 namespace qv {
 namespace {
@@ -53,9 +54,7 @@ class DemoWriterTest : public ::testing::Test {
   }
   void TearDown() override {
     // A test takes write permission away; give it back so that everything can go.
-    if (std::system(("chmod -R u+rwx '" + dir_ + "'; rm -rf '" + dir_ + "'").c_str()) != 0) {
-      ADD_FAILURE() << "cannot remove " << dir_;
-    }
+    if (!test::RemoveScratchFolder(dir_)) ADD_FAILURE() << "cannot remove " << dir_;
   }
   std::string Read(const std::string& name) {
     std::ifstream in(dir_ + "/" + name, std::ios::binary);

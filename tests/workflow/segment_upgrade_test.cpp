@@ -12,6 +12,7 @@
 
 #include "image/image_catalog.h"
 #include "platform/device_lock.h"
+#include "platform/user_cache.h"
 #include "sim/wire_station.h"
 #include "tests/image/image_builders.h"
 #include "tests/protocol/wire_rig.h"
@@ -151,7 +152,7 @@ TEST_F(SegmentTest, ARefusalBesideADoneDeviceStopsNeither) {
   EXPECT_EQ(done.device, a.device);
   EXPECT_EQ(done.mac, FormatMac(kMacA));
   EXPECT_EQ(done.versionBefore, "0105");
-  EXPECT_EQ(done.imagePath, dir_.File("a.bin"));
+  EXPECT_EQ(done.imagePath, CanonicalPath(dir_.File("a.bin")));  // the system's own spelling
   EXPECT_EQ(done.imageSize, 2048u);
   EXPECT_TRUE(done.imageSha256);
   EXPECT_EQ(done.outcome, "done");

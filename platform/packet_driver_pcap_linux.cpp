@@ -1,5 +1,3 @@
-#include "platform/packet_driver_pcap.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -8,6 +6,7 @@
 #include <utility>
 
 #include "platform/event.h"
+#include "platform/packet_driver_pcap.h"
 #include "platform/pcap_capture.h"
 
 namespace qv {

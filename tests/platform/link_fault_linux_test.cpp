@@ -1,10 +1,10 @@
 // Which failed sends count as faults of the link: by errno, or by libpcap's text when errno
 // did not survive.
-#include "platform/link_fault.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
+
+#include "platform/link_fault.h"
 
 namespace qv {
 namespace {

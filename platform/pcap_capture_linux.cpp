@@ -1,5 +1,3 @@
-#include "platform/pcap_capture.h"
-
 #include <fcntl.h>
 #include <net/if.h>
 #include <net/if_arp.h>
@@ -19,6 +17,7 @@
 
 #include "platform/event.h"
 #include "platform/link_fault.h"
+#include "platform/pcap_capture.h"
 #include "platform/pcap_filter.h"
 
 namespace qv {

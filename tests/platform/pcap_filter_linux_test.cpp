@@ -1,13 +1,12 @@
 // The packet-filter rule, compiled by libpcap and run over frames built here, so that what
 // each bit lets through is checked without an interface.
-#include "platform/pcap_filter.h"
-
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
 #include <vector>
 
 #include "platform/packet_driver.h"
+#include "platform/pcap_filter.h"
 
 namespace qv {
 namespace {

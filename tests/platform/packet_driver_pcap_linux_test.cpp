@@ -1,8 +1,8 @@
 // The libpcap backend where no interface is needed: failed opens and calls on handles that
 // are not open. Its behaviour on a wire is tested in tests/wire.
-#include "platform/packet_driver_pcap.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/packet_driver_pcap.h"
 
 namespace qv {
 namespace {

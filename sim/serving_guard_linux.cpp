@@ -1,5 +1,3 @@
-#include "sim/serving_guard.h"
-
 #include <dirent.h>
 #include <linux/ethtool.h>
 #include <linux/sockios.h>
@@ -11,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "sim/serving_guard.h"
 
 namespace qv {
 namespace {

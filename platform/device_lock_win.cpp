@@ -1,0 +1,103 @@
+// Device locks as byte-range locks on files: %ProgramData%\Quorvel\locks\KEY.lock, or the
+// user's own %LOCALAPPDATA%\Quorvel\locks. The lock is on a byte far past the holder's
+// process id, which stays readable to whoever is refused; it goes with the handle, so a
+// crash never leaves one behind.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "platform/device_lock.h"
+#include "platform/user_cache.h"
+
+namespace qv {
+namespace {
+
+constexpr DWORD kLockOffset = 1u << 30;
+
+class FileLock final : public DeviceLock {
+ public:
+  explicit FileLock(HANDLE h) : h_(h) {}
+  ~FileLock() override { CloseHandle(h_); }  // releases the lock
+
+ private:
+  const HANDLE h_;
+};
+
+long ReadPid(HANDLE h) {
+  char text[24] = {};
+  DWORD n = 0;
+  OVERLAPPED at{};
+  if (!ReadFile(h, text, sizeof text - 1, &n, &at)) return 0;
+  return std::strtol(text, nullptr, 10);
+}
+
+class FileDeviceLocks final : public DeviceLocks {
+ public:
+  FileDeviceLocks(std::string shared, std::string fallback)
+      : dirs_{std::move(shared), std::move(fallback)} {}
+
+  std::unique_ptr<DeviceLock> Take(const std::string& key, LockRefusal& refusal) override {
+    std::string why;
+    for (const std::string& dir : dirs_) {
+      if (dir.empty()) continue;
+      if (!MakeDirectories(dir)) {
+        why = dir + ": the folder cannot be made";
+        continue;
+      }
+      const std::string path = dir + "\\" + key + ".lock";
+      HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        why = path + ": cannot be opened (error " + std::to_string(GetLastError()) + ")";
+        continue;
+      }
+      OVERLAPPED at{};
+      at.Offset = kLockOffset;
+      if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        const DWORD err = GetLastError();
+        if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) {
+          refusal.heldElsewhere = true;
+          refusal.holderPid = ReadPid(h);
+          CloseHandle(h);
+          return nullptr;
+        }
+        why = path + ": cannot be locked (error " + std::to_string(err) + ")";
+        CloseHandle(h);
+        continue;
+      }
+      const std::string pid = std::to_string(ThisProcessId()) + "\n";
+      DWORD n = 0;
+      OVERLAPPED start{};
+      WriteFile(h, pid.data(), static_cast<DWORD>(pid.size()), &n, &start);
+      return std::make_unique<FileLock>(h);
+    }
+    refusal.error = why.empty() ? "no folder for the device locks" : why;
+    return nullptr;
+  }
+
+ private:
+  const std::string dirs_[2];
+};
+
+std::string EnvFolder(const char* name, const char* under) {
+  const char* base = std::getenv(name);
+  return base && *base ? std::string(base) + under : std::string();
+}
+
+}  // namespace
+
+DeviceLocks& DeviceLocks::System() {
+  static FileDeviceLocks locks(EnvFolder("ProgramData", "\\Quorvel\\locks"),
+                               EnvFolder("LOCALAPPDATA", "\\Quorvel\\locks"));
+  return locks;
+}
+
+std::unique_ptr<DeviceLocks> MakeFileDeviceLocks(const std::string& sharedDir,
+                                                 const std::string& fallbackDir) {
+  return std::make_unique<FileDeviceLocks>(sharedDir, fallbackDir);
+}
+
+long ThisProcessId() { return static_cast<long>(GetCurrentProcessId()); }
+
+}  // namespace qv

@@ -1,0 +1,354 @@
+// The packet driver on Windows, over Npcap's wpcap.dll loaded at run time. Adapter names are
+// the system's: "\Device\{GUID}" as the network-cards list gives the service name becomes
+// Npcap's "\Device\NPF_{GUID}"; a name Npcap gave ("\Device\NPF_...") is used as it is;
+// any other is handed over bare (wine's library takes the host's interface names). Reads
+// are completed by one thread per open adapter. The port's own frames are kept out by the
+// filter: Npcap may hand a capture back what it sent.
+#include <winsock2.h>
+//
+#include <iphlpapi.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/ascii.h"
+#include "platform/event.h"
+#include "platform/link_fault.h"
+#include "platform/packet_driver_pcap.h"
+#include "platform/pcap_filter.h"
+#include "platform/wpcap_adapter_name.h"
+#include "platform/wpcap_library.h"
+
+namespace qv {
+namespace {
+
+// Short, so that a capture being closed is let go soon; the immediate mode delivers at once.
+constexpr int kReadTimeoutMs = 5;
+
+std::string Narrow(const wchar_t* text) {
+  if (!text) return "";
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return "";
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  out.pop_back();
+  return out;
+}
+
+// The address of the system's adapter whose name (the GUID) or friendly name is `key`.
+std::optional<MacAddress> AdapterMac(const std::string& key) {
+  ULONG size = 16 * 1024;
+  std::vector<uint8_t> buf;
+  ULONG rc = ERROR_BUFFER_OVERFLOW;
+  for (int tries = 0; tries < 3 && rc == ERROR_BUFFER_OVERFLOW; ++tries) {
+    buf.resize(size);
+    rc = GetAdaptersAddresses(
+        AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+        nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()), &size);
+  }
+  if (rc != NO_ERROR) return std::nullopt;
+  for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()); a; a = a->Next) {
+    if (a->PhysicalAddressLength != 6) continue;
+    if (!EqualsIgnoreAsciiCase(a->AdapterName ? a->AdapterName : "", key) &&
+        Narrow(a->FriendlyName) != key) {
+      continue;
+    }
+    MacAddress mac;
+    std::memcpy(mac.data(), a->PhysicalAddress, 6);
+    return mac;
+  }
+  return std::nullopt;
+}
+
+class WpcapCapture {
+ public:
+  WpcapCapture(const WpcapApi& api, pcap_t* p, std::optional<MacAddress> mac)
+      : api_(api), pcap_(p), mac_(mac) {}
+  ~WpcapCapture() { Shut(); }
+
+  bool StartReader(std::string& error) {
+    try {
+      reader_ = std::thread([this] { ReadLoop(); });
+    } catch (const std::system_error& e) {
+      error = std::string("no thread for the adapter's reads: ") + e.what();
+      return false;
+    }
+    return true;
+  }
+
+  void Shut() {
+    closing_.store(true);
+    if (reader_.joinable()) reader_.join();
+    std::lock_guard<std::mutex> sending(sendMu_);
+    std::lock_guard<std::mutex> lock(pcapMu_);
+    if (pcap_) api_.close(pcap_);
+    pcap_ = nullptr;
+    std::lock_guard<std::mutex> reads(readsMu_);
+    reads_.clear();
+  }
+
+  int Send(const uint8_t* frame, uint32_t length, std::string& error) {
+    std::lock_guard<std::mutex> lock(sendMu_);
+    if (!pcap_) {
+      error = "send on an adapter that is closed";
+      return 1;
+    }
+    if (api_.sendpacket(pcap_, frame, static_cast<int>(length)) == 0) return 0;
+    error = api_.geterr(pcap_);
+    return IsLinkFault(0, error) ? kPacketSendLinkFault : 1;
+  }
+
+  int Request(AdapterRequest& r, std::string& error) {
+    const bool query = r.requestType == kRequestQuery;
+    if (query && r.oid == kOidGenMediaInUse && r.bufferLength >= 4) {
+      int link;
+      {
+        std::lock_guard<std::mutex> lock(pcapMu_);
+        if (!pcap_) {
+          error = "request on an adapter that is closed";
+          return 1;
+        }
+        link = api_.datalink(pcap_);
+      }
+      const int32_t medium = link == DLT_EN10MB ? kMedium8023 : 1;
+      std::memcpy(r.buffer, &medium, 4);
+      r.bytesDone = 4;
+      return 0;
+    }
+    if (query && r.oid == kOid8023CurrentAddress && r.bufferLength >= 6) {
+      if (!mac_) {
+        error = "the adapter's own address is not known to the system";
+        return 1;
+      }
+      std::memcpy(r.buffer, mac_->data(), 6);
+      r.bytesDone = 6;
+      return 0;
+    }
+    if (!query && r.oid == kOidGenCurrentPacketFilter && r.bufferLength >= 4) {
+      uint32_t bits;
+      std::memcpy(&bits, r.buffer, 4);
+      if (!SetFilter(bits, error)) return 1;
+      r.bytesDone = 4;
+      return 0;
+    }
+    r.bytesNeeded = r.oid == kOid8023CurrentAddress ? 6 : 4;
+    error = "request not supported or its buffer too small";
+    return 1;
+  }
+
+  void QueueRead(PacketRecord* record, Event* done) {
+    std::lock_guard<std::mutex> lock(readsMu_);
+    reads_.emplace_back(record, done);
+  }
+
+ private:
+  bool SetFilter(uint32_t bits, std::string& error) {
+    if (!(bits & kPacketTypePromiscuous) && (bits & kPacketTypeDirected) && !mac_) {
+      error = "the adapter's own address is not known to the system";
+      return false;
+    }
+    const std::optional<std::string> expr =
+        PacketFilterExpression(bits, mac_.value_or(MacAddress{}));
+    if (!expr) {
+      filtering_.store(false);
+      return true;
+    }
+    std::string text = *expr;
+    if (!text.empty() && mac_) text = "(" + text + ") and not ether src " + FormatMac(*mac_);
+    std::lock_guard<std::mutex> lock(pcapMu_);
+    if (!pcap_) {
+      error = "request on an adapter that is closed";
+      return false;
+    }
+    bpf_program program{};
+    if (api_.compile(pcap_, &program, text.c_str(), 1, PCAP_NETMASK_UNKNOWN) != 0) {
+      error = std::string("cannot compile the packet filter: ") + api_.geterr(pcap_);
+      return false;
+    }
+    const bool ok = api_.setfilter(pcap_, &program) == 0;
+    if (!ok) error = std::string("cannot set the packet filter: ") + api_.geterr(pcap_);
+    api_.freecode(&program);
+    if (ok) filtering_.store(true);
+    return ok;
+  }
+
+  void ReadLoop() {
+    while (!closing_.load()) {
+      pcap_pkthdr* header = nullptr;
+      const u_char* data = nullptr;
+      int rc;
+      {
+        std::lock_guard<std::mutex> lock(pcapMu_);
+        rc = api_.nextEx(pcap_, &header, &data);
+        if (rc == 1 && filtering_.load()) Deliver(data, header->caplen);
+      }
+      // An error of the library is not the end: the adapter may come back. Do not spin.
+      if (rc < 0) Sleep(50);
+    }
+  }
+
+  // Hands a frame to the oldest queued read; none queued drops it, as an adapter would.
+  void Deliver(const u_char* data, uint32_t length) {
+    std::pair<PacketRecord*, Event*> read;
+    {
+      std::lock_guard<std::mutex> lock(readsMu_);
+      if (reads_.empty()) return;
+      read = reads_.front();
+      reads_.pop_front();
+    }
+    const uint32_t n = std::min<uint32_t>(length, std::min(read.first->capacity, kFrameCapacity));
+    std::memcpy(read.first->frameData.data(), data, n);
+    read.first->frameLength = n;
+    EventSystem::Current().Set(read.second);
+  }
+
+  const WpcapApi& api_;
+  std::mutex sendMu_;  // a send against the close; sends go beside the reads
+  std::mutex pcapMu_;  // the filter, the queries and the reads
+  pcap_t* pcap_;       // null once shut
+  const std::optional<MacAddress> mac_;
+  std::atomic<bool> closing_{false}, filtering_{false};
+  std::thread reader_;
+  std::mutex readsMu_;
+  std::deque<std::pair<PacketRecord*, Event*>> reads_;
+};
+
+class WpcapPacketDriver final : public PacketDriver {
+ public:
+  explicit WpcapPacketDriver(PcapOptions options) : options_(options) {}
+
+  ~WpcapPacketDriver() override {
+    std::map<int32_t, std::shared_ptr<WpcapCapture>> all;
+    {
+      std::lock_guard<std::mutex> lock(mapMutex_);
+      all.swap(adapters_);
+    }
+    for (auto& [handle, capture] : all) capture->Shut();
+  }
+
+  int32_t OpenAdapter(const std::string& name) override {
+    std::string error;
+    const WpcapApi* api = SystemWpcap(error);
+    if (!api) return OpenFailed(error);
+    const WpcapName target = WpcapNameForAdapter(name);
+    char text[PCAP_ERRBUF_SIZE] = "";
+    pcap_t* p = api->create(target.pcapName.c_str(), text);
+    if (!p) return OpenFailed(text[0] ? text : "the adapter cannot be opened");
+    api->setSnaplen(p, static_cast<int>(kFrameCapacity));
+    api->setPromisc(p, options_.promiscuous ? 1 : 0);
+    api->setTimeout(p, kReadTimeoutMs);
+    if (api->setImmediateMode) api->setImmediateMode(p, 1);
+    if (api->activate(p) < 0) {
+      const std::string why = api->geterr(p);
+      api->close(p);
+      return OpenFailed(why.empty() ? "the adapter cannot be opened" : why);
+    }
+    auto capture = std::make_shared<WpcapCapture>(*api, p, AdapterMac(target.systemKey));
+    if (!capture->StartReader(error)) return OpenFailed(error);
+    std::lock_guard<std::mutex> lock(mapMutex_);
+    int32_t handle = 1;
+    while (adapters_.count(handle)) ++handle;
+    adapters_[handle] = std::move(capture);
+    return handle;
+  }
+
+  void CloseAdapter(int32_t handle) override {
+    std::shared_ptr<WpcapCapture> capture;
+    {
+      std::lock_guard<std::mutex> lock(mapMutex_);
+      auto it = adapters_.find(handle);
+      if (it == adapters_.end()) return;
+      capture = std::move(it->second);
+      adapters_.erase(it);
+    }
+    capture->Shut();
+  }
+
+  int MakeRequest(int32_t handle, AdapterRequest& request, Event* done) override {
+    request.bytesDone = 0;
+    request.bytesNeeded = 0;
+    int rc;
+    std::shared_ptr<WpcapCapture> capture = Find(handle);
+    if (!capture) {
+      rc = Fail("request on an adapter that is not open");
+    } else if (!request.buffer) {
+      rc = Fail("request without a buffer");
+    } else {
+      std::string error;
+      rc = capture->Request(request, error);
+      if (rc != 0) SetError(error);
+    }
+    if (done) EventSystem::Current().Set(done);
+    return rc;
+  }
+
+  int PacketSend(int32_t handle, const uint8_t* frame, uint32_t length, Event* sent) override {
+    std::shared_ptr<WpcapCapture> capture = Find(handle);
+    if (!capture) return Fail("send on an adapter that is not open");
+    if (!frame || length == 0) return Fail("empty frame");
+    std::string error;
+    const int rc = capture->Send(frame, length, error);
+    if (rc != 0) {
+      SetError(error);
+      return rc;
+    }
+    if (sent) EventSystem::Current().Set(sent);
+    return 0;
+  }
+
+  void PacketRead(int32_t handle, PacketRecord* record, Event* done) override {
+    std::shared_ptr<WpcapCapture> capture = Find(handle);
+    if (!capture || !record) return;
+    capture->QueueRead(record, done);
+  }
+
+  std::string LastError() const override {
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    return lastError_;
+  }
+
+ private:
+  std::shared_ptr<WpcapCapture> Find(int32_t handle) {
+    std::lock_guard<std::mutex> lock(mapMutex_);
+    auto it = adapters_.find(handle);
+    return it == adapters_.end() ? nullptr : it->second;
+  }
+
+  int32_t OpenFailed(const std::string& error) {
+    SetError(error);
+    return -1;
+  }
+
+  int Fail(const std::string& error) {
+    SetError(error);
+    return 1;
+  }
+
+  void SetError(const std::string& error) {
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    lastError_ = error;
+  }
+
+  const PcapOptions options_;
+  std::mutex mapMutex_;
+  std::map<int32_t, std::shared_ptr<WpcapCapture>> adapters_;
+  mutable std::mutex errorMutex_;
+  std::string lastError_;
+};
+
+}  // namespace
+
+std::unique_ptr<PacketDriver> MakePcapPacketDriver(PcapOptions options) {
+  return std::make_unique<WpcapPacketDriver>(options);
+}
+
+}  // namespace qv

@@ -1,0 +1,93 @@
+// The hold over the console's control events: Ctrl-C and Ctrl-Break are counted as SIGINT
+// is on Linux; closing the console, logging off and shutting down are counted too, and their
+// handler keeps the process alive until the hold ends (the system allows a few seconds, then
+// ends it whatever the handler does), so a session that can finish in that time finishes.
+// The handler runs on a thread the system makes for each event.
+#include <windows.h>
+//
+#include <io.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "platform/signal_hold.h"
+
+namespace qv {
+namespace {
+
+constexpr int kRequestsToAbandon = 3;
+
+int64_t TickMs() { return static_cast<int64_t>(GetTickCount64()); }
+
+SignalHold::NowMs g_now = TickMs;
+int g_fd = 2;
+std::string g_notice, g_abandon;
+int64_t g_requests[kRequestsToAbandon];
+int g_count = 0;
+std::atomic<int> g_seen{0};
+std::mutex g_mu;        // one request at a time; guards the fields above while a hold lives
+HANDLE g_ended = NULL;  // manual-reset, set when the hold is dropped
+
+void WriteAll(const std::string& text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  while (n > 0) {
+    const int w = ::_write(g_fd, p, static_cast<unsigned>(n));
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+BOOL WINAPI OnControl(DWORD type) {
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    const int64_t now = g_now();
+    g_seen.fetch_add(1, std::memory_order_relaxed);
+    int kept = 0;
+    for (int i = 0; i < g_count; ++i) {
+      if (now - g_requests[i] < kAbandonWindowMs) g_requests[kept++] = g_requests[i];
+    }
+    g_count = kept;
+    if (g_count < kRequestsToAbandon) g_requests[g_count++] = now;
+    if (g_count >= kRequestsToAbandon) {
+      WriteAll(g_abandon);
+      ExitProcess(kExitAbandoned);
+    }
+    if (g_count == 1) WriteAll(g_notice);
+  }
+  if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) return TRUE;
+  // The console goes away or the session ends: returning would end the process at once.
+  WaitForSingleObject(g_ended, INFINITE);
+  return FALSE;
+}
+
+}  // namespace
+
+SignalHold::SignalHold(const std::string& notice, const std::string& abandon, int errFd) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_fd = errFd;
+  g_count = 0;
+  g_seen.store(0);
+  g_notice = notice;
+  g_abandon = abandon;
+  if (!g_ended) g_ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (g_ended) ResetEvent(g_ended);
+  SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+SignalHold::~SignalHold() {
+  SetConsoleCtrlHandler(OnControl, FALSE);
+  if (g_ended) SetEvent(g_ended);
+  g_seen.store(0);
+}
+
+// A closed pipe is an error of the write on Windows, never a signal.
+void IgnoreBrokenPipes() {}
+
+int SignalHold::Requests() { return g_seen.load(std::memory_order_relaxed); }
+
+void SignalHold::SetClock(NowMs now) { g_now = now ? now : TickMs; }
+
+}  // namespace qv

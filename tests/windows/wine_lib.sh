@@ -1,0 +1,55 @@
+# Shared by the wine test scripts (sourced): the programs, a scratch folder, and checks that
+# count failures instead of stopping at the first.
+set -uo pipefail
+readonly WINE=/usr/lib/wine/wine64
+readonly WIN_CLI=$QV_WIN_BUILD/cli/quorvel-cli.exe
+FAILURES=0
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/qv-winetest.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+for bin in "$WIN_CLI" "$WINE"; do
+  [ -x "$bin" ] || { echo "FAIL: missing $bin" >&2; exit 1; }
+done
+
+fail() {
+  echo "FAIL: $*" >&2
+  FAILURES=$((FAILURES + 1))
+}
+
+# wine_cli ARGS...: quorvel-cli.exe with its output as Linux has it (no carriage returns).
+# Its standard error goes to $ERR ($WORK/err unless set). Run through $RUNNER, if set.
+RUNNER=()
+wine_cli() {
+  local status=0 err=${ERR:-$WORK/err}
+  "${RUNNER[@]}" "$WINE" "$WIN_CLI" "$@" </dev/null 2>"$err.raw" | tr -d '\r' || status=$?
+  tr -d '\r' <"$err.raw" >"$err"
+  return "$status"
+}
+
+# Runs wine_cli from here on in a network namespace of its own, with no interface but its
+# loopback: whatever a program under test does, no frame can reach a real adapter.
+isolate() {
+  if ! unshare --net true 2>/dev/null; then
+    echo "SKIP: needs root for a network namespace of its own"
+    exit 77
+  fi
+  RUNNER=(unshare --net)
+}
+
+expect_eq() {
+  local what=$1 want=$2 got=$3
+  [ "$want" = "$got" ] || fail "$what: want [$want], got [$got]"
+}
+
+expect_in() {
+  local what=$1 needle=$2 haystack=$3
+  case "$haystack" in *"$needle"*) ;; *) fail "$what: [$needle] missing from [$haystack]" ;; esac
+}
+
+finish() {
+  if [ "$FAILURES" -gt 0 ]; then
+    echo "$FAILURES check(s) failed" >&2
+    exit 1
+  fi
+  echo "PASS"
+}

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs from Linux: quorvel-cli.exe and veltra-sim.exe, and with
+# --gui quorvel.exe over a static wxMSW kept in a cache folder (tools/windows/wx_prefix.sh).
+# Installs the Debian packages it needs when run as root.
+#
+#   tools/windows/build.sh [--gui] [--test] [--zip] [--no-install]
+#
+#   --test  also runs the tests through wine (the unit tests and the programs' own runs)
+#   --zip   also makes the download, build-windows/quorvel-windows-VERSION.zip
+# The build folder is build-windows (QV_WIN_BUILD), the cache /var/cache/quorvel-windows
+# (QV_WIN_CACHE). Exit status 0 only when every step asked for passed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+here="$root/tools/windows"
+out=${QV_WIN_BUILD:-$root/build-windows}
+cache=${QV_WIN_CACHE:-/var/cache/quorvel-windows}
+jobs=$(nproc)
+gui=0 test=0 zip=0 install=1
+for arg in "$@"; do
+  case "$arg" in
+    --gui) gui=1 ;;
+    --test) test=1 ;;
+    --zip) zip=1 ;;
+    --no-install) install=0 ;;
+    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "build.sh: unknown argument '$arg' (see --help)" >&2; exit 2 ;;
+  esac
+done
+say() { echo "windows: $*"; }
+
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+          binutils-mingw-w64-x86-64 wine64 wine cmake libpcap-dev nlohmann-json3-dev googletest
+          zip unzip)
+[ "$gui" = 1 ] && packages+=(dpkg-dev xvfb xauth xdotool imagemagick x11-utils)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$install" = 0 ] || [ "$(id -u)" -ne 0 ]; then
+    echo "build.sh: missing packages: ${missing[*]} (run as root to install them)" >&2
+    exit 1
+  fi
+  say "installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+fi
+
+cmake_args=(-DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+            -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DQV_GUI=OFF)
+if [ "$gui" = 1 ]; then
+  prefix=$("$here/wx_prefix.sh" "$cache")
+  cmake_args+=(-DQV_GUI=ON -DQV_WIN_PREFIX="$prefix" -DwxWidgets_CONFIG_EXECUTABLE="$prefix/bin/wx-config")
+fi
+say "building in $out"
+cmake -S "$root" -B "$out" "${cmake_args[@]}" >/dev/null
+cmake --build "$out" -j"$jobs"
+
+if [ "$test" = 1 ]; then
+  "$here/run_tests.sh" "$out"
+fi
+if [ "$zip" = 1 ]; then
+  "$here/package.sh" "$out"
+fi
+say "done"
