@@ -10,6 +10,7 @@
 #include "image/image_info.h"
 #include "image/keyword.h"
 #include "net/adapter_enum.h"
+#include "platform/i18n.h"
 #include "platform/low_file.h"
 
 namespace qv::cli {
@@ -55,10 +56,7 @@ Text StartupText(int code) {
   return Tr(message->c_str());
 }
 
-Text SystemErrorText(int error) {
-  const char* c = ::strerrordesc_np(error);
-  return {c ? c : std::strerror(error), std::strerror(error)};
-}
+Text SystemErrorText(int error) { return {ErrorTextAsWritten(error), std::strerror(error)}; }
 
 void WriteDocument(const Invocation& inv, const Json& doc) {
   inv.out << DocumentText(doc) << '\n';

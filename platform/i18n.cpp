@@ -41,4 +41,10 @@ std::string FillIn(std::string_view format, const std::vector<std::string>& args
   return out;
 }
 
+bool IsCLocaleName(const char* name) {
+  if (name == nullptr) return true;
+  const std::string_view n = name;
+  return n == "C" || n == "POSIX" || n.rfind("C.", 0) == 0;
+}
+
 }  // namespace qv

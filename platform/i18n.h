@@ -37,6 +37,9 @@ bool StartTranslations(const std::string& dir);
 // True for the C locale's names: "C", "POSIX" and "C.<charset>".
 bool IsCLocaleName(const char* name);
 
+// The C library's text for `error` as written (English), whatever the locale.
+const char* ErrorTextAsWritten(int error);
+
 // The text of `msgid` in the user's language; `msgid` itself without a translation.
 const char* Translate(const char* msgid);
 // The form of `one`/`many` for the count `n` in the user's language.

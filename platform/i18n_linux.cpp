@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstring>
 #include <string>
-#include <string_view>
 
 #include "platform/i18n.h"
 
@@ -26,12 +26,6 @@ bool g_translating = false;
 
 }  // namespace
 
-bool IsCLocaleName(const char* name) {
-  if (name == nullptr) return true;
-  const std::string_view n = name;
-  return n == "C" || n == "POSIX" || n.rfind("C.", 0) == 0;
-}
-
 bool StartTranslations(const std::string& dir) {
   std::setlocale(LC_ALL, "");
   // Numbers and dates as a program reads them: only the texts follow the language.
@@ -47,6 +41,11 @@ bool StartTranslations(const std::string& dir) {
   // The untranslated texts are UTF-8; the translated ones come the same way.
   ::bind_textdomain_codeset(kTextDomain, "UTF-8");
   return true;
+}
+
+const char* ErrorTextAsWritten(int error) {
+  const char* c = ::strerrordesc_np(error);
+  return c ? c : std::strerror(error);
 }
 
 const char* Translate(const char* msgid) {
