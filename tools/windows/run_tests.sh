@@ -22,4 +22,7 @@ if ! env -u DISPLAY WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 "$wine" wineb
   echo "run_tests.sh: wine could not make its prefix in $WINEPREFIX" >&2
   exit 1
 fi
-env -u DISPLAY ctest --test-dir "$out" --output-on-failure -j"$(nproc)" --timeout 600 "$@" </dev/null
+# A test that fails is run once more: under load a fresh prefix now and then fails to start a
+# program at all (no output, within a few milliseconds); a real failure fails twice.
+env -u DISPLAY ctest --test-dir "$out" --output-on-failure -j"$(nproc)" --timeout 600 \
+  --repeat until-pass:2 "$@" </dev/null
