@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/capture_driver.h"
 #include "platform/event.h"
 #include "platform/link_fault.h"
 #include "platform/packet_driver_pcap.h"
@@ -222,18 +222,9 @@ class WpcapCapture {
   std::deque<std::pair<PacketRecord*, Event*>> reads_;
 };
 
-class WpcapPacketDriver final : public PacketDriver {
+class WpcapPacketDriver final : public CaptureDriver<WpcapCapture> {
  public:
   explicit WpcapPacketDriver(PcapOptions options) : options_(options) {}
-
-  ~WpcapPacketDriver() override {
-    std::map<int32_t, std::shared_ptr<WpcapCapture>> all;
-    {
-      std::lock_guard<std::mutex> lock(mapMutex_);
-      all.swap(adapters_);
-    }
-    for (auto& [handle, capture] : all) capture->Shut();
-  }
 
   int32_t OpenAdapter(const std::string& name) override {
     std::string error;
@@ -254,95 +245,11 @@ class WpcapPacketDriver final : public PacketDriver {
     }
     auto capture = std::make_shared<WpcapCapture>(*api, p, AdapterMac(target.systemKey));
     if (!capture->StartReader(error)) return OpenFailed(error);
-    std::lock_guard<std::mutex> lock(mapMutex_);
-    int32_t handle = 1;
-    while (adapters_.count(handle)) ++handle;
-    adapters_[handle] = std::move(capture);
-    return handle;
-  }
-
-  void CloseAdapter(int32_t handle) override {
-    std::shared_ptr<WpcapCapture> capture;
-    {
-      std::lock_guard<std::mutex> lock(mapMutex_);
-      auto it = adapters_.find(handle);
-      if (it == adapters_.end()) return;
-      capture = std::move(it->second);
-      adapters_.erase(it);
-    }
-    capture->Shut();
-  }
-
-  int MakeRequest(int32_t handle, AdapterRequest& request, Event* done) override {
-    request.bytesDone = 0;
-    request.bytesNeeded = 0;
-    int rc;
-    std::shared_ptr<WpcapCapture> capture = Find(handle);
-    if (!capture) {
-      rc = Fail("request on an adapter that is not open");
-    } else if (!request.buffer) {
-      rc = Fail("request without a buffer");
-    } else {
-      std::string error;
-      rc = capture->Request(request, error);
-      if (rc != 0) SetError(error);
-    }
-    if (done) EventSystem::Current().Set(done);
-    return rc;
-  }
-
-  int PacketSend(int32_t handle, const uint8_t* frame, uint32_t length, Event* sent) override {
-    std::shared_ptr<WpcapCapture> capture = Find(handle);
-    if (!capture) return Fail("send on an adapter that is not open");
-    if (!frame || length == 0) return Fail("empty frame");
-    std::string error;
-    const int rc = capture->Send(frame, length, error);
-    if (rc != 0) {
-      SetError(error);
-      return rc;
-    }
-    if (sent) EventSystem::Current().Set(sent);
-    return 0;
-  }
-
-  void PacketRead(int32_t handle, PacketRecord* record, Event* done) override {
-    std::shared_ptr<WpcapCapture> capture = Find(handle);
-    if (!capture || !record) return;
-    capture->QueueRead(record, done);
-  }
-
-  std::string LastError() const override {
-    std::lock_guard<std::mutex> lock(errorMutex_);
-    return lastError_;
+    return Register(std::move(capture));
   }
 
  private:
-  std::shared_ptr<WpcapCapture> Find(int32_t handle) {
-    std::lock_guard<std::mutex> lock(mapMutex_);
-    auto it = adapters_.find(handle);
-    return it == adapters_.end() ? nullptr : it->second;
-  }
-
-  int32_t OpenFailed(const std::string& error) {
-    SetError(error);
-    return -1;
-  }
-
-  int Fail(const std::string& error) {
-    SetError(error);
-    return 1;
-  }
-
-  void SetError(const std::string& error) {
-    std::lock_guard<std::mutex> lock(errorMutex_);
-    lastError_ = error;
-  }
-
   const PcapOptions options_;
-  std::mutex mapMutex_;
-  std::map<int32_t, std::shared_ptr<WpcapCapture>> adapters_;
-  mutable std::mutex errorMutex_;
-  std::string lastError_;
 };
 
 }  // namespace
