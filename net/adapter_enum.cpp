@@ -1,13 +1,12 @@
 #include "net/adapter_enum.h"
 
-#include <filesystem>
 #include <iostream>
-#include <system_error>
 
 #include "net/packet_port.h"
 #include "platform/ascii.h"
 #include "platform/os_version.h"
 #include "platform/packet_driver.h"
+#include "platform/program_path.h"
 #include "platform/registry.h"
 #include "platform/user_prompt.h"
 
@@ -163,9 +162,8 @@ BindReason BindFailureReason(int code, const std::string& driverText) {
 }
 
 std::string RunningBinaryPath(const std::string& fallback) {
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error || path.empty() ? fallback : path.string();
+  const std::string path = ProgramPath();
+  return path.empty() ? fallback : path;
 }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 
 #include "platform/ascii.h"
 #include "platform/directory.h"
+#include "platform/win_path.h"
 
 namespace qv {
 namespace {
@@ -84,7 +85,9 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const st
 
 std::optional<std::time_t> FileModificationTime(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) {
+    return std::nullopt;
+  }
   return UnixTime(data.ftLastWriteTime);
 }
 

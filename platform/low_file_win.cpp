@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <string>
 
 #include "platform/low_file.h"
+#include "platform/win_path.h"
 
 namespace qv {
 namespace {
@@ -15,25 +17,28 @@ unsigned ClampCount(unsigned count) {
   return count > static_cast<unsigned>(INT_MAX) ? static_cast<unsigned>(INT_MAX) : count;
 }
 
+int Open(const std::string& path, int flags, int mode = 0) {
+  const std::wstring wide = WidePath(path);
+  if (wide.empty() && !path.empty()) return -1;
+  const int fd = ::_wopen(wide.c_str(), flags, mode);
+  return fd < 0 ? -1 : fd;
+}
+
 }  // namespace
 
 int LowOpen(const std::string& path, int mode) {
   if (mode != kLowReadOnly && mode != kLowReadWrite) return -1;
   const int flags = (mode == kLowReadWrite ? _O_RDWR : _O_RDONLY) | _O_BINARY | _O_NOINHERIT;
-  const int fd = ::_open(path.c_str(), flags);
-  return fd < 0 ? -1 : fd;
+  return Open(path, flags);
 }
 
 int LowCreate(const std::string& path) {
-  const int fd = ::_open(path.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                         _S_IREAD | _S_IWRITE);
-  return fd < 0 ? -1 : fd;
+  return Open(path, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
 int LowCreateNew(const std::string& path) {
-  const int fd = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                         _S_IREAD | _S_IWRITE);
-  return fd < 0 ? -1 : fd;
+  return Open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+              _S_IREAD | _S_IWRITE);
 }
 
 int LowRead(int handle, void* buf, unsigned count) {

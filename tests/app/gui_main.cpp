@@ -15,7 +15,11 @@ int main(int argc, char** argv) {
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   // The upgrades of the tests go into a history of their own, never the user's.
   char state[] = "/tmp/qv_state_XXXXXX";
-  if (::mkdtemp(state) == nullptr || ::setenv("XDG_STATE_HOME", state, 1) != 0) return 1;
+  // Windows keeps it under LOCALAPPDATA.
+  if (::mkdtemp(state) == nullptr || ::setenv("XDG_STATE_HOME", state, 1) != 0 ||
+      ::setenv("LOCALAPPDATA", std::filesystem::absolute(state).string().c_str(), 1) != 0) {
+    return 1;
+  }
   struct RemoveState {
     const char* dir;
     ~RemoveState() { std::filesystem::remove_all(dir); }

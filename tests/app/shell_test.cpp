@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,13 @@
 #include "platform/registry.h"
 #include "tests/support/fake_packet_driver.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/state_home.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedStateHome;
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -340,10 +343,7 @@ TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
   Cards(1);
   ManualClock clock;  // the search of a wire where nobody answers, at once
   ScopedClock useClock(&clock);
-  const fs::path state = dir_ / "state";
-  const char* before = std::getenv("XDG_STATE_HOME");
-  const std::string previous = before ? before : "";
-  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  std::optional<ScopedStateHome> state(std::in_place, dir_ / "state");
   Start();
   wxMenu* find = shell_.frame->GetMenuBar()->GetMenu(0);
   ASSERT_GE(find->GetMenuItemCount(), 5u);
@@ -387,11 +387,7 @@ TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
   };
   dialogs_.clear();
   Command(kIdHistory);
-  if (previous.empty()) {
-    ::unsetenv("XDG_STATE_HOME");
-  } else {
-    ::setenv("XDG_STATE_HOME", previous.c_str(), 1);
-  }
+  state.reset();
   EXPECT_EQ(dialogs_, std::vector<std::string>{"Cronologia degli aggiornamenti"});
   EXPECT_EQ(row, (std::vector<std::string>{"2026-12-18T20:41:05+01:00", "ZK000010", "0105 -> 0201",
                                            "veltra-r100-0201.bin", "done"}));
@@ -401,14 +397,9 @@ TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
 TEST_F(ShellTest, AnUnwritableHistoryIsSaidOnceInTheStatusBar) {
   Cards(1);
   std::ofstream(dir_ / "state") << "a file where the folder should be";
-  const char* before = std::getenv("XDG_STATE_HOME");
-  const std::string previous = before ? before : "";
-  ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
-  Start();
-  if (previous.empty()) {
-    ::unsetenv("XDG_STATE_HOME");
-  } else {
-    ::setenv("XDG_STATE_HOME", previous.c_str(), 1);
+  {
+    ScopedStateHome state(dir_ / "state");
+    Start();
   }
   wxStatusBar* bar = shell_.frame->GetStatusBar();
   HistoryEntry e;

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/upgrade_view.h"
 #include "platform/os_version.h"
+#include "platform/program_path.h"
 #include "platform/registry.h"
 #include "tests/support/fake_packet_driver.h"
 #include "tests/support/faulty_events.h"
@@ -20,7 +20,8 @@ namespace qv {
 namespace {
 
 TEST(StartupBoxTest, TheDesignsMessageComesFirstThenTheReason) {
-  const std::string binary = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string binary = ProgramPath();
+  ASSERT_FALSE(binary.empty());
   struct Case {
     const char* name;
     const char* card;       // the one network card, nullptr for none

@@ -8,9 +8,11 @@
 #include <wx/textctrl.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "tests/app/windows/window_rig.h"
+#include "tests/support/state_home.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 
@@ -72,8 +74,12 @@ TEST(DeviceListDlgTest, OpeningPairsTheFirstDeviceWithTheFirstSuitingImage) {
     WorkflowRig rig;
     rig.AddDevice(kMacA, DeviceRecord({0x02, 0x01}));
     for (const Image& im : c.images) rig.dir.Write(im.name, im.bytes);
+    // Nor can the user's cache: on Windows a catalogue that its folder cannot take goes
+    // there (Linux tries the folder's own and fails).
+    std::optional<ScopedCacheHome> noCache;
     if (c.binIdIsAFolder) {
       ASSERT_EQ(::mkdir(rig.dir.File("Bin.id").c_str(), 0755), 0);
+      noCache.emplace(rig.dir.WriteText("not-a-folder", "x"));
     }
     rig.shell.imagePath = "stale.bin";
     CDeviceListDlg dlg(rig.shell);
@@ -222,7 +228,7 @@ TEST(DeviceListDlgTest, FilesChecksTheChosenImageAgainstTheDevice) {
     EXPECT_EQ(dlg.m_upgradeVersion, c.upgradeVersion);
     EXPECT_EQ(rig.shell.imagePath, path.value_or(""));
     char cwd[4096];
-    EXPECT_EQ(std::string(::getcwd(cwd, sizeof cwd)), rig.dir.path());
+    EXPECT_PRED2(SameFile, std::string(::getcwd(cwd, sizeof cwd)), rig.dir.path());
     if (!c.withDevice) {
       EXPECT_LT(rig.wire.clock.TickCount() - before, 1000u) << "at once";
     }

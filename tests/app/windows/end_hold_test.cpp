@@ -4,7 +4,6 @@
 #include "app/end_hold.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <wx/app.h>
 #include <wx/docview.h>
 #include <wx/frame.h>
@@ -15,6 +14,7 @@
 
 #include "app/main_frame.h"
 #include "app/progress/progress_dlg.h"
+#include "tests/app/windows/end_signal.h"
 #include "tests/app/windows/find_upgrade_rig.h"
 
 namespace qv::test {
@@ -26,7 +26,7 @@ struct MainWindowStandIn {
   MainWindowStandIn() : frame(new wxFrame(nullptr, wxID_ANY, "main")) {
     frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
       ++closes;
-      e.Veto();
+      if (vetoCloses) e.Veto();  // not skipped either way: the frame stays
     });
     frame->Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { ++exits; }, wxID_EXIT);
@@ -42,6 +42,7 @@ struct MainWindowStandIn {
   wxFrame* frame;
   int closes = 0;
   int exits = 0;
+  bool vetoCloses = true;
 };
 
 bool QueryEndSessionVetoed() {
@@ -69,7 +70,7 @@ TEST(EndHoldTest, EveryWayOfEndingIsHeldDuringTheWritesAndCarriedOutAfterTheBox)
       progressClosed = progress->Close();
       main.Exit();
       sessionEndVetoed = QueryEndSessionVetoed();
-      ::raise(SIGTERM);  // held: the process goes on
+      RaiseEndSignal();  // held: the process goes on
     }
   };
   ObserverScope scope(rig, &observer);
@@ -102,12 +103,14 @@ TEST(EndHoldTest, EveryWayOfEndingIsHeldDuringTheWritesAndCarriedOutAfterTheBox)
   main.Exit();
   EXPECT_EQ(main.closes, 1);
   EXPECT_EQ(main.exits, 1);
+  // Windows answers the session's end by closing the top window, which here lets it.
+  main.vetoCloses = false;
   EXPECT_FALSE(QueryEndSessionVetoed());
 }
 
 // A request during the device list's waits: a close of the list waits for the identity read;
 // a signal during the first read ends the command before the list is shown, with nothing
-// written.
+// written (Linux; a window program of Windows gets no such signal).
 TEST(EndHoldTest, TheDeviceListsWaitsHoldTheirRequests) {
   {
     SCOPED_TRACE("the list closed during a selection's read");
@@ -132,24 +135,26 @@ TEST(EndHoldTest, TheDeviceListsWaitsHoldTheirRequests) {
     EXPECT_FALSE(closedDuringRead);
     EXPECT_EQ(rig.prompt.Texts(), std::vector<std::string>{kMsgAccessTargetError});
   }
-  {
-    SCOPED_TRACE("a signal during the first read");
-    WorkflowRig rig;
-    rig.AddDevice(kMacA, DeviceRecord());
-    rig.dir.Write("up.bin", ImageFor({0x03, 0x00}));
-    rig.AnswerModals(ConfirmDeviceList);
-    int listener = -1;
-    listener = rig.wire.clock.OnAdvance([&](uint32_t) {
-      if (rig.wire.SentOf(CMD_IDENTIFY).size() < 4) return;  // past the three broadcasts
-      rig.wire.clock.RemoveListener(listener);
-      ::raise(SIGTERM);
-    });
-    const int quitsBefore = QuitRequestsSeen();
-    rig.command.Run(rig.shell);
-    EXPECT_EQ(rig.modalsRun, 0) << "the list is never shown";
-    EXPECT_TRUE(rig.wire.SentOf(CMD_START).empty());
-    EXPECT_EQ(QuitRequestsSeen(), quitsBefore + 1);
-  }
+}
+
+TEST(EndHoldTest, ASignalDuringTheFirstReadEndsTheCommandWithNothingWritten) {
+  WorkflowRig rig;
+  rig.AddDevice(kMacA, DeviceRecord());
+  rig.dir.Write("up.bin", ImageFor({0x03, 0x00}));
+  rig.AnswerModals(ConfirmDeviceList);
+  int listener = -1;
+  bool raised = false;
+  listener = rig.wire.clock.OnAdvance([&](uint32_t) {
+    if (rig.wire.SentOf(CMD_IDENTIFY).size() < 4) return;  // past the three broadcasts
+    rig.wire.clock.RemoveListener(listener);
+    raised = RaiseEndSignal();
+  });
+  const int quitsBefore = QuitRequestsSeen();
+  rig.command.Run(rig.shell);
+  if (!raised) GTEST_SKIP() << "no end signal for a window program on this system";
+  EXPECT_EQ(rig.modalsRun, 0) << "the list is never shown";
+  EXPECT_TRUE(rig.wire.SentOf(CMD_START).empty());
+  EXPECT_EQ(QuitRequestsSeen(), quitsBefore + 1);
 }
 
 // The status bar's clock goes on while the GUI thread waits a minute of time-outs for a

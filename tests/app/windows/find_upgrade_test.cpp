@@ -12,30 +12,14 @@
 #include "platform/device_lock.h"
 #include "platform/packet_driver.h"
 #include "tests/app/windows/find_upgrade_rig.h"
+#include "tests/app/windows/wait_cursor.h"
 #include "tests/app/windows/window_rig.h"
 #include "workflow/device_hold.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 
-// The cursor a window shows; the toolkit's own headers are not needed for three calls.
-extern "C" {
-GdkWindow* gtk_widget_get_window(GtkWidget* widget);
-GdkCursor* gdk_window_get_cursor(GdkWindow* window);
-int gdk_cursor_get_cursor_type(GdkCursor* cursor);
-}
-
 namespace qv::test {
 namespace {
-
-constexpr int kGdkWatch = 150;  // GDK_WATCH, the wait cursor
-
-// The type of the cursor over the top-level `window`, -1 for the default arrow. The busy
-// cursor is set there; the children inherit it.
-int CursorOver(wxWindow& window) {
-  GdkWindow* gdk = window.GetHandle() ? gtk_widget_get_window(window.GetHandle()) : nullptr;
-  GdkCursor* cursor = gdk ? gdk_window_get_cursor(gdk) : nullptr;
-  return cursor ? gdk_cursor_get_cursor_type(cursor) : -1;
-}
 
 TEST(FindUpgradeTest, AsksOnlyBeforeAnOlderAllDigitImage) {
   struct Case {
@@ -79,15 +63,15 @@ TEST(FindUpgradeTest, ASelectionInTheOpenListShowsTheWaitCursor) {
   WorkflowRig rig;
   rig.AddDevice(kMacC, DeviceRecord());
   EmulatedDevice& silent = rig.AddDevice(kMacA, DeviceRecord());
-  int duringRead = -1, whileOpen = kGdkWatch;
+  bool duringRead = false, whileOpen = true;
   rig.prompt.OnMessage(
-      [&](const std::string&) { duringRead = CursorOver(*wxTheApp->GetTopWindow()); });
+      [&](const std::string&) { duringRead = WaitCursorOver(*wxTheApp->GetTopWindow()); });
   rig.AnswerModals([&](wxDialog& d) {
     auto* dlg = wxDynamicCast(&d, CDeviceListDlg);
     if (!dlg) return wxID_CANCEL;
     dlg->Show();
     wxTheApp->SetTopWindow(dlg);
-    whileOpen = CursorOver(*dlg);
+    whileOpen = WaitCursorOver(*dlg);
     silent.faults().silentPhases = PhaseBit(Phase::kIdentify);
     dlg->m_listDevices->SetSelection(1);
     wxCommandEvent click(wxEVT_LISTBOX, dlg->m_listDevices->GetId());
@@ -100,8 +84,8 @@ TEST(FindUpgradeTest, ASelectionInTheOpenListShowsTheWaitCursor) {
   });
   rig.command.Run(rig.shell);
   EXPECT_EQ(rig.prompt.Texts(), std::vector<std::string>{kMsgAccessTargetError});
-  EXPECT_NE(whileOpen, kGdkWatch) << "the open list shows the normal cursor";
-  EXPECT_EQ(duringRead, kGdkWatch);
+  EXPECT_FALSE(whileOpen) << "the open list shows the normal cursor";
+  EXPECT_TRUE(duringRead);
 }
 
 TEST(FindUpgradeTest, EndsWithTheOutcomeMessage) {
@@ -157,7 +141,7 @@ TEST(FindUpgradeTest, EndsWithTheOutcomeMessage) {
     EXPECT_EQ(EffectiveIcon(rig.prompt.Messages()[0].style), c.icon);
     EXPECT_TRUE(progressStillUp) << "the window stays until the box is dismissed";
     char cwd[4096];
-    EXPECT_EQ(std::string(::getcwd(cwd, sizeof cwd)), rig.dir.path());
+    EXPECT_PRED2(SameFile, std::string(::getcwd(cwd, sizeof cwd)), rig.dir.path());
   }
 }
 
@@ -268,7 +252,7 @@ TEST(FindUpgradeTest, RecordsEachSessionInTheHistory) {
     EXPECT_EQ(e.mac, "0a:4d:71:00:00:10");
     EXPECT_EQ(e.versionBefore, "0201");
     EXPECT_EQ(e.imageVersion, "0300");
-    EXPECT_EQ(e.imagePath, rig.dir.File("up.bin"));
+    EXPECT_PRED2(SameFile, e.imagePath, rig.dir.File("up.bin"));
     EXPECT_EQ(e.imageSize, image.size());
     EXPECT_EQ(e.outcome, refuse ? "failed" : "done");
     EXPECT_EQ(e.message, refuse ? kMsgUpgradeFailed : kMsgUpgradeSucceeded);

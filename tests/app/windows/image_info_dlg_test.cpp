@@ -8,6 +8,7 @@
 #include <wx/listbox.h>
 
 #include <ctime>
+#include <filesystem>
 #include <optional>
 
 #include "image/image_info.h"
@@ -52,7 +53,9 @@ TEST(ImageInfoDlgTest, FileChoiceDecidesThePathAndWhetherTheDialogShows) {
     std::optional<std::string> path;
     if (c.file) {
       const std::string dirs = rig.dir.File(c.file->substr(0, c.file->rfind('/') + 1));
-      ASSERT_EQ(std::system(("mkdir -p '" + dirs + "'").c_str()), 0);
+      std::error_code error;
+      std::filesystem::create_directories(dirs, error);
+      ASSERT_FALSE(error) << error.message();
       path = rig.dir.Write(*c.file, c.content);
       ASSERT_GT(path->size(), 259u * (c.file->size() > 259));
     }

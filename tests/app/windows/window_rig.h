@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@
 #include "tests/workflow/pairing_images.h"
 
 namespace qv::test {
+
+// The two paths name one existing file or folder, however each system spells them.
+inline bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error);
+}
 
 // Quit requests that reached the test application (windows_main.cpp).
 int QuitRequestsSeen();
