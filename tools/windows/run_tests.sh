@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the Windows build's tests through wine: starts the build's own wine prefix and its
-# server (without it ctest would wait seconds per test, or hang on the server's pipe), runs
-# ctest, and stops the server again.
+# Runs the Windows build's tests through wine: starts a private display for the window tests,
+# the build's own wine prefix and its server (without it ctest would wait seconds per test,
+# or hang on the server's pipe), runs ctest, and stops them again.
 #
 #   tools/windows/run_tests.sh BUILD_DIR [ctest arguments...]
 set -euo pipefail
@@ -9,20 +9,40 @@ out=$(cd "$1" && pwd)
 shift
 export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all
 wine=/usr/lib/wine/wine64
-stop() { wineserver -k 2>/dev/null || true; }
+xvfb_pid=
+stop() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
 trap stop EXIT
+# The window tests' display, private to this run. Wine's desktop takes the display that its
+# prefix's server starts with, so the server starts with this one.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/xvfb.display" \
+  >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  display=$(tr -dc 0-9 <"$out/xvfb.display")
+  [ -n "$display" ] && break
+  sleep 0.1
+done
+[ -n "$display" ] || { echo "run_tests.sh: Xvfb: $(cat "$out/xvfb.log")" >&2; exit 1; }
+export DISPLAY=:$display
 mkdir -p "$WINEPREFIX"
 # The server outlives this script's commands; it must not hold their output open. One that
-# runs already for this prefix is taken as it is.
+# runs already for this prefix is stopped, as it may run without a display.
+wineserver -k 2>/dev/null || true
 wineserver -p </dev/null >/dev/null 2>&1 || true
-# Without a display and without the .NET and HTML runtimes, which wine would offer to
-# download in a window of its own, waiting for an answer that never comes.
-if ! env -u DISPLAY WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 "$wine" wineboot -i \
-  </dev/null >/dev/null 2>&1; then
+# Without the .NET and HTML runtimes, which wine would offer to download in a window of its
+# own, waiting for an answer that never comes; and without the crash dialog, which would
+# wait the same way where a crash must fail a test.
+if ! WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 "$wine" wineboot -i </dev/null \
+  >/dev/null 2>&1 ||
+  ! timeout 60 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
+    /d 0 /f </dev/null >/dev/null 2>&1; then
   echo "run_tests.sh: wine could not make its prefix in $WINEPREFIX" >&2
   exit 1
 fi
 # A test that fails is run once more: under load a fresh prefix now and then fails to start a
 # program at all (no output, within a few milliseconds); a real failure fails twice.
-env -u DISPLAY ctest --test-dir "$out" --output-on-failure -j"$(nproc)" --timeout 600 \
+ctest --test-dir "$out" --output-on-failure -j"$(nproc)" --timeout 600 \
   --repeat until-pass:2 "$@" </dev/null
