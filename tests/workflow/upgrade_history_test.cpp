@@ -1,49 +1,25 @@
 // The upgrade history: the fields of a line and their reading back, the time with its
-// offset, where the file is, lines of two processes appended side by side, and a history
-// that cannot be written.
+// offset, lines of two writers appended side by side, and a history that cannot be written.
+// Where the file is on Linux: upgrade_history_linux_test.cpp.
 #include "workflow/upgrade_history.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "tests/image/image_builders.h"
+#include "tests/support/scoped_env.h"
 
 namespace qv {
 namespace {
 
+using test::ScopedEnv;
 using test::TempDir;
-
-// Sets an environment variable for a scope ("" unsets it).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value.empty()) {
-      ::unsetenv(name);
-    } else {
-      ::setenv(name, value.c_str(), 1);
-    }
-    ::tzset();
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-    ::tzset();
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 HistoryEntry FullEntry() {
   HistoryEntry e;
@@ -143,22 +119,6 @@ TEST(UpgradeHistoryTest, TheTimeCarriesItsOffsetWithAColon) {
   }
 }
 
-TEST(UpgradeHistoryTest, TheFileIsInTheUsersStateFolder) {
-  ScopedEnv home("HOME", "/home/tech");
-  {
-    ScopedEnv state("XDG_STATE_HOME", "/var/state");
-    EXPECT_EQ(HistoryFilePath(), "/var/state/quorvel/history.jsonl");
-  }
-  {
-    ScopedEnv state("XDG_STATE_HOME", "");
-    EXPECT_EQ(HistoryFilePath(), "/home/tech/.local/state/quorvel/history.jsonl");
-  }
-  {
-    ScopedEnv state("XDG_STATE_HOME", "relative/state");  // not absolute: ignored
-    EXPECT_EQ(HistoryFilePath(), "/home/tech/.local/state/quorvel/history.jsonl");
-  }
-}
-
 TEST(UpgradeHistoryTest, AnImageIsDescribedByItsSizeAndDigest) {
   TempDir dir;
   HistoryEntry e;
@@ -212,34 +172,33 @@ TEST(UpgradeHistoryTest, AnUnwritableHistoryGivesItsReasonOnce) {
   EXPECT_FALSE(writer.Append(FullEntry())) << "said once";
 }
 
-TEST(UpgradeHistoryTest, LinesOfTwoProcessesAppendedSideBySideStayWhole) {
+// Two writers on threads of their own: every line is opened for and appended in one step,
+// so a writer in another process meets the file just as these two meet each other.
+TEST(UpgradeHistoryTest, LinesOfTwoWritersAppendedSideBySideStayWhole) {
   TempDir dir;
   const std::string path = dir.File("history.jsonl");
   constexpr int kLines = 400;
+  const char* devices[2] = {"ZK00000A", "ZK00000B"};
   // Long lines, so that an interleaving would cut through them.
-  auto child = [&](const std::string& device) {
+  auto write = [&](const std::string& device, bool& ok) {
     HistoryWriter writer(path);
     HistoryEntry e = FullEntry();
     e.device = device;
     e.message = std::string(3000, device.back());
-    for (int i = 0; i < kLines; ++i) {
+    ok = true;
+    for (int i = 0; i < kLines && ok; ++i) {
       e.result = i;
-      if (writer.Append(e)) ::_exit(1);
+      ok = !writer.Append(e);
     }
-    ::_exit(0);
   };
-  pid_t pids[2];
-  const char* devices[2] = {"ZK00000A", "ZK00000B"};
-  for (int k = 0; k < 2; ++k) {
-    pids[k] = ::fork();
-    ASSERT_GE(pids[k], 0);
-    if (pids[k] == 0) child(devices[k]);
+  bool ok[2] = {false, false};
+  {
+    std::thread a(write, devices[0], std::ref(ok[0]));
+    std::thread b(write, devices[1], std::ref(ok[1]));
+    a.join();
+    b.join();
   }
-  for (pid_t pid : pids) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  EXPECT_TRUE(ok[0] && ok[1]);
   HistoryFile file;
   std::string error;
   ASSERT_TRUE(ReadHistory(path, file, error)) << error;
@@ -248,7 +207,7 @@ TEST(UpgradeHistoryTest, LinesOfTwoProcessesAppendedSideBySideStayWhole) {
   int next[2] = {0, 0};
   for (const HistoryEntry& e : file.entries) {
     const int k = e.device == devices[0] ? 0 : 1;
-    EXPECT_EQ(e.result, next[k]++) << "each process's lines in its own order";
+    EXPECT_EQ(e.result, next[k]++) << "each writer's lines in its own order";
     EXPECT_EQ(e.message, std::string(3000, devices[k][7]));
   }
 }
