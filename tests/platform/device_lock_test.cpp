@@ -68,11 +68,13 @@ TEST(DeviceLockTest, OneHolderPerKeyWithItsPidInTheFile) {
 // Another process holds the lock, then dies without a word: its lock dies with it.
 TEST(DeviceLockTest, AnotherProcessHoldsItUntilItCrashes) {
   if (const std::string role = test::ChildRole(); !role.empty()) {
-    // The holder: takes the lock in the folder it was given and waits to be killed.
+    // The holder: takes the lock in the folder it was given and waits to be killed; a
+    // parent that died first leaves it a minute at most.
     LockRefusal refusal;
     std::unique_ptr<DeviceLock> held = MakeFileDeviceLocks(role)->Take(kKey, refusal);
     test::TellParent(held ? "held" : "refused: " + refusal.error);
-    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::minutes(1));
+    std::_Exit(2);
   }
   Scratch scratch;
   const std::string dir = scratch.File("locks");
