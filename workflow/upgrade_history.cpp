@@ -1,6 +1,7 @@
 #include "workflow/upgrade_history.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -38,13 +39,20 @@ std::string IsoTimeText(std::chrono::system_clock::time_point t) {
   std::tm tm{};
   if (::localtime_r(&secs, &tm) == nullptr) return "";
   char stamp[32];
-  char zone[8];
-  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm) == 0 ||
-      std::strftime(zone, sizeof zone, "%z", &tm) != 5) {
-    return "";
-  }
-  // %z gives +hhmm; ISO 8601's extended form, like the date, has the colon.
-  return std::string(stamp) + std::string(zone, 3) + ":" + std::string(zone + 3, 2);
+  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm) == 0) return "";
+  // The offset is the local time read as UTC less the time itself, not strftime's %z:
+  // the Windows C run-time gives the zone's name there instead of +hhmm.
+  namespace ch = std::chrono;
+  const ch::sys_days day = ch::year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday;
+  const ch::seconds localAsUtc = day.time_since_epoch() + ch::hours{tm.tm_hour} +
+                                 ch::minutes{tm.tm_min} + ch::seconds{tm.tm_sec};
+  const long offset =
+      static_cast<long>(ch::round<ch::minutes>(localAsUtc - ch::seconds{secs}).count());
+  const long whole = offset < 0 ? -offset : offset;
+  char zone[32];
+  // ISO 8601's extended form, like the date, has the colon.
+  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', whole / 60, whole % 60);
+  return std::string(stamp) + zone;
 }
 
 std::string HistoryLine(const HistoryEntry& e) {

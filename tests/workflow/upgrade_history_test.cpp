@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -101,21 +102,24 @@ TEST(UpgradeHistoryTest, LinesThatAreNotEntriesAreRefused) {
 }
 
 TEST(UpgradeHistoryTest, TheTimeCarriesItsOffsetWithAColon) {
-  // 2026-07-01T12:00:00Z; POSIX zone strings, so no time zone database is needed.
-  const auto t = std::chrono::system_clock::from_time_t(1782907200);
+  // POSIX zone strings, so no time zone database is needed. The last two cross into another
+  // day, month and year than UTC's.
   const struct {
+    std::time_t at;
     const char* tz;
     const char* text;
   } cases[] = {
-      {"UTC0", "2026-07-01T12:00:00+00:00"},
-      {"CET-1", "2026-07-01T13:00:00+01:00"},
-      {"EST5", "2026-07-01T07:00:00-05:00"},
-      {"IST-5:30", "2026-07-01T17:30:00+05:30"},
+      {1782907200, "UTC0", "2026-07-01T12:00:00+00:00"},  // 2026-07-01T12:00:00Z
+      {1782907200, "CET-1", "2026-07-01T13:00:00+01:00"},
+      {1782907200, "EST5", "2026-07-01T07:00:00-05:00"},
+      {1782907200, "IST-5:30", "2026-07-01T17:30:00+05:30"},
+      {1767225600, "EST5", "2025-12-31T19:00:00-05:00"},      // 2026-01-01T00:00:00Z
+      {1798747200, "IST-5:30", "2027-01-01T01:30:00+05:30"},  // 2026-12-31T20:00:00Z
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tz);
     ScopedEnv tz("TZ", c.tz);
-    EXPECT_EQ(IsoTimeText(t), c.text);
+    EXPECT_EQ(IsoTimeText(std::chrono::system_clock::from_time_t(c.at)), c.text);
   }
 }
 
@@ -123,7 +127,8 @@ TEST(UpgradeHistoryTest, AnImageIsDescribedByItsSizeAndDigest) {
   TempDir dir;
   HistoryEntry e;
   DescribeImage(dir.WriteText("abc.bin", "abc"), e);
-  EXPECT_EQ(e.imagePath, dir.File("abc.bin"));
+  // The absolute path, as the system spells it ("Z:\\tmp\\..." under wine).
+  EXPECT_EQ(e.imagePath, std::filesystem::canonical(dir.File("abc.bin")).make_preferred().string());
   EXPECT_EQ(e.imageSize, 3u);
   EXPECT_EQ(e.imageSha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
@@ -145,7 +150,7 @@ TEST(UpgradeHistoryTest, AWriterMakesTheFolderAndAppends) {
   EXPECT_FALSE(writer.Append(second));
   // A line cut short (a full disk) and a blank line between entries are passed over.
   {
-    std::ofstream torn(path, std::ios::app);
+    std::ofstream torn(path, std::ios::app | std::ios::binary);
     torn << "{\"time\":\"2026-12-18T2\n\n";
   }
   EXPECT_FALSE(HistoryWriter(path).Append(first));
