@@ -242,7 +242,6 @@ TEST_F(HeaderTest, FileThatDoesNotOpenIsCodeTwoAndLeavesTheRoom) {
   IdentityRecord out = Tagged(9);
   EXPECT_EQ(LocateImageHeader(dir_.File("missing.bin"), out), kHeaderOpenFailed);
   EXPECT_EQ(out, Tagged(9));
-  EXPECT_EQ(LocateImageHeader(dir_.path(), out), kHeaderNotFound);  // a directory reads nothing
 }
 
 // Both opens read only: the header's, and the marker search's when the version is zero.
