@@ -1,5 +1,5 @@
 // A file made read-only for as long as an object lives, as firmly as the system allows, for
-// the tests that an image only ever opened for reading still works read-only.
+// the tests that an image, only ever opened for reading, may be a read-only file.
 //
 // The file loses its write permissions: on Windows that is the read-only attribute, which
 // refuses a write open to every account. Root on Linux may open a file of mode 0444 for
