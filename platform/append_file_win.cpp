@@ -1,24 +1,44 @@
 // Appending over Win32 calls: a handle with only the right to append writes every record at
-// the file's end in one step, whoever else appends.
+// the file's end. Windows promises that only for local files, and wine not at all (it reads
+// the size, then writes there), so appenders also take turns through a byte-range lock far
+// past any data, which holds on shares and under wine too.
 #include <windows.h>
 
 #include "platform/append_file.h"
 
 namespace qv {
+namespace {
+
+// The turn's byte: far past the end of any file, so that no reader meets it.
+constexpr DWORD kTurnOffsetHigh = 0x7FFFFFFF;
+
+std::string Failed(const std::string& path, const char* what, DWORD err) {
+  return path + ": " + what + " (error " + std::to_string(err) + ")";
+}
+
+}  // namespace
 
 bool AppendRecord(const std::string& path, const std::string& record, std::string& error) {
-  HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Reading too, since a lock needs it; writing only at the end.
+  HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    error = path + ": cannot be opened (error " + std::to_string(GetLastError()) + ")";
+    error = Failed(path, "cannot be opened", GetLastError());
     return false;
   }
+  OVERLAPPED turn{};
+  turn.OffsetHigh = kTurnOffsetHigh;
+  // Where the file system keeps no locks the line is appended all the same.
+  const bool locked = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
   DWORD written = 0;
   const BOOL ok = WriteFile(h, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
   const DWORD writeError = GetLastError();
+  // At once rather than when the handle is closed, which Windows may do later.
+  if (locked) UnlockFileEx(h, 0, 1, 0, &turn);
   CloseHandle(h);
   if (!ok) {
-    error = path + ": cannot be written (error " + std::to_string(writeError) + ")";
+    error = Failed(path, "cannot be written", writeError);
     return false;
   }
   if (written != record.size()) {

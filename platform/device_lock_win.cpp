@@ -1,10 +1,11 @@
 // Device locks as byte-range locks on files: %ProgramData%\Quorvel\locks\KEY.lock, or the
 // user's own %LOCALAPPDATA%\Quorvel\locks. The lock is on a byte far past the holder's
 // process id, which stays readable to whoever is refused; it goes with the handle, so a
-// crash never leaves one behind.
+// crash never leaves one behind. A holder empties the file when it lets go.
 #include <windows.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/device_lock.h"
 #include "platform/user_cache.h"
@@ -13,22 +14,53 @@ namespace qv {
 namespace {
 
 constexpr DWORD kLockOffset = 1u << 30;
+// A holder writes its pid right after taking the lock: a refusal that finds none yet looks
+// again a few times.
+constexpr int kPidLooks = 5;
+constexpr DWORD kPidLookPauseMs = 2;
+
+// Empties the file: no pid of an earlier holder stays behind for a refusal to name.
+void Empty(HANDLE h) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) {
+    // The lock holds whatever the file says.
+  }
+}
 
 class FileLock final : public DeviceLock {
  public:
   explicit FileLock(HANDLE h) : h_(h) {}
-  ~FileLock() override { CloseHandle(h_); }  // releases the lock
+  ~FileLock() override {
+    Empty(h_);
+    CloseHandle(h_);  // releases the lock
+  }
 
  private:
   const HANDLE h_;
 };
 
-long ReadPid(HANDLE h) {
-  char text[24] = {};
+void WritePid(HANDLE h) {
+  Empty(h);
+  const std::string pid = std::to_string(ThisProcessId()) + "\n";
   DWORD n = 0;
-  OVERLAPPED at{};
-  if (!ReadFile(h, text, sizeof text - 1, &n, &at)) return 0;
-  return std::strtol(text, nullptr, 10);
+  OVERLAPPED start{};
+  if (!WriteFile(h, pid.data(), static_cast<DWORD>(pid.size()), &n, &start)) {
+    // The lock holds without it; a refusal then names no pid.
+  }
+}
+
+long ReadPid(HANDLE h) {
+  for (int look = 0; look < kPidLooks; ++look) {
+    char text[24] = {};
+    DWORD n = 0;
+    OVERLAPPED at{};
+    if (ReadFile(h, text, sizeof text - 1, &n, &at) && n > 0) {
+      const long pid = std::strtol(text, nullptr, 10);
+      if (pid > 0) return pid;
+    }
+    Sleep(kPidLookPauseMs);
+  }
+  return 0;
 }
 
 class FileDeviceLocks final : public DeviceLocks {
@@ -66,10 +98,7 @@ class FileDeviceLocks final : public DeviceLocks {
         CloseHandle(h);
         continue;
       }
-      const std::string pid = std::to_string(ThisProcessId()) + "\n";
-      DWORD n = 0;
-      OVERLAPPED start{};
-      WriteFile(h, pid.data(), static_cast<DWORD>(pid.size()), &n, &start);
+      WritePid(h);
       return std::make_unique<FileLock>(h);
     }
     refusal.error = why.empty() ? "no folder for the device locks" : why;

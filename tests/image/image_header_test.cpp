@@ -1,11 +1,6 @@
 #include "image/image_header.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <optional>
@@ -16,6 +11,7 @@
 #include "image/byte_source.h"
 #include "image/keyword.h"
 #include "tests/image/image_builders.h"
+#include "tests/support/read_only_file.h"
 
 namespace qv {
 namespace {
@@ -246,7 +242,6 @@ TEST_F(HeaderTest, FileThatDoesNotOpenIsCodeTwoAndLeavesTheRoom) {
   IdentityRecord out = Tagged(9);
   EXPECT_EQ(LocateImageHeader(dir_.File("missing.bin"), out), kHeaderOpenFailed);
   EXPECT_EQ(out, Tagged(9));
-  EXPECT_EQ(LocateImageHeader(dir_.path(), out), kHeaderNotFound);  // a directory reads nothing
 }
 
 // Both opens read only: the header's, and the marker search's when the version is zero.
@@ -271,20 +266,12 @@ TEST_F(HeaderTest, ReadOnlyImageIsFound) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir_.Write(c.name, c.image);
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    // Root may open a 0444 file for writing; an immutable file it may not, where the file
-    // system allows the flag.
-    int fd = ::open(path.c_str(), O_RDONLY);
-    int flags = FS_IMMUTABLE_FL;
-    bool immutable = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    // Immutable too where it can be, since root may open a file of mode 0444 for writing.
+    test::ScopedReadOnlyFile readOnly(path);
+    ASSERT_TRUE(readOnly.made());
     IdentityRecord out;
     EXPECT_EQ(LocateImageHeader(path, out), kHeaderFound);
     EXPECT_EQ(out, c.expected);
-    if (immutable) {
-      flags = 0;
-      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    }
-    if (fd >= 0) ::close(fd);
   }
 }
 

@@ -1,19 +1,20 @@
 // Device locks: one holder per key, in this process and across processes, the holder's pid
-// in its file, nothing left behind by a holder that crashes, the folder made for the group,
-// the fallback folder, and no link followed.
+// in its file, nothing left behind by a holder that crashes, and the fallback folder. What
+// the folders are made as, and links, are Linux's (device_lock_linux_test.cpp).
 #include "platform/device_lock.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include "tests/support/child_process.h"
 
 namespace qv {
 namespace {
@@ -48,17 +49,13 @@ TEST(DeviceLockTest, OneHolderPerKeyWithItsPidInTheFile) {
   LockRefusal refusal;
   std::unique_ptr<DeviceLock> first = locks->Take(kKey, refusal);
   ASSERT_TRUE(first) << refusal.error;
-  EXPECT_EQ(Slurp(dir + "/" + kKey + ".lock"), std::to_string(::getpid()) + "\n");
-  // The folder is made for the group, setgid so that its files take its group.
-  struct stat st {};
-  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 02775u);
+  EXPECT_EQ(Slurp(dir + "/" + kKey + ".lock"), std::to_string(ThisProcessId()) + "\n");
 
   // A second open of the same file is another holder, even in this process.
   LockRefusal second;
   EXPECT_FALSE(locks->Take(kKey, second));
   EXPECT_TRUE(second.heldElsewhere);
-  EXPECT_EQ(second.holderPid, ::getpid());
+  EXPECT_EQ(second.holderPid, ThisProcessId());
   LockRefusal other;
   EXPECT_TRUE(locks->Take("0a4d71000003", other)) << other.error;
 
@@ -70,32 +67,27 @@ TEST(DeviceLockTest, OneHolderPerKeyWithItsPidInTheFile) {
 
 // Another process holds the lock, then dies without a word: its lock dies with it.
 TEST(DeviceLockTest, AnotherProcessHoldsItUntilItCrashes) {
+  if (const std::string role = test::ChildRole(); !role.empty()) {
+    // The holder: takes the lock in the folder it was given and waits to be killed; a
+    // parent that died first leaves it a minute at most.
+    LockRefusal refusal;
+    std::unique_ptr<DeviceLock> held = MakeFileDeviceLocks(role)->Take(kKey, refusal);
+    test::TellParent(held ? "held" : "refused: " + refusal.error);
+    std::this_thread::sleep_for(std::chrono::minutes(1));
+    std::_Exit(2);
+  }
   Scratch scratch;
   const std::string dir = scratch.File("locks");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    LockRefusal refusal;
-    std::unique_ptr<DeviceLock> held = MakeFileDeviceLocks(dir)->Take(kKey, refusal);
-    const char byte = held ? 'y' : 'n';
-    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-    for (;;) ::pause();
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
+  std::unique_ptr<test::ChildProcess> child = test::ChildProcess::Start(dir);
+  ASSERT_TRUE(child);
+  ASSERT_EQ(child->NextWord(), "held");
   std::unique_ptr<DeviceLocks> locks = MakeFileDeviceLocks(dir);
   LockRefusal refusal;
   EXPECT_FALSE(locks->Take(kKey, refusal));
   EXPECT_TRUE(refusal.heldElsewhere);
-  EXPECT_EQ(refusal.holderPid, child);
+  EXPECT_EQ(refusal.holderPid, child->Pid());
 
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
+  child->Kill();
   LockRefusal after;
   EXPECT_TRUE(locks->Take(kKey, after)) << after.error;
 }
@@ -108,9 +100,6 @@ TEST(DeviceLockTest, AnUnusableSharedFolderFallsBackToThePrivateOne) {
   LockRefusal refusal;
   std::unique_ptr<DeviceLock> held = locks->Take(kKey, refusal);
   ASSERT_TRUE(held) << refusal.error;
-  struct stat st {};
-  ASSERT_EQ(::stat(fallback.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0700u);
   EXPECT_TRUE(std::filesystem::exists(fallback + "/" + kKey + ".lock"));
 
   // With no folder at all there is no lock, and the reason says why.
@@ -120,19 +109,6 @@ TEST(DeviceLockTest, AnUnusableSharedFolderFallsBackToThePrivateOne) {
   EXPECT_NE(none.error.find("plain/locks"), std::string::npos) << none.error;
 }
 
-// A link planted where the lock file goes is refused, and its target left as it was.
-TEST(DeviceLockTest, ALinkInPlaceOfTheFileIsNotFollowed) {
-  Scratch scratch;
-  const std::string dir = scratch.File("locks");
-  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
-  std::ofstream(scratch.File("precious")) << "keep me";
-  ASSERT_EQ(::symlink(scratch.File("precious").c_str(), (dir + "/" + kKey + ".lock").c_str()), 0);
-  LockRefusal refusal;
-  EXPECT_FALSE(MakeFileDeviceLocks(dir)->Take(kKey, refusal));
-  EXPECT_FALSE(refusal.heldElsewhere);
-  EXPECT_EQ(Slurp(scratch.File("precious")), "keep me");
-}
-
 TEST(DeviceLockTest, ProcessLocksHoldWithinThisProcess) {
   std::unique_ptr<DeviceLocks> locks = MakeProcessDeviceLocks();
   LockRefusal refusal;
@@ -140,7 +116,7 @@ TEST(DeviceLockTest, ProcessLocksHoldWithinThisProcess) {
   ASSERT_TRUE(first);
   EXPECT_FALSE(locks->Take(kKey, refusal));
   EXPECT_TRUE(refusal.heldElsewhere);
-  EXPECT_EQ(refusal.holderPid, ::getpid());
+  EXPECT_EQ(refusal.holderPid, ThisProcessId());
   first.reset();
   EXPECT_TRUE(locks->Take(kKey, refusal));
 }

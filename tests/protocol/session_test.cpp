@@ -1,14 +1,13 @@
 // The reply timer, the re-send of each state's frame, the time-out step and the preparation
 // of an upgrade session.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "platform/low_file.h"
 #include "protocol/protocol_engine.h"
 #include "tests/protocol/wire_rig.h"
 #include "tests/support/engine_access.h"
+#include "tests/support/read_only_file.h"
 
 namespace qv {
 namespace {
@@ -67,7 +66,8 @@ TEST_F(SessionTest, StartUpgradeGivesEveryCode) {
   const std::string good = dir_.Write("good.bin", test::MakeUpgradeImage(1500, 0x2340));
   const std::string bare = dir_.Write("bare.bin", std::vector<uint8_t>(1500, 0x11));
   const std::string readOnly = dir_.Write("ro.bin", test::MakeUpgradeImage(700));
-  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+  test::ScopedReadOnlyFile readOnlyMade(readOnly);
+  ASSERT_TRUE(readOnlyMade.made());
   struct Case {
     const char* path;
     int expected;
@@ -105,8 +105,10 @@ TEST_F(SessionTest, StartUpgradePreparesTheSessionFromTheImage) {
   EXPECT_EQ(ps.timeoutSecs, 1);
   EXPECT_EQ(ps.retriesLeft, kRetries);
   ASSERT_GE(ps.imageFile, 0);
-  // Read only, which a test run as root cannot see through a read-only file.
-  EXPECT_EQ(::fcntl(ps.imageFile, F_GETFL) & O_ACCMODE, O_RDONLY);
+  // Opened for reading only, which a test run as root cannot see through a read-only file:
+  // a write on the handle is refused (and the image is left as it was).
+  EXPECT_EQ(LowWrite(ps.imageFile, "x", 1), -1);
+  EXPECT_EQ(dir_.Read("img.bin"), test::MakeUpgradeImage(1500, 0x2340));
 }
 
 // Every state's frame, sent again when the port refuses: each state its own code.

@@ -1,49 +1,26 @@
 // The upgrade history: the fields of a line and their reading back, the time with its
-// offset, where the file is, lines of two processes appended side by side, and a history
-// that cannot be written.
+// offset, lines of two writers appended side by side, and a history that cannot be written.
+// Where the file is on Linux: upgrade_history_linux_test.cpp.
 #include "workflow/upgrade_history.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "tests/image/image_builders.h"
+#include "tests/support/scoped_env.h"
 
 namespace qv {
 namespace {
 
+using test::ScopedEnv;
 using test::TempDir;
-
-// Sets an environment variable for a scope ("" unsets it).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value.empty()) {
-      ::unsetenv(name);
-    } else {
-      ::setenv(name, value.c_str(), 1);
-    }
-    ::tzset();
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-    ::tzset();
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 HistoryEntry FullEntry() {
   HistoryEntry e;
@@ -125,37 +102,24 @@ TEST(UpgradeHistoryTest, LinesThatAreNotEntriesAreRefused) {
 }
 
 TEST(UpgradeHistoryTest, TheTimeCarriesItsOffsetWithAColon) {
-  // 2026-07-01T12:00:00Z; POSIX zone strings, so no time zone database is needed.
-  const auto t = std::chrono::system_clock::from_time_t(1782907200);
+  // POSIX zone strings, so no time zone database is needed. The last two cross into another
+  // day, month and year than UTC's.
   const struct {
+    std::time_t at;
     const char* tz;
     const char* text;
   } cases[] = {
-      {"UTC0", "2026-07-01T12:00:00+00:00"},
-      {"CET-1", "2026-07-01T13:00:00+01:00"},
-      {"EST5", "2026-07-01T07:00:00-05:00"},
-      {"IST-5:30", "2026-07-01T17:30:00+05:30"},
+      {1782907200, "UTC0", "2026-07-01T12:00:00+00:00"},  // 2026-07-01T12:00:00Z
+      {1782907200, "CET-1", "2026-07-01T13:00:00+01:00"},
+      {1782907200, "EST5", "2026-07-01T07:00:00-05:00"},
+      {1782907200, "IST-5:30", "2026-07-01T17:30:00+05:30"},
+      {1767225600, "EST5", "2025-12-31T19:00:00-05:00"},      // 2026-01-01T00:00:00Z
+      {1798747200, "IST-5:30", "2027-01-01T01:30:00+05:30"},  // 2026-12-31T20:00:00Z
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tz);
     ScopedEnv tz("TZ", c.tz);
-    EXPECT_EQ(IsoTimeText(t), c.text);
-  }
-}
-
-TEST(UpgradeHistoryTest, TheFileIsInTheUsersStateFolder) {
-  ScopedEnv home("HOME", "/home/tech");
-  {
-    ScopedEnv state("XDG_STATE_HOME", "/var/state");
-    EXPECT_EQ(HistoryFilePath(), "/var/state/quorvel/history.jsonl");
-  }
-  {
-    ScopedEnv state("XDG_STATE_HOME", "");
-    EXPECT_EQ(HistoryFilePath(), "/home/tech/.local/state/quorvel/history.jsonl");
-  }
-  {
-    ScopedEnv state("XDG_STATE_HOME", "relative/state");  // not absolute: ignored
-    EXPECT_EQ(HistoryFilePath(), "/home/tech/.local/state/quorvel/history.jsonl");
+    EXPECT_EQ(IsoTimeText(std::chrono::system_clock::from_time_t(c.at)), c.text);
   }
 }
 
@@ -163,7 +127,8 @@ TEST(UpgradeHistoryTest, AnImageIsDescribedByItsSizeAndDigest) {
   TempDir dir;
   HistoryEntry e;
   DescribeImage(dir.WriteText("abc.bin", "abc"), e);
-  EXPECT_EQ(e.imagePath, dir.File("abc.bin"));
+  // The absolute path, as the system spells it ("Z:\\tmp\\..." under wine).
+  EXPECT_EQ(e.imagePath, std::filesystem::canonical(dir.File("abc.bin")).make_preferred().string());
   EXPECT_EQ(e.imageSize, 3u);
   EXPECT_EQ(e.imageSha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
@@ -185,7 +150,7 @@ TEST(UpgradeHistoryTest, AWriterMakesTheFolderAndAppends) {
   EXPECT_FALSE(writer.Append(second));
   // A line cut short (a full disk) and a blank line between entries are passed over.
   {
-    std::ofstream torn(path, std::ios::app);
+    std::ofstream torn(path, std::ios::app | std::ios::binary);
     torn << "{\"time\":\"2026-12-18T2\n\n";
   }
   EXPECT_FALSE(HistoryWriter(path).Append(first));
@@ -212,34 +177,33 @@ TEST(UpgradeHistoryTest, AnUnwritableHistoryGivesItsReasonOnce) {
   EXPECT_FALSE(writer.Append(FullEntry())) << "said once";
 }
 
-TEST(UpgradeHistoryTest, LinesOfTwoProcessesAppendedSideBySideStayWhole) {
+// Two writers on threads of their own: every line is opened for and appended in one step,
+// so a writer in another process meets the file just as these two meet each other.
+TEST(UpgradeHistoryTest, LinesOfTwoWritersAppendedSideBySideStayWhole) {
   TempDir dir;
   const std::string path = dir.File("history.jsonl");
   constexpr int kLines = 400;
+  const char* devices[2] = {"ZK00000A", "ZK00000B"};
   // Long lines, so that an interleaving would cut through them.
-  auto child = [&](const std::string& device) {
+  auto write = [&](const std::string& device, bool& ok) {
     HistoryWriter writer(path);
     HistoryEntry e = FullEntry();
     e.device = device;
     e.message = std::string(3000, device.back());
-    for (int i = 0; i < kLines; ++i) {
+    ok = true;
+    for (int i = 0; i < kLines && ok; ++i) {
       e.result = i;
-      if (writer.Append(e)) ::_exit(1);
+      ok = !writer.Append(e);
     }
-    ::_exit(0);
   };
-  pid_t pids[2];
-  const char* devices[2] = {"ZK00000A", "ZK00000B"};
-  for (int k = 0; k < 2; ++k) {
-    pids[k] = ::fork();
-    ASSERT_GE(pids[k], 0);
-    if (pids[k] == 0) child(devices[k]);
+  bool ok[2] = {false, false};
+  {
+    std::thread a(write, devices[0], std::ref(ok[0]));
+    std::thread b(write, devices[1], std::ref(ok[1]));
+    a.join();
+    b.join();
   }
-  for (pid_t pid : pids) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  EXPECT_TRUE(ok[0] && ok[1]);
   HistoryFile file;
   std::string error;
   ASSERT_TRUE(ReadHistory(path, file, error)) << error;
@@ -248,7 +212,7 @@ TEST(UpgradeHistoryTest, LinesOfTwoProcessesAppendedSideBySideStayWhole) {
   int next[2] = {0, 0};
   for (const HistoryEntry& e : file.entries) {
     const int k = e.device == devices[0] ? 0 : 1;
-    EXPECT_EQ(e.result, next[k]++) << "each process's lines in its own order";
+    EXPECT_EQ(e.result, next[k]++) << "each writer's lines in its own order";
     EXPECT_EQ(e.message, std::string(3000, devices[k][7]));
   }
 }
