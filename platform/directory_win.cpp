@@ -82,6 +82,11 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const st
   return folded;
 }
 
+std::string FileNamePart(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/:");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::optional<std::time_t> FileModificationTime(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;

@@ -34,17 +34,22 @@ std::string Folder(const std::string& path) {
 }  // namespace
 
 std::string IsoTimeText(std::chrono::system_clock::time_point t) {
-  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  using namespace std::chrono;
+  const std::time_t secs = system_clock::to_time_t(t);
   std::tm tm{};
   if (::localtime_r(&secs, &tm) == nullptr) return "";
   char stamp[32];
-  char zone[8];
-  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm) == 0 ||
-      std::strftime(zone, sizeof zone, "%z", &tm) != 5) {
-    return "";
-  }
-  // %z gives +hhmm; ISO 8601's extended form, like the date, has the colon.
-  return std::string(stamp) + std::string(zone, 3) + ":" + std::string(zone + 3, 2);
+  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm) == 0) return "";
+  // The offset is the local fields read as UTC less the time itself: the Windows run-time's
+  // %z gives the zone's name, not +hhmm.
+  const sys_days day = year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday;
+  const sys_seconds local = day + hours{tm.tm_hour} + minutes{tm.tm_min} + seconds{tm.tm_sec};
+  const long long offset = (local - sys_seconds{seconds{secs}}).count();
+  const int minutesEast = static_cast<int>((offset < 0 ? -offset : offset) / 60);
+  char zone[32];
+  std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', minutesEast / 60,
+                minutesEast % 60);
+  return std::string(stamp) + zone;
 }
 
 std::string HistoryLine(const HistoryEntry& e) {
