@@ -197,8 +197,8 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
       default: {  // '?'
         // A value given to a long option that takes none: glibc answers '?', the Windows
         // run-time's getopt ':' as for a missing one.
-        const bool longWithValue = std::strchr(written, '=') != nullptr &&
-                                   std::string_view(written).rfind("--", 0) == 0;
+        const bool longWithValue =
+            std::strchr(written, '=') != nullptr && std::string_view(written).rfind("--", 0) == 0;
         if (longWithValue && (code == ':' || optopt != 0)) {
           error = Tr("option %s takes no value", {WrittenOption(written)});
         } else if (code == ':') {

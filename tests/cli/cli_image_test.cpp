@@ -213,7 +213,8 @@ TEST(VersionTest, BothProgramsPrintTheirNameAndTheProjectsVersion) {
   for (const std::string& program : {std::string(QV_CLI_PATH), std::string(QV_SIM_PATH)}) {
     // The file's name without the ".exe" of Windows.
     std::string name = program.substr(program.rfind('/') + 1);
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) name.resize(name.size() - 4);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
+      name.resize(name.size() - 4);
     for (const char* option : {"--version", "-V"}) {
       CliResult r = test::RunProgram(program, dir.path(), {option});
       EXPECT_EQ(r.status, 0) << name << " " << option;

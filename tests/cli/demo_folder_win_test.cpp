@@ -27,8 +27,8 @@ TEST(DemoFolderTest, DefaultFolderIsUnderTmpAndAFileInItsPlaceIsRefused) {
 
   test::TempDir other;
   other.WriteText("quorvel-demo", "planted");
-  CliResult planted = RunCli(cwd.path(), {"--demo", "info", MakeDemoSet().images[1].fileName},
-                             "", {"TMP=" + other.path(), "TEMP=" + other.path()});
+  CliResult planted = RunCli(cwd.path(), {"--demo", "info", MakeDemoSet().images[1].fileName}, "",
+                             {"TMP=" + other.path(), "TEMP=" + other.path()});
   EXPECT_EQ(planted.status, 2);
   EXPECT_NE(planted.err.find("not a private folder"), std::string::npos) << planted.err;
   EXPECT_EQ(other.Read("quorvel-demo"), test::Bytes({'p', 'l', 'a', 'n', 't', 'e', 'd'}));
