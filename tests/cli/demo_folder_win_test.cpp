@@ -15,23 +15,27 @@ namespace {
 using test::CliResult;
 using test::RunCli;
 
+// `info` of a demonstration image with no -C, the temporary folder being `tmp`.
+CliResult InfoWithTemp(const test::TempDir& tmp, const test::TempDir& cwd) {
+  return RunCli(cwd.path(), {"--demo", "info", MakeDemoSet().images[1].fileName}, "",
+                {"TMP=" + tmp.path(), "TEMP=" + tmp.path()});
+}
+
 // A file where the folder should be is refused, not written through.
 TEST(DemoFolderTest, DefaultFolderIsUnderTmpAndAFileInItsPlaceIsRefused) {
   test::TempDir tmp, cwd;
-  const std::vector<std::string> env = {"TMP=" + tmp.path(), "TEMP=" + tmp.path()};
-  CliResult r = RunCli(cwd.path(), {"--demo", "info", MakeDemoSet().images[1].fileName}, "", env);
+  CliResult r = InfoWithTemp(tmp, cwd);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Version : 0200"), std::string::npos) << r.out;
   EXPECT_EQ(test::Slurp(tmp.File("quorvel-demo/" + MakeDemoSet().images[0].fileName)).size(),
             kDemoImageSize);
 
-  test::TempDir other;
-  other.WriteText("quorvel-demo", "planted");
-  CliResult planted = RunCli(cwd.path(), {"--demo", "info", MakeDemoSet().images[1].fileName}, "",
-                             {"TMP=" + other.path(), "TEMP=" + other.path()});
-  EXPECT_EQ(planted.status, 2);
-  EXPECT_NE(planted.err.find("not a private folder"), std::string::npos) << planted.err;
-  EXPECT_EQ(other.Read("quorvel-demo"), test::Bytes({'p', 'l', 'a', 'n', 't', 'e', 'd'}));
+  test::TempDir planted;
+  planted.WriteText("quorvel-demo", "planted");
+  CliResult refused = InfoWithTemp(planted, cwd);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("not a private folder"), std::string::npos) << refused.err;
+  EXPECT_EQ(planted.Read("quorvel-demo"), test::Bytes({'p', 'l', 'a', 'n', 't', 'e', 'd'}));
 }
 
 }  // namespace
