@@ -1,6 +1,7 @@
 #include "workflow/upgrade_history.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -31,24 +32,30 @@ std::string Folder(const std::string& path) {
   return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
 }
 
+// Seconds since 1970 of a broken-down time read as if it were UTC.
+long long CalendarSeconds(const std::tm& tm) {
+  using namespace std::chrono;
+  const sys_days day = year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday;
+  return static_cast<long long>(day.time_since_epoch().count()) * 86400 + tm.tm_hour * 3600 +
+         tm.tm_min * 60 + tm.tm_sec;
+}
+
 }  // namespace
 
 std::string IsoTimeText(std::chrono::system_clock::time_point t) {
-  using namespace std::chrono;
-  const std::time_t secs = system_clock::to_time_t(t);
-  std::tm tm{};
-  if (::localtime_r(&secs, &tm) == nullptr) return "";
+  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm local{};
+  std::tm utc{};
+  if (::localtime_r(&secs, &local) == nullptr || ::gmtime_r(&secs, &utc) == nullptr) return "";
   char stamp[32];
-  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm) == 0) return "";
-  // The offset is the local fields read as UTC less the time itself: the Windows run-time's
-  // %z gives the zone's name, not +hhmm.
-  const sys_days day = year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday;
-  const sys_seconds local = day + hours{tm.tm_hour} + minutes{tm.tm_min} + seconds{tm.tm_sec};
-  const long long offset = (local - sys_seconds{seconds{secs}}).count();
-  const int minutesEast = static_cast<int>((offset < 0 ? -offset : offset) / 60);
-  char zone[32];
-  std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', minutesEast / 60,
-                minutesEast % 60);
+  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local) == 0) return "";
+  // The offset from the two calendars, not strftime's %z: Windows' C library gives the
+  // zone's name there.
+  const long long offset = CalendarSeconds(local) - CalendarSeconds(utc);
+  const long long minutes = (offset < 0 ? -offset : offset) / 60;
+  char zone[48];
+  std::snprintf(zone, sizeof zone, "%c%02lld:%02lld", offset < 0 ? '-' : '+', minutes / 60,
+                minutes % 60);
   return std::string(stamp) + zone;
 }
 
