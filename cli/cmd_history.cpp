@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/device_ops.h"
 #include "cli/json.h"
+#include "platform/directory.h"
 #include "workflow/upgrade_history.h"
 
 namespace qv::cli {
@@ -41,11 +42,6 @@ const Command& History() {
   return command;
 }
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A field as one cell: a file's name may hold line ends or a terminal's escapes.
 std::string Cell(std::string s) {
   if (s.empty()) return "-";
@@ -59,7 +55,7 @@ std::string Cell(std::string s) {
 std::string TableLine(const HistoryEntry& e) {
   auto orDash = [](const std::string& s) { return Cell(s); };
   return orDash(e.time) + '\t' + orDash(e.device) + '\t' + orDash(e.versionBefore) + " -> " +
-         orDash(e.versionAfter.value_or("")) + '\t' + orDash(BaseName(e.imagePath)) + '\t' +
+         orDash(e.versionAfter.value_or("")) + '\t' + orDash(FileNamePart(e.imagePath)) + '\t' +
          orDash(e.outcome);
 }
 

@@ -194,18 +194,22 @@ std::optional<ParsedCommandLine> ParseCommandLine(int argc, const char* const* a
         break;
       }
       case ':':
-        error = Tr("option %s needs a value", {ShortName(optopt)});
-        return std::nullopt;
-      default:  // '?'
-        if (optopt != 0 && std::strchr(written, '=') != nullptr &&
-            std::string_view(written).rfind("--", 0) == 0) {
+      default: {  // '?'
+        // A value given to a long option that takes none: glibc answers '?', the Windows
+        // run-time's getopt ':' as for a missing one.
+        const bool longWithValue =
+            std::strchr(written, '=') != nullptr && std::string_view(written).rfind("--", 0) == 0;
+        if (longWithValue && (code == ':' || optopt != 0)) {
           error = Tr("option %s takes no value", {WrittenOption(written)});
+        } else if (code == ':') {
+          error = Tr("option %s needs a value", {ShortName(optopt)});
         } else if (optopt != 0 && std::string_view(written).rfind("--", 0) != 0) {
           error = Tr("unknown option '%s'", {std::string("-") + static_cast<char>(optopt)});
         } else {
           error = Tr("unknown option '%s'", {written});
         }
         return std::nullopt;
+      }
     }
   }
   // After "--": the remaining words, in order.

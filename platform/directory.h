@@ -20,6 +20,9 @@ std::vector<std::string> FindFilesWithExtension(const std::string& dir,
 // The name of the entry of `dir` equal to `name` without regard to case, if any (an exact
 // match is preferred).
 std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const std::string& name);
+// The file's own name in `path`: what follows the last separator ("/" on Linux; "\\", "/"
+// or a drive's ':' on Windows), all of `path` when it has none.
+std::string FileNamePart(const std::string& path);
 // A file's last modification time, or nullopt when it cannot be read.
 std::optional<std::time_t> FileModificationTime(const std::string& path);
 

@@ -77,6 +77,11 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const st
   return folded;
 }
 
+std::string FileNamePart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::optional<std::time_t> FileModificationTime(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;

@@ -83,6 +83,11 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const st
   return folded;
 }
 
+std::string FileNamePart(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/:");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::optional<std::time_t> FileModificationTime(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) {

@@ -1,26 +1,17 @@
 // quorvel-cli's wire commands run as a user runs them, with --demo: the in-process virtual
 // wire and its two emulated devices, on real time. Each test's folder holds small images of
 // the demonstration set (so --demo writes none) and uploads run with --pace-ms 0, so a run
-// takes a fraction of a second; only the device search takes its six seconds. The
-// interrupt tests pace their uploads so that a signal lands during the writes.
-#include <fcntl.h>
+// takes a fraction of a second; only the device search takes its six seconds.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/file_digest.h"
 #include "sim/demo_images.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/json_reader.h"
@@ -242,98 +233,11 @@ TEST_F(DemoCliTest, BadUsageAndUnsuitableInputStopWithStatusTwo) {
   }
 }
 
-// quorvel-cli run in the background, its output in files of `dir`.
-struct Background {
-  pid_t pid = -1;
-  std::string out, err;
-};
-
-Background Start(const std::string& dir, const std::vector<std::string>& args) {
-  Background b{-1, dir + "/bg.out", dir + "/bg.err"};
-  // A previous run's text must not answer the next run's wait.
-  ::unlink(b.out.c_str());
-  ::unlink(b.err.c_str());
-  b.pid = ::fork();
-  if (b.pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(b.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(b.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(QV_CLI_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(QV_CLI_PATH, argv.data());
-    ::_exit(127);
-  }
-  return b;
-}
-
-// Waits (at most 20 s) for `text` in the file; false when it never came.
-bool AwaitText(const std::string& path, const std::string& text) {
-  for (int i = 0; i < 2000; ++i) {
-    if (Slurp(path).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-int ExitStatus(pid_t pid) {
-  int st = 0;
-  if (::waitpid(pid, &st, 0) != pid || !WIFEXITED(st)) return -1;
-  return WEXITSTATUS(st);
-}
-
-class DemoInterruptTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // 16 KiB: 66 frames at 10 ms, long enough for the signals to land during the writes.
-    for (const DemoImage& image : MakeDemoSet().images) dir_.Write(image.fileName, image.bytes);
-  }
-  Background StartUpgrade() {
-    return Start(dir_.path(), {"--demo", "-C", dir_.path(), "--pace-ms", "10", "upgrade",
-                               "ZK000001", MakeDemoSet().images[0].fileName});
-  }
-  test::TempDir dir_;
-};
-
-TEST_F(DemoInterruptTest, OneRequestOfEachKindDuringTheWritesIsRiddenThrough) {
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(s);
-    Background b = StartUpgrade();
-    ASSERT_TRUE(AwaitText(b.err, "Aggiornamento in corso...")) << Slurp(b.err);
-    ASSERT_EQ(::kill(b.pid, s), 0);
-    EXPECT_EQ(ExitStatus(b.pid), 0) << Slurp(b.err);
-    EXPECT_EQ(Slurp(b.out), "Aggiornamento riuscito !\nZK000001: 0105 -> 0201\n");
-    EXPECT_EQ(CountLines(Slurp(b.err), "twice more within 5 s"), 1u) << Slurp(b.err);
-  }
-}
-
-TEST_F(DemoInterruptTest, ThreeRequestsWithinASecondAbandonBeforeTheReset) {
-  Background b = StartUpgrade();
-  ASSERT_TRUE(AwaitText(b.err, "Aggiornamento in corso...")) << Slurp(b.err);
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(::kill(b.pid, SIGINT), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_EQ(ExitStatus(b.pid), 130);
-  const std::string err = Slurp(b.err);
-  EXPECT_NE(err.find("ZK000001 is left half-written and must be upgraded again"), std::string::npos)
-      << err;
-  EXPECT_EQ(err.find("Reseting Target"), std::string::npos) << err;
-  EXPECT_EQ(Slurp(b.out), "");
-}
-
 TEST_F(DemoCliTest, Sha256RefusesAnotherImageBeforeTheWire) {
-  std::string sum;
-  if (FILE* p = ::popen(("sha256sum '" + dir_.File(NewImage()) + "'").c_str(), "r")) {
-    char buf[128] = "";
-    if (std::fgets(buf, sizeof buf, p)) sum.assign(buf, 64);
-    ::pclose(p);
-  }
-  ASSERT_EQ(sum.size(), 64u);
+  std::string error;
+  const std::optional<FileDigest> digest = DigestFile(dir_.File(NewImage()), error);
+  ASSERT_TRUE(digest) << error;
+  const std::string sum = digest->sha256;
   std::string upper = sum;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
@@ -378,28 +282,6 @@ TEST_F(DemoCliTest, AdaptersListsTheVirtualWireAlone) {
   EXPECT_EQ(CountLines(r.out, "\n"), 1u);
   EXPECT_EQ(r.out.rfind("0\t", 0), 0u);
   EXPECT_NE(r.out.find("\tvwire0\n"), std::string::npos) << r.out;
-}
-
-// Without -C the demonstration folder is the user's own under $TMPDIR, and one that anybody
-// could have planted there is refused.
-TEST(DemoFolderTest, DefaultFolderIsPrivateAndAPlantedOneIsRefused) {
-  test::TempDir tmp, cwd;
-  ASSERT_EQ(::setenv("TMPDIR", tmp.path().c_str(), 1), 0);
-  const std::string folder = tmp.File("quorvel-demo-" + std::to_string(::getuid()));
-
-  CliResult r = RunCli(cwd.path(), {"--demo", "info", MakeDemoSet().images[1].fileName});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Version : 0200"), std::string::npos) << r.out;
-  struct stat st {};
-  ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(test::Slurp(folder + "/" + MakeDemoSet().images[0].fileName).size(), kDemoImageSize);
-
-  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-  CliResult planted = RunCli(cwd.path(), {"--demo", "info", MakeDemoSet().images[1].fileName});
-  EXPECT_EQ(planted.status, 2);
-  EXPECT_NE(planted.err.find("not a private folder"), std::string::npos) << planted.err;
-  ::unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_digest.h"
+#include "platform/user_cache.h"
 #include "sim/demo_images.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/json_reader.h"
@@ -84,7 +85,9 @@ TEST_F(CliHistoryTest, EachSessionLeavesALineThatHistoryShows) {
   ASSERT_EQ(all.status, 0) << all.err;
   std::optional<Json> doc = ParseJson(all.out);
   ASSERT_TRUE(doc) << all.out;
-  EXPECT_EQ((*doc)["file"], state_.File("quorvel/history.jsonl"));
+  // The same file, whatever spelling of the path each side has (Windows' "Z:\\tmp\\...").
+  const std::string file = (*doc)["file"];
+  EXPECT_EQ(CanonicalPath(file), CanonicalPath(state_.File("quorvel/history.jsonl"))) << file;
   const Json& entries = (*doc)["entries"];
   ASSERT_EQ(entries.size(), 2u);
   const Json& first = entries[0];
@@ -95,7 +98,7 @@ TEST_F(CliHistoryTest, EachSessionLeavesALineThatHistoryShows) {
   EXPECT_EQ(first["device"], "ZK000001");
   EXPECT_EQ(first["mac"], "0a:4d:71:00:00:01");
   EXPECT_EQ(first["versionBefore"], "0105");
-  EXPECT_EQ(first["image"]["path"], dir_.File(Image(0)));
+  EXPECT_EQ(first["image"]["path"], CanonicalPath(dir_.File(Image(0))));
   EXPECT_EQ(first["image"]["size"], kSmallImage);
   EXPECT_EQ(first["image"]["sha256"], Digest(0));
   EXPECT_EQ(first["image"]["version"], "0201");
@@ -126,7 +129,7 @@ TEST_F(CliHistoryTest, EachSessionLeavesALineThatHistoryShows) {
 
   EXPECT_EQ(Run({"history", "nonsense"}).status, 2);
   CliResult help = Run({"history", "--help"});
-  EXPECT_NE(help.out.find(state_.File("quorvel/history.jsonl")), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("here: " + file + "\n"), std::string::npos) << help.out;
 }
 
 // The table is one line per entry whatever a file's name holds; a line that is no entry is
@@ -157,7 +160,7 @@ TEST_F(CliHistoryTest, AnUnwritableHistoryLeavesTheFleetDoneWithOneWarning) {
   const size_t at = r.err.find(warning);
   ASSERT_NE(at, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << "said once: " << r.err;
-  EXPECT_NE(r.err.find(blocker, at), std::string::npos) << "with the reason: " << r.err;
+  EXPECT_NE(r.err.find("not-a-folder", at), std::string::npos) << "with the reason: " << r.err;
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "platform/file_digest.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/json_reader.h"
 #include "tests/image/image_builders.h"
@@ -69,14 +69,13 @@ const char kExampleLines[] =
     "Protocol Mask : 0000\n"
     "Version : 0120  2000, 05, 17\n";
 
-// The size and digest lines that follow the information, the digest as coreutils gives it.
+// The size and digest lines that follow the information, the digest as the system's
+// library gives it (its answers to known vectors are checked in tests/platform).
 std::string DigestLines(const std::string& path) {
-  std::string sum;
-  if (FILE* p = ::popen(("sha256sum '" + path + "'").c_str(), "r")) {
-    char buf[128] = "";
-    if (std::fgets(buf, sizeof buf, p)) sum.assign(buf, 64);
-    ::pclose(p);
-  }
+  std::string error;
+  const std::optional<FileDigest> digest = DigestFile(path, error);
+  EXPECT_TRUE(digest) << error;
+  const std::string sum = digest ? digest->sha256 : "";
   struct stat st {};
   ::stat(path.c_str(), &st);
   return "Size : " + std::to_string(st.st_size) + " bytes\nSHA-256 : " + sum + "\n";
@@ -212,7 +211,10 @@ TEST_F(CliTest, HelpForTheToolAndEachCommand) {
 TEST(VersionTest, BothProgramsPrintTheirNameAndTheProjectsVersion) {
   test::TempDir dir;
   for (const std::string& program : {std::string(QV_CLI_PATH), std::string(QV_SIM_PATH)}) {
-    const std::string name = program.substr(program.rfind('/') + 1);
+    // The file's name without the ".exe" of Windows.
+    std::string name = program.substr(program.rfind('/') + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
+      name.resize(name.size() - 4);
     for (const char* option : {"--version", "-V"}) {
       CliResult r = test::RunProgram(program, dir.path(), {option});
       EXPECT_EQ(r.status, 0) << name << " " << option;
@@ -228,21 +230,25 @@ TEST_F(CliTest, EachKindOfBadFileGivesItsReason) {
   dir_.WriteText("plain.bin", "no header here, just text\n");
   dir_.WriteText("empty.bin", "");
   ::mkdir(dir_.File("folder.bin").c_str(), 0755);
-  ::mkfifo(dir_.File("pipe.bin").c_str(), 0644);
   WriteExampleImage("locked.bin");
   ::chmod(dir_.File("locked.bin").c_str(), 0);
-  const struct {
+  struct Case {
     std::string path;
     std::string reason;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"missing.bin", "missing.bin: No such file or directory"},
       {"folder.bin", "folder.bin: Is a directory"},
-      {"pipe.bin", "pipe.bin: not a regular file"},
-      {"/dev/zero", "/dev/zero: not a regular file"},
       {"empty.bin", "empty.bin: no image header (key word zArIkOn)"},
       {"plain.bin", "plain.bin: no image header (key word zArIkOn)"},
       {"locked.bin", "locked.bin: Permission denied"},
   };
+#ifndef _WIN32
+  // A FIFO and a device, neither a regular file.
+  ::mkfifo(dir_.File("pipe.bin").c_str(), 0644);
+  cases.push_back({"pipe.bin", "pipe.bin: not a regular file"});
+  cases.push_back({"/dev/zero", "/dev/zero: not a regular file"});
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     // Root reads whatever the mode says.

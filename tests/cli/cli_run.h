@@ -1,11 +1,8 @@
-// Runs the built quorvel-cli in a directory and collects what a user would see.
+// Runs the built quorvel-cli (or another program) in a directory and collects what a user
+// would see. How a program is started is each system's own: cli_run_linux.cpp forks and
+// execs, cli_run_win.cpp calls CreateProcess.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,53 +20,16 @@ inline std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs `program` with `args` in `cwd`, standard input closed (no terminal to ask on). Its
-// upgrade history goes to `stateHome` as XDG_STATE_HOME, by default a folder ".state" in
-// `cwd`: a test never writes the user's. It runs in the C locale whatever the caller's,
-// unless `env` says otherwise: each "NAME=VALUE" is set, each bare "NAME" removed.
-inline CliResult RunProgram(const std::string& program, const std::string& cwd,
-                            const std::vector<std::string>& args, const std::string& stateHome = "",
-                            const std::vector<std::string>& env = {}) {
-  char tmpl[] = "/tmp/qv_cli_out_XXXXXX";
-  std::string outdir = ::mkdtemp(tmpl) ? tmpl : "/tmp";
-  const std::string out_path = outdir + "/out", err_path = outdir + "/err";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
-    const std::string state = stateHome.empty() ? cwd + "/.state" : stateHome;
-    if (::setenv("XDG_STATE_HOME", state.c_str(), 1) != 0) ::_exit(127);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    for (const std::string& e : env) {
-      const size_t eq = e.find('=');
-      if (eq == std::string::npos) {
-        ::unsetenv(e.c_str());
-      } else {
-        ::setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-      }
-    }
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  CliResult r;
-  int st = 0;
-  if (pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st)) r.status = WEXITSTATUS(st);
-  r.out = Slurp(out_path);
-  r.err = Slurp(err_path);
-  ::unlink(out_path.c_str());
-  ::unlink(err_path.c_str());
-  ::rmdir(outdir.c_str());
-  return r;
-}
+// Runs `program` with `args` in `cwd`, standard input closed (no terminal to ask on), and
+// waits for it. Its state folder (the upgrade history) is `stateHome`, by default a folder
+// ".state" in `cwd`: XDG_STATE_HOME on Linux, LOCALAPPDATA on Windows, so that a test never
+// writes the user's. It runs in the C locale whatever the caller's, unless `env` says
+// otherwise: each "NAME=VALUE" is set, each bare "NAME" removed. The rest of the
+// environment is the caller's. A program that cannot be started gives status 127. Lines
+// end in "\n" on both systems: a Windows program's "\r\n" is taken as one.
+CliResult RunProgram(const std::string& program, const std::string& cwd,
+                     const std::vector<std::string>& args, const std::string& stateHome = "",
+                     const std::vector<std::string>& env = {});
 
 // quorvel-cli, as above.
 inline CliResult RunCli(const std::string& cwd, const std::vector<std::string>& args,

@@ -20,6 +20,10 @@ bool RemoveTree(const fs::path& dir) {
     if (e.is_directory(e2) && !e.is_symlink(e2)) {
       all = RemoveTree(e.path()) && all;
     } else {
+      // Windows removes no read-only file (a test's chmod 0444 sets that attribute).
+      if (e.is_regular_file(e2) && !e.is_symlink(e2)) {
+        fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add, e2);
+      }
       all = fs::remove(e.path(), e2) && all;
     }
   }
