@@ -21,6 +21,7 @@ ManifestDPIAware true
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel"
 Name "Quorvel ${VERSION}"
 OutFile "${OUTFILE}"
+BrandingText "Quorvel ${VERSION}"
 InstallDir "$PROGRAMFILES64\Quorvel"
 ; An installed version is replaced where it is.
 InstallDirRegKey HKLM "${UNINST_KEY}" InstallLocation
@@ -31,7 +32,10 @@ InstallDirRegKey HKLM "${UNINST_KEY}" InstallLocation
 !define MUI_FINISHPAGE_TEXT "Before the first use, install the packet driver Npcap from https://npcap.com/ with its $\"WinPcap API-compatible Mode$\". Without it the programs say $\"Npcap is not installed$\" and open no adapter.$\r$\n$\r$\nThe command line: quorvel-cli.exe --help in $INSTDIR."
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Show the README"
-!define MUI_FINISHPAGE_NOAUTOCLOSE
+!define MUI_FINISHPAGE_TEXT_LARGE
+; The licence grants; it asks for no agreement to install or to run the programs.
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Quorvel is free software under these terms. You need not accept them to install or run it, only to pass it on or change it."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
