@@ -35,7 +35,7 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900
 # The Windows programs, cross-built and run through wine; their output is compared with the
 # build above.
 echo "== Windows build, tested through wine"
-tools/windows/build.sh --test --zip
+tools/windows/build.sh --gui --test --zip
 
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_GUI=OFF \

@@ -1,6 +1,7 @@
 #include "workflow/upgrade_history.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -31,20 +32,31 @@ std::string Folder(const std::string& path) {
   return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
 }
 
+// Seconds since 1970 of a broken-down time read as if it were UTC.
+long long CalendarSeconds(const std::tm& tm) {
+  using namespace std::chrono;
+  const sys_days day = year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday;
+  return static_cast<long long>(day.time_since_epoch().count()) * 86400 + tm.tm_hour * 3600 +
+         tm.tm_min * 60 + tm.tm_sec;
+}
+
 }  // namespace
 
 std::string IsoTimeText(std::chrono::system_clock::time_point t) {
   const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  if (::localtime_r(&secs, &tm) == nullptr) return "";
+  std::tm local{};
+  std::tm utc{};
+  if (::localtime_r(&secs, &local) == nullptr || ::gmtime_r(&secs, &utc) == nullptr) return "";
   char stamp[32];
-  char zone[8];
-  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm) == 0 ||
-      std::strftime(zone, sizeof zone, "%z", &tm) != 5) {
-    return "";
-  }
-  // %z gives +hhmm; ISO 8601's extended form, like the date, has the colon.
-  return std::string(stamp) + std::string(zone, 3) + ":" + std::string(zone + 3, 2);
+  if (std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local) == 0) return "";
+  // The offset from the two calendars, not strftime's %z: Windows' C library gives the
+  // zone's name there.
+  const long long offset = CalendarSeconds(local) - CalendarSeconds(utc);
+  const long long minutes = (offset < 0 ? -offset : offset) / 60;
+  char zone[48];
+  std::snprintf(zone, sizeof zone, "%c%02lld:%02lld", offset < 0 ? '-' : '+', minutes / 60,
+                minutes % 60);
+  return std::string(stamp) + zone;
 }
 
 std::string HistoryLine(const HistoryEntry& e) {

@@ -9,11 +9,12 @@
 source "$(dirname "$0")/wine_lib.sh"
 isolate
 command -v makensis >/dev/null || { echo "SKIP: makensis is missing (Debian's nsis)"; exit 77; }
-readonly ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 readonly KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvel'
 readonly PENDING_KEY='HKLM\System\CurrentControlSet\Control\Session Manager'
 readonly START_MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
-readonly TEMP_DIR=$(echo "$WINEPREFIX"/drive_c/users/*/Temp)
+TEMP_DIR=$(echo "$WINEPREFIX"/drive_c/users/*/Temp)
+readonly ROOT TEMP_DIR
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 wine_run() { "${RUNNER[@]}" "$WINE" "$@" </dev/null 2>/dev/null | tr -d '\r'; }

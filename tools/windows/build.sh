@@ -32,7 +32,7 @@ say() { echo "windows: $*"; }
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
           binutils-mingw-w64-x86-64 wine64 wine cmake libpcap-dev nlohmann-json3-dev googletest
           zip unzip nsis)
-[ "$gui" = 1 ] && packages+=(dpkg-dev xvfb xauth xdotool imagemagick x11-utils)
+[ "$gui" = 1 ] && packages+=(dpkg-dev xvfb xauth xdotool imagemagick x11-utils openbox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

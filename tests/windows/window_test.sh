@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# quorvel.exe --demo as a technician sees it: under Xvfb with openbox managing the windows,
+# in a wine prefix of its own. Its main window shows the picture; Ctrl+B opens the device list
+# with the demonstration's devices, Return upgrades the first one, the final box says it was
+# done and the history has the line. A second run asks to close the main window (Alt+F4)
+# while the progress window runs: the upgrade finishes, its box is answered, then the
+# program ends by itself. Screenshots go to $QV_WIN_BUILD/screenshots.
+source "$(dirname "$0")/wine_lib.sh"
+readonly APP=$QV_WIN_BUILD/app/quorvel.exe
+[ -x "$APP" ] || { echo "SKIP: quorvel.exe is not built (tools/windows/build.sh --gui)"; exit 77; }
+for bin in Xvfb openbox xdotool xprop import convert; do
+  command -v "$bin" >/dev/null || { echo "FAIL: missing $bin" >&2; exit 1; }
+done
+isolate
+SHOTS=$QV_WIN_BUILD/screenshots
+mkdir -p "$SHOTS"
+
+# A prefix and a server of this test's own: wine's desktop takes the display it is started
+# with, and the other tests' server runs without one.
+export WINEPREFIX=$QV_WIN_BUILD/wineprefix-window
+HISTORY=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/quorvel/history.jsonl
+X_PIDS=()
+APP_PID=
+stop_all() {
+  [ -n "$APP_PID" ] && kill -KILL "$APP_PID" 2>/dev/null
+  wineserver -k 2>/dev/null
+  [ ${#X_PIDS[@]} -gt 0 ] && kill "${X_PIDS[@]}" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap stop_all EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+X_PIDS+=($!)
+for _ in $(seq 100); do
+  disp=$(tr -dc 0-9 <"$WORK/display")
+  [ -n "$disp" ] && break
+  sleep 0.1
+done
+[ -n "$disp" ] || { echo "FAIL: Xvfb: $(cat "$WORK/xvfb.log")" >&2; exit 1; }
+export DISPLAY=:$disp
+mkdir -p "$WORK/config"
+XDG_CONFIG_HOME=$WORK/config openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+X_PIDS+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1 || true
+if ! WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 "$WINE" wineboot -i </dev/null \
+  >/dev/null 2>&1; then
+  echo "FAIL: wine could not make its prefix in $WINEPREFIX" >&2
+  exit 1
+fi
+
+app_ended() { [ -e "$WORK/$1.rc" ]; }
+app_state() {
+  local rc=running
+  app_ended "$1" && rc="ended, status $(cat "$WORK/$1.rc")"
+  echo "program $rc; stderr: $(tr -d '\r' <"$WORK/$1.err" | tail -c 600)"
+}
+
+# waitwin RUN TITLE SECONDS: the visible window named exactly TITLE; gives up at once when the
+# program has ended.
+waitwin() {
+  local id
+  for _ in $(seq $(($3 * 10))); do
+    id=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -n1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    app_ended "$1" && return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# press WINDOW KEY: the key as typed, once the window manager has focused WINDOW.
+press() {
+  for _ in $(seq 20); do
+    timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && { xdotool key "$2"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+shot() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/$2.png" 2>/dev/null
+}
+grey() { convert "$SHOTS/$1.png" -colorspace Gray -format "%[fx:$2]" info: 2>/dev/null; }
+# painted_shot ID NAME TEST: the shot once its grey statistics pass the awk TEST (m: mean,
+# s: deviation); until its first paint a window shows whatever was on the screen there.
+painted_shot() {
+  local m s
+  for _ in $(seq 50); do
+    shot "$1" "$2"
+    m=$(grey "$2" mean) s=$(grey "$2" standard_deviation)
+    awk -v m="${m:-0}" -v s="${s:-0}" "BEGIN { exit !($3) }" && return 0
+    sleep 0.1
+  done
+  fail "$2 never painted as expected (mean grey ${m:-?}, deviation ${s:-?})"
+  return 1
+}
+
+# start RUN: quorvel.exe --demo in a folder of its own; its status in $WORK/RUN.rc.
+start() {
+  local run=$1
+  mkdir -p "$WORK/$run.dir"
+  (
+    cd "$WORK/$run.dir" || exit 1
+    "${RUNNER[@]}" "$WINE" "$APP" --demo >"$WORK/$run.out" 2>"$WORK/$run.err"
+    echo $? >"$WORK/$run.rc"
+  ) &
+  APP_PID=$!
+}
+
+# ended_by_itself RUN: the program ends within 10 s, with status 0.
+ended_by_itself() {
+  for _ in $(seq 100); do app_ended "$1" && break; sleep 0.1; done
+  if app_ended "$1"; then
+    expect_eq "$1: status" 0 "$(cat "$WORK/$1.rc")"
+  else
+    fail "$1: still running 10 s after the final box: $(app_state "$1")"
+  fi
+  wait "$APP_PID" 2>/dev/null
+  APP_PID=
+}
+
+# upgrade RUN: the device list's first device upgraded; with RUN "close", Alt+F4 on the main
+# window as soon as the progress window shows.
+upgrade() {
+  local run=$1 main list box
+  rm -f "$HISTORY"
+  start "$run"
+  main=$(waitwin "$run" "Veltra Quorvel 2.02" 60) ||
+    { fail "$run: no main window: $(app_state "$run")"; return; }
+  # The picture: dark blue with a light device drawn on it, not one flat colour.
+  painted_shot "$main" "$run-main_window" "m > 0.15 && m < 0.6 && s > 0.1" || return
+  press "$main" ctrl+b || { fail "$run: main window never focused"; return; }
+  list=$(waitwin "$run" "Dispositivi trovati in Rete" 40) ||
+    { fail "$run: no device list: $(app_state "$run")"; return; }
+  # A light dialog with the names and versions written on it.
+  painted_shot "$list" "$run-device_list" "m > 0.8 && s > 0.1" || return
+  press "$list" Return || { fail "$run: device list never focused"; return; }
+  waitwin "$run" "Stato Aggiornamento" 20 >/dev/null ||
+    { fail "$run: no progress window: $(app_state "$run")"; return; }
+  if [ "$run" = close ]; then
+    press "$main" alt+F4 || { fail "$run: main window not focusable during the upgrade"; return; }
+  fi
+  box=$(waitwin "$run" "Veltra Quorvel" 60) ||
+    { fail "$run: no final box: $(app_state "$run")"; return; }
+  sleep 0.5
+  shot "$box" "$run-final_message"
+  app_ended "$run" && fail "$run: ended before the final box was answered"
+  press "$box" Return || xdotool key --window "$box" Return
+  if [ "$run" = upgrade ]; then
+    sleep 0.5
+    app_ended "$run" && fail "$run: ended with the final box"
+    press "$main" alt+F4 || fail "$run: main window never focused to close it"
+  fi
+  ended_by_itself "$run"
+
+  local line
+  line=$(tr -d '\r' <"$HISTORY" 2>/dev/null)
+  expect_eq "$run: history lines" 1 "$(printf '%s\n' "$line" | grep -c .)"
+  expect_in "$run: outcome" '"device":"ZK000001"' "$line"
+  expect_in "$run: outcome" '"outcome":"done"' "$line"
+  expect_in "$run: read back" '"versionAfter":"0201","confirmed":true' "$line"
+  [[ $line =~ \"time\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}\" ]] ||
+    fail "$run: the history's time: $line"
+}
+
+upgrade upgrade
+upgrade close
+finish
