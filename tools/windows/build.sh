@@ -6,7 +6,8 @@
 #   tools/windows/build.sh [--gui] [--test] [--zip] [--no-install]
 #
 #   --test  also runs the tests through wine (the unit tests and the programs' own runs)
-#   --zip   also makes the download, build-windows/quorvel-windows-VERSION.zip
+#   --zip   also makes the download, build-windows/quorvel-windows-VERSION.zip, and its
+#           installer quorvel-windows-VERSION-setup.exe
 # The build folder is build-windows (QV_WIN_BUILD), the cache /var/cache/quorvel-windows
 # (QV_WIN_CACHE). Exit status 0 only when every step asked for passed.
 set -euo pipefail
@@ -22,7 +23,7 @@ for arg in "$@"; do
     --test) test=1 ;;
     --zip) zip=1 ;;
     --no-install) install=0 ;;
-    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "build.sh: unknown argument '$arg' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -30,7 +31,7 @@ say() { echo "windows: $*"; }
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
           binutils-mingw-w64-x86-64 wine64 wine cmake libpcap-dev nlohmann-json3-dev googletest
-          zip unzip xvfb)
+          zip unzip nsis xvfb)
 [ "$gui" = 1 ] && packages+=(dpkg-dev xvfb xauth xdotool imagemagick x11-utils openbox)
 missing=()
 for p in "${packages[@]}"; do

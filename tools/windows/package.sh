@@ -1,26 +1,37 @@
 #!/usr/bin/env bash
 # The Windows download: the programs of a Windows build, stripped, with a short README and
-# the licence, in BUILD_DIR/quorvel-windows-VERSION.zip.
+# the licence, in OUT_DIR/quorvel-windows-VERSION.zip, and the same as an installer,
+# OUT_DIR/quorvel-windows-VERSION-setup.exe, when makensis is there (Debian's nsis).
 #
-#   tools/windows/package.sh BUILD_DIR
+#   tools/windows/package.sh BUILD_DIR [OUT_DIR]     (OUT_DIR is BUILD_DIR unless given)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-out=$(cd "$1" && pwd)
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
-[ -n "$version" ] || { echo "package.sh: $out is not a configured build" >&2; exit 1; }
+build=$(cd "$1" && pwd)
+out=$(cd "${2:-$1}" && pwd)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || { echo "package.sh: $build is not a configured build" >&2; exit 1; }
 name=quorvel-windows-$version
 stage=$out/$name
-rm -rf "$stage" "$out/$name.zip"
+rm -rf "$stage" "$out/$name.zip" "$out/$name-setup.exe"
 mkdir -p "$stage"
+trap 'rm -rf "$stage"' EXIT
 for program in cli/quorvel-cli.exe sim/veltra-sim.exe app/quorvel.exe; do
-  [ -f "$out/$program" ] || continue
-  x86_64-w64-mingw32-strip -o "$stage/$(basename "$program")" "$out/$program"
+  [ -f "$build/$program" ] || continue
+  x86_64-w64-mingw32-strip -o "$stage/$(basename "$program")" "$build/$program"
 done
 [ -f "$stage/quorvel-cli.exe" ] || { echo "package.sh: quorvel-cli.exe is not built" >&2; exit 1; }
 # Windows' own line ends, so that Notepad shows them.
-sed "s/@VERSION@/$version/; s/\$/\r/" "$here/README-windows.txt" >"$stage/README.txt"
+sed "s/@VERSION@/$version/g; s/\$/\r/" "$here/README-windows.txt" >"$stage/README.txt"
 sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
 (cd "$out" && zip -qr9 "$name.zip" "$name")
-rm -rf "$stage"
 echo "$out/$name.zip"
+if command -v makensis >/dev/null; then
+  defines=(-DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/$name-setup.exe")
+  [ -f "$stage/quorvel.exe" ] && defines+=(-DWITH_APP)
+  # -WX: a warning (a file or page gone missing) fails the package.
+  makensis -V2 -WX "${defines[@]}" "$here/quorvel.nsi" >&2
+  echo "$out/$name-setup.exe"
+else
+  echo "package.sh: makensis is missing (Debian's nsis): no installer" >&2
+fi
