@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "app/translation.h"
+#include "platform/directory.h"
 #include "platform/i18n.h"
 #include "workflow/upgrade_history.h"
 
@@ -15,11 +16,6 @@ namespace {
 constexpr const char* kColumns[] = {N_("Data"), N_("Dispositivo"), N_("Versione"), N_("Immagine"),
                                     N_("Esito")};
 constexpr int kWidths[] = {200, 110, 120, 220, 160};
-
-std::string FileName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string OrDash(const std::string& s) { return s.empty() ? "-" : s; }
 
@@ -57,7 +53,7 @@ CHistoryDlg::CHistoryDlg(const std::string& path)
     m_list->SetItem(
         row, 2,
         wxString::FromUTF8(OrDash(e.versionBefore) + " -> " + OrDash(e.versionAfter.value_or(""))));
-    m_list->SetItem(row, 3, wxString::FromUTF8(OrDash(FileName(e.imagePath))));
+    m_list->SetItem(row, 3, wxString::FromUTF8(OrDash(FileNamePart(e.imagePath))));
     m_list->SetItem(row, 4, wxString::FromUTF8(OrDash(e.outcome)));
   }
   if (m_list->GetItemCount() > 0) m_list->EnsureVisible(m_list->GetItemCount() - 1);

@@ -16,6 +16,7 @@
 #include "app/shell_access.h"
 #include "app/translation.h"
 #include "image/image_catalog.h"
+#include "platform/directory.h"
 #include "platform/user_prompt.h"
 #include "workflow/messages.h"
 
@@ -38,11 +39,6 @@ class SegmentStore final : public wxDataViewListStore {
  private:
   const std::vector<SegmentRow>& rows_;
 };
-
-std::string FileName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string Names(const std::vector<SegmentRow>& rows) {
   std::string names;
@@ -177,7 +173,7 @@ void CSegmentDlg::ShowRow(size_t i) {
   m_list->SetTextValue(
       wxString::FromUTF8(r.identityRead ? r.currentVersion : kMsgAccessTargetError), row,
       kColCurrent);
-  m_list->SetTextValue(wxString::FromUTF8(FileName(r.imagePath)), row, kColImage);
+  m_list->SetTextValue(wxString::FromUTF8(FileNamePart(r.imagePath)), row, kColImage);
   m_list->SetTextValue(wxString::FromUTF8(r.imageVersion), row, kColImageVersion);
   m_list->SetTextValue(r.older ? TxWx(kOlderMark) : wxString(), row, kColWarning);
   m_list->SetTextValue(wxString::FromUTF8(RowOutcomeText(r)), row, kColStatus);
