@@ -37,6 +37,7 @@
 #include "platform/clock.h"
 #include "platform/os_version.h"
 #include "platform/registry.h"
+#include "tests/app/screen_grab.h"
 #include "tests/support/fake_packet_driver.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/state_home.h"
@@ -553,8 +554,7 @@ TEST_F(ShellTest, TheMainWindowShowsThePicture) {
       wxTheApp->Yield(true);
       shell_.frame->Update();
     }
-    std::string cmd = "import -window root '" + shot.string() + "' 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(test::GrabScreen(shot.string()));
     wxImage screen(wxString(shot.string()), wxBITMAP_TYPE_PNG);
     ASSERT_TRUE(screen.IsOk());
     const wxPoint origin = View()->Canvas()->GetScreenPosition();
