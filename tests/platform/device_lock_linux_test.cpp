@@ -12,32 +12,14 @@
 #include <string>
 
 #include "platform/device_lock.h"
+#include "tests/platform/lock_scratch.h"
 
 namespace qv {
 namespace {
 
-class Scratch {
- public:
-  Scratch() {
-    char tmpl[] = "/tmp/qv_locks_XXXXXX";
-    if (::mkdtemp(tmpl) != nullptr) path_ = tmpl;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-constexpr char kKey[] = "0a4d71000002";
+using test::Slurp;
+using Scratch = test::LockScratch;
+constexpr const char* kKey = test::kLockKey;
 
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
