@@ -2,8 +2,11 @@
 // the system's: "\Device\{GUID}" as the network-cards list gives the service name becomes
 // Npcap's "\Device\NPF_{GUID}"; a name Npcap gave ("\Device\NPF_...") is used as it is;
 // any other is handed over bare (wine's library takes the host's interface names). Reads
-// are completed by one thread per open adapter. The port's own frames are kept out by the
-// filter: Npcap may hand a capture back what it sent.
+// are completed by one thread per open adapter. A request, and the close, break off the read
+// that thread is waiting in: libpcap does not promise that a read's timeout expires on a
+// quiet wire (wine's library, over the host's libpcap, waits for the next frame), and the
+// request would wait behind it. The port's own frames are kept out by the filter: Npcap may
+// hand a capture back what it sent.
 #include <winsock2.h>
 //
 #include <iphlpapi.h>
@@ -87,9 +90,11 @@ class WpcapCapture {
 
   void Shut() {
     closing_.store(true);
+    BreakRead();
     if (reader_.joinable()) reader_.join();
     std::lock_guard<std::mutex> sending(sendMu_);
     std::lock_guard<std::mutex> lock(pcapMu_);
+    std::lock_guard<std::mutex> breaking(breakMu_);
     if (pcap_) api_.close(pcap_);
     pcap_ = nullptr;
     std::lock_guard<std::mutex> reads(readsMu_);
@@ -112,7 +117,7 @@ class WpcapCapture {
     if (query && r.oid == kOidGenMediaInUse && r.bufferLength >= 4) {
       int link;
       {
-        std::lock_guard<std::mutex> lock(pcapMu_);
+        const std::unique_lock<std::mutex> lock = Claim();
         if (!pcap_) {
           error = "request on an adapter that is closed";
           return 1;
@@ -164,7 +169,7 @@ class WpcapCapture {
     }
     std::string text = *expr;
     if (!text.empty() && mac_) text = "(" + text + ") and not ether src " + FormatMac(*mac_);
-    std::lock_guard<std::mutex> lock(pcapMu_);
+    const std::unique_lock<std::mutex> lock = Claim();
     if (!pcap_) {
       error = "request on an adapter that is closed";
       return false;
@@ -181,8 +186,28 @@ class WpcapCapture {
     return ok;
   }
 
+  // Interrupts the reader's read, if it is in one; one not yet begun returns at once.
+  void BreakRead() {
+    std::lock_guard<std::mutex> lock(breakMu_);
+    if (pcap_) api_.breakloop(pcap_);
+  }
+
+  // The capture for a request, taken from the reader without waiting for a frame.
+  std::unique_lock<std::mutex> Claim() {
+    claims_.fetch_add(1);
+    BreakRead();
+    std::unique_lock<std::mutex> lock(pcapMu_);
+    claims_.fetch_sub(1);
+    return lock;
+  }
+
   void ReadLoop() {
     while (!closing_.load()) {
+      // A request is waiting for the capture: do not take it back before it has it.
+      if (claims_.load() > 0) {
+        std::this_thread::yield();
+        continue;
+      }
       pcap_pkthdr* header = nullptr;
       const u_char* data = nullptr;
       int rc;
@@ -192,7 +217,7 @@ class WpcapCapture {
         if (rc == 1 && filtering_.load()) Deliver(data, header->caplen);
       }
       // An error of the library is not the end: the adapter may come back. Do not spin.
-      if (rc < 0) Sleep(50);
+      if (rc < 0 && rc != PCAP_ERROR_BREAK) Sleep(50);
     }
   }
 
@@ -213,8 +238,10 @@ class WpcapCapture {
 
   const WpcapApi& api_;
   std::mutex sendMu_;  // a send against the close; sends go beside the reads
-  std::mutex pcapMu_;  // the filter, the queries and the reads
-  pcap_t* pcap_;       // null once shut
+  std::mutex pcapMu_;   // the filter, the queries and the reads
+  std::mutex breakMu_;  // a break against the close
+  pcap_t* pcap_;        // null once shut; written under all three locks
+  std::atomic<int> claims_{0};  // requests waiting for pcapMu_
   const std::optional<MacAddress> mac_;
   std::atomic<bool> closing_{false}, filtering_{false};
   std::thread reader_;

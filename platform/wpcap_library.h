@@ -26,6 +26,7 @@ struct WpcapApi {
   decltype(&pcap_next_ex) nextEx = nullptr;
   decltype(&pcap_sendpacket) sendpacket = nullptr;
   decltype(&pcap_geterr) geterr = nullptr;
+  decltype(&pcap_breakloop) breakloop = nullptr;
   // Present in Npcap, absent from some other builds: each is used only when found.
   decltype(&pcap_set_immediate_mode) setImmediateMode = nullptr;
 };

@@ -53,6 +53,7 @@ bool LoadWpcapApi(const std::string& path, WpcapApi& api, std::string& error) {
   if (!missing && !Take(module, "pcap_next_ex", t.nextEx)) missing = "pcap_next_ex";
   if (!missing && !Take(module, "pcap_sendpacket", t.sendpacket)) missing = "pcap_sendpacket";
   if (!missing && !Take(module, "pcap_geterr", t.geterr)) missing = "pcap_geterr";
+  if (!missing && !Take(module, "pcap_breakloop", t.breakloop)) missing = "pcap_breakloop";
   Take(module, "pcap_set_immediate_mode", t.setImmediateMode);
   if (missing) {
     FreeLibrary(module);
