@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# quorvel-cli.exe upgrades an emulated device across a lab's veth pair through wine's own
+# wpcap.dll: the registry walk binds the one network card written into the prefix's registry,
+# and the device's flash holds the image afterwards. Wine runs wholly inside the lab's PC
+# namespace, its server and services too: wine's adapter list, and with it the names
+# "\Device\NPF_{GUID}" its wpcap.dll opens, is that of the namespace its services run in.
+# The prefix is this test's own (WINEPREFIX), its server started and stopped here.
+#
+#   lab_upgrade_test.sh             makes the lab, runs the PC side in it, reads the flash
+#   lab_upgrade_test.sh --pc-side   (inside the lab) wine's server, the card, the upgrade
+source "$(dirname "$0")/wine_lib.sh"
+readonly LAB=$(cd "$(dirname "$0")/../.." && pwd)/tools/lab
+readonly CARDS='HKLM\Software\Microsoft\Windows NT\CurrentVersion\NetworkCards'
+readonly SUCCESS="Aggiornamento riuscito !"
+export WINEPREFIX=${WINEPREFIX:-$QV_WIN_BUILD/wineprefix-lab}
+
+winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
+
+pc_side() {
+  local image=$1 out=$2
+  reg() { timeout -s KILL 60 "$WINE" reg "$@" </dev/null >/dev/null 2>&1; }
+  # A server of this prefix started elsewhere would answer with the host's adapters.
+  wineserver -k 2>/dev/null
+  wineserver -p </dev/null >/dev/null 2>&1
+  trap 'wineserver -k 2>/dev/null; rm -rf "$WORK"' EXIT
+  # Without the .NET and HTML runtimes, which wine would offer to download in a window.
+  if ! WINEDLLOVERRIDES="mscoree,mshtml=" timeout -s KILL 300 "$WINE" wineboot -i </dev/null \
+    >/dev/null 2>&1; then
+    fail "wine could not make its prefix in $WINEPREFIX"
+    return
+  fi
+  # Wine names an interface's adapter after the interface's index.
+  local guid
+  guid=$(printf '{%08X-0000-0000-0000-4E6574446576}' "$(cat "/sys/class/net/$QV_LAB_IFACE/ifindex")")
+  reg delete "$CARDS" /f
+  reg add "$CARDS\\0" /v ServiceName /d "$guid" /f || fail "cannot write the registry"
+  reg add "$CARDS\\0" /v Description /d "Lab PC end" /f
+
+  RUNNER=(timeout -s KILL 180)
+  ERR=$out.err wine_cli -y upgrade ZK000001 "$(winpath "$image")" >"$out.out"
+  local status=$?
+  expect_eq "upgrade: exit status ($(tail -n 3 "$out.err"))" 0 "$status"
+  expect_eq "upgrade: final message" "$SUCCESS" "$(head -n 1 "$out.out")"
+  expect_eq "upgrade: version read back" "ZK000001: 0105 -> 0201" "$(tail -n 1 "$out.out")"
+}
+
+if [ "${1:-}" = --pc-side ]; then
+  pc_side "$2" "$3"
+  [ "$FAILURES" -eq 0 ]
+  exit
+fi
+
+[ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root for a lab"; exit 77; }
+why=$("$LAB" check 2>&1) || { echo "SKIP: needs network namespaces: $why"; exit 77; }
+readonly SIM=$QV_LINUX_BUILD/sim/veltra-sim IMAGE_TOOL=$QV_LINUX_BUILD/tests/lab/lab_image
+for bin in "$SIM" "$IMAGE_TOOL"; do
+  [ -x "$bin" ] || { echo "FAIL: not built: $bin" >&2; exit 1; }
+done
+
+readonly NAME="w$$-up"
+trap '"$LAB" down --purge --name "$NAME" >/dev/null 2>&1; rm -rf "$WORK"' EXIT
+trap 'exit 130' INT TERM
+mkdir -p "$WORK/img"
+readonly IMG=$WORK/img/r100-0201.bin
+"$IMAGE_TOOL" "$IMG" --size 65536 --version 0201 >/dev/null || { echo "FAIL: lab_image" >&2; exit 1; }
+"$LAB" up --name "$NAME" --sim "$SIM" --image-dir "$WORK/img" --dev 1:version=0105 \
+  >"$WORK/up.log" 2>&1 || { echo "FAIL: tools/lab up: $(cat "$WORK/up.log")" >&2; exit 1; }
+"$LAB" exec --name "$NAME" bash "$0" --pc-side "$IMG" "$WORK/pc" || fail "the PC side"
+# veltra-sim writes the flash on its way out.
+"$LAB" down --name "$NAME" >/dev/null 2>&1
+flash=${QV_LAB_ROOT:-/run/quorvel-lab}/$NAME/flash.bin
+cmp -s "$IMG" "$flash" || fail "the flash is not the image: $(cmp "$IMG" "$flash" 2>&1 | head -n 1)"
+finish
