@@ -237,10 +237,10 @@ class WpcapCapture {
   }
 
   const WpcapApi& api_;
-  std::mutex sendMu_;  // a send against the close; sends go beside the reads
-  std::mutex pcapMu_;   // the filter, the queries and the reads
-  std::mutex breakMu_;  // a break against the close
-  pcap_t* pcap_;        // null once shut; written under all three locks
+  std::mutex sendMu_;           // a send against the close; sends go beside the reads
+  std::mutex pcapMu_;           // the filter, the queries and the reads
+  std::mutex breakMu_;          // a break against the close
+  pcap_t* pcap_;                // null once shut; written under all three locks
   std::atomic<int> claims_{0};  // requests waiting for pcapMu_
   const std::optional<MacAddress> mac_;
   std::atomic<bool> closing_{false}, filtering_{false};
