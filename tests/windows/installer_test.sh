@@ -107,6 +107,28 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
   reg_value "$KEY" DisplayName >/dev/null && fail "$what: the uninstall key stays"
   [ -e "$START_MENU/Quorvel.lnk" ] && fail "$what: the Start menu entry stays"
 done
+
+# A download without the application installed over one with it: the application and its
+# Start menu entry go, and its uninstaller leaves nothing behind.
+setup_app=$WORK/out-3/quorvel-windows-$version-setup.exe
+setup_cli=$WORK/out-0/quorvel-windows-$version-setup.exe
+dest=$WORK/Program-over/Quorvel
+if [ -f "$setup_app" ] && [ -f "$setup_cli" ]; then
+  wine_run "$setup_app" /S "/D=$(winpath "$dest")" >/dev/null
+  wine_run "$setup_cli" /S "/D=$(winpath "$dest")" >/dev/null
+  want=$( (unzip -Z1 "$WORK/out-0/quorvel-windows-$version.zip" | sed -n 's|^[^/]*/\(.\)|\1|p'; echo uninstall.exe) | sort)
+  expect_eq "over: the files installed" "$want" "$(ls "$dest" 2>/dev/null | sort)"
+  [ -e "$START_MENU/Quorvel.lnk" ] && fail "over: the application's Start menu entry stays"
+  wine_run "$(winpath "$dest")\\uninstall.exe" /S >/dev/null
+  for ((tries = 0; tries < 300; tries++)); do
+    [ -e "$dest/uninstall.exe" ] || uninstaller_running || break
+    sleep 0.2
+  done
+  [ -e "$dest" ] && fail "over: the folder stays after uninstalling: $(ls "$dest")"
+else
+  fail "over: the two installers were not made"
+fi
+
 restart
 reg_value "$PENDING_KEY" PendingFileRenameOperations >/dev/null &&
   fail "after a restart, files still to delete: $(reg_value "$PENDING_KEY" PendingFileRenameOperations)"

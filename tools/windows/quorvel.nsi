@@ -65,6 +65,10 @@ Section
   !define ICON_EXE quorvel.exe
 !else
   !define ICON_EXE quorvel-cli.exe
+  ; Installed over a download that had the application: its uninstaller, replaced below,
+  ; was the only one to know of it.
+  Delete "$INSTDIR\quorvel.exe"
+  Delete "$SMPROGRAMS\Quorvel.lnk"
 !endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
