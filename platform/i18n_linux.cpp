@@ -1,19 +1,16 @@
 #include <libintl.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstring>
 #include <string>
 
 #include "platform/i18n.h"
+#include "platform/program_path.h"
 
 namespace qv {
 
 std::string CatalogueDirNearProgram() {
-  std::string path(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return "";
-  path.resize(static_cast<size_t>(n));
+  const std::string path = ProgramPath();
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return "";
   return path.substr(0, slash) + "/../share/locale";

@@ -1,19 +1,15 @@
 // Windows: no gettext run-time is linked, so every text stays as written (the design's texts
 // and ours), as in a language without a catalogue.
-#include <windows.h>
-
 #include <cstring>
 #include <string>
 
 #include "platform/i18n.h"
+#include "platform/program_path.h"
 
 namespace qv {
 
 std::string CatalogueDirNearProgram() {
-  std::string path(MAX_PATH, '\0');
-  const DWORD n = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  if (n == 0 || n >= path.size()) return "";
-  path.resize(n);
+  const std::string path = ProgramPath();
   const size_t slash = path.find_last_of("\\/");
   if (slash == std::string::npos) return "";
   return path.substr(0, slash) + "\\..\\share\\locale";

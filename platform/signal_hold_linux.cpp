@@ -5,13 +5,13 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/request_window.h"
 #include "platform/signal_hold.h"
 
 namespace qv {
 namespace {
 
 constexpr int kHeld[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kRequestsToAbandon = 3;
 
 int64_t MonotonicMs() {
   timespec ts{};
@@ -25,8 +25,7 @@ int g_fd = STDERR_FILENO;
 char g_notice[512];
 char g_abandon[512];
 size_t g_noticeLength = 0, g_abandonLength = 0;
-int64_t g_requests[kRequestsToAbandon];
-int g_count = 0;
+RequestWindow g_window;
 std::atomic<int> g_seen{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction g_saved[3];
@@ -42,20 +41,13 @@ void WriteAll(const char* text, size_t n) {
 }
 
 void OnRequest(int) {
-  const int64_t now = g_now();
   g_seen.fetch_add(1, std::memory_order_relaxed);
-  // Keep only the requests of the last five seconds, then add this one.
-  int kept = 0;
-  for (int i = 0; i < g_count; ++i) {
-    if (now - g_requests[i] < kAbandonWindowMs) g_requests[kept++] = g_requests[i];
-  }
-  g_count = kept;
-  if (g_count < kRequestsToAbandon) g_requests[g_count++] = now;
-  if (g_count >= kRequestsToAbandon) {
+  const int held = g_window.Add(g_now());
+  if (held >= kRequestsToAbandon) {
     WriteAll(g_abandon, g_abandonLength);
     ::_exit(kExitAbandoned);
   }
-  if (g_count == 1) WriteAll(g_notice, g_noticeLength);
+  if (held == 1) WriteAll(g_notice, g_noticeLength);
 }
 
 size_t CopyLine(char* to, size_t size, const std::string& text) {
@@ -68,7 +60,7 @@ size_t CopyLine(char* to, size_t size, const std::string& text) {
 
 SignalHold::SignalHold(const std::string& notice, const std::string& abandon, int errFd) {
   g_fd = errFd;
-  g_count = 0;
+  g_window.Clear();
   g_seen.store(0);
   g_noticeLength = CopyLine(g_notice, sizeof g_notice, notice);
   g_abandonLength = CopyLine(g_abandon, sizeof g_abandon, abandon);

@@ -11,20 +11,18 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/request_window.h"
 #include "platform/signal_hold.h"
 
 namespace qv {
 namespace {
-
-constexpr int kRequestsToAbandon = 3;
 
 int64_t TickMs() { return static_cast<int64_t>(GetTickCount64()); }
 
 SignalHold::NowMs g_now = TickMs;
 int g_fd = 2;
 std::string g_notice, g_abandon;
-int64_t g_requests[kRequestsToAbandon];
-int g_count = 0;
+RequestWindow g_window;
 std::atomic<int> g_seen{0};
 std::mutex g_mu;        // one request at a time; guards the fields above while a hold lives
 HANDLE g_ended = NULL;  // manual-reset, set when the hold is dropped
@@ -43,19 +41,13 @@ void WriteAll(const std::string& text) {
 BOOL WINAPI OnControl(DWORD type) {
   {
     std::lock_guard<std::mutex> lock(g_mu);
-    const int64_t now = g_now();
     g_seen.fetch_add(1, std::memory_order_relaxed);
-    int kept = 0;
-    for (int i = 0; i < g_count; ++i) {
-      if (now - g_requests[i] < kAbandonWindowMs) g_requests[kept++] = g_requests[i];
-    }
-    g_count = kept;
-    if (g_count < kRequestsToAbandon) g_requests[g_count++] = now;
-    if (g_count >= kRequestsToAbandon) {
+    const int held = g_window.Add(g_now());
+    if (held >= kRequestsToAbandon) {
       WriteAll(g_abandon);
       ExitProcess(kExitAbandoned);
     }
-    if (g_count == 1) WriteAll(g_notice);
+    if (held == 1) WriteAll(g_notice);
   }
   if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) return TRUE;
   // The console goes away or the session ends: returning would end the process at once.
@@ -68,7 +60,7 @@ BOOL WINAPI OnControl(DWORD type) {
 SignalHold::SignalHold(const std::string& notice, const std::string& abandon, int errFd) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_fd = errFd;
-  g_count = 0;
+  g_window.Clear();
   g_seen.store(0);
   g_notice = notice;
   g_abandon = abandon;

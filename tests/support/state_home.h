@@ -3,7 +3,9 @@
 // XDG_CACHE_HOME on Linux, LOCALAPPDATA on Windows, which keeps both.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tests/support/scoped_env.h"
@@ -29,6 +31,30 @@ struct ScopedStateHome : ScopedUserFolder {
 struct ScopedCacheHome : ScopedUserFolder {
   explicit ScopedCacheHome(const std::filesystem::path& dir)
       : ScopedUserFolder("XDG_CACHE_HOME", dir) {}
+};
+
+// A scratch folder, removed with everything in it, that holds the state of a whole test
+// program: its upgrades go into a history of their own, never the user's.
+class ScratchStateHome {
+ public:
+  ScratchStateHome() {
+    char tmpl[] = "/tmp/qv_state_XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) return;
+    dir_ = tmpl;
+    home_.emplace(dir_);
+  }
+  ~ScratchStateHome() {
+    home_.reset();
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
+  ScratchStateHome(const ScratchStateHome&) = delete;
+  ScratchStateHome& operator=(const ScratchStateHome&) = delete;
+  bool ok() const { return home_.has_value(); }
+
+ private:
+  std::string dir_;
+  std::optional<ScopedStateHome> home_;
 };
 
 }  // namespace qv::test

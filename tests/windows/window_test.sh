@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# quorvel.exe --demo as a technician sees it: under Xvfb with openbox managing the windows,
-# in a wine prefix of its own. Its main window shows the picture; Ctrl+B opens the device list
+# quorvel.exe --demo as a technician sees it: on the run's Xvfb with openbox managing the
+# windows. Its main window shows the picture; Ctrl+B opens the device list
 # with the demonstration's devices, Return upgrades the first one, the final box says it was
 # done and the history has the line. A second run asks to close the main window (Alt+F4)
 # while the progress window runs: the upgrade finishes, its box is answered, then the
@@ -8,51 +8,33 @@
 source "$(dirname "$0")/wine_lib.sh"
 readonly APP=$QV_WIN_BUILD/app/quorvel.exe
 [ -x "$APP" ] || { echo "SKIP: quorvel.exe is not built (tools/windows/build.sh --gui)"; exit 77; }
-for bin in Xvfb openbox xdotool xprop import convert; do
+for bin in openbox xdotool xprop import convert; do
   command -v "$bin" >/dev/null || { echo "FAIL: missing $bin" >&2; exit 1; }
 done
 isolate
 SHOTS=$QV_WIN_BUILD/screenshots
 mkdir -p "$SHOTS"
 
-# A prefix and a server of this test's own: wine's desktop takes the display it is started
-# with, and the other tests' server runs without one.
-export WINEPREFIX=$QV_WIN_BUILD/wineprefix-window
+# The run's display and prefix (tools/windows/run_tests.sh starts the prefix's server with
+# that display, which wine's desktop takes), with openbox managing the windows meanwhile.
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no DISPLAY (tools/windows/run_tests.sh gives one)" >&2; exit 1; }
 HISTORY=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/quorvel/history.jsonl
-X_PIDS=()
+WM_PID=
 APP_PID=
 stop_all() {
   [ -n "$APP_PID" ] && kill -KILL "$APP_PID" 2>/dev/null
-  wineserver -k 2>/dev/null
-  [ ${#X_PIDS[@]} -gt 0 ] && kill "${X_PIDS[@]}" 2>/dev/null
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
   rm -rf "$WORK"
 }
 trap stop_all EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-X_PIDS+=($!)
-for _ in $(seq 100); do
-  disp=$(tr -dc 0-9 <"$WORK/display")
-  [ -n "$disp" ] && break
-  sleep 0.1
-done
-[ -n "$disp" ] || { echo "FAIL: Xvfb: $(cat "$WORK/xvfb.log")" >&2; exit 1; }
-export DISPLAY=:$disp
 mkdir -p "$WORK/config"
 XDG_CONFIG_HOME=$WORK/config openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-X_PIDS+=($!)
+WM_PID=$!
 for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
-
-mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >/dev/null 2>&1 || true
-if ! WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 "$WINE" wineboot -i </dev/null \
-  >/dev/null 2>&1; then
-  echo "FAIL: wine could not make its prefix in $WINEPREFIX" >&2
-  exit 1
-fi
 
 app_ended() { [ -e "$WORK/$1.rc" ]; }
 app_state() {

@@ -9,11 +9,11 @@
 #include <wx/timer.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app/find_upgrade/find_upgrade.h"
 #include "app/translation.h"
+#include "tests/support/state_home.h"
 
 namespace qv::test {
 namespace {
@@ -46,17 +46,8 @@ void SetRunningCommand(FindUpgradeCommand* command) { g_command = command; }
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  // The upgrades of the tests go into a history of their own, never the user's.
-  char state[] = "/tmp/qv_state_XXXXXX";
-  // Windows keeps it under LOCALAPPDATA.
-  if (::mkdtemp(state) == nullptr || ::setenv("XDG_STATE_HOME", state, 1) != 0 ||
-      ::setenv("LOCALAPPDATA", std::filesystem::absolute(state).string().c_str(), 1) != 0) {
-    return 1;
-  }
-  struct RemoveState {
-    const char* dir;
-    ~RemoveState() { std::filesystem::remove_all(dir); }
-  } removeState{state};
+  const qv::test::ScratchStateHome state;
+  if (!state.ok()) return 1;
   wxApp::SetInstance(new qv::test::TestApp);
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
     fprintf(stderr, "no display: the window tests need one (DISPLAY)\n");
