@@ -29,7 +29,10 @@ set(nlohmann_json_DIR ${QV_JSON_CONFIG} CACHE PATH "" FORCE)
 
 if(QV_BUILD_TESTS)
   # The tests, and the discovery of their cases, run through wine in a prefix of the build's
-  # own (tools/windows/run_tests.sh starts its server first).
+  # own, which tools/windows/run_tests.sh makes and whose server it starts. The cases are
+  # discovered when ctest starts, not while building: a build must not start wine, which
+  # would make the prefix on its own, without the settings run_tests.sh gives it.
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
   find_program(QV_WINE NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   set(QV_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEPREFIX=${QV_WINEPREFIX}

@@ -27,19 +27,36 @@ for _ in $(seq 100); do
 done
 [ -n "$display" ] || { echo "run_tests.sh: Xvfb: $(cat "$out/xvfb.log")" >&2; exit 1; }
 export DISPLAY=:$display
-mkdir -p "$WINEPREFIX"
-# The server outlives this script's commands; it must not hold their output open. One that
-# runs already for this prefix is stopped, as it may run without a display.
-wineserver -k 2>/dev/null || true
-wineserver -p </dev/null >/dev/null 2>&1 || true
-# Without the .NET and HTML runtimes, which wine would offer to download in a window of its
-# own, waiting for an answer that never comes; and without the crash dialog, which would
-# wait the same way where a crash must fail a test.
-if ! WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 "$wine" wineboot -i </dev/null \
-  >/dev/null 2>&1 ||
-  ! timeout 60 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
-    /d 0 /f </dev/null >/dev/null 2>&1; then
-  echo "run_tests.sh: wine could not make its prefix in $WINEPREFIX" >&2
+# Makes the prefix, or brings it up to date, with the server started first: the server
+# outlives this script's commands, so it must not hold their output open, and one that runs
+# already for this prefix is stopped, as it may run without a display. Without the .NET and
+# HTML runtimes, which wine would offer to download in a window of its own, waiting for an
+# answer that never comes; and without the crash dialog, which would wait the same way where
+# a crash must fail a test. What wine says goes to wineboot.log, shown when it fails.
+boot_log=$out/wineboot.log
+make_prefix() {
+  mkdir -p "$WINEPREFIX"
+  wineserver -k 2>/dev/null || true
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=err+all timeout 300 "$wine" wineboot -i \
+    </dev/null >>"$boot_log" 2>&1 || return
+  timeout 60 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
+    /d 0 /f </dev/null >>"$boot_log" 2>&1
+}
+# A prefix that an earlier run broke off half made is made afresh, once.
+: >"$boot_log"
+status=0
+make_prefix || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "run_tests.sh: making the wine prefix failed (status $status); again from an empty one" >&2
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  status=0
+  make_prefix || status=$?
+fi
+if [ "$status" -ne 0 ]; then
+  echo "run_tests.sh: wine could not make its prefix in $WINEPREFIX (status $status):" >&2
+  tail -n 40 "$boot_log" >&2
   exit 1
 fi
 # A test that fails is run once more: under load a fresh prefix now and then fails to start a

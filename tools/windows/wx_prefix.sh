@@ -14,7 +14,12 @@ log() { echo "wx_prefix: $*" >&2; }
 die() { log "$*"; exit 1; }
 
 srcver() { apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | head -n1; }
-binver() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true; }
+# The installed version, or the one apt would install: the key must not change when the
+# package is installed later.
+binver() {
+  dpkg-query -W -f='${db:Status-Abbrev} ${Version}' "$1" 2>/dev/null | sed -n 's/^ii  *//p' |
+    grep . || apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p'
+}
 wx_flags="--disable-shared --with-msw --with-zlib=sys --with-libpng=sys --with-expat=sys
   --without-libjpeg --without-libtiff --without-liblzma --with-regex=builtin --disable-webview
   --disable-mediactrl --disable-stc --without-opengl --disable-tests"
@@ -28,6 +33,8 @@ fi
 log "building wxMSW into $prefix (nothing cached for these versions)"
 mkdir -p "$cache"
 work=$cache/work-$key
+# Before the cd below: $0 may be relative.
+tool=$(cd "$(dirname "$0")" && pwd)/mingw-w64.cmake
 rm -rf "$work" "$prefix"
 mkdir -p "$work" "$prefix"
 cd "$work"
@@ -52,7 +59,6 @@ for p in zlib libpng1.6 expat wxwidgets3.2; do
     die "apt-get source $p failed: $(tail -n3 "$work/source-$p.log")"
 done
 srcdir() { find "$work" -maxdepth 1 -type d -name "$1-*" | head -n1; }
-tool=$(cd "$(dirname "$0")" && pwd)/mingw-w64.cmake
 cm() {
   cmake -S "$1" -B "$1/build-win" -DCMAKE_TOOLCHAIN_FILE="$tool" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DQV_WIN_PREFIX="$prefix" \
