@@ -6,6 +6,7 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/device_ops.h"
+#include "cli/history_location.h"
 #include "cli/json.h"
 #include "platform/directory.h"
 #include "workflow/upgrade_history.h"
@@ -18,20 +19,18 @@ int RunHistory(const Invocation& inv);
 std::string HelpText() {
   const std::string path = HistoryFilePath();
   const std::string where = path.empty() ? _("none, no home folder is known") : path;
-  return FillIn(
-      _("Shows the upgrade history, oldest first: each device's session that quorvel-cli\n"
-        "upgrade or the application ran, one line each with the time it started, the\n"
-        "device, its version before and the version read back after (- when none was\n"
-        "read), the image and the outcome. DEVICE (a name or a MAC address) shows that\n"
-        "device's lines only. With --json: {\"ok\", \"file\", \"entries\": [...]}, each entry\n"
-        "as the history keeps it: time, program, programVersion, adapter, device, mac,\n"
-        "versionBefore, image {path, size, sha256, version}, outcome, result, message,\n"
-        "versionAfter, confirmed, seconds.\n"
-        "\n"
-        "The history is the file $XDG_STATE_HOME/quorvel/history.jsonl\n"
-        "(~/.local/state/quorvel/history.jsonl when XDG_STATE_HOME is unset), one JSON line\n"
-        "per session; here: %s\n"),
-      {where});
+  const std::string text =
+      std::string(
+          _("Shows the upgrade history, oldest first: each device's session that quorvel-cli\n"
+            "upgrade or the application ran, one line each with the time it started, the\n"
+            "device, its version before and the version read back after (- when none was\n"
+            "read), the image and the outcome. DEVICE (a name or a MAC address) shows that\n"
+            "device's lines only. With --json: {\"ok\", \"file\", \"entries\": [...]}, each entry\n"
+            "as the history keeps it: time, program, programVersion, adapter, device, mac,\n"
+            "versionBefore, image {path, size, sha256, version}, outcome, result, message,\n"
+            "versionAfter, confirmed, seconds.\n")) +
+      "\n" + _(HistoryLocationHelp());
+  return FillIn(text, {where});
 }
 
 const Command& History() {

@@ -11,11 +11,6 @@ namespace {
 std::mutex g_mutex;
 Keyword g_configured = kDefaultKeyword;
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 }  // namespace
 
 Keyword ConfiguredKeyword() {

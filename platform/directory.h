@@ -23,6 +23,12 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const st
 // The file's own name in `path`: what follows the last separator ("/" on Linux; "\\", "/"
 // or a drive's ':' on Windows), all of `path` when it has none.
 std::string FileNamePart(const std::string& path);
+// `name` in the folder `dir`, joined with this system's separator ("/"; "\\" on Windows);
+// `name` alone when `dir` is empty.
+std::string JoinPath(const std::string& dir, const std::string& name);
+// The folder part of `path`: what comes before the last separator; "" when there is none,
+// or when it is the root folder of Linux.
+std::string FolderPart(const std::string& path);
 // A file's last modification time, or nullopt when it cannot be read.
 std::optional<std::time_t> FileModificationTime(const std::string& path);
 

@@ -19,12 +19,6 @@ bool EndsWithIgnoringCase(const std::string& name, const std::string& tail) {
   return EqualsIgnoreAsciiCase(std::string_view(name).substr(name.size() - tail.size()), tail);
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
 // The entry names of `dir` in listing order, without "." and "..". Empty when unreadable.
 std::vector<std::string> ListNames(const std::string& dir) {
   std::vector<std::string> names;
@@ -80,6 +74,17 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& dir, const st
 std::string FileNamePart(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+std::string FolderPart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
 }
 
 std::optional<std::time_t> FileModificationTime(const std::string& path) {

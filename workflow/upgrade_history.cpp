@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/append_file.h"
+#include "platform/directory.h"
 #include "platform/file_digest.h"
 #include "platform/user_cache.h"
 
@@ -25,11 +26,6 @@ Json OrNull(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nu
 std::optional<std::string> TextOrNone(const Json& j) {
   if (j.is_string()) return j.get<std::string>();
   return std::nullopt;
-}
-
-std::string Folder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
 }
 
 // Seconds since 1970 of a broken-down time read as if it were UTC.
@@ -121,7 +117,7 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
 std::string HistoryFilePath() {
   const std::string state = UserStateDir();
   if (state.empty()) return "";
-  return state + "/" + kHistoryFolder + "/" + kHistoryFile;
+  return JoinPath(JoinPath(state, kHistoryFolder), kHistoryFile);
 }
 
 void DescribeImage(const std::string& path, HistoryEntry& entry) {
@@ -166,7 +162,7 @@ std::optional<std::string> HistoryWriter::Append(const HistoryEntry& entry) {
   bool written = false;
   if (path_.empty()) {
     error = "no home folder is known";
-  } else if (const std::string folder = Folder(path_);
+  } else if (const std::string folder = FolderPart(path_);
              !folder.empty() && !MakeDirectories(folder)) {
     error = folder + ": the folder cannot be made";
   } else {

@@ -14,15 +14,15 @@ TEST(UpgradeHistoryTest, TheFileIsInTheUsersLocalApplicationData) {
   ScopedEnv profile("USERPROFILE", "C:\\Users\\tech");
   {
     ScopedEnv local("LOCALAPPDATA", "D:\\Local");
-    EXPECT_EQ(HistoryFilePath(), "D:\\Local/quorvel/history.jsonl");
+    EXPECT_EQ(HistoryFilePath(), "D:\\Local\\quorvel\\history.jsonl");
   }
   {
     ScopedEnv local("LOCALAPPDATA", "");
-    EXPECT_EQ(HistoryFilePath(), "C:\\Users\\tech\\AppData\\Local/quorvel/history.jsonl");
+    EXPECT_EQ(HistoryFilePath(), "C:\\Users\\tech\\AppData\\Local\\quorvel\\history.jsonl");
   }
   {
     ScopedEnv local("LOCALAPPDATA", "relative\\state");  // not absolute: ignored
-    EXPECT_EQ(HistoryFilePath(), "C:\\Users\\tech\\AppData\\Local/quorvel/history.jsonl");
+    EXPECT_EQ(HistoryFilePath(), "C:\\Users\\tech\\AppData\\Local\\quorvel\\history.jsonl");
   }
   {
     ScopedEnv local("LOCALAPPDATA", "");
