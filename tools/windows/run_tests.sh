@@ -27,16 +27,18 @@ for _ in $(seq 100); do
 done
 [ -n "$display" ] || { echo "run_tests.sh: Xvfb: $(cat "$out/xvfb.log")" >&2; exit 1; }
 export DISPLAY=:$display
-# Makes the prefix, or brings it up to date, with the server started first: the server
-# outlives this script's commands, so it must not hold their output open, and one that runs
-# already for this prefix is stopped, as it may run without a display. Without the .NET and
-# HTML runtimes, which wine would offer to download in a window of its own, waiting for an
-# answer that never comes; and without the crash dialog, which would wait the same way where
-# a crash must fail a test. What wine says goes to wineboot.log, shown when it fails.
+# Makes the prefix, or brings it up to date, with the server started first. The server
+# outlives this script's commands, so it must not hold their output open. One that runs
+# already for this prefix is stopped, as it may run without a display, and waited for: one
+# still going away would leave wineboot without a server. Without the .NET and HTML
+# runtimes, which wine would offer to download in a window of its own, waiting for an answer
+# that never comes; and without the crash dialog, which would wait the same way where a crash
+# must fail a test. What wine says goes to wineboot.log, shown when it fails.
 boot_log=$out/wineboot.log
 make_prefix() {
   mkdir -p "$WINEPREFIX"
   wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   wineserver -p </dev/null >/dev/null 2>&1 || true
   WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=err+all timeout 300 "$wine" wineboot -i \
     </dev/null >>"$boot_log" 2>&1 || return
