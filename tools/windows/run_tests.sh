@@ -40,7 +40,7 @@ make_prefix() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
   wineserver -p </dev/null >/dev/null 2>&1 || true
-  WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=err+all timeout 300 "$wine" wineboot -i \
+  WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=fixme-all timeout 300 "$wine" wineboot -i \
     </dev/null >>"$boot_log" 2>&1 || return
   timeout 60 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
     /d 0 /f </dev/null >>"$boot_log" 2>&1
