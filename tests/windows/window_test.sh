@@ -6,6 +6,7 @@
 # while the progress window runs: the upgrade finishes, its box is answered, then the
 # program ends by itself. Screenshots go to $QV_WIN_BUILD/screenshots.
 source "$(dirname "$0")/wine_lib.sh"
+source "$(dirname "$0")/../support/x_windows.sh"
 readonly APP=$QV_WIN_BUILD/app/quorvel.exe
 [ -x "$APP" ] || { echo "SKIP: quorvel.exe is not built (tools/windows/build.sh --gui)"; exit 77; }
 for bin in openbox xdotool xprop import convert; do
@@ -28,62 +29,8 @@ stop_all() {
 }
 trap stop_all EXIT
 
-mkdir -p "$WORK/config"
-XDG_CONFIG_HOME=$WORK/config openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-WM_PID=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-
-app_ended() { [ -e "$WORK/$1.rc" ]; }
-app_state() {
-  local rc=running
-  app_ended "$1" && rc="ended, status $(cat "$WORK/$1.rc")"
-  echo "program $rc; stderr: $(tr -d '\r' <"$WORK/$1.err" | tail -c 600)"
-}
-
-# waitwin RUN TITLE SECONDS: the visible window named exactly TITLE; gives up at once when the
-# program has ended.
-waitwin() {
-  local id
-  for _ in $(seq $(($3 * 10))); do
-    id=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -n1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    app_ended "$1" && return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# press WINDOW KEY: the key as typed, once the window manager has focused WINDOW.
-press() {
-  for _ in $(seq 20); do
-    timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && { xdotool key "$2"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
-shot() {
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/$2.png" 2>/dev/null
-}
-grey() { convert "$SHOTS/$1.png" -colorspace Gray -format "%[fx:$2]" info: 2>/dev/null; }
-# painted_shot ID NAME TEST: the shot once its grey statistics pass the awk TEST (m: mean,
-# s: deviation); until its first paint a window shows whatever was on the screen there.
-painted_shot() {
-  local m s
-  for _ in $(seq 50); do
-    shot "$1" "$2"
-    m=$(grey "$2" mean) s=$(grey "$2" standard_deviation)
-    awk -v m="${m:-0}" -v s="${s:-0}" "BEGIN { exit !($3) }" && return 0
-    sleep 0.1
-  done
-  fail "$2 never painted as expected (mean grey ${m:-?}, deviation ${s:-?})"
-  return 1
-}
+start_openbox wm ||
+  { echo "FAIL: openbox never managed $DISPLAY: $(cat "$WORK/wm.openbox.log")" >&2; exit 1; }
 
 # start RUN: quorvel.exe --demo in a folder of its own; its status in $WORK/RUN.rc.
 start() {

@@ -7,6 +7,7 @@
 # once (status 130, "half-written", no reset reached). Each case has a lab and a display of
 # its own, side by side.
 source "$(dirname "$0")/../../lab/lab_lib.sh"
+source "$(dirname "$0")/../../support/x_windows.sh"
 lab_require
 readonly APP=$QV_BUILD_DIR/app/quorvel
 for bin in "$APP" Xvfb openbox xdotool xprop; do
@@ -31,7 +32,7 @@ stop_all() {
 trap stop_all EXIT
 
 # start_display TAG: Xvfb on a free display (its number in $WORK/TAG.display) with openbox
-# managing it. A private config home keeps the stock key bindings (Alt+F4 closes).
+# managing it.
 start_display() {
   local tag=$1 disp=
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/$tag.display" \
@@ -44,39 +45,11 @@ start_display() {
   done
   [ -n "$disp" ] || { echo "FAIL: Xvfb: $(cat "$WORK/$tag.xvfb.log")" >&2; exit 1; }
   echo "$disp" >"$WORK/$tag.display"
-  mkdir -p "$WORK/$tag.config"
-  DISPLAY=:$disp XDG_CONFIG_HOME=$WORK/$tag.config openbox --sm-disable \
-    >"$WORK/$tag.openbox.log" 2>&1 &
-  X_PIDS+=($!)
-  for _ in $(seq 100); do
-    DISPLAY=:$disp xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
-      return 0
-    sleep 0.1
-  done
-  echo "FAIL: openbox never managed :$disp: $(cat "$WORK/$tag.openbox.log")" >&2
-  exit 1
-}
-
-app_ended() { [ -e "$WORK/$1.rc" ]; }
-
-# waitwin TAG TITLE SECONDS: the id of the visible window named exactly TITLE; gives up at
-# once when the program has ended.
-waitwin() {
-  local id
-  for _ in $(seq $(($3 * 10))); do
-    id=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -n1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    app_ended "$1" && return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# press WINDOW KEY: the key as typed, to WINDOW once the window manager has focused it.
-press() {
-  timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1
-  [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] || return 1
-  xdotool key "$2"
+  local managed=0
+  DISPLAY=:$disp start_openbox "$tag" || managed=$?
+  X_PIDS+=("$WM_PID")
+  [ "$managed" = 0 ] ||
+    { echo "FAIL: openbox never managed :$disp: $(cat "$WORK/$tag.openbox.log")" >&2; exit 1; }
 }
 
 # Blocks written so far by the emulated device (veltra-sim --log).
@@ -95,13 +68,6 @@ reset_seen() {
     last=$size
     sleep 0.1
   done
-}
-
-# The app's state in failure messages.
-app_state() {
-  local rc=running
-  app_ended "$1" && rc="ended, status $(cat "$WORK/$1.rc")"
-  echo "program $rc; stderr: $(tail -c 600 "$WORK/$1.err" 2>/dev/null)"
 }
 
 # closed TAG: one upgrade on lab TAG, its end asked for during the writes as TAG says.
