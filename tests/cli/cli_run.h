@@ -3,10 +3,10 @@
 // execs, cli_run_win.cpp calls CreateProcess.
 #pragma once
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/file_text.h"
 
 namespace qv::test {
 
@@ -14,11 +14,6 @@ struct CliResult {
   int status = -1;  // the exit status, -1 when it did not exit normally
   std::string out, err;
 };
-
-inline std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Runs `program` with `args` in `cwd`, standard input closed (no terminal to ask on), and
 // waits for it. Its state folder (the upgrade history) is `stateHome`, by default a folder

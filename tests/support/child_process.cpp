@@ -25,12 +25,25 @@ std::string CurrentTestFilter() {
   return std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
 }
 
+namespace {
+
 bool WordInLine(const std::string& line, std::string& word) {
   const std::string prefix = kWordPrefix;
   if (line.compare(0, prefix.size(), prefix) != 0) return false;
   word = line.substr(prefix.size());
   while (!word.empty() && (word.back() == '\r' || word.back() == '\n')) word.pop_back();
   return true;
+}
+
+}  // namespace
+
+bool TakeWord(std::string& buffered, std::string& word) {
+  for (size_t eol; (eol = buffered.find('\n')) != std::string::npos;) {
+    const std::string line = buffered.substr(0, eol);
+    buffered.erase(0, eol + 1);
+    if (WordInLine(line, word)) return true;
+  }
+  return false;
 }
 
 }  // namespace child_process_internal

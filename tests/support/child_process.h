@@ -49,8 +49,10 @@ constexpr char kRoleVariable[] = "QV_TEST_CHILD";
 constexpr char kWordPrefix[] = "qv-child-says: ";
 // "--gtest_filter=Suite.Name" of the running test.
 std::string CurrentTestFilter();
-// The word in one line of the child's output; false when the line is gtest's.
-bool WordInLine(const std::string& line, std::string& word);
+// Takes the whole lines off the front of `buffered`, the child's output read so far, up to
+// the first that holds a word, and gives that word; false when no whole line left holds one
+// (gtest's lines are dropped, a line not yet ended is kept).
+bool TakeWord(std::string& buffered, std::string& word);
 }  // namespace child_process_internal
 
 }  // namespace qv::test

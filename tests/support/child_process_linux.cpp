@@ -29,21 +29,15 @@ class LinuxChild final : public ChildProcess {
   long Pid() const override { return static_cast<long>(pid_); }
 
   std::string NextWord() override {
-    for (;;) {
-      const size_t eol = buffered_.find('\n');
-      if (eol == std::string::npos) {
-        char buf[512];
-        const ssize_t n = ::read(out_, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return "";
-        buffered_.append(buf, static_cast<size_t>(n));
-        continue;
-      }
-      const std::string line = buffered_.substr(0, eol);
-      buffered_.erase(0, eol + 1);
-      std::string word;
-      if (WordInLine(line, word)) return word;
+    std::string word;
+    while (!TakeWord(buffered_, word)) {
+      char buf[512];
+      const ssize_t n = ::read(out_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return "";
+      buffered_.append(buf, static_cast<size_t>(n));
     }
+    return word;
   }
 
   void Kill() override {

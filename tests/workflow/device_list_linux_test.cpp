@@ -7,11 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "image/image_catalog.h"
 #include "tests/protocol/wire_rig.h"
+#include "tests/support/file_text.h"
 #include "tests/workflow/pairing_images.h"
 #include "workflow/device_list.h"
 
@@ -19,13 +18,6 @@ namespace qv::test {
 namespace {
 
 constexpr char kDevice[] = "ZK000010";  // kMacA's name
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // What quorvel-cli's match does with -C on `images`: rewrite the catalogue, walk it from the
 // working directory. Exits 0 when the walk found b.bin through a catalogue in `cache`;
@@ -50,7 +42,7 @@ std::string ReadText(const std::string& path) {
     fail("the catalogue is not in the cache folder: " + where);
   }
   if (CatalogueFilePath(images) != where) fail("the folder's name gives another catalogue");
-  const std::string text = ReadText(where);
+  const std::string text = Slurp(where);
   if (text != ":a.bin\r\n:b.bin\r\n" && text != ":b.bin\r\n:a.bin\r\n") fail("text: " + text);
   TargetDevice target(rig.port);
   IdentityRecord rec;

@@ -7,11 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "image/image_catalog.h"
 #include "tests/protocol/wire_rig.h"
+#include "tests/support/file_text.h"
 #include "tests/support/scoped_env.h"
 #include "tests/workflow/pairing_images.h"
 
@@ -19,13 +18,6 @@ namespace qv::test {
 namespace {
 
 constexpr char kDevice[] = "ZK000010";  // kMacA's name
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Image {
   const char* name;
@@ -144,7 +136,7 @@ TEST(CatalogueLocationTest, AWritableFolderKeepsItsBinId) {
   ScopedEnv local("LOCALAPPDATA", cacheDir);
   EXPECT_EQ(CatalogueFilePath(images.path()), images.File("Bin.id"));
   ASSERT_TRUE(WriteCatalogue(images.path()));
-  EXPECT_EQ(ReadText(images.File("Bin.id")), ":a.bin\r\n");
+  EXPECT_EQ(Slurp(images.File("Bin.id")), ":a.bin\r\n");
   EXPECT_FALSE(std::filesystem::exists(cache.path() + "/quorvel"));
 }
 

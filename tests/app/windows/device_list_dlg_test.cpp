@@ -7,11 +7,10 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "tests/app/windows/window_rig.h"
+#include "tests/support/file_text.h"
 #include "tests/support/state_home.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
@@ -20,13 +19,6 @@ namespace qv::test {
 namespace {
 
 bool OkEnabled(CDeviceListDlg& dlg) { return dlg.FindWindow(wxID_OK)->IsEnabled(); }
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(DeviceListDlgTest, OpeningPairsTheFirstDeviceWithTheFirstSuitingImage) {
   struct Image {
@@ -103,14 +95,14 @@ TEST(DeviceListDlgTest, OpeningPairsTheFirstDeviceWithTheFirstSuitingImage) {
     }
     if (c.images.size() == 2 && c.images[0].name == std::string("a.bin")) {
       // The first entry of the catalogue is the one chosen when both suit.
-      const std::string text = ReadText(rig.dir.File("Bin.id"));
+      const std::string text = Slurp(rig.dir.File("Bin.id"));
       EXPECT_EQ(text.size(), std::string(":a.bin\r\n:b.bin\r\n").size());
       if (c.chosenAmong.size() == 2) {
         EXPECT_EQ(text.substr(1, 5), rig.shell.imagePath);
       }
     }
     if (c.images.empty()) {
-      EXPECT_EQ(ReadText(rig.dir.File("Bin.id")), ":Brannek.bin");
+      EXPECT_EQ(Slurp(rig.dir.File("Bin.id")), ":Brannek.bin");
     }
   }
 }
