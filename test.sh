@@ -1,17 +1,41 @@
 #!/usr/bin/env bash
 # Set-up, build, and every test: the unit and integration tests, the Windows build's tests
-# through wine, the same unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer,
-# a clang build, and the fuzzers for a bounded time. Every build stops on a warning. Exit
-# status 0 only when everything passed.
+# through wine, the same unit tests again in one clang build with AddressSanitizer and
+# UndefinedBehaviorSanitizer that also holds the fuzzers, and the fuzzers for a bounded time.
+# Every build stops on a warning. Exit status 0 only when everything passed. Each step's time
+# is printed at the end (tests/README.md keeps them for a two-core machine).
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/setup.sh
 jobs=$(nproc)
+
+steps=()
+step_started=$SECONDS
+step_name=""
+step() {
+  [ -n "$step_name" ] && steps+=("$(printf '%5d s  %s' $((SECONDS - step_started)) "$step_name")")
+  step_name=$1
+  step_started=$SECONDS
+  [ -n "$step_name" ] && echo "== $step_name"
+  return 0
+}
+print_times() {
+  step ""
+  echo "== times ($jobs cores)"
+  printf '  %s\n' "${steps[@]}"
+  printf '%5d s  in all\n' "$SECONDS"
+}
+
+step "set-up"
+tools/setup.sh
+# A build folder made earlier keeps the generator it was made with.
+generator() { [ -f "$1/CMakeCache.txt" ] || echo "-GNinja"; }
 
 # The package is made from this build (tests/lab/package_test.sh), so it takes Debian's build
 # flags with all of their hardening.
+step "build"
 debflags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+cmake $(generator build) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
   -DCMAKE_C_FLAGS="$(debflags CFLAGS) $(debflags CPPFLAGS)" \
   -DCMAKE_CXX_FLAGS="$(debflags CXXFLAGS) $(debflags CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(debflags LDFLAGS)" >/dev/null
@@ -19,7 +43,12 @@ cmake --build build -j"$jobs"
 
 # The window tests need a display; give them a private one.
 xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+finished=0
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ "$finished" = 1 ] || print_times
+  return 0
+}
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   display=":$((90 + RANDOM % 100))"
@@ -29,33 +58,33 @@ if [ -z "${DISPLAY:-}" ]; then
   sleep 1
 fi
 
-echo "== tests"
+step "tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900
 
 # The Windows programs, cross-built and run through wine; their output is compared with the
 # build above.
-echo "== Windows build, tested through wine"
+step "Windows build, tested through wine"
 tools/windows/build.sh --gui --test --zip
 
-echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_GUI=OFF \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "netns|gui|package" --timeout 900
-
-# The other compiler, without the window or the tests, so that a clang user's build stays
-# free of warnings too.
-echo "== clang build, warnings as errors"
-CC=clang CXX=clang++ cmake -S . -B build-clang -DQV_GUI=OFF -DQV_BUILD_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+# One clang build serves three ends: a clang user's build free of warnings, the unit tests
+# under the sanitizers, and the fuzzers (the libraries carry the fuzzers' coverage too).
+step "clang build: warnings as errors, AddressSanitizer, UndefinedBehaviorSanitizer, fuzzers"
+# Line tables are all that the sanitizers' reports need.
+CC=clang CXX=clang++ cmake $(generator build-clang) -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+  -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_GUI=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-clang -j"$jobs"
 
-if [ -x tools/fuzz/run.sh ]; then
-  echo "== fuzzers"
-  tools/fuzz/run.sh 20
-fi
+step "tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-clang --output-on-failure -j"$jobs" -LE "netns|gui|package" --timeout 900
+
+step "fuzzers"
+tools/fuzz/run.sh 20 build-clang
+
 # Last, so that a formatting difference does not hide how the tests went.
-echo "== format"
+step "format"
 tools/check_format.sh
+finished=1
+print_times
 echo "== all tests passed"

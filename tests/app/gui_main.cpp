@@ -6,6 +6,7 @@
 #include <wx/log.h>
 
 #include "app/resources.h"
+#include "tests/app/assert_report.h"
 #include "tests/support/state_home.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   const qv::test::ScratchStateHome state;
   if (!state.ok()) return 1;
+  qv::test::ReportToolkitAsserts();
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
     fprintf(stderr, "cannot start wx (is DISPLAY set?)\n");

@@ -17,11 +17,20 @@ fail() {
 }
 
 # wine_cli ARGS...: quorvel-cli.exe with its output as Linux has it (no carriage returns).
-# Its standard error goes to $ERR ($WORK/err unless set). Run through $RUNNER, if set.
+# Its standard error goes to $ERR ($WORK/err unless set). Run through $RUNNER, if set. A run
+# that failed without a byte of output is wine not starting the program (a fresh prefix
+# under load now and then does that), never the program itself: it is started again, twice
+# at most.
 RUNNER=()
 wine_cli() {
-  local status=0 err=${ERR:-$WORK/err}
-  "${RUNNER[@]}" "$WINE" "$WIN_CLI" "$@" </dev/null 2>"$err.raw" | tr -d '\r' || status=$?
+  local status err=${ERR:-$WORK/err} attempt
+  for attempt in 1 2 3; do
+    status=0
+    "${RUNNER[@]}" "$WINE" "$WIN_CLI" "$@" </dev/null >"$err.out" 2>"$err.raw" || status=$?
+    [ "$status" -ne 0 ] && [ ! -s "$err.out" ] && [ ! -s "$err.raw" ] || break
+    echo "wine_cli: wine did not start quorvel-cli.exe (attempt $attempt, status $status)" >&2
+  done
+  tr -d '\r' <"$err.out"
   tr -d '\r' <"$err.raw" >"$err"
   return "$status"
 }

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# tools/fuzz/run.sh SECONDS: builds the libFuzzer targets with clang and the sanitizers in
-# build-fuzz, replays every kept regression input, then runs each fuzz_* target for SECONDS.
-# A finding fails the script; its input is kept in tools/fuzz/regressions/<target>/.
+# tools/fuzz/run.sh SECONDS [BUILD_DIR]: builds the libFuzzer targets with clang and the
+# sanitizers in build-fuzz, replays every kept regression input, then runs each fuzz_* target
+# for SECONDS. A BUILD_DIR configured already with -DQV_FUZZ=ON (./test.sh's clang build) is
+# used as it is. A finding fails the script; its input is kept in tools/fuzz/regressions/<target>/.
 set -euo pipefail
 secs="${1:-20}"
 case "$secs" in '' | *[!0-9]*) echo "usage: $0 SECONDS" >&2; exit 2 ;; esac
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="$root/build-fuzz"
+build="${2:-$root/build-fuzz}"
 regressions="$root/tools/fuzz/regressions"
 jobs="$(nproc)"
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQV_FUZZ=ON -DQV_GUI=OFF -DQV_BENCH=OFF \
-  -DQV_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-  >/dev/null
+if [ -n "${2:-}" ]; then
+  grep -q '^QV_FUZZ:BOOL=ON$' "$build/CMakeCache.txt" 2>/dev/null ||
+    { echo "$0: $build is not configured with -DQV_FUZZ=ON" >&2; exit 2; }
+else
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQV_FUZZ=ON -DQV_GUI=OFF -DQV_BENCH=OFF \
+    -DQV_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    >/dev/null
+fi
 cmake --build "$build" -j"$jobs" --target fuzzers
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}"

@@ -48,12 +48,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
 fi
 
-cmake_args=(-DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Optimised as a RelWithDebInfo build, without its debug information: the download is
+# stripped, so that would only cost build time.
+cmake_args=(-DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+            -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
             -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DQV_GUI=OFF)
 if [ "$gui" = 1 ]; then
   prefix=$("$here/wx_prefix.sh" "$cache")
   cmake_args+=(-DQV_GUI=ON -DQV_WIN_PREFIX="$prefix" -DwxWidgets_CONFIG_EXECUTABLE="$prefix/bin/wx-config")
 fi
+# A build folder made earlier keeps the generator it was made with.
+[ -f "$out/CMakeCache.txt" ] || ! command -v ninja >/dev/null || cmake_args+=(-GNinja)
 say "building in $out"
 cmake -S "$root" -B "$out" "${cmake_args[@]}" >/dev/null
 cmake --build "$out" -j"$jobs"

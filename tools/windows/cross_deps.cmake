@@ -28,11 +28,9 @@ file(WRITE ${QV_JSON_CONFIG}/nlohmann_jsonConfigVersion.cmake
 set(nlohmann_json_DIR ${QV_JSON_CONFIG} CACHE PATH "" FORCE)
 
 if(QV_BUILD_TESTS)
-  # The tests, and the discovery of their cases, run through wine in a prefix of the build's
-  # own, which tools/windows/run_tests.sh makes and whose server it starts. The cases are
-  # discovered when ctest starts, not while building: a build must not start wine, which
-  # would make the prefix on its own, without the settings run_tests.sh gives it.
-  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+  # The tests run through wine in a prefix of the build's own, which
+  # tools/windows/run_tests.sh makes and whose server it starts; a build never starts wine,
+  # which would make the prefix on its own, without the settings run_tests.sh gives it.
   find_program(QV_WINE NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   set(QV_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEPREFIX=${QV_WINEPREFIX}

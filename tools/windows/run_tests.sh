@@ -61,7 +61,7 @@ if [ "$status" -ne 0 ]; then
   tail -n 40 "$boot_log" >&2
   exit 1
 fi
-# A test that fails is run once more: under load a fresh prefix now and then fails to start a
-# program at all (no output, within a few milliseconds); a real failure fails twice.
-ctest --test-dir "$out" --output-on-failure -j"$(nproc)" --timeout 600 \
-  --repeat until-pass:2 "$@" </dev/null
+# No test is run again on failure: the one failure that is wine's rather than the test's, a
+# program that a fresh prefix under load fails to start at all, is started again where the
+# program is run (tests/windows/wine_gtest.sh, wine_lib.sh).
+ctest --test-dir "$out" --output-on-failure -j"$(nproc)" --timeout 600 "$@" </dev/null

@@ -3,7 +3,9 @@
 # and expat, zlib and libpng, which its source has no copies of) into a folder of CACHE
 # named after the packages' versions and the flags, and prints that folder. A folder that is
 # complete already is used as it is: nothing is rebuilt while nothing changed. Sources come
-# through apt-get source; a deb-src entry for the machine's own Debian is added when missing.
+# through apt-get source; a deb-src entry for the machine's own Debian is added when missing,
+# and taken away again once the sources are here (apt's lists keep its index until the next
+# apt-get update).
 #
 #   tools/windows/wx_prefix.sh CACHE      (about 20 minutes on two cores, once)
 set -euo pipefail
@@ -20,9 +22,23 @@ binver() {
   dpkg-query -W -f='${db:Status-Abbrev} ${Version}' "$1" 2>/dev/null | sed -n 's/^ii  *//p' |
     grep . || apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p'
 }
-wx_flags="--disable-shared --with-msw --with-zlib=sys --with-libpng=sys --with-expat=sys
-  --without-libjpeg --without-libtiff --without-liblzma --with-regex=builtin --disable-webview
-  --disable-mediactrl --disable-stc --without-opengl --disable-tests"
+# Only what the window uses: no web view, styled or rich text, property grid, ribbon, media,
+# OpenGL, HTML or help, printing, sockets and the protocols over them, and none of the
+# controls that no window of ours has. Each library left out is minutes of a two-core build;
+# its precompiled headers take more than half of what is left.
+wx_flags="--disable-shared --enable-pch --with-msw --with-zlib=sys --with-libpng=sys --with-expat=sys
+  --without-libjpeg --without-libtiff --without-liblzma --with-regex=builtin --without-opengl
+  --disable-tests --disable-webview --disable-mediactrl --disable-stc --disable-richtext
+  --disable-propgrid --disable-ribbon --disable-html --disable-htmlhelp --disable-help
+  --disable-mshtmlhelp --disable-debugreport --disable-sockets --disable-ipc --disable-protocols
+  --disable-url --disable-fs_inet --disable-webrequest --disable-sound --disable-grid
+  --disable-calendar --disable-datepick --disable-timepick --disable-printarch --disable-postscript
+  --disable-svg --disable-joystick --disable-richtooltip --disable-secretstore --disable-fswatcher
+  --disable-dialupman --disable-mdi --disable-mdidoc --disable-splash --disable-wizarddlg
+  --disable-tipdlg --disable-tipwindow --disable-treelist --disable-addremovectrl
+  --disable-bannerwindow --disable-commandlinkbutton --disable-animatectrl --disable-notifmsg
+  --disable-taskbaricon --disable-taskbarbutton --disable-metafile --disable-richmsgdlg
+  --disable-rearrangectrl --disable-prefseditor --disable-creddlg --disable-actindicator"
 key=$(printf '%s\n' "$(binver libwxgtk3.2-dev)" "$(binver libexpat1-dev)" "$(binver zlib1g-dev)" \
   "$(binver libpng-dev)" "$($CXX -dumpfullversion)" "$wx_flags" "3" | sha256sum | cut -c1-16)
 prefix=$cache/wxmsw-$key
@@ -44,7 +60,8 @@ cd "$work"
 if ! apt-get source --download-only -qq wxwidgets3.2 >/dev/null 2>&1; then
   [ "$(id -u)" -eq 0 ] || die "no deb-src entry for apt-get source, and not root to add one"
   list=/etc/apt/sources.list.d/quorvel-windows-src.sources
-  log "adding $list"
+  log "adding $list for the sources"
+  trap 'rm -f "$list"' EXIT
   cat >"$list" <<SRC
 Types: deb-src
 URIs: http://deb.debian.org/debian
@@ -58,6 +75,10 @@ for p in zlib libpng1.6 expat wxwidgets3.2; do
   apt-get source -qq "$p" </dev/null >"$work/source-$p.log" 2>&1 ||
     die "apt-get source $p failed: $(tail -n3 "$work/source-$p.log")"
 done
+if [ -n "${list:-}" ]; then
+  rm -f "$list"
+  log "took $list away again"
+fi
 srcdir() { find "$work" -maxdepth 1 -type d -name "$1-*" | head -n1; }
 cm() {
   cmake -S "$1" -B "$1/build-win" -DCMAKE_TOOLCHAIN_FILE="$tool" -DCMAKE_BUILD_TYPE=Release \

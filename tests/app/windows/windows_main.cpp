@@ -13,6 +13,7 @@
 
 #include "app/find_upgrade/find_upgrade.h"
 #include "app/translation.h"
+#include "tests/app/assert_report.h"
 #include "tests/support/state_home.h"
 
 namespace qv::test {
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   const qv::test::ScratchStateHome state;
   if (!state.ok()) return 1;
+  qv::test::ReportToolkitAsserts();
   wxApp::SetInstance(new qv::test::TestApp);
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
     fprintf(stderr, "no display: the window tests need one (DISPLAY)\n");
