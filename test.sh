@@ -27,6 +27,37 @@ print_times() {
 
 step "set-up"
 tools/setup.sh
+tools/windows/build.sh --gui --packages
+# The Windows build's wxMSW, when it is not cached, is the longest build of all; it is made
+# beside the Linux build and its tests at the lowest priority, on what they leave idle (most
+# of the tests' time is waiting on their wires and windows).
+mkdir -p build-logs
+win_cache=${QV_WIN_CACHE:-/var/cache/quorvel-windows}
+# beside CMD...: CMD at the lowest priority in the background, its output and its time in
+# build-logs/NAME.log; its pid in $beside_pid.
+beside() {
+  local name=$1
+  shift
+  (
+    start=$SECONDS
+    status=0
+    nice -n 19 "$@" || status=$?
+    echo "beside: $((SECONDS - start)) s, status $status"
+    exit "$status"
+  ) >"build-logs/$name.log" 2>&1 &
+  beside_pid=$!
+}
+# wait_beside NAME PID: waits for it; its time goes into the table, its log out on failure.
+wait_beside() {
+  local status=0
+  wait "$2" || status=$?
+  local took
+  took=$(sed -n 's/^beside: \([0-9]*\) s.*/\1/p' "build-logs/$1.log")
+  steps+=("$(printf '%5d s  %s, beside the steps above' "${took:-0}" "$1")")
+  [ "$status" -eq 0 ] || { tail -n 40 "build-logs/$1.log" >&2; exit 1; }
+}
+beside wxMSW tools/windows/wx_prefix.sh "$win_cache"
+wx_pid=$beside_pid
 # A build folder made earlier keeps the generator it was made with.
 generator() { [ -f "$1/CMakeCache.txt" ] || echo "-GNinja"; }
 
@@ -46,6 +77,7 @@ xvfb_pid=""
 finished=0
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  for pid in ${wx_pid:-} ${clang_pid:-}; do kill "$pid" 2>/dev/null; done
   [ "$finished" = 1 ] || print_times
   return 0
 }
@@ -64,15 +96,23 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900
 # The Windows programs, cross-built and run through wine; their output is compared with the
 # build above.
 step "Windows build, tested through wine"
+wait_beside wxMSW "$wx_pid"
+wx_pid=""
+# The clang build likewise, beside the Windows tests.
+CC=clang CXX=clang++ cmake $(generator build-clang) -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+  -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_GUI=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+tools/windows/build.sh --gui
+beside "clang build" cmake --build build-clang -j"$jobs"
+clang_pid=$beside_pid
 tools/windows/build.sh --gui --test --zip
 
 # One clang build serves three ends: a clang user's build free of warnings, the unit tests
 # under the sanitizers, and the fuzzers (the libraries carry the fuzzers' coverage too).
-step "clang build: warnings as errors, AddressSanitizer, UndefinedBehaviorSanitizer, fuzzers"
 # Line tables are all that the sanitizers' reports need.
-CC=clang CXX=clang++ cmake $(generator build-clang) -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-  -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_GUI=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+step "clang build: warnings as errors, AddressSanitizer, UndefinedBehaviorSanitizer, fuzzers"
+wait_beside "clang build" "$clang_pid"
+clang_pid=""
 cmake --build build-clang -j"$jobs"
 
 step "tests with AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -3,11 +3,13 @@
 # --gui quorvel.exe over a static wxMSW kept in a cache folder (tools/windows/wx_prefix.sh).
 # Installs the Debian packages it needs when run as root.
 #
-#   tools/windows/build.sh [--gui] [--test] [--zip] [--no-install]
+#   tools/windows/build.sh [--gui] [--test] [--zip] [--no-install] [--packages]
 #
 #   --test  also runs the tests through wine (the unit tests and the programs' own runs)
 #   --zip   also makes the download, build-windows/quorvel-windows-VERSION.zip, and its
 #           installer quorvel-windows-VERSION-setup.exe
+#   --packages  only installs the packages, then stops (./test.sh makes the wxMSW cache
+#           beside the Linux tests)
 # The build folder is build-windows (QV_WIN_BUILD), the cache /var/cache/quorvel-windows
 # (QV_WIN_CACHE). Exit status 0 only when every step asked for passed.
 set -euo pipefail
@@ -16,14 +18,15 @@ here="$root/tools/windows"
 out=${QV_WIN_BUILD:-$root/build-windows}
 cache=${QV_WIN_CACHE:-/var/cache/quorvel-windows}
 jobs=$(nproc)
-gui=0 test=0 zip=0 install=1
+gui=0 test=0 zip=0 install=1 packages_only=0
 for arg in "$@"; do
   case "$arg" in
     --gui) gui=1 ;;
     --test) test=1 ;;
     --zip) zip=1 ;;
     --no-install) install=0 ;;
-    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --packages) packages_only=1 ;;
+    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "build.sh: unknown argument '$arg' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -47,6 +50,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
 fi
+[ "$packages_only" = 0 ] || exit 0
 
 # Optimised as a RelWithDebInfo build, without its debug information: the download is
 # stripped, so that would only cost build time.
