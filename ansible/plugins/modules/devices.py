@@ -15,7 +15,7 @@ description:
   - Searches the host's Ethernet segment with C(quorvel-cli --json list --long) and reads
     each device's identity.
   - Sets the fact C(quorvel_devices), one entry per device found, sorted by name.
-  - With O(images), each entry also names the image the catalogue walk chooses from that
+  - With C(images), each entry also names the image the catalogue walk chooses from that
     folder and that image's version.
   - Sends only search and identity frames; never writes a device.
   - A segment where no device answers is not a failure here; the list is empty.
@@ -33,7 +33,7 @@ options:
     type: str
   cli:
     description:
-      - The C(quorvel-cli) program, a name looked up in the host's E(PATH) or a path.
+      - The C(quorvel-cli) program, a name looked up in the host's C(PATH) or a path.
       - It needs C(CAP_NET_RAW) and C(CAP_NET_ADMIN) (root, or a member of the group
         C(quorvel) with the package installed).
     type: path
@@ -93,8 +93,8 @@ ansible_facts:
           sample: "0x0000"
         image:
           description:
-            - The file the catalogue walk chooses from O(images), null when none suits.
-            - Only with O(images).
+            - The file the catalogue walk chooses from C(images), null when none suits.
+            - Only with C(images).
           type: str
           sample: veltra-r100-0201.bin
         image_version:

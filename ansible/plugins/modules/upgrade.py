@@ -14,12 +14,12 @@ version_added: "1.0.0"
 description:
   - Runs C(quorvel-cli --json upgrade) on the host for the devices named, or for every device
     its search finds, side by side on the host's segment.
-  - A device that already runs the image's version is not written (unless O(reinstall)); the
+  - A device that already runs the image's version is not written (unless C(reinstall)); the
     task is C(changed) only when a device was written.
   - When a device fails, the task fails, naming each failed device with its reason (the
     phase, the block, whether the device is left half-written); the devices that were done
     are still returned.
-  - In check mode nothing is written: the module searches and reads each device's identity
+  - In check mode nothing is written. The module searches and reads each device's identity
     (C(quorvel-cli list --long) against the images) and reports what would be written, the
     version before and after. No start or write frame is sent.
 options:
@@ -34,18 +34,18 @@ options:
     description:
       - The folder of C(.bin) images; each device gets the image the catalogue walk chooses
         for it (the newest that suits it).
-      - Exactly one of O(images) and O(image).
+      - Exactly one of C(images) and C(image).
     type: path
   image:
     description:
       - One image for every device; a device it does not suit is refused before anything is
         sent to it.
-      - Exactly one of O(images) and O(image).
+      - Exactly one of C(images) and C(image).
     type: path
   sha256:
     description:
       - The SHA-256 the image must have (64 hex digits, as its vendor publishes it); another
-        file is refused before anything is sent. Only with O(image).
+        file is refused before anything is sent. Only with C(image).
     type: str
   reinstall:
     description: Writes a device that already runs the image's version.
@@ -76,7 +76,7 @@ options:
     default: true
   cli:
     description:
-      - The C(quorvel-cli) program, a name looked up in the host's E(PATH) or a path.
+      - The C(quorvel-cli) program, a name looked up in the host's C(PATH) or a path.
       - It needs C(CAP_NET_RAW) and C(CAP_NET_ADMIN) (root, or a member of the group
         C(quorvel) with the package installed).
     type: path
