@@ -129,7 +129,7 @@ current:
   type: list
   elements: str
   sample: [ZK000002]
-failed:
+failed_devices:
   description:
     - The devices that failed or were refused, each with its reason.
     - C(phase) is C(start), C(write), C(verify) or C(reset) (null when no session ran),
@@ -210,11 +210,14 @@ def failure_text(f):
         where.append('block %d' % f['block'])
     if f.get('half_written'):
         where.append('half-written')
-    return '%s: %s%s' % (f['device'], f['reason'], ' (%s)' % ', '.join(where) if where else '')
+    text = f['reason']
+    if f['device'] and not text.startswith(f['device']):
+        text = '%s: %s' % (f['device'], text)
+    return text + (' (%s)' % ', '.join(where) if where else '')
 
 
 def finish(module, changed, done, current, failed, devices, doc, **extra):
-    result = dict(changed=changed, done=done, current=current, failed=failed,
+    result = dict(changed=changed, done=done, current=current, failed_devices=failed,
                   devices=devices, document=doc, **extra)
     written = extra.get('would_write', done)
     if module._diff and written:
@@ -277,7 +280,7 @@ def upgrade(module, cli, names):
     else:
         # Nothing was sent: bad input, no adapter, nobody answering --all.
         module.fail_json(msg='quorvel-cli upgrade: %s' % tool_error(doc, 'status %d' % rc),
-                         changed=False, done=[], current=[], failed=[], devices=[],
+                         changed=False, done=[], current=[], failed_devices=[], devices=[],
                          document=doc, status=rc, stderr=err)
     done, current, failed, changed = read_run(entries)
     if rc != EXIT_OK and not failed:
