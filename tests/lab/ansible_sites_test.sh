@@ -234,6 +234,69 @@ expect_contains "first: site 1's history" "$STATE/site1/state/quorvel/history.js
 play again "$PLAYBOOK"
 check_run again again || fail "again: the run (above); $(tail -n 5 "$WORK/again.out" "$WORK/again.err")"
 
+# Check mode with one image, against the devices as the runs left them (site 2's device 2
+# half-written at 0105, every other device at 0201), each case on a site of its own.
+mkdir -p "$WORK/other"
+OLD=$WORK/other/r100-0105.bin
+M200=$WORK/other/m200-0300.bin
+image "$OLD" --model 0 --size 16384 --version 0105
+image "$M200" --model 1 --size 16384 --version 0300
+DIGEST=$(sha256sum "$IMG" | cut -d' ' -f1)
+# site | arguments | changed | would_write | current | failed devices | text in the result
+readonly CHECKS=(
+  "site1|devices=all image=$IMG sha256=$DIGEST|false||ZK000001 ZK000002 ZK000003||"
+  "site3|devices=zk000002,0A-4D-71-00-00-03 image=$IMG reinstall=true|true|ZK000002:0201>0201 ZK000003:0201>0201|||"
+  "site4|devices=all image=$OLD|failed|||ZK000001 ZK000002 ZK000003|older than the device's 0201"
+  "site2|devices=all image=$OLD allow_older=true|true|ZK000001:0201>0105 ZK000003:0201>0105|ZK000002||"
+  "site1|devices=all image=$M200|failed|||ZK000001 ZK000002 ZK000003|not for the hardware of ZK000001"
+  "site3|devices=ZK000001,ZK000009 image=$IMG|failed||ZK000001|ZK000009|ZK000009 did not answer the search"
+  "site4|devices=all image=$IMG sha256=$(printf '0%.0s' $(seq 64))|failed||||its SHA-256 is $DIGEST"
+)
+check_case() {  # N ROW
+  local n=$1 site args
+  IFS='|' read -r site args _ <<<"$2"
+  ansible "$site" --check -o -m quorvel.firmware.upgrade \
+    -a "$args cli=$CLI interface=lab0" >"$WORK/case$n.out" 2>&1
+  python3 - "$WORK/case$n.out" "$2" <<'PYEOF'
+import json, sys
+text, row = open(sys.argv[1]).read(), sys.argv[2].split("|")
+_, _, changed, would, current, failed, phrase = row
+head, _, body = text.partition(" => ")
+try:
+    r = json.loads(body)
+except ValueError:
+    print(f"  {row[1]}: no result: {text[:2000]}")
+    sys.exit(1)
+problems = []
+state = "failed" if "FAILED" in head else str(bool(r.get("changed"))).lower()
+if state != changed:
+    problems.append(f"{state}, not {changed}")
+got = " ".join(f"{w['device']}:{w['before']}>{w['after']}" for w in r.get("would_write", []))
+if got != would:
+    problems.append(f"would_write '{got}', not '{would}'")
+if " ".join(r.get("current", [])) != current:
+    problems.append(f"current {r.get('current')}")
+if " ".join(f["device"] for f in r.get("failed_devices", [])) != failed:
+    problems.append(f"failed_devices {r.get('failed_devices')}")
+if phrase and phrase not in json.dumps(r):
+    problems.append(f"no '{phrase}' in {r.get('msg')}")
+if problems:
+    print(f"  {row[1]}: " + "; ".join(problems))
+    sys.exit(1)
+PYEOF
+}
+# One search at a time on a site's wire: four cases at once, one per site.
+for ((first = 0; first < ${#CHECKS[@]}; first += 4)); do
+  jobs_of_wave=()
+  for ((n = first; n < first + 4 && n < ${#CHECKS[@]}; n++)); do
+    check_case "$n" "${CHECKS[$n]}" >"$WORK/case$n.problems" 2>&1 &
+    jobs_of_wave+=("$n:$!")
+  done
+  for job in "${jobs_of_wave[@]}"; do
+    wait "${job#*:}" || fail "check case ${job%%:*}: $(cat "$WORK/case${job%%:*}.problems")"
+  done
+done
+
 # Arguments checked before anything runs (on a site: the tool never runs outside one).
 # arguments | what the failure says
 readonly BAD=(
