@@ -3,9 +3,10 @@
 # (tools/lab-sites, S sites of D devices each, a 256 KiB image, the default pace). First one
 # site's `quorvel-cli upgrade --all` alone, run in that site's namespace (the other sites
 # idle); then a playbook of quorvel.firmware.upgrade (devices: all, reinstall: true, so the
-# first site is written again and every site does the same work) over every site with
-# --forks S. Both wall times include the search. Every flash must equal the image.
-# Goal: the playbook's wall time <= 1.3 x the one site's.
+# first site is written again and every site does the same work), first over that site alone
+# (what Ansible adds to one site), then over every site with --forks S. Every wall time
+# includes the search. Every flash must equal the image.
+# Goal: the playbook's wall time over every site <= 1.3 x the one site's alone.
 #
 #   bench/ansible_bench.sh [--sites 10] [--devices 10] [--runs N]
 #   (root; QV_BUILD_DIR names the build; needs ansible-core, sshd and socat:
@@ -81,19 +82,23 @@ for ((r = 1; r <= runs; r++)); do
     "$CLI" -i lab0 --json -q -C "$STATE/site1/images" upgrade --all >"$WORK/alone.json" \
     2>"$WORK/alone.err" || { echo "bench: the site's upgrade failed:" >&2; tail "$WORK/alone.err" >&2; exit 1; }
   t1=$(now)
+  ansible-playbook --limit site1 "$WORK/upgrade.yml" >"$WORK/play1.out" 2>&1 ||
+    { echo "bench: the playbook failed:" >&2; tail -n 20 "$WORK/play1.out" >&2; exit 1; }
+  t2=$(now)
   ansible-playbook --forks "$sites" "$WORK/upgrade.yml" >"$WORK/play.out" 2>&1 ||
     { echo "bench: the playbook failed:" >&2; tail -n 20 "$WORK/play.out" >&2; exit 1; }
-  t2=$(now)
+  t3=$(now)
   flash_check
-  python3 - "$t0" "$t1" "$t2" "$sites" "$devices" "$WORK/alone.json" <<'PY'
+  python3 - "$t0" "$t1" "$t2" "$t3" "$sites" "$devices" "$WORK/alone.json" <<'PY'
 import json, sys
-t0, t1, t2 = map(float, sys.argv[1:4])
-sites, devices = int(sys.argv[4]), int(sys.argv[5])
-doc = json.load(open(sys.argv[6]))
+t0, t1, t2, t3 = map(float, sys.argv[1:5])
+sites, devices = int(sys.argv[5]), int(sys.argv[6])
+doc = json.load(open(sys.argv[7]))
 assert doc["ok"] and len(doc["devices"]) == devices, doc
-alone, play = t1 - t0, t2 - t1
-print(f"{sites} sites x {devices} devices: one site alone {alone:.2f} s, playbook "
-      f"{play:.2f} s, ratio {play / alone:.3f}  (flash: all equal)")
+alone, one, play = t1 - t0, t2 - t1, t3 - t2
+print(f"{sites} sites x {devices} devices: one site alone {alone:.2f} s | playbook, one site "
+      f"{one:.2f} s ({one / alone:.3f}) | playbook, {sites} sites {play:.2f} s, ratio "
+      f"{play / alone:.3f}  (flash: all equal)")
 PY
   "$SITES_TOOL" down --name "$NAME" >/dev/null
 done

@@ -217,7 +217,8 @@ for s in 1 2 3 4; do
 done
 
 # The upgrade: every device but the refusing one written; site 2 fails with its reason.
-play first --diff "$PLAYBOOK"
+# A pace and a limit of sessions, to have them reach the tool.
+play first --diff -e quorvel_pace_ms=10 -e quorvel_jobs=2 "$PLAYBOOK"
 expect_eq "first: status (a host failed)" 2 "$(cat "$WORK/first.rc")"
 check_run first first || fail "first: the run (above); $(tail -n 5 "$WORK/first.out" "$WORK/first.err")"
 for s in 1 2 3 4; do
