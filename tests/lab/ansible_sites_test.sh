@@ -119,7 +119,11 @@ names = ["ZK000001", "ZK000002", "ZK000003"]
 for site in sites:
     found = result("Find the devices of the site", site)
     if not found or [d["name"] for d in found.get("devices", [])] != names or \
-            any(d["version"] != "0105" and case != "again" for d in found["devices"]):
+            any(d["version"] != "0105" and case != "again" for d in found["devices"]) or \
+            any((d["mac"], d["model"], d["image"], d["image_version"]) !=
+                ("0a:4d:71:00:00:0%s" % d["name"][-1], "VELTRA R100", "r100-0201.bin", "0201")
+                for d in found["devices"]) or \
+            found["ansible_facts"]["quorvel_devices"] != found["devices"]:
         problems.append(f"{site}: devices: {found and found.get('devices')}")
     up = result("Upgrade them", site)
     if up is None:
