@@ -229,11 +229,8 @@ void PacketSocket::Shut() {
   std::lock_guard<std::mutex> turn(turnMutex_);
   {
     std::lock_guard<std::mutex> lock(mu_);
-    if (!shut_) {
-      // Nothing more arrives; the ring and the descriptor go with the object.
-      Attach(fd_, PacketFilterProgram(0, MacAddress{}, 0));
-      shutdown(fd_, SHUT_RDWR);
-    }
+    // Nothing more arrives; the ring and the descriptor go with the object.
+    if (!shut_) Attach(fd_, PacketFilterProgram(0, MacAddress{}, 0));
     bound_ = false;
     shut_ = true;
   }
