@@ -6,6 +6,11 @@
 namespace qv {
 namespace {
 
+std::string AddUserCommand() {
+  // TRANSLATORS: the word that stands for the user's login name.
+  return "sudo adduser " + Tx("UTENTE") + " quorvel";
+}
+
 // The lines added after the message, or "" when the outcome's code adds none.
 std::string ReasonText(const StartupOutcome& outcome, const std::string& binaryPath) {
   switch (BindFailureReason(outcome.code, outcome.driverError)) {
@@ -23,10 +28,13 @@ std::string ReasonText(const StartupOutcome& outcome, const std::string& binaryP
                        "oppure, dove il pacchetto \u00e8 installato, entrare nel gruppo quorvel "
                        "e accedere di nuovo:\n"
                        "    %s"),
-                    {adapter, "sudo setcap cap_net_raw,cap_net_admin=eip " + binaryPath,
-                     // TRANSLATORS: the word that stands for the user's login name.
-                     "sudo adduser " + Tx("UTENTE") + " quorvel"});
+                    {adapter, "sudo setcap cap_net_raw=ep " + binaryPath, AddUserCommand()});
     }
+    case BindReason::kNotInGroup:
+      return FillIn(Tx("Motivo: i frame grezzi richiedono il gruppo quorvel:\n"
+                       "    %s\n"
+                       "e poi accedere di nuovo."),
+                    {AddUserCommand()});
     case BindReason::kDriver:
       // The driver's text already begins with the interface's name.
       return FillIn(Tx("Motivo: %s"), {outcome.driverError});

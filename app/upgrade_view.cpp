@@ -72,7 +72,7 @@ CUpgradeView::CUpgradeView(const ViewSetup& setup) : m_setup(setup), m_port(setu
                                 m_setup.registry ? *m_setup.registry : Registry::Current());
   // The one box adds to the design's message why no adapter was bound, as the CLI says it.
   StartupOutcome shown = m_startup;
-  shown.message = StartupBoxText(m_startup, RunningBinaryPath(kAppBinaryName));
+  shown.message = StartupBoxText(m_startup, GrantedProgramPath(kAppBinaryName));
   if (ReportStartup(shown)) {
     if (m_setup.exit) {
       m_setup.exit(m_startup.exitStatus);

@@ -28,11 +28,17 @@ void ReportBindFailure(const Invocation& inv, PacketPort& port, int code,
                        const std::string& adapterName) {
   const std::string driverText = port.LastError();
   const std::string iface = InterfaceNameFromAdapterName(adapterName);
-  if (BindFailureReason(code, driverText) == BindReason::kPermission) {
-    // The explanation of code 2 speaks of another platform's drivers; a refused open on
-    // Linux has one cause and one cure, so say that instead.
-    ToolFailure(inv, PermissionMessage(iface, RunningBinaryPath(kToolName)), kExitNoAdapter);
-    return;
+  // The explanation of code 2 speaks of another platform's drivers; a refused open on
+  // Linux has one cause and one cure, so say that instead.
+  switch (BindFailureReason(code, driverText)) {
+    case BindReason::kNotInGroup:
+      ToolFailure(inv, GroupMessage(), kExitNoAdapter);
+      return;
+    case BindReason::kPermission:
+      ToolFailure(inv, PermissionMessage(iface, GrantedProgramPath(kToolName)), kExitNoAdapter);
+      return;
+    default:
+      break;
   }
   Failure(inv, kExitNoAdapter, StartupText(code),
           driverText.empty() ? Text{} : Verbatim(iface + ": " + driverText));
@@ -55,7 +61,12 @@ Text PermissionMessage(const std::string& adapter, const std::string& binaryPath
   return Tr(
       "no permission to open the adapter %s; grant it with: %s (or join the group quorvel "
       "where the package is installed)",
-      {adapter, "sudo setcap cap_net_raw,cap_net_admin=eip " + binaryPath});
+      {adapter, "sudo setcap cap_net_raw=ep " + binaryPath});
+}
+
+Text GroupMessage() {
+  return Tr("raw frames need the group quorvel: %s, then log in again",
+            {"sudo adduser USER quorvel"});
 }
 
 std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {

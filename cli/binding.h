@@ -50,7 +50,10 @@ class Binding {
 std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status);
 
 // The one line for a refused open (without the tool's name): it names the adapter and gives
-// the command that grants the permission to the binary at `binaryPath`.
+// the command that grants the permission to the binary at `binaryPath` (the opener).
 Text PermissionMessage(const std::string& adapter, const std::string& binaryPath);
+
+// The one line for a user outside the group quorvel, whom the opener refused.
+Text GroupMessage();
 
 }  // namespace qv::cli

@@ -9,6 +9,7 @@
 #include "platform/program_path.h"
 #include "platform/registry.h"
 #include "platform/user_prompt.h"
+#include "platform/wire_opener.h"
 
 namespace qv {
 namespace {
@@ -158,10 +159,19 @@ bool IsPermissionError(const std::string& driverText) {
 BindReason BindFailureReason(int code, const std::string& driverText) {
   if (code == kBindNoAdapter) return BindReason::kNoAdapter;
   if (code != kBindOpenFailed || driverText.empty()) return BindReason::kNone;
+  switch (WireRefusalOf(driverText)) {
+    case WireRefusal::kNotInGroup:
+      return BindReason::kNotInGroup;
+    case WireRefusal::kNoCapability:
+      return BindReason::kPermission;
+    case WireRefusal::kNone:
+      break;
+  }
   return IsPermissionError(driverText) ? BindReason::kPermission : BindReason::kDriver;
 }
 
-std::string RunningBinaryPath(const std::string& fallback) {
+std::string GrantedProgramPath(const std::string& fallback) {
+  if (std::string opener = WireOpenerPath(); !opener.empty()) return opener;
   const std::string path = ProgramPath();
   return path.empty() ? fallback : path;
 }

@@ -116,7 +116,8 @@ bool ReportStartup(const StartupOutcome& outcome);
 enum class BindReason {
   kNone,        // nothing (codes 3 to 5, or a failed open without the driver's text)
   kNoAdapter,   // code 1: the list of Ethernet interfaces was empty
-  kPermission,  // code 2, the open refused for want of permission
+  kNotInGroup,  // code 2, the opener refused: the user is not in the group quorvel
+  kPermission,  // code 2, the open refused for want of permission (the opener's capability)
   kDriver,      // code 2 for any other reason, which the driver's text gives
 };
 
@@ -126,8 +127,9 @@ bool IsPermissionError(const std::string& driverText);
 // The reason for a binding's result `code`, given the driver's text of the failed open.
 BindReason BindFailureReason(int code, const std::string& driverText);
 
-// The running program's file, the one a permission is granted to; `fallback` when the system
-// does not say.
-std::string RunningBinaryPath(const std::string& fallback);
+// The file the permission to open adapters is granted to: the opener of packet sockets
+// where the system has one (wire_opener.h), else the running program's file; `fallback`
+// when the system does not say.
+std::string GrantedProgramPath(const std::string& fallback);
 
 }  // namespace qv

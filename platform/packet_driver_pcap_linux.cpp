@@ -5,29 +5,29 @@
 
 #include "platform/capture_driver.h"
 #include "platform/packet_driver_pcap.h"
-#include "platform/pcap_capture.h"
+#include "platform/packet_socket.h"
 
 namespace qv {
 namespace {
 
-class PcapPacketDriver final : public CaptureDriver<PcapCapture> {
+class SocketPacketDriver final : public CaptureDriver<PacketSocket> {
  public:
-  explicit PcapPacketDriver(PcapOptions options) : options_(options) {}
+  explicit SocketPacketDriver(PcapOptions options) : options_(options) {}
 
   int32_t OpenAdapter(const std::string& name) override {
     std::string error;
-    std::shared_ptr<PcapCapture> capture =
-        PcapCapture::Open(InterfaceNameFromAdapterName(name), options_.promiscuous, error);
-    if (!capture) return OpenFailed(error);
-    if (options_.readerThread && !capture->StartReader(error)) return OpenFailed(error);
-    return Register(std::move(capture));
+    std::shared_ptr<PacketSocket> socket =
+        PacketSocket::Open(InterfaceNameFromAdapterName(name), options_.promiscuous, error);
+    if (!socket) return OpenFailed(error);
+    if (options_.readerThread && !socket->StartReader(error)) return OpenFailed(error);
+    return Register(std::move(socket));
   }
 
   bool PumpReads(int32_t handle, uint32_t timeoutMs) override {
     if (options_.readerThread) return false;
-    std::shared_ptr<PcapCapture> capture = Find(handle);
-    if (!capture) return false;
-    capture->Turn(static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX)));
+    std::shared_ptr<PacketSocket> socket = Find(handle);
+    if (!socket) return false;
+    socket->Turn(static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX)));
     return true;
   }
 
@@ -38,7 +38,7 @@ class PcapPacketDriver final : public CaptureDriver<PcapCapture> {
 }  // namespace
 
 std::unique_ptr<PacketDriver> MakePcapPacketDriver(PcapOptions options) {
-  return std::make_unique<PcapPacketDriver>(options);
+  return std::make_unique<SocketPacketDriver>(options);
 }
 
 }  // namespace qv

@@ -2,8 +2,8 @@
 //
 // HandleFrame takes a frame as it appeared on the wire and returns the replies the device
 // sends, each with the delay after which it goes out; no transport or thread is involved, so
-// the same core serves the virtual wire (sim/wire_station.h) and veltra-sim on libpcap. Time
-// enters only for the windows in which the device is off or booting, read from
+// the same core serves the virtual wire (sim/wire_station.h) and veltra-sim on a packet socket.
+// Time enters only for the windows in which the device is off or booting, read from
 // Clock::Current() when a frame arrives (a test's manual clock on the virtual wire). The device
 // answers identity queries sent to it or broadcast; start, write, verify and reset only when sent
 // to its MAC; under the type fields it was configured for. Written blocks land in its flash at

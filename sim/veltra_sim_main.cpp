@@ -1,4 +1,4 @@
-// veltra-sim: serves emulated devices on one network interface through libpcap.
+// veltra-sim: serves emulated devices on one network interface through the kernel's packet socket.
 //
 // Meant for the far end of a veth pair inside a network namespace that a test or lab
 // script made; it refuses any other interface (sim/serving_guard.h). One thread: the

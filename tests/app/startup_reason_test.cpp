@@ -10,8 +10,8 @@
 
 #include "app/upgrade_view.h"
 #include "platform/os_version.h"
-#include "platform/program_path.h"
 #include "platform/registry.h"
+#include "platform/wire_opener.h"
 #include "tests/support/fake_packet_driver.h"
 #include "tests/support/faulty_events.h"
 #include "tests/support/scripted_prompt.h"
@@ -20,8 +20,9 @@ namespace qv {
 namespace {
 
 TEST(StartupBoxTest, TheDesignsMessageComesFirstThenTheReason) {
-  const std::string binary = ProgramPath();
-  ASSERT_FALSE(binary.empty());
+  // The capability is the opener's, wherever the program would look for it.
+  const std::string opener = WireOpenerPath();
+  ASSERT_FALSE(opener.empty());
   struct Case {
     const char* name;
     const char* card;       // the one network card, nullptr for none
@@ -37,11 +38,18 @@ TEST(StartupBoxTest, TheDesignsMessageComesFirstThenTheReason) {
        false, kBindOpenFailed,
        "\n\nMotivo: manca il permesso di aprire la scheda di rete eth0.\n"
        "Per concederlo al programma:\n"
-       "    sudo setcap cap_net_raw,cap_net_admin=eip " +
-           binary +
+       "    sudo setcap cap_net_raw=ep " +
+           opener +
            "\noppure, dove il pacchetto è installato, entrare nel gruppo quorvel e accedere "
            "di nuovo:\n"
            "    sudo adduser UTENTE quorvel"},
+      {"not in the group", "eth0",
+       "eth0: not allowed to run the opener /usr/libexec/quorvel/quorvel-wire (Permission "
+       "denied)",
+       false, kBindOpenFailed,
+       "\n\nMotivo: i frame grezzi richiedono il gruppo quorvel:\n"
+       "    sudo adduser UTENTE quorvel\n"
+       "e poi accedere di nuovo."},
       {"no such device", "lab9", "lab9: No such device exists (SIOCGIFHWADDR: No such device)",
        false, kBindOpenFailed,
        "\n\nMotivo: lab9: No such device exists (SIOCGIFHWADDR: No such device)"},

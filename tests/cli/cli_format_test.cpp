@@ -368,10 +368,12 @@ TEST(VerboseNoticeTest, ResendLineNamesDevicePhaseAndTry) {
 }
 
 TEST(PermissionTest, OneLineNamesTheAdapterAndTheCure) {
-  const std::string m = PermissionMessage("eth0", "/usr/bin/quorvel-cli").c;
+  const std::string m = PermissionMessage("eth0", "/usr/libexec/quorvel/quorvel-wire").c;
   EXPECT_EQ(m.find('\n'), std::string::npos);
   EXPECT_NE(m.find("eth0"), std::string::npos);
-  EXPECT_NE(m.find("setcap cap_net_raw,cap_net_admin=eip /usr/bin/quorvel-cli"), std::string::npos);
+  EXPECT_NE(m.find("setcap cap_net_raw=ep /usr/libexec/quorvel/quorvel-wire"), std::string::npos);
+  EXPECT_EQ(GroupMessage().c,
+            "raw frames need the group quorvel: sudo adduser USER quorvel, then log in again");
 }
 
 }  // namespace

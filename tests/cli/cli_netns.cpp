@@ -63,9 +63,10 @@ TEST_F(CliNetnsTest, FailedOpensGiveTheStartupMessageOrThePermissionCure) {
             3)
       << out;
   EXPECT_NE(out.find("no permission to open the adapter " + cfg().ifA), std::string::npos) << out;
-  EXPECT_NE(out.find(std::string("setcap cap_net_raw,cap_net_admin=eip ") + kCli),
-            std::string::npos)
-      << out;
+  // The capability goes to the opener beside the program, which holds none here.
+  const std::string cli = kCli;
+  const std::string opener = cli.substr(0, cli.rfind('/') + 1) + "quorvel-wire";
+  EXPECT_NE(out.find("setcap cap_net_raw=ep " + opener), std::string::npos) << out;
   EXPECT_EQ(out.find("NDISHOOK"), std::string::npos) << out;
 }
 

@@ -109,5 +109,5 @@ on_pc json setpriv --reuid=nobody --regid=nogroup --clear-groups \
   "$WORK/bin/quorvel-cli" -i lab0 list >"$WORK/noperm.out" 2>"$WORK/noperm.err"
 expect_eq "without permission: status" 3 "$?"
 expect_contains "without permission: message" "$WORK/noperm.err" \
-  "setcap cap_net_raw,cap_net_admin=eip"
+  "setcap cap_net_raw=ep"
 lab_finish

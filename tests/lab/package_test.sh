@@ -3,13 +3,22 @@
 # renders with man -l), the bash completion, the dissector where Wireshark loads it, the
 # desktop entry and its icon (with the application), the library dependencies worked out
 # from the binaries, the programs built with Debian's hardening flags, and no lintian error
-# or warning. As root (in CI) the package is also installed and removed: the group quorvel,
-# the programs' owner, mode and capabilities, and the group kept after the removal.
+# or warning. As root (in CI) the package is also installed and removed: the group quorvel;
+# the owner, mode and capabilities of the two programs (none) and of the opener
+# (cap_net_raw, the group's only); a module loaded into either program finds it holding no
+# capability; a user outside the group gets the group's advice and can still use what needs
+# no adapter; a member upgrades a device in a lab, and root does without the opener; the
+# group kept after the removal.
 set -uo pipefail
 BUILD=${QV_BUILD_DIR:?QV_BUILD_DIR names the build folder}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qv-package.XXXXXX")
 installed=""
+lab=""
+xvfb=""
+readonly LAB=$(cd "$(dirname "$0")/../.." && pwd)/tools/lab
 cleanup() {
+  [ -n "$lab" ] && "$LAB" down --purge --name "$lab" >/dev/null 2>&1
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   [ -n "$installed" ] && dpkg_retry -r quorvel >/dev/null 2>&1
   rm -rf "$WORK"
 }
@@ -40,7 +49,8 @@ gui=false
 [ -x "$BUILD/app/quorvel" ] && gui=true
 pages=(quorvel-cli veltra-sim)
 $gui && pages+=(quorvel)
-expected=(/usr/bin/quorvel-cli /usr/bin/veltra-sim
+readonly OPENER=/usr/libexec/quorvel/quorvel-wire
+expected=(/usr/bin/quorvel-cli /usr/bin/veltra-sim "$OPENER"
           /usr/lib/x86_64-linux-gnu/wireshark/plugins/veltra.lua
           /usr/share/bash-completion/completions/quorvel-cli
           /usr/share/doc/quorvel/copyright /usr/share/doc/quorvel/changelog.gz)
@@ -52,7 +62,6 @@ done
 
 [ "$(dpkg-deb -f "$deb" Package)" = quorvel ] || fail "package name $(dpkg-deb -f "$deb" Package)"
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends == *libpcap* ]] || fail "Depends without libpcap: $depends"
 [[ $depends == *libcap2-bin* && $depends == *adduser* ]] ||
   fail "Depends without what the maintainer script runs: $depends"
 [[ $(dpkg-deb -f "$deb" Maintainer) == *@localhost* ]] && fail "maintainer at localhost"
@@ -111,10 +120,10 @@ fi
 # stack protector, fortified libc calls wherever a program makes a fortifiable one, read-only
 # relocations and immediate binding. Debian 12's flags bring no control-flow protection.
 if command -v hardening-check >/dev/null; then
-  hardened=(quorvel-cli veltra-sim)
-  $gui && hardened+=(quorvel)
+  hardened=(/usr/bin/quorvel-cli /usr/bin/veltra-sim "$OPENER")
+  $gui && hardened+=(/usr/bin/quorvel)
   for program in "${hardened[@]}"; do
-    hardening-check --nocfprotection "$WORK/root/usr/bin/$program" >"$WORK/hardening.log" 2>&1 ||
+    hardening-check --nocfprotection "$WORK/root$program" >"$WORK/hardening.log" 2>&1 ||
       fail "$program lacks hardening (build with DEB_BUILD_MAINT_OPTIONS=hardening=+all" \
         "dpkg-buildflags):$(grep ': no' "$WORK/hardening.log" | grep -v ignored | tr -s ' \n' ' ')"
   done
@@ -157,18 +166,30 @@ if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W quorvel >/dev/null 2>&1; then
     programs=(/usr/bin/quorvel-cli)
     $gui && programs+=(/usr/bin/quorvel)
     for program in "${programs[@]}"; do
-      if getcap "$program" | grep -q cap_net_admin,cap_net_raw=eip; then
-        expect="root quorvel 750"
-      elif grep -q "cannot set file capabilities on $program" "$WORK/install.log"; then
-        expect="root root 755"  # said so, and left as installed
-      else
-        fail "$program: no capabilities and no word why: $(cat "$WORK/install.log")"
-        continue
-      fi
-      [ "$(stat -c '%U %G %a' "$program")" = "$expect" ] ||
-        fail "$program: $(stat -c '%U %G %a' "$program"), expected $expect"
+      [ "$(stat -c '%U %G %a' "$program")" = "root root 755" ] ||
+        fail "$program: $(stat -c '%U %G %a' "$program"), expected root root 755"
+      [ -z "$(getcap "$program")" ] || fail "$program holds capabilities: $(getcap "$program")"
     done
+    opener_works=false
+    if [ "$(getcap "$OPENER")" = "$OPENER cap_net_raw=ep" ]; then
+      expect="root quorvel 750"
+      opener_works=true
+    elif grep -q "cannot set file capabilities on $OPENER" "$WORK/install.log"; then
+      expect="root root 755"  # said so, and left as installed
+    else
+      fail "$OPENER: not cap_net_raw alone and no word why: $(getcap "$OPENER")" \
+        "$(cat "$WORK/install.log")"
+      expect="root quorvel 750"
+    fi
+    [ "$(stat -c '%U %G %a' "$OPENER")" = "$expect" ] ||
+      fail "$OPENER: $(stat -c '%U %G %a' "$OPENER"), expected $expect"
     [ "$(stat -c '%a' /usr/bin/veltra-sim)" = 755 ] || fail "veltra-sim's mode changed"
+    if $opener_works; then
+      # shellcheck source=tests/lab/package_users.sh
+      source "$(dirname "$0")/package_users.sh"
+    else
+      echo "note: the opener holds no capability here; the users' checks are left out"
+    fi
     dpkg_retry -r quorvel >/dev/null 2>&1 || fail "dpkg -r quorvel"
     installed=""
     getent group quorvel >/dev/null || fail "the removal took the group quorvel away"

@@ -1,4 +1,4 @@
-// The libpcap backend where no interface is needed: failed opens and calls on handles that
+// The system's packet driver where no interface is needed: failed opens and calls on handles that
 // are not open. Its behaviour on a wire is tested in tests/wire.
 #include <gtest/gtest.h>
 

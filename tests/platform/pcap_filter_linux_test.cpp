@@ -1,10 +1,12 @@
-// The packet-filter rule, compiled by libpcap and run over frames built here, so that what
-// each bit lets through is checked without an interface.
+// The packet-filter rule, both as the expression libpcap compiles (Windows) and as the
+// program written by hand for the kernel's socket (Linux), run over frames built here, so
+// that what each bit lets through is checked without an interface, and the two agree.
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
 #include <vector>
 
+#include "platform/bpf_filter.h"
 #include "platform/packet_driver.h"
 #include "platform/pcap_filter.h"
 
@@ -14,6 +16,8 @@ namespace {
 constexpr MacAddress kOwn = {0x02, 0x00, 0x00, 0x00, 0x00, 0x0a};
 constexpr MacAddress kOther = {0x02, 0x00, 0x00, 0x00, 0x00, 0x0b};
 constexpr MacAddress kMulticast = {0x01, 0x00, 0x5e, 0x00, 0x00, 0x01};
+// Own's last four bytes under other first two: the address is compared in two parts.
+constexpr MacAddress kOwnTail = {0x06, 0x00, 0x00, 0x00, 0x00, 0x0a};
 
 std::vector<uint8_t> Frame(const MacAddress& dest, uint8_t type0, uint8_t type1,
                            size_t length = 64) {
@@ -26,7 +30,7 @@ std::vector<uint8_t> Frame(const MacAddress& dest, uint8_t type0, uint8_t type1,
 }
 
 // True when the expression for `bits` passes `frame` (false when nothing may pass).
-bool Passes(uint32_t bits, const std::vector<uint8_t>& frame) {
+bool ExpressionPasses(uint32_t bits, const std::vector<uint8_t>& frame) {
   std::optional<std::string> expr = PacketFilterExpression(bits, kOwn);
   if (!expr) return false;
   pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
@@ -39,6 +43,27 @@ bool Passes(uint32_t bits, const std::vector<uint8_t>& frame) {
   pcap_freecode(&program);
   pcap_close(dead);
   return pass;
+}
+
+// True when the hand-written program for `bits` passes `frame`; it must cut nothing below
+// the read's capacity.
+bool ProgramPasses(uint32_t bits, const std::vector<uint8_t>& frame) {
+  std::vector<BpfInstruction> code = PacketFilterProgram(bits, kOwn, kFrameCapacity);
+  std::vector<struct bpf_insn> insns;
+  for (const BpfInstruction& i : code) insns.push_back({i.code, i.jt, i.jf, i.k});
+  struct bpf_program program = {static_cast<u_int>(insns.size()), insns.data()};
+  struct pcap_pkthdr header = {};
+  header.caplen = header.len = static_cast<uint32_t>(frame.size());
+  const int result = pcap_offline_filter(&program, &header, frame.data());
+  EXPECT_TRUE(result == 0 || result == static_cast<int>(kFrameCapacity)) << result;
+  return result != 0;
+}
+
+// Both forms of the rule, which must agree.
+bool Passes(uint32_t bits, const std::vector<uint8_t>& frame) {
+  const bool expression = ExpressionPasses(bits, frame);
+  EXPECT_EQ(ProgramPasses(bits, frame), expression) << "bits " << bits;
+  return expression;
 }
 
 TEST(PacketFilterTest, DeliversExactlyWhatTheBitsAskFor) {
@@ -62,6 +87,7 @@ TEST(PacketFilterTest, DeliversExactlyWhatTheBitsAskFor) {
       {"to own, IPv4", Frame(kOwn, 0x08, 0x00), false, false, false, true, false},
       {"to own, type 8889", Frame(kOwn, 0x88, 0x89), false, false, false, true, false},
       {"to another MAC", Frame(kOther, 0x88, 0x88), false, false, false, true, false},
+      {"to own's tail only", Frame(kOwnTail, 0x88, 0x88), false, false, false, true, false},
       {"multicast", Frame(kMulticast, 0x08, 0x00), false, false, false, true, false},
   };
   for (const Case& c : cases) {
@@ -78,6 +104,7 @@ TEST(PacketFilterTest, DeliversExactlyWhatTheBitsAskFor) {
 TEST(PacketFilterTest, UnknownBitsAloneLetNothingThrough) {
   // Multicast (0x2) and all-multicast (0x4) are not offered: asking only for them passes nothing.
   EXPECT_FALSE(PacketFilterExpression(0x2 | 0x4, kOwn).has_value());
+  EXPECT_FALSE(ProgramPasses(0x2 | 0x4, Frame(kOwn, 0x88, 0x88)));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // namespaces (and so the pair) when destroyed, also when a test fails. Names carry the
 // process id, so parallel runs never collide; RemoveStaleNetns clears what a killed run left.
 // ScopedNetns moves only the calling thread, for as long as it lives: a socket opened meanwhile
-// (a libpcap capture, say) stays in that namespace after the thread moves back. Nothing here
+// (a packet socket, say) stays in that namespace after the thread moves back. Nothing here
 // touches an interface of the machine itself. Needs root; NetnsUnavailableReason says why not.
 #pragma once
 

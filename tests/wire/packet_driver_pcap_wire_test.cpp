@@ -1,4 +1,4 @@
-// The libpcap driver on a veth pair: what it reports of an interface, several adapters at
+// The system's packet driver on a veth pair: what it reports of an interface, several adapters at
 // once, and which frames its filter lets through, before and after the filter request.
 #include <gtest/gtest.h>
 

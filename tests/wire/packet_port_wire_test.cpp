@@ -1,4 +1,4 @@
-// The packet port bound through the libpcap driver to one end of a veth pair, as the tool
+// The packet port bound through the system's packet driver to one end of a veth pair, as the tool
 // binds it: every command frame reaches the other end byte for byte under both type fields,
 // frames from the other end are delivered as the port's filter says, and the port never
 // receives its own frames.

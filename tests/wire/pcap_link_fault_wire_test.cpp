@@ -1,5 +1,5 @@
-// The libpcap driver through faults of the link, with a reader thread and pumped by the test:
-// the interface taken down and up, and deleted and made again under the same name. Sends in
+// The system's packet driver through faults of the link, with a reader thread and pumped by the
+// test: the interface taken down and up, and deleted and made again under the same name. Sends in
 // the meantime report the link fault; the capture, its filter and its queued reads carry on.
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 # Install rules and the Debian package (cpack -G DEB): the application, quorvel-cli,
-# veltra-sim, their manual pages, the bash completion, the desktop entry with its icon, the
-# capture dissector, and the maintainer script that gives the group quorvel raw frames.
+# veltra-sim, the opener of packet sockets, their manual pages, the bash completion, the
+# desktop entry with its icon, the capture dissector, and the maintainer script that gives
+# the group quorvel raw frames through the opener.
 # Each part is installed only when it is built here (a build without the GUI has no
 # quorvel).
 include(GNUInstallDirs)
@@ -15,6 +16,9 @@ foreach(program quorvel quorvel-cli veltra-sim)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+# Where the programs look for it (platform/wire_opener.h); its group, mode and capability
+# are the maintainer script's.
+install(TARGETS quorvel-wire RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quorvel)
 
 # Manual pages: the command-line programs' from their --help and --version (so they stay in
 # step with the help), the application's written by hand. Compressed as Debian wants.
@@ -116,13 +120,14 @@ set(CPACK_PACKAGE_DESCRIPTION
     "identity, pairs each with a firmware image that suits it and writes,\n"
     "verifies and resets. It comes with quorvel-cli for the command line, the\n"
     "veltra-sim device emulator and a capture dissector. Members of the group\n"
-    "quorvel reach the adapter without root.")
+    "quorvel reach the adapter without root, through a small opener that alone\n"
+    "holds the capability.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QV_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The maintainer script makes the group and sets the capabilities.
+# The maintainer script makes the group and sets the opener's capability.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, libcap2-bin")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wireshark | tshark")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${QV_PACKAGING_DIR}/postinst)
