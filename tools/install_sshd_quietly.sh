@@ -50,7 +50,10 @@ if printf '%s\n' "${missing[@]}" | grep -qx openssh-server; then
   touch /etc/ssh/sshd_not_to_be_run
 fi
 
-DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+echo "install_sshd_quietly: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
 
 if [ "$new_sshd" -eq 1 ] && command -v systemctl >/dev/null; then
   # Offline, systemctl only removes the links the package's set-up made.

@@ -20,3 +20,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+# The lab of sites' Ansible and SSH, installed without any service started on this machine.
+"$(dirname "$0")/install_sshd_quietly.sh"
