@@ -9,7 +9,6 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/fleet_upgrade.h"
-#include "cli/history_record.h"
 #include "cli/upgrade_job.h"
 #include "cli/upgrade_pairing.h"
 #include "cli/upgrade_report.h"
@@ -88,6 +87,15 @@ int CheckDigest(const UpgradeJob& job) {
                                         {digest->sha256, *inv.options.sha256})));
 }
 
+// What this PC's history says of the devices, for the pairing: a device last left
+// half-written is written whatever it claims. A history that cannot be read says nothing.
+void ReadSessions(UpgradeJob& job) {
+  const std::string path = HistoryFilePath();
+  HistoryFile file;
+  std::string error;
+  if (!path.empty() && ReadHistory(path, file, error)) job.sessions = HistorySessions(file.entries);
+}
+
 // One writer per device: each device not yet held nor refused is locked, before the first
 // frame to it; one that another program writes is refused with the reason. True when some
 // device is left to go on with.
@@ -109,6 +117,7 @@ int RunUpgradeCommand(const Invocation& inv) {
   UpgradeJob job(inv);
   if (int rc = ReadTargets(job, kUpgrade); rc != kExitOk) return rc;
   if (int rc = CheckDigest(job); rc != kExitOk) return rc;
+  ReadSessions(job);
   // The devices named: refused at once, before the adapter is bound.
   if (!job.units.empty() && !HoldUnits(job)) return ReportUpgrade(job);
   int status = kExitOk;
@@ -118,10 +127,9 @@ int RunUpgradeCommand(const Invocation& inv) {
   job.segment = binding->Segment();
   if (int rc = SearchUnits(job); rc != kExitOk) return rc;
   HoldUnits(job);  // the devices a search found
-  HistoryWriter history;
+  HistoryWriter history("", kToolName, kToolVersion);
   job.history = &history;
   RunFleet(job);
-  RecordHistory(job);  // any device whose line its end did not write
   return ReportUpgrade(job);
 }
 

@@ -1,14 +1,19 @@
 #include "workflow/upgrade_fleet.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 
 #include "platform/clock.h"
+#include "platform/packet_driver.h"
+#include "platform/signal_hold.h"
 #include "platform/sleep_inhibitor.h"
 #include "protocol/frame.h"
 #include "protocol/protocol_state.h"
+#include "workflow/device_list.h"
 
 namespace qv {
 namespace {
@@ -33,6 +38,7 @@ struct Live {
   const size_t index;
   Stage stage;
   const uint64_t framesBefore;   // what the caller's session had sent before the run
+  uint64_t beganUs = 0;          // the clock's reading at the session's start
   IdentityRecord after{};        // the read-back's room
   uint8_t liveState = PS_START;  // the last state seen before the session ended
   bool wrote = false;            // it has stood in PS_WRITE
@@ -109,6 +115,11 @@ class FleetRun {
   void Wait();
   void Dispatch(const uint8_t* frame, uint32_t length);
   void HoldOffSleep();
+  void Begin(Live& l, FleetMember& m);
+  void LogStarted(FleetMember& m);
+  void LogFinal(FleetMember& m);
+  void Log(UpgradeRecord& r, RecordLine line);
+  void RemakeLastWords();
 
   PacketPort& port_;
   std::vector<FleetMember>& members_;
@@ -120,6 +131,9 @@ class FleetRun {
   bool readBacksStopped_ = false;
   bool sleepAsked_ = false;
   std::unique_ptr<SleepLock> awake_;
+  // One reading of each image per run: the sessions side by side often share one, and a
+  // start that waits for a digest holds up the others' replies.
+  std::map<std::string, HistoryEntry> images_;
 };
 
 void FleetRun::StartIdentify(size_t i) {
@@ -181,26 +195,31 @@ void FleetRun::StartUpgrade() {
     Finish(*l);
     return;
   }
-  if (hooks_.onStarted) hooks_.onStarted(i);
   live_.push_back(std::move(l));
+  RemakeLastWords();
+  if (hooks_.onStarted) hooks_.onStarted(i);
 }
 
 // Prepares member `m` and sends its start frame. False, with the outcome set, when it
 // ended there.
 bool FleetRun::Start(Live& l, FleetMember& m) {
   TargetDevice& d = l.device;
+  UpgradeRecord& r = m.Record();
   if (!m.hold.held()) m.hold = DeviceHold::Take(m.mac);
   if (!m.hold.held()) {
-    m.outcome = UpgradeOutcome::kLocked;
+    r.outcome = UpgradeOutcome::kLocked;
     return false;
   }
+  Begin(l, m);
   if (d.StartUpgrade(m.mac.data(), m.path.c_str()) != kStartOk) {
-    m.outcome = UpgradeOutcome::kStartFailed;
+    r.outcome = UpgradeOutcome::kStartFailed;
     return false;
   }
   HoldOffSleep();
+  // From the start frame on the device may be left half-written: on record before it.
+  LogStarted(m);
   if (d.SendStart() != kSenderOk) {
-    m.outcome = UpgradeOutcome::kStartNotSent;
+    r.outcome = UpgradeOutcome::kStartNotSent;
     return false;
   }
   l.upgrade->ShowStarted(d);
@@ -244,12 +263,20 @@ bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
   l.Note();
   const std::optional<UpgradeOutcome> ended =
       EndedOutcome(d, d.Paced() ? kTimeoutOk : d.CheckTimeout());
-  if (!ended) return false;
+  UpgradeRecord& r = m.Record();
+  if (!ended) {
+    if (l.wrote && !r.wrote) {
+      r.wrote = true;
+      RemakeLastWords();
+    }
+    return false;
+  }
   l.Note();  // a frame that could not be sent again leaves the state where it stood
-  m.outcome = *ended;
+  r.wrote = l.wrote;
+  r.outcome = *ended;
   if (*ended != UpgradeOutcome::kDone) {
     const bool byTimeout = !failedBefore && d.State().state == PS_FAILED;
-    m.stop =
+    r.stop =
         StopOf(d.State(), l.liveState, byTimeout, *ended == UpgradeOutcome::kResendFailed, l.wrote);
   }
   l.upgrade->ShowEnded(d);
@@ -260,11 +287,18 @@ bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
 // member has nothing more to do.
 bool FleetRun::Finish(Live& l) {
   FleetMember& m = members_[l.index];
-  m.result = l.device.State().result;
-  m.framesSent = l.device.FramesSent() - l.framesBefore;
+  UpgradeRecord& r = m.Record();
+  r.result = l.device.State().result;
+  r.framesSent = l.device.FramesSent() - l.framesBefore;
+  if (r.began) {
+    r.ended = std::chrono::system_clock::now();
+    r.seconds = static_cast<double>(Clock::Current().MicroCount() - l.beganUs) / 1e6;
+  }
   l.device.CloseImage();
+  const bool readsBack = r.outcome == UpgradeOutcome::kDone && m.readBack;
+  if (!readsBack) LogFinal(m);
   if (hooks_.onEnd) hooks_.onEnd(l.index);
-  if (m.outcome != UpgradeOutcome::kDone || !m.readBack) return true;
+  if (!readsBack) return true;
   return !StartReadBack(l);
 }
 
@@ -273,7 +307,7 @@ bool FleetRun::StartReadBack(Live& l) {
   FleetMember& m = members_[l.index];
   l.stage = Stage::kReadBack;
   if (readBacksStopped_) {
-    m.readBackStopped = true;
+    m.Record().readBackStopped = true;
     EndReadBack(l, false);
     return false;
   }
@@ -286,7 +320,12 @@ bool FleetRun::StartReadBack(Live& l) {
 
 void FleetRun::EndReadBack(Live& l, bool answered) {
   FleetMember& m = members_[l.index];
-  if (answered) m.identityAfter = l.after;
+  UpgradeRecord& r = m.Record();
+  if (answered) {
+    r.identityAfter = l.after;
+    r.versionAfter = VersionText(l.after);
+  }
+  LogFinal(m);
   if (hooks_.onReadBack) hooks_.onReadBack(l.index);
 }
 
@@ -299,7 +338,7 @@ void FleetRun::StopReadBacks() {
       ++i;
       continue;
     }
-    members_[l.index].readBackStopped = true;
+    members_[l.index].Record().readBackStopped = true;
     EndReadBack(l, false);
     live_.erase(live_.begin() + static_cast<std::ptrdiff_t>(i));
   }
@@ -347,11 +386,84 @@ void FleetRun::HoldOffSleep() {
   if (!awake_ && hooks_.noSleepLock) hooks_.noSleepLock(error);
 }
 
+// The session begins: its record's facts, its id, its times and its image.
+void FleetRun::Begin(Live& l, FleetMember& m) {
+  UpgradeRecord& r = m.Record();
+  if (r.device.empty()) r.device = TargetDevice::MacToDeviceName(m.mac);
+  r.mac = m.mac;
+  if (r.versionBefore.empty() && m.identified) r.versionBefore = VersionText(m.identity);
+  if (r.imageVersion.empty()) {
+    IdentityRecord image;
+    if (TargetDevice::GetImageIdentity(m.path, image) == 0) r.imageVersion = VersionText(image);
+  }
+  r.began = true;
+  r.session = NewSessionId();
+  r.adapter = InterfaceNameFromAdapterName(port_.AdapterName());
+  r.started = std::chrono::system_clock::now();
+  l.beganUs = Clock::Current().MicroCount();
+  auto known = images_.find(m.path);
+  if (known == images_.end()) {
+    known = images_.emplace(m.path, HistoryEntry()).first;
+    DescribeImage(m.path, known->second);
+  }
+  r.imagePath = known->second.imagePath;
+  r.imageSize = known->second.imageSize;
+  r.imageSha256 = known->second.imageSha256;
+  r.versionAfter.reset();
+  r.identityAfter.reset();
+  r.stop = {};
+  r.wrote = false;
+  r.readBackStopped = false;
+  r.startLogged = r.endLogged = false;
+}
+
+void FleetRun::LogStarted(FleetMember& m) {
+  UpgradeRecord& r = m.Record();
+  if (r.startLogged || !RecordWritten(r)) return;
+  r.startLogged = true;
+  Log(r, RecordLine::kStarted);  // its abandoned line is made once it is live
+}
+
+void FleetRun::LogFinal(FleetMember& m) {
+  UpgradeRecord& r = m.Record();
+  if (r.endLogged || !RecordWritten(r)) return;
+  r.endLogged = true;
+  Log(r, RecordLine::kFinal);
+  RemakeLastWords();
+}
+
+void FleetRun::Log(UpgradeRecord& r, RecordLine line) {
+  if (!hooks_.history) return;
+  const std::optional<std::string> why = hooks_.history->Append(HistoryEntryOf(r, line));
+  if (why && hooks_.historyNotWritten) hooks_.historyNotWritten(*why);
+}
+
+// The lines a third request writes: "abandoned" for each member being written, in the
+// phase it stands in.
+void FleetRun::RemakeLastWords() {
+  if (hooks_.history) {
+    std::string lines;
+    for (const auto& l : live_) {
+      const FleetMember& m = members_[l->index];
+      if (l->stage != Stage::kUpgrade || !BeingWritten(m)) continue;
+      UpgradeRecord r = m.Record();
+      r.stop.phase = PhaseOfState(l->liveState);
+      r.seconds = static_cast<double>(Clock::Current().MicroCount() - l->beganUs) / 1e6;
+      lines += hooks_.history->LineOf(HistoryEntryOf(r, RecordLine::kAbandoned));
+    }
+    SignalHold::SetLastRecords(hooks_.history->Path(), lines);
+  }
+  if (hooks_.writingChanged) hooks_.writingChanged();
+}
+
 }  // namespace
+
+bool BeingWritten(const FleetMember& m) { return m.Record().startLogged && !m.Record().endLogged; }
 
 void RunUpgrades(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
                  const FleetHooks& hooks) {
   FleetRun(port, members, jobs, hooks).Run();
+  if (hooks.history) SignalHold::SetLastRecords("", "");
 }
 
 }  // namespace qv

@@ -378,7 +378,7 @@ TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
   e.versionAfter = "0201";
   e.imagePath = "/srv/veltra-r100-0201.bin";
   e.outcome = "done";
-  View()->RecordUpgrade(e);
+  EXPECT_FALSE(View()->History()->Append(e));
   std::vector<std::string> row;
   script_ = [&](wxDialog& dlg) {
     if (auto* history = wxDynamicCast(&dlg, CHistoryDlg); history && history->RowCount() == 1) {
@@ -405,12 +405,17 @@ TEST_F(ShellTest, AnUnwritableHistoryIsSaidOnceInTheStatusBar) {
   wxStatusBar* bar = shell_.frame->GetStatusBar();
   HistoryEntry e;
   e.device = "ZK000010";
-  View()->RecordUpgrade(e);
+  auto record = [this, &e] {
+    if (const std::optional<std::string> why = View()->History()->Append(e)) {
+      View()->HistoryNotWritten(*why);
+    }
+  };
+  record();
   const std::string said = std::string(bar->GetStatusText(0).utf8_str());
   EXPECT_EQ(said.rfind("Cronologia degli aggiornamenti non scritta: ", 0), 0u) << said;
   EXPECT_NE(said.find((dir_ / "state").string()), std::string::npos) << said;
   bar->SetStatusText(kIdleText, 0);
-  View()->RecordUpgrade(e);
+  record();
   EXPECT_EQ(bar->GetStatusText(0), kIdleText) << "said once";
 }
 

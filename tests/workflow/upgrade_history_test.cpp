@@ -161,6 +161,19 @@ TEST(UpgradeHistoryTest, AWriterMakesTheFolderAndAppends) {
   EXPECT_EQ(file.entries[1].device, "ZK000011");
   EXPECT_EQ(file.skipped, 1u);
 
+  // A file whose last line was cut short before its line end: the next entry starts a line
+  // of its own instead of joining the torn one.
+  {
+    std::ofstream torn(path, std::ios::app | std::ios::binary);
+    torn << "{\"time\":\"2026-12-18T2";
+  }
+  EXPECT_FALSE(HistoryWriter(path).Append(second));
+  HistoryFile after;
+  ASSERT_TRUE(ReadHistory(path, after, error)) << error;
+  ASSERT_EQ(after.entries.size(), 4u);
+  EXPECT_EQ(after.entries.back().device, "ZK000011");
+  EXPECT_EQ(after.skipped, 2u);
+
   HistoryFile none;
   EXPECT_TRUE(ReadHistory(dir.File("no-such/history.jsonl"), none, error));
   EXPECT_TRUE(none.entries.empty());
