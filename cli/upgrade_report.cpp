@@ -66,6 +66,7 @@ Json LastJsonOf(const UpgradeUnit& u, bool writing) {
   r.outcome = kOutcomeAbandoned;
   r.ok = false;
   r.halfWritten = true;
+  r.phase = StopPhaseName(u.record.stop);  // the phase it stands in
   r.message = AbandonText(u.device).substr(std::string(kToolName).size() + 2);
   r.started = IsoTimeText(u.record.started);
   r.ended.reset();

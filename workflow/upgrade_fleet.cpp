@@ -37,11 +37,12 @@ struct Live {
   CUpgradeDlg* upgrade;
   const size_t index;
   Stage stage;
-  const uint64_t framesBefore;   // what the caller's session had sent before the run
-  uint64_t beganUs = 0;          // the clock's reading at the session's start
-  IdentityRecord after{};        // the read-back's room
-  uint8_t liveState = PS_START;  // the last state seen before the session ended
-  bool wrote = false;            // it has stood in PS_WRITE
+  const uint64_t framesBefore;        // what the caller's session had sent before the run
+  uint64_t beganUs = 0;               // the clock's reading at the session's start
+  IdentityRecord after{};             // the read-back's room
+  uint8_t liveState = PS_START;       // the last state seen before the session ended
+  uint8_t lastWordsState = PS_START;  // the state its abandoned line was made in
+  bool wrote = false;                 // it has stood in PS_WRITE
   // Notes the state the session stands in before each step that may end it.
   void Note() {
     const uint8_t s = device.State().state;
@@ -265,8 +266,11 @@ bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
       EndedOutcome(d, d.Paced() ? kTimeoutOk : d.CheckTimeout());
   UpgradeRecord& r = m.Record();
   if (!ended) {
-    if (l.wrote && !r.wrote) {
-      r.wrote = true;
+    // The abandoned line says the phase the session stands in.
+    if (l.liveState != l.lastWordsState) {
+      l.lastWordsState = l.liveState;
+      r.wrote = l.wrote;
+      r.stop.phase = PhaseOfState(l.liveState);  // where it stands; no cause while it runs
       RemakeLastWords();
     }
     return false;
@@ -447,7 +451,6 @@ void FleetRun::RemakeLastWords() {
       const FleetMember& m = members_[l->index];
       if (l->stage != Stage::kUpgrade || !BeingWritten(m)) continue;
       UpgradeRecord r = m.Record();
-      r.stop.phase = PhaseOfState(l->liveState);
       r.seconds = static_cast<double>(Clock::Current().MicroCount() - l->beganUs) / 1e6;
       lines += hooks_.history->LineOf(HistoryEntryOf(r, RecordLine::kAbandoned));
     }

@@ -43,8 +43,9 @@ struct UpgradeRecord {
   UpgradeOutcome outcome = UpgradeOutcome::kFailed;
   uint16_t result = 0;      // the session's result code
   uint64_t framesSent = 0;  // frames this device's session sent
-  SessionStop stop;         // where and why it stopped short; cause kNone else
-  bool wrote = false;       // a write frame has gone out
+  // Where and why it stopped short; cause kNone else (while it runs, the phase it stands in).
+  SessionStop stop;
+  bool wrote = false;  // a write frame has gone out
   // The identity read after a done reset; none when not read or unanswered.
   std::optional<IdentityRecord> identityAfter;
   std::optional<std::string> versionAfter;

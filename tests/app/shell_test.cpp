@@ -382,7 +382,7 @@ TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
   std::vector<std::string> row;
   script_ = [&](wxDialog& dlg) {
     if (auto* history = wxDynamicCast(&dlg, CHistoryDlg); history && history->RowCount() == 1) {
-      for (int c = 0; c < 5; ++c) row.push_back(history->CellText(0, c));
+      for (int c = 0; c < 6; ++c) row.push_back(history->CellText(0, c));
     }
     return wxID_CANCEL;
   };
@@ -390,8 +390,9 @@ TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
   Command(kIdHistory);
   state.reset();
   EXPECT_EQ(dialogs_, std::vector<std::string>{"Cronologia degli aggiornamenti"});
-  EXPECT_EQ(row, (std::vector<std::string>{"2026-12-18T20:41:05+01:00", "ZK000010", "0105 -> 0201",
-                                           "veltra-r100-0201.bin", "done"}));
+  EXPECT_EQ(row,
+            (std::vector<std::string>{LocalTimeText("2026-12-18T20:41:05+01:00"), "ZK000010",
+                                      "0105 -> 0201", "veltra-r100-0201.bin", "riuscito", ""}));
 }
 
 // A history that cannot be written is said once in the status bar; the upgrades go on.
