@@ -26,16 +26,17 @@ std::string HelpText() {
           _("Shows the upgrade history, oldest first: each device's session that quorvel-cli\n"
             "upgrade or the application ran, one line each with the time it started, the\n"
             "device, its version before and the version read back after (- when none was\n"
-            "read), the image and the outcome, its final state; a session that stopped short\n"
-            "has a second line saying where and why. A session that started and never ended\n"
-            "(the program was killed, the PC lost power) shows as \"interrupted\": its device\n"
-            "is half-written. DEVICE (a name or a MAC address) shows that device's sessions\n"
-            "only. With --json: {\"ok\", \"file\", \"skipped\", \"entries\": [...]}, skipped the\n"
-            "lines that are not history entries, each entry a session's final line as the\n"
-            "history keeps it: time, session, program, programVersion, adapter, device, mac,\n"
+            "read), the image and the outcome. DEVICE (a name or a MAC address) shows that\n"
+            "device's lines only. With --json: {\"ok\", \"file\", \"entries\": [...]}, each entry\n"
+            "as the history keeps it: time, program, programVersion, adapter, device, mac,\n"
             "versionBefore, image {path, size, sha256, version}, outcome, result, message,\n"
-            "phase, block, cause, halfWritten, versionAfter, confirmed, halfWrittenBefore,\n"
-            "seconds.\n")) +
+            "versionAfter, confirmed, seconds.\n")) +
+      "\n" +
+      _("A session's line gives its final state; one that stopped short has a second line\n"
+        "saying where and why, and one that started and never ended (the program was killed,\n"
+        "the PC lost power) shows as \"interrupted\": its device is half-written. The JSON\n"
+        "document also gives \"skipped\", the lines that are not history entries, and each\n"
+        "entry also its session, phase, block, cause, halfWritten and halfWrittenBefore.\n") +
       "\n" + _(HistoryLocationHelp());
   return FillIn(text, {where});
 }
