@@ -271,6 +271,7 @@ bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
       l.lastWordsState = l.liveState;
       r.wrote = l.wrote;
       r.stop.phase = PhaseOfState(l.liveState);  // where it stands; no cause while it runs
+      r.seconds = static_cast<double>(Clock::Current().MicroCount() - l.beganUs) / 1e6;
       RemakeLastWords();
     }
     return false;
@@ -299,8 +300,13 @@ bool FleetRun::Finish(Live& l) {
     r.seconds = static_cast<double>(Clock::Current().MicroCount() - l.beganUs) / 1e6;
   }
   l.device.CloseImage();
+  r.sessionEnded = true;
   const bool readsBack = r.outcome == UpgradeOutcome::kDone && m.readBack;
-  if (!readsBack) LogFinal(m);
+  if (readsBack) {
+    RemakeLastWords();  // done: its line stands ready without the version read back
+  } else {
+    LogFinal(m);
+  }
   if (hooks_.onEnd) hooks_.onEnd(l.index);
   if (!readsBack) return true;
   return !StartReadBack(l);
@@ -417,6 +423,7 @@ void FleetRun::Begin(Live& l, FleetMember& m) {
   r.identityAfter.reset();
   r.stop = {};
   r.wrote = false;
+  r.sessionEnded = false;
   r.readBackStopped = false;
   r.startLogged = r.endLogged = false;
 }
@@ -443,16 +450,15 @@ void FleetRun::Log(UpgradeRecord& r, RecordLine line) {
 }
 
 // The lines a third request writes: "abandoned" for each member being written, in the
-// phase it stands in.
+// phase it stands in, and the final line of each one done whose read-back runs.
 void FleetRun::RemakeLastWords() {
   if (hooks_.history) {
     std::string lines;
-    for (const auto& l : live_) {
-      const FleetMember& m = members_[l->index];
-      if (l->stage != Stage::kUpgrade || !BeingWritten(m)) continue;
-      UpgradeRecord r = m.Record();
-      r.seconds = static_cast<double>(Clock::Current().MicroCount() - l->beganUs) / 1e6;
-      lines += hooks_.history->LineOf(HistoryEntryOf(r, RecordLine::kAbandoned));
+    for (const FleetMember& m : members_) {
+      const UpgradeRecord& r = m.Record();
+      if (!r.startLogged || r.endLogged) continue;
+      lines += hooks_.history->LineOf(
+          HistoryEntryOf(r, BeingWritten(m) ? RecordLine::kAbandoned : RecordLine::kFinal));
     }
     SignalHold::SetLastRecords(hooks_.history->Path(), lines);
   }
@@ -461,7 +467,10 @@ void FleetRun::RemakeLastWords() {
 
 }  // namespace
 
-bool BeingWritten(const FleetMember& m) { return m.Record().startLogged && !m.Record().endLogged; }
+bool BeingWritten(const FleetMember& m) {
+  const UpgradeRecord& r = m.Record();
+  return r.startLogged && !r.endLogged && !r.sessionEnded;
+}
 
 void RunUpgrades(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
                  const FleetHooks& hooks) {

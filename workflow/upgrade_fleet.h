@@ -107,7 +107,8 @@ struct FleetHooks {
   std::function<void()> writingChanged;
 };
 
-// True while member `m` is being written: its started line is out and its end is not.
+// True while member `m` is being written: its started line is out and its session has not
+// ended.
 bool BeingWritten(const FleetMember& m);
 
 // Runs every member's upgrade, at most `jobs` upgrade sessions at once (0: all at once),

@@ -45,7 +45,8 @@ struct UpgradeRecord {
   uint64_t framesSent = 0;  // frames this device's session sent
   // Where and why it stopped short; cause kNone else (while it runs, the phase it stands in).
   SessionStop stop;
-  bool wrote = false;  // a write frame has gone out
+  bool wrote = false;         // a write frame has gone out
+  bool sessionEnded = false;  // the outcome is set (its read-back may still run)
   // The identity read after a done reset; none when not read or unanswered.
   std::optional<IdentityRecord> identityAfter;
   std::optional<std::string> versionAfter;
