@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 
 #include "platform/clock.h"
 #include "platform/packet_driver.h"
-#include "platform/signal_hold.h"
 #include "platform/sleep_inhibitor.h"
 #include "protocol/frame.h"
 #include "protocol/protocol_state.h"
 #include "workflow/device_list.h"
+#include "workflow/record_keeper.h"
 
 namespace qv {
 namespace {
@@ -76,7 +75,11 @@ class FleetRun {
  public:
   FleetRun(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
            const FleetHooks& hooks)
-      : port_(port), members_(members), cap_(jobs == 0 ? members.size() : jobs), hooks_(hooks) {}
+      : port_(port),
+        members_(members),
+        cap_(jobs == 0 ? members.size() : jobs),
+        hooks_(hooks),
+        records_(hooks.history, hooks.historyNotWritten, hooks.writingChanged) {}
 
   void Run() {
     for (size_t i = 0; i < members_.size(); ++i) {
@@ -117,9 +120,7 @@ class FleetRun {
   void Dispatch(const uint8_t* frame, uint32_t length);
   void HoldOffSleep();
   void Begin(Live& l, FleetMember& m);
-  void LogStarted(FleetMember& m);
   void LogFinal(FleetMember& m);
-  void Log(UpgradeRecord& r, RecordLine line);
   void RemakeLastWords();
 
   PacketPort& port_;
@@ -132,9 +133,7 @@ class FleetRun {
   bool readBacksStopped_ = false;
   bool sleepAsked_ = false;
   std::unique_ptr<SleepLock> awake_;
-  // One reading of each image per run: the sessions side by side often share one, and a
-  // start that waits for a digest holds up the others' replies.
-  std::map<std::string, HistoryEntry> images_;
+  RecordKeeper records_;
 };
 
 void FleetRun::StartIdentify(size_t i) {
@@ -218,7 +217,7 @@ bool FleetRun::Start(Live& l, FleetMember& m) {
   }
   HoldOffSleep();
   // From the start frame on the device may be left half-written: on record before it.
-  LogStarted(m);
+  records_.Started(m.Record());  // its abandoned line is made once it is live
   if (d.SendStart() != kSenderOk) {
     r.outcome = UpgradeOutcome::kStartNotSent;
     return false;
@@ -396,7 +395,7 @@ void FleetRun::HoldOffSleep() {
   if (!awake_ && hooks_.noSleepLock) hooks_.noSleepLock(error);
 }
 
-// The session begins: its record's facts, its id, its times and its image.
+// The session begins: the record's facts the caller left empty, then the keeper's.
 void FleetRun::Begin(Live& l, FleetMember& m) {
   UpgradeRecord& r = m.Record();
   if (r.device.empty()) r.device = TargetDevice::MacToDeviceName(m.mac);
@@ -406,76 +405,28 @@ void FleetRun::Begin(Live& l, FleetMember& m) {
     IdentityRecord image;
     if (TargetDevice::GetImageIdentity(m.path, image) == 0) r.imageVersion = VersionText(image);
   }
-  r.began = true;
-  r.session = NewSessionId();
-  r.adapter = InterfaceNameFromAdapterName(port_.AdapterName());
-  r.started = std::chrono::system_clock::now();
+  records_.Begin(r, m.path, InterfaceNameFromAdapterName(port_.AdapterName()));
   l.beganUs = Clock::Current().MicroCount();
-  auto known = images_.find(m.path);
-  if (known == images_.end()) {
-    known = images_.emplace(m.path, HistoryEntry()).first;
-    DescribeImage(m.path, known->second);
-  }
-  r.imagePath = known->second.imagePath;
-  r.imageSize = known->second.imageSize;
-  r.imageSha256 = known->second.imageSha256;
-  r.versionAfter.reset();
-  r.identityAfter.reset();
-  r.stop = {};
-  r.wrote = false;
-  r.sessionEnded = false;
-  r.readBackStopped = false;
-  r.startLogged = r.endLogged = false;
-}
-
-void FleetRun::LogStarted(FleetMember& m) {
-  UpgradeRecord& r = m.Record();
-  if (r.startLogged || !RecordWritten(r)) return;
-  r.startLogged = true;
-  Log(r, RecordLine::kStarted);  // its abandoned line is made once it is live
 }
 
 void FleetRun::LogFinal(FleetMember& m) {
-  UpgradeRecord& r = m.Record();
-  if (r.endLogged || !RecordWritten(r)) return;
-  r.endLogged = true;
-  Log(r, RecordLine::kFinal);
+  records_.Ended(m.Record());
   RemakeLastWords();
 }
 
-void FleetRun::Log(UpgradeRecord& r, RecordLine line) {
-  if (!hooks_.history) return;
-  const std::optional<std::string> why = hooks_.history->Append(HistoryEntryOf(r, line));
-  if (why && hooks_.historyNotWritten) hooks_.historyNotWritten(*why);
-}
-
-// The lines a third request writes: "abandoned" for each member being written, in the
-// phase it stands in, and the final line of each one done whose read-back runs.
 void FleetRun::RemakeLastWords() {
-  if (hooks_.history) {
-    std::string lines;
-    for (const FleetMember& m : members_) {
-      const UpgradeRecord& r = m.Record();
-      if (!r.startLogged || r.endLogged) continue;
-      lines += hooks_.history->LineOf(
-          HistoryEntryOf(r, BeingWritten(m) ? RecordLine::kAbandoned : RecordLine::kFinal));
-    }
-    SignalHold::SetLastRecords(hooks_.history->Path(), lines);
-  }
-  if (hooks_.writingChanged) hooks_.writingChanged();
+  std::vector<const UpgradeRecord*> records;
+  for (const FleetMember& m : members_) records.push_back(&m.Record());
+  records_.Remake(records);
 }
 
 }  // namespace
 
-bool BeingWritten(const FleetMember& m) {
-  const UpgradeRecord& r = m.Record();
-  return r.startLogged && !r.endLogged && !r.sessionEnded;
-}
+bool BeingWritten(const FleetMember& m) { return BeingWritten(m.Record()); }
 
 void RunUpgrades(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
                  const FleetHooks& hooks) {
   FleetRun(port, members, jobs, hooks).Run();
-  if (hooks.history) SignalHold::SetLastRecords("", "");
 }
 
 }  // namespace qv

@@ -11,6 +11,10 @@ bool RecordWritten(const UpgradeRecord& r) {
   return r.began && r.outcome != UpgradeOutcome::kLocked;
 }
 
+bool BeingWritten(const UpgradeRecord& r) {
+  return r.startLogged && !r.endLogged && !r.sessionEnded;
+}
+
 HistoryEntry HistoryEntryOf(const UpgradeRecord& r, RecordLine line) {
   HistoryEntry e;
   e.time = IsoTimeText(r.started);

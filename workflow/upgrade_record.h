@@ -66,6 +66,10 @@ enum class RecordLine : uint8_t {
 // another program holds was never touched, so nothing happened to record.
 bool RecordWritten(const UpgradeRecord& r);
 
+// True while `r`'s device is being written: its started line is out and its session has
+// not ended.
+bool BeingWritten(const UpgradeRecord& r);
+
 // The history entry of `r` as line `line` (program and version are the writer's).
 HistoryEntry HistoryEntryOf(const UpgradeRecord& r, RecordLine line);
 
