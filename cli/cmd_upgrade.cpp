@@ -19,9 +19,7 @@ namespace {
 
 int RunUpgradeCommand(const Invocation& inv);
 
-const Command kUpgrade{
-    "upgrade", "upgrade DEVICE[,DEVICE...] [FILE] | upgrade --all [FILE]",
-    N_("upgrade DEVICE with FILE or the image the walk chooses"),
+constexpr const char* kUpgradeHelp =
     N_("Upgrades DEVICE (a name or a MAC address) with the firmware image FILE. Before\n"
        "anything is sent: the device's identity is read (\"Access Target Error!\", status 1,\n"
        "when it does not answer), FILE must hold an image header (\"File Access Error !\",\n"
@@ -69,15 +67,32 @@ const Command kUpgrade{
        "--json: {\"ok\", \"devices\": [one upgrade's document per device]}.\n"
        "\n"
        "--sha256 HEX: FILE must have that SHA-256 (as its vendor publishes it; info shows it);\n"
-       "another file is refused before anything is sent (status 2).\n"),
-    RunUpgradeCommand};
+       "another file is refused before anything is sent (status 2).\n");
+
+constexpr const char* kRecordHelp =
+    N_("A device that this PC's upgrade history says was last left half-written (an upgrade\n"
+       "abandoned, failed once its writes began, or cut off) is written whatever version it\n"
+       "claims, after a line that says so; its JSON document then has \"halfWrittenBefore\":\n"
+       "true. Each session writes a \"started\" line before its start frame and its final line\n"
+       "at its end; a third request writes an \"abandoned\" line for each device being written\n"
+       "and, with --json, the document, before status 130.\n");
+
+// The help with its paragraph on the history's record, made once.
+const Command& Upgrade() {
+  static const std::string help = std::string(_(kUpgradeHelp)) + "\n" + _(kRecordHelp);
+  static const Command command{"upgrade",
+                               "upgrade DEVICE[,DEVICE...] [FILE] | upgrade --all [FILE]",
+                               N_("upgrade DEVICE with FILE or the image the walk chooses"),
+                               help.c_str(), RunUpgradeCommand};
+  return command;
+}
 
 // --sha256: FILE's digest, before the wire is touched. kExitOk when it matches or none was
 // asked for; otherwise the status after the failure was reported.
 int CheckDigest(const UpgradeJob& job) {
   const Invocation& inv = job.inv;
   if (!inv.options.sha256) return kExitOk;
-  if (!job.file) return UsageError(inv, kUpgrade, Tr("%s needs FILE", {"--sha256"}));
+  if (!job.file) return UsageError(inv, Upgrade(), Tr("%s needs FILE", {"--sha256"}));
   std::string reason;
   const std::optional<FileDigest> digest = DigestFile(*job.file, reason);
   if (!digest) return Failure(inv, kExitBadInput, {}, Verbatim(reason));
@@ -115,7 +130,7 @@ bool HoldUnits(UpgradeJob& job) {
 
 int RunUpgradeCommand(const Invocation& inv) {
   UpgradeJob job(inv);
-  if (int rc = ReadTargets(job, kUpgrade); rc != kExitOk) return rc;
+  if (int rc = ReadTargets(job, Upgrade()); rc != kExitOk) return rc;
   if (int rc = CheckDigest(job); rc != kExitOk) return rc;
   ReadSessions(job);
   // The devices named: refused at once, before the adapter is bound.
@@ -135,6 +150,6 @@ int RunUpgradeCommand(const Invocation& inv) {
 
 }  // namespace
 
-const Command& UpgradeCommand() { return kUpgrade; }
+const Command& UpgradeCommand() { return Upgrade(); }
 
 }  // namespace qv::cli
