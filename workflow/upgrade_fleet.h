@@ -7,7 +7,8 @@
 // its reset; those reads run side by side with the upgrades, so devices that do not answer
 // cost one budget together. The caller owns the progress displays. Runs on the caller's
 // thread and blocks until every member has ended. One device's failure never touches
-// another's session.
+// another's session. Each member's record (workflow/upgrade_record.h) is filled as its
+// session goes, and its history lines are written from it.
 #pragma once
 
 #include <cstddef>
