@@ -6,6 +6,43 @@
 
 namespace qv {
 
+std::string StopReasonText(const std::optional<std::string>& phase, std::optional<uint32_t> block,
+                           const std::optional<std::string>& cause, int status) {
+  if (!phase && !cause) return "";
+  std::string where;
+  const std::string b = block ? std::to_string(*block) : "?";
+  if (phase == "write") {
+    where = FillIn(Tx(N_("scrittura del blocco %s")), {b});
+  } else if (phase == "verify") {
+    where = FillIn(Tx(N_("verifica del blocco %s")), {b});
+  } else if (phase == "reset") {
+    where = Tx(N_("reset"));
+  } else {
+    where = Tx(N_("avvio"));
+  }
+  std::string why;
+  if (cause == "refused") {
+    why = phase == "reset"
+              ? Tx(N_("rifiutato dal dispositivo"))
+              : FillIn(Tx(N_("rifiutato dal dispositivo (stato %s)")), {std::to_string(status)});
+  } else if (cause == "no-answer") {
+    why = Tx(N_("il dispositivo non risponde"));
+  } else if (cause == "resend-failed") {
+    why = Tx(N_("frame non rispedito"));
+  } else if (cause == "image-unreadable") {
+    why = Tx(N_("immagine non leggibile"));
+  }
+  return why.empty() ? where : where + ": " + why;
+}
+
+std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history) {
+  if (history == nullptr || history->Path().empty()) return {};
+  HistoryFile file;
+  std::string error;
+  if (!ReadHistory(history->Path(), file, error)) return {};
+  return HistorySessions(file.entries);
+}
+
 std::string QuitHeldLine(const std::string& device) {
   return FillIn(Tx("Scrittura di %s in corso: il programma si chiuder\u00e0 al termine "
                    "dell'aggiornamento."),

@@ -3,12 +3,29 @@
 // for standard error are English, like the command line's.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/i18n.h"
 #include "platform/user_prompt.h"
+#include "workflow/upgrade_history.h"
 
 namespace qv {
+
+// The mark of a device the last recorded upgrade left half-written.
+constexpr char kHalfWrittenMark[] = N_("\u26a0 scrittura incompleta");
+
+// The history of this PC's upgrades as sessions (HistorySessions) read from `history`'s
+// file; empty when there is none or it cannot be read.
+std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history);
+
+// Where and why a session stopped short, from its history fields (StopPhaseName,
+// StopCauseName): "scrittura del blocco 3: rifiutato dal dispositivo (stato 5)". Empty for
+// none.
+std::string StopReasonText(const std::optional<std::string>& phase, std::optional<uint32_t> block,
+                           const std::optional<std::string>& cause, int status);
 
 // The progress window's line after the first request to end the program.
 std::string QuitHeldLine(const std::string& device);

@@ -29,9 +29,11 @@ class ShellAccess {
   virtual SegmentSettings& Segment() = 0;
   // Repaints the view and the main window at once (during the upgrade's polling loop).
   virtual void RepaintNow() = 0;
-  // Appends a device's session to the upgrade history, with the program, its version and
-  // the adapter filled in. A history that cannot be written is said once, in the status bar.
-  virtual void RecordUpgrade(HistoryEntry entry) = 0;
+  // The upgrade history the commands' sessions are written to (the program and its version
+  // filled in); nullptr: nowhere.
+  virtual HistoryWriter* History() = 0;
+  // Says why the history cannot be written, in the status bar; the writer tells only once.
+  virtual void HistoryNotWritten(const std::string& why) = 0;
 };
 
 }  // namespace qv

@@ -158,14 +158,9 @@ std::string& CUpgradeView::ImagePath() {
   return m_noDocumentPath;
 }
 
-void CUpgradeView::RecordUpgrade(HistoryEntry entry) {
-  entry.program = kAppBinaryName;
-  entry.programVersion = kAppVersion;
-  entry.adapter = InterfaceNameFromAdapterName(m_port.AdapterName());
-  const std::optional<std::string> why = m_history.Append(entry);
-  if (!why) return;
+void CUpgradeView::HistoryNotWritten(const std::string& why) {
   if (auto* frame = wxDynamicCast(GetFrame(), wxFrame)) {
-    frame->SetStatusText(wxString::FromUTF8(HistoryNotWrittenText(*why)), 0);
+    frame->SetStatusText(wxString::FromUTF8(HistoryNotWrittenText(why)), 0);
   }
 }
 

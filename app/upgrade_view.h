@@ -14,9 +14,11 @@
 #include <functional>
 #include <string>
 
+#include "app/command_ids.h"
 #include "app/find_upgrade/find_upgrade.h"
 #include "app/segment/segment_command.h"
 #include "app/shell_access.h"
+#include "app/startup_reason.h"
 #include "image/keyword.h"
 #include "net/adapter_enum.h"
 
@@ -67,7 +69,8 @@ class CUpgradeView : public wxView, public ShellAccess {
   PacketPort& Port() override { return m_port; }
   SegmentSettings& Segment() override { return m_segment; }
   void RepaintNow() override;
-  void RecordUpgrade(HistoryEntry entry) override;
+  HistoryWriter* History() override { return &m_history; }
+  void HistoryNotWritten(const std::string& why) override;
 
   wxWindow* Canvas() const { return m_canvas; }
   FindUpgradeCommand& FindUpgrade() { return m_findUpgrade; }
@@ -89,7 +92,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   SegmentCommand m_segmentUpgrade;
   wxWindow* m_canvas = nullptr;
   std::string m_noDocumentPath;  // stands in before the document is attached
-  HistoryWriter m_history;
+  HistoryWriter m_history{"", kAppBinaryName, kAppVersion};
 
   wxDECLARE_DYNAMIC_CLASS(CUpgradeView);
   wxDECLARE_EVENT_TABLE();

@@ -8,7 +8,9 @@
 #include "cli/device_ops.h"
 #include "cli/history_location.h"
 #include "cli/json.h"
+#include "cli/stop_text.h"
 #include "platform/directory.h"
+#include "protocol/frame.h"
 #include "workflow/upgrade_history.h"
 
 namespace qv::cli {
@@ -29,6 +31,12 @@ std::string HelpText() {
             "as the history keeps it: time, program, programVersion, adapter, device, mac,\n"
             "versionBefore, image {path, size, sha256, version}, outcome, result, message,\n"
             "versionAfter, confirmed, seconds.\n")) +
+      "\n" +
+      _("A session's line gives its final state; one that stopped short has a second line\n"
+        "saying where and why, and one that started and never ended (the program was killed,\n"
+        "the PC lost power) shows as \"interrupted\": its device is half-written. The JSON\n"
+        "document also gives \"skipped\", the lines that are not history entries, and each\n"
+        "entry also its session, phase, block, cause, halfWritten and halfWrittenBefore.\n") +
       "\n" + _(HistoryLocationHelp());
   return FillIn(text, {where});
 }
@@ -56,6 +64,37 @@ std::string TableLine(const HistoryEntry& e) {
   return orDash(e.time) + '\t' + orDash(e.device) + '\t' + orDash(e.versionBefore) + " -> " +
          orDash(e.versionAfter.value_or("")) + '\t' + orDash(FileNamePart(e.imagePath)) + '\t' +
          orDash(e.outcome);
+}
+
+// The second line of a session that stopped short: where and why, and whether its device
+// is left half-written; empty for one that did not.
+std::string ReasonLine(const HistoryEntry& e) {
+  std::string text;
+  if (e.outcome == kOutcomeInterrupted) {
+    text = _("interrupted: the program ended before the session did");
+  } else if (e.outcome == kOutcomeAbandoned) {
+    text = _("abandoned");
+  } else if (e.cause) {
+    SessionStop stop;
+    const std::string phase = e.phase.value_or("start");
+    stop.phase = phase == "write"    ? TransferPhase::kWriting
+                 : phase == "verify" ? TransferPhase::kVerifying
+                 : phase == "reset"  ? TransferPhase::kResetting
+                                     : TransferPhase::kStart;
+    stop.block = e.block.value_or(0);
+    stop.blocks = static_cast<uint32_t>((e.imageSize.value_or(0) + kMaxBlock - 1) / kMaxBlock);
+    stop.cause = *e.cause == "no-answer"          ? StopCause::kNoAnswer
+                 : *e.cause == "resend-failed"    ? StopCause::kResendFailed
+                 : *e.cause == "image-unreadable" ? StopCause::kImageUnreadable
+                                                  : StopCause::kRefused;
+    stop.status = static_cast<uint16_t>(e.result);
+    stop.halfWritten = false;  // said below, for every kind of stop alike
+    text = StopSummary(stop).shown;
+  } else {
+    return "";
+  }
+  if (e.halfWritten) text += "; " + std::string(_("half-written, must be upgraded again"));
+  return "  " + Cell(text);
 }
 
 bool IsOf(const HistoryEntry& e, const std::string& device) {
@@ -87,17 +126,19 @@ int RunHistory(const Invocation& inv) {
   }
   Json entries = Json::array();
   size_t shown = 0;
-  for (const HistoryEntry& e : file.entries) {
+  for (const HistoryEntry& e : HistorySessions(file.entries)) {
     if (device && !IsOf(e, *device)) continue;
     ++shown;
     if (inv.options.json) {
       entries.push_back(Json::parse(HistoryLine(e)));
     } else {
       inv.out << TableLine(e) << '\n';
+      if (const std::string reason = ReasonLine(e); !reason.empty()) inv.out << reason << '\n';
     }
   }
   if (inv.options.json) {
-    WriteDocument(inv, {{"ok", true}, {"file", path}, {"entries", entries}});
+    WriteDocument(inv,
+                  {{"ok", true}, {"file", path}, {"skipped", file.skipped}, {"entries", entries}});
   } else if (shown == 0 && !inv.options.quiet) {
     const Text none = device ? Tr("no upgrade recorded for %s in %s", {*device, path})
                              : Tr("no upgrade recorded in %s", {path});

@@ -9,7 +9,6 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "cli/fleet_upgrade.h"
-#include "cli/history_record.h"
 #include "cli/upgrade_job.h"
 #include "cli/upgrade_pairing.h"
 #include "cli/upgrade_report.h"
@@ -20,9 +19,7 @@ namespace {
 
 int RunUpgradeCommand(const Invocation& inv);
 
-const Command kUpgrade{
-    "upgrade", "upgrade DEVICE[,DEVICE...] [FILE] | upgrade --all [FILE]",
-    N_("upgrade DEVICE with FILE or the image the walk chooses"),
+constexpr const char* kUpgradeHelp =
     N_("Upgrades DEVICE (a name or a MAC address) with the firmware image FILE. Before\n"
        "anything is sent: the device's identity is read (\"Access Target Error!\", status 1,\n"
        "when it does not answer), FILE must hold an image header (\"File Access Error !\",\n"
@@ -70,15 +67,32 @@ const Command kUpgrade{
        "--json: {\"ok\", \"devices\": [one upgrade's document per device]}.\n"
        "\n"
        "--sha256 HEX: FILE must have that SHA-256 (as its vendor publishes it; info shows it);\n"
-       "another file is refused before anything is sent (status 2).\n"),
-    RunUpgradeCommand};
+       "another file is refused before anything is sent (status 2).\n");
+
+constexpr const char* kRecordHelp =
+    N_("A device that this PC's upgrade history says was last left half-written (an upgrade\n"
+       "abandoned, failed once its writes began, or cut off) is written whatever version it\n"
+       "claims, after a line that says so; its JSON document then has \"halfWrittenBefore\":\n"
+       "true. Each session writes a \"started\" line before its start frame and its final line\n"
+       "at its end; a third request writes an \"abandoned\" line for each device being written\n"
+       "and, with --json, the document, before status 130.\n");
+
+// The help with its paragraph on the history's record, made once.
+const Command& Upgrade() {
+  static const std::string help = std::string(_(kUpgradeHelp)) + "\n" + _(kRecordHelp);
+  static const Command command{"upgrade",
+                               "upgrade DEVICE[,DEVICE...] [FILE] | upgrade --all [FILE]",
+                               N_("upgrade DEVICE with FILE or the image the walk chooses"),
+                               help.c_str(), RunUpgradeCommand};
+  return command;
+}
 
 // --sha256: FILE's digest, before the wire is touched. kExitOk when it matches or none was
 // asked for; otherwise the status after the failure was reported.
 int CheckDigest(const UpgradeJob& job) {
   const Invocation& inv = job.inv;
   if (!inv.options.sha256) return kExitOk;
-  if (!job.file) return UsageError(inv, kUpgrade, Tr("%s needs FILE", {"--sha256"}));
+  if (!job.file) return UsageError(inv, Upgrade(), Tr("%s needs FILE", {"--sha256"}));
   std::string reason;
   const std::optional<FileDigest> digest = DigestFile(*job.file, reason);
   if (!digest) return Failure(inv, kExitBadInput, {}, Verbatim(reason));
@@ -86,6 +100,15 @@ int CheckDigest(const UpgradeJob& job) {
   return Failure(inv, kExitBadInput, {},
                  Prefixed(*job.file, Tr("its SHA-256 is %s, not the %s asked for; nothing was sent",
                                         {digest->sha256, *inv.options.sha256})));
+}
+
+// What this PC's history says of the devices, for the pairing: a device last left
+// half-written is written whatever it claims. A history that cannot be read says nothing.
+void ReadSessions(UpgradeJob& job) {
+  const std::string path = HistoryFilePath();
+  HistoryFile file;
+  std::string error;
+  if (!path.empty() && ReadHistory(path, file, error)) job.sessions = HistorySessions(file.entries);
 }
 
 // One writer per device: each device not yet held nor refused is locked, before the first
@@ -107,8 +130,9 @@ bool HoldUnits(UpgradeJob& job) {
 
 int RunUpgradeCommand(const Invocation& inv) {
   UpgradeJob job(inv);
-  if (int rc = ReadTargets(job, kUpgrade); rc != kExitOk) return rc;
+  if (int rc = ReadTargets(job, Upgrade()); rc != kExitOk) return rc;
   if (int rc = CheckDigest(job); rc != kExitOk) return rc;
+  ReadSessions(job);
   // The devices named: refused at once, before the adapter is bound.
   if (!job.units.empty() && !HoldUnits(job)) return ReportUpgrade(job);
   int status = kExitOk;
@@ -118,15 +142,14 @@ int RunUpgradeCommand(const Invocation& inv) {
   job.segment = binding->Segment();
   if (int rc = SearchUnits(job); rc != kExitOk) return rc;
   HoldUnits(job);  // the devices a search found
-  HistoryWriter history;
+  HistoryWriter history("", kToolName, kToolVersion);
   job.history = &history;
   RunFleet(job);
-  RecordHistory(job);  // any device whose line its end did not write
   return ReportUpgrade(job);
 }
 
 }  // namespace
 
-const Command& UpgradeCommand() { return kUpgrade; }
+const Command& UpgradeCommand() { return Upgrade(); }
 
 }  // namespace qv::cli

@@ -10,7 +10,6 @@
 
 #include "cli/cli_common.h"
 #include "cli/device_ops.h"
-#include "cli/history_record.h"
 #include "cli/link_notice.h"
 #include "cli/older_question.h"
 #include "cli/session_displays.h"
@@ -20,6 +19,7 @@
 #include "cli/upgrade_progress.h"
 #include "cli/upgrade_report.h"
 #include "cli/verbose_notices.h"
+#include "workflow/device_list.h"
 #include "workflow/messages.h"
 #include "workflow/upgrade_fleet.h"
 #include "workflow/upgrade_history.h"
@@ -37,7 +37,7 @@ std::string Names(const std::vector<UpgradeUnit*>& going) {
 class FleetJob {
  public:
   FleetJob(UpgradeJob& job, std::vector<UpgradeUnit*> going)
-      : job_(job), going_(std::move(going)), displays_(job, going_), started_(going_.size(), 0) {}
+      : job_(job), going_(std::move(going)), displays_(job, going_) {}
 
   void Run();
 
@@ -46,7 +46,7 @@ class FleetJob {
   void Identified(size_t k);
   void Go(size_t k);
   void IdentifiesEnded();
-  void Starting(size_t k);
+  void WritingChanged();
   void Ended(size_t k);
   void ReadBackEnded(size_t k);
   void Warn(const std::optional<std::string>& warning);
@@ -58,10 +58,6 @@ class FleetJob {
   const std::vector<UpgradeUnit*> going_;
   SessionDisplays displays_;
   std::vector<FleetMember> members_;
-  std::vector<double> started_;
-  // One digest per image for the history: the sessions side by side often share one, and a
-  // start that waits for a digest holds up the others' replies.
-  std::map<std::string, HistoryEntry> imageFacts_;
   std::vector<size_t> held_;
   std::vector<std::string> warnings_;  // of a fleet's read-backs, written after its board
   std::unique_ptr<Ticker> wait_;
@@ -81,6 +77,7 @@ std::vector<FleetMember> FleetJob::Members() {
     m.settings = job_.segment.ForSession();
     m.readBack = !options.noConfirm;
     m.hold = going_[k]->hold;  // taken before the first frame, kept through the read-back
+    m.record = &going_[k]->record;
     m.prepare = [this, device = going_[k]->device](ProtocolEngine& session) {
       WatchResends(job_.inv.options, job_.inv.err, session, device);
     };
@@ -117,9 +114,14 @@ void FleetJob::Identified(size_t k) {
 
 void FleetJob::Go(size_t k) {
   FleetMember& m = members_[k];
-  const UpgradeUnit& u = *going_[k];
+  UpgradeUnit& u = *going_[k];
   m.admit = Admit::kGo;
   m.path = u.file;
+  u.record.device = u.device;
+  u.record.mac = u.mac;
+  u.record.versionBefore = VersionText(u.deviceRec);
+  u.record.imageVersion = VersionText(u.imageRec);
+  u.record.halfWrittenBefore = u.halfWrittenBefore;
   m.settings = {u.typeMode, job_.segment.paceMs};
   m.display = &displays_.Display(k, u.file);
 }
@@ -139,47 +141,36 @@ void FleetJob::IdentifiesEnded() {
   }
 }
 
-// The session's start, for the report's times and the history's image.
-void FleetJob::Starting(size_t k) {
-  UpgradeUnit& u = *going_[k];
-  auto known = imageFacts_.find(u.file);
-  if (known == imageFacts_.end()) {
-    known = imageFacts_.emplace(u.file, HistoryEntry()).first;
-    DescribeImage(u.file, known->second);
+// The --json document a third request leaves, remade as the devices being written change.
+void FleetJob::WritingChanged() {
+  if (!job_.inv.options.json) return;
+  std::vector<bool> writing(job_.units.size(), false);
+  for (size_t k = 0; k < going_.size(); ++k) {
+    if (BeingWritten(members_[k]))
+      writing[static_cast<size_t>(going_[k] - job_.units.data())] = true;
   }
-  u.imageFacts = known->second;
-  u.startedAt = std::chrono::system_clock::now();
-  started_[k] = UpgradeProgress::SteadySeconds();
+  SignalHold::SetLastDocument(STDOUT_FILENO, AbandonDocument(job_, writing));
 }
 
 void FleetJob::Ended(size_t k) {
   UpgradeUnit& u = *going_[k];
   const FleetMember& m = members_[k];
-  u.seconds = UpgradeProgress::SteadySeconds() - started_[k];
-  u.endedAt = std::chrono::system_clock::now();
-  u.outcome = m.outcome;
-  u.result = m.result;
-  u.framesSent = m.framesSent;
-  u.stop = m.stop;
-  u.end = u.outcome == UpgradeOutcome::kLocked
+  u.end = u.record.outcome == UpgradeOutcome::kLocked
               ? UnitEnd{kExitDeviceFailed, {m.hold.refusal(), m.hold.refusalShown()}, {}}
-              : SessionEnd(u.device, u.outcome, u.stop, u.file);
+              : SessionEnd(u.device, u.record.outcome, u.record.stop, u.file);
   displays_.Finish(k, u);
-  if (u.outcome != UpgradeOutcome::kDone || !m.readBack) Warn(RecordUnit(job_, u));
-  if (u.outcome == UpgradeOutcome::kDone && m.readBack && !requestsBeforeReadBacks_) {
+  if (u.record.outcome == UpgradeOutcome::kDone && m.readBack && !requestsBeforeReadBacks_) {
     requestsBeforeReadBacks_ = SignalHold::Requests();
   }
-  if (!job_.alone || u.outcome != UpgradeOutcome::kDone) return;
+  if (!job_.alone || u.record.outcome != UpgradeOutcome::kDone) return;
   if (!job_.inv.options.json) job_.inv.out << _(kMsgUpgradeSucceeded) << '\n' << std::flush;
   if (m.readBack) ShowWait(u.device);
 }
 
 void FleetJob::ReadBackEnded(size_t k) {
   UpgradeUnit& u = *going_[k];
-  const FleetMember& m = members_[k];
   if (job_.alone) EndWait();
-  TakeReadBack(u, m.identityAfter, m.readBackStopped);
-  Warn(RecordUnit(job_, u));
+  TakeReadBack(u, u.record.identityAfter, u.record.readBackStopped);
   if (!u.readBack->warning.empty()) Warn(u.readBack->warning.shown);
 }
 
@@ -198,7 +189,11 @@ void FleetJob::Run() {
   FleetHooks hooks;
   hooks.onIdentified = [this](size_t k) { Identified(k); };
   hooks.onIdentifiesEnded = [this] { IdentifiesEnded(); };
-  hooks.onStart = [this](size_t k) { Starting(k); };
+  hooks.history = job_.history;
+  hooks.historyNotWritten = [this](const std::string& why) {
+    Warn(ToolLine(Tr("warning: the upgrade history cannot be written: %s", {why})).shown);
+  };
+  hooks.writingChanged = [this] { WritingChanged(); };
   // The requests are held from the first start frame: a device may be half-written from
   // there on. One that comes later ends the read-backs.
   hooks.onStarted = [this](size_t) {
@@ -218,6 +213,7 @@ void FleetJob::Run() {
   const LinkNotices linkNotices(*job_.port, inv.err);
   if (going_.size() == 1) ShowWait(going_[0]->device);
   RunUpgrades(*job_.port, members_, inv.options.jobs.value_or(0), hooks);
+  SignalHold::SetLastDocument(STDOUT_FILENO, "");  // the report is written from here on
   EndWait();
   for (const std::string& w : warnings_) WriteLines(inv.err, w);
 }

@@ -140,6 +140,7 @@ Json UpgradeJson(const UpgradeReport& r) {
   o["phase"] = OrNull(r.phase);
   o["block"] = r.block ? Json(*r.block) : Json(nullptr);
   o["halfWritten"] = r.halfWritten;
+  o["halfWrittenBefore"] = r.halfWrittenBefore;
   o["framesSent"] = r.framesSent;
   // Milliseconds are all a reader can use; more digits only look precise.
   o["seconds"] = static_cast<double>(static_cast<long long>(r.seconds * 1000 + 0.5)) / 1000;

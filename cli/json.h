@@ -84,6 +84,7 @@ struct UpgradeReport {
   std::optional<std::string> phase;
   std::optional<uint32_t> block;
   bool halfWritten = false;
+  bool halfWrittenBefore = false;  // the last recorded session had left it half-written
   unsigned long long framesSent = 0;
   double seconds = 0;
   // The session's start and end, ISO 8601 with the offset; none without a session.
@@ -95,9 +96,9 @@ struct UpgradeReport {
   bool ok = false;                          // the exit status is 0
 };
 // {"ok", "device", "mac", "file", "outcome", "message", ["error",] "result", "phase",
-//  "block", "halfWritten", "framesSent", "seconds", "started", "ended", "deviceVersion",
-//  "imageVersion", "versionAfter", "confirmed"}; phase and block null where the session did
-//  not stop short, started and ended null without a session. One device's
+//  "block", "halfWritten", "halfWrittenBefore", "framesSent", "seconds", "started", "ended",
+//  "deviceVersion", "imageVersion", "versionAfter", "confirmed"}; phase and block null where the
+//  session did not stop short, started and ended null without a session. One device's
 // document; a run over several devices takes one per device.
 Json UpgradeJson(const UpgradeReport& report);
 

@@ -43,12 +43,12 @@ ProgressDisplay& SessionDisplays::Display(size_t k, const std::string& file) {
 }
 
 void SessionDisplays::Finish(size_t k, const UpgradeUnit& u) {
-  const bool done = u.outcome == UpgradeOutcome::kDone;
+  const bool done = u.record.outcome == UpgradeOutcome::kDone;
   if (displays_[k]) displays_[k]->Finish(done);
   if (!board_) return;
   const std::string text = done ? std::string(_("done"))
-                           : u.stop.cause != StopCause::kNone
-                               ? StopSummary(u.stop).shown
+                           : u.record.stop.cause != StopCause::kNone
+                               ? StopSummary(u.record.stop).shown
                                : OneLine(MessageOrReason(u.end).shown);
   board_->Finish(k, text);
 }

@@ -9,10 +9,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
-bool StopHasBlock(const SessionStop& s) {
-  return s.phase == TransferPhase::kWriting || s.phase == TransferPhase::kVerifying;
-}
-
 Text StopPlace(const SessionStop& s) {
   const std::string block = std::to_string(s.block), blocks = std::to_string(s.blocks);
   switch (s.phase) {
@@ -60,19 +56,6 @@ Text StopSummary(const SessionStop& s) {
               {StopPlace(s), StopCauseText(s)});
   }
   return Tr("failed %s: %s", {StopPlace(s), StopCauseText(s)});
-}
-
-const char* StopPhaseName(const SessionStop& s) {
-  switch (s.phase) {
-    case TransferPhase::kWriting:
-      return "write";
-    case TransferPhase::kVerifying:
-      return "verify";
-    case TransferPhase::kResetting:
-      return "reset";
-    default:
-      return "start";
-  }
 }
 
 std::string OneLine(const std::string& text) {

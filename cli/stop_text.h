@@ -23,10 +23,8 @@ Text StopReason(const std::string& device, const SessionStop& stop);
 // The same without the device's name, for a fleet's summary line: "failed while ...;
 // half-written, must be upgraded again".
 Text StopSummary(const SessionStop& stop);
-// The phase's name in documents: "start", "write", "verify", "reset".
-const char* StopPhaseName(const SessionStop& stop);
-// True when the stop names a block (a write or a verify).
-bool StopHasBlock(const SessionStop& stop);
+using qv::StopHasBlock;
+using qv::StopPhaseName;
 
 // `text` on one line: each line end and the blanks around it become one blank.
 std::string OneLine(const std::string& text);

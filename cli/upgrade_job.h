@@ -22,6 +22,7 @@
 #include "workflow/device_hold.h"
 #include "workflow/session_stop.h"
 #include "workflow/upgrade_history.h"
+#include "workflow/upgrade_record.h"
 #include "workflow/upgrade_run.h"
 
 namespace qv::cli {
@@ -55,20 +56,14 @@ struct UpgradeUnit {
   DeviceHold hold;
   // The device runs the image's version already: not written (unless --reinstall), status 0.
   bool current = false;
-  // Filled by the run.
-  UpgradeOutcome outcome = UpgradeOutcome::kFailed;
+  // The last session this PC recorded for the device left it half-written: it is written
+  // whatever it claims; `halfWrittenWhen` is that session's start.
+  bool halfWrittenBefore = false;
+  std::string halfWrittenWhen;
+  // Filled by the run: the device's upgrade as the road recorded it, and how it ended.
+  UpgradeRecord record;
   UnitEnd end;
-  uint16_t result = 0;
-  SessionStop stop;  // where and why a failed session stopped
-  uint64_t framesSent = 0;
-  double seconds = 0;
-  // The wall-clock times of the session's start and end; none without a session.
-  std::optional<std::chrono::system_clock::time_point> startedAt, endedAt;
-  // The image's size and digest as the session began (the history's).
-  HistoryEntry imageFacts;
-  bool recorded = false;  // its history line is written
   // Filled by the read-back; none when it was not done.
-  std::optional<std::string> versionAfter;
   std::optional<ReadBack> readBack;
 };
 
@@ -91,7 +86,8 @@ struct UpgradeJob {
   // Made at the first start frame and kept until the report is written: a request after
   // the sessions only ends the read-backs early.
   std::optional<InterruptHold> hold;
-  HistoryWriter* history = nullptr;  // where each device's session is recorded; none: nowhere
+  HistoryWriter* history = nullptr;    // where each device's session is recorded; none: nowhere
+  std::vector<HistoryEntry> sessions;  // the history's sessions as the run began
 };
 
 }  // namespace qv::cli

@@ -66,8 +66,22 @@ void PairByWalk(UpgradeJob& job, bool catalogueWritten, UpgradeUnit& u) {
   }
 }
 
-// Every write risks the device: one that runs the image's version already is left alone.
-void MarkIfCurrent(UpgradeUnit& u) {
+// "2026-12-19 03:02" of an IsoTimeText, in this PC's local time.
+std::string MinuteText(const std::string& iso) { return LocalTimeText(iso).substr(0, 16); }
+
+// Every write risks the device: one that runs the image's version already is left alone,
+// unless the last session this PC recorded for it left it half-written (a half-written
+// device may answer with either identity, so its claim proves nothing).
+void MarkIfCurrent(const UpgradeJob& job, UpgradeUnit& u) {
+  const std::optional<HistoryEntry> last = LastSessionOf(job.sessions, FormatMac(u.mac));
+  if (last && last->halfWritten) {
+    u.halfWrittenBefore = true;
+    u.halfWrittenWhen = last->time;
+    WriteLines(job.inv.err,
+               ToolLine(HalfWrittenBeforeText(u.device, MinuteText(last->time))).shown);
+    return;
+  }
+  if (job.inv.options.reinstall) return;
   const std::string version = VersionText(u.deviceRec);
   if (version != VersionText(u.imageRec)) return;
   u.refused = UnitEnd{kExitOk, AlreadyCurrentText(u.device, version), {}};
@@ -125,7 +139,11 @@ int ReadTargets(UpgradeJob& job, const Command& command) {
 }
 
 Text AlreadyCurrentText(const std::string& device, const std::string& version) {
-  return Tr("%s already runs %s", {device, version});
+  return Tr("%s already runs %s; --reinstall writes it anyway", {device, version});
+}
+
+Text HalfWrittenBeforeText(const std::string& device, const std::string& when) {
+  return Tr("%s was left half-written by the upgrade of %s; writing it again", {device, when});
 }
 
 int SearchUnits(UpgradeJob& job) {
@@ -150,7 +168,7 @@ void PairIdentified(UpgradeJob& job, UpgradeUnit& u, std::optional<uint16_t> ans
   } else {
     PairByWalk(job, job.catalogueWritten, u);
   }
-  if (!u.refused && !job.inv.options.reinstall) MarkIfCurrent(u);
+  if (!u.refused) MarkIfCurrent(job, u);
 }
 
 }  // namespace qv::cli

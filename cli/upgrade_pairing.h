@@ -26,10 +26,13 @@ int SearchUnits(UpgradeJob& job);
 // Pairs `u` once its identity read has ended (u.deviceRec filled when `answeredType` is
 // set): FILE checked against it, or the walk; a device that cannot be paired is refused
 // with its message, and one that runs the image's version already is not written (unless
-// --reinstall): it ends with AlreadyCurrentText and status 0.
+// --reinstall): it ends with AlreadyCurrentText and status 0. A device that job.sessions
+// says was last left half-written is written whatever it claims, after a line that says so.
 void PairIdentified(UpgradeJob& job, UpgradeUnit& u, std::optional<uint16_t> answeredType);
 
-// "ZK000001 already runs 0201".
+// "ZK000001 already runs 0201; --reinstall writes it anyway".
 Text AlreadyCurrentText(const std::string& device, const std::string& version);
+// "ZK000003 was left half-written by the upgrade of 2026-12-19 03:02; writing it again".
+Text HalfWrittenBeforeText(const std::string& device, const std::string& when);
 
 }  // namespace qv::cli

@@ -6,6 +6,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/json.h"
+#include "cli/session_signals.h"
 #include "cli/stop_text.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
@@ -17,7 +18,7 @@ namespace {
 // The exit status of a run of `u` alone.
 int StatusOf(const UpgradeUnit& u) {
   if (u.refused) return u.refused->status;
-  if (u.outcome != UpgradeOutcome::kDone) return u.end.status;
+  if (u.record.outcome != UpgradeOutcome::kDone) return u.end.status;
   return u.readBack ? u.readBack->status : kExitOk;
 }
 
@@ -31,28 +32,45 @@ UpgradeReport ReportOf(const UpgradeUnit& u) {
   if (u.identified) r.deviceVersion = VersionText(u.deviceRec);
   if (!u.file.empty()) r.imageVersion = VersionText(u.imageRec);
   const UnitEnd& end = u.refused ? *u.refused : u.end;
-  r.outcome = u.current ? "current" : u.refused ? "refused" : OutcomeName(u.outcome);
+  r.outcome = u.current ? "current" : u.refused ? "refused" : OutcomeName(u.record.outcome);
   r.message = MessageOrReason(end).c;
   if (!end.reason.empty()) r.error = end.reason.c;
   if (!u.refused) {
-    r.result = u.result;
-    r.framesSent = u.framesSent;
-    r.seconds = u.seconds;
-    r.versionAfter = u.versionAfter;
-    if (u.stop.cause != StopCause::kNone) {
-      r.phase = StopPhaseName(u.stop);
-      if (StopHasBlock(u.stop)) r.block = u.stop.block;
-      r.halfWritten = u.stop.halfWritten;
+    r.result = u.record.result;
+    r.framesSent = u.record.framesSent;
+    r.seconds = u.record.seconds;
+    r.versionAfter = u.record.versionAfter;
+    if (u.record.stop.cause != StopCause::kNone) {
+      r.phase = StopPhaseName(u.record.stop);
+      if (StopHasBlock(u.record.stop)) r.block = u.record.stop.block;
+      r.halfWritten = u.record.stop.halfWritten;
     }
-    if (u.startedAt) r.started = IsoTimeText(*u.startedAt);
-    if (u.endedAt) r.ended = IsoTimeText(*u.endedAt);
+    if (u.record.began) {
+      r.started = IsoTimeText(u.record.started);
+      r.ended = IsoTimeText(u.record.ended);
+    }
   }
   if (u.readBack) {
     r.confirmed = u.readBack->confirmed;
     if (u.readBack->status != kExitOk) r.error = u.readBack->warning.c;
   }
+  r.halfWrittenBefore = u.halfWrittenBefore;
   r.ok = StatusOf(u) == kExitOk;
   return r;
+}
+
+// The document of `u` had the program ended now: a device being written is abandoned.
+Json LastJsonOf(const UpgradeUnit& u, bool writing) {
+  if (!writing) return UpgradeJson(ReportOf(u));
+  UpgradeReport r = ReportOf(u);
+  r.outcome = kOutcomeAbandoned;
+  r.ok = false;
+  r.halfWritten = true;
+  r.phase = StopPhaseName(u.record.stop);  // the phase it stands in
+  r.message = AbandonText(u.device).substr(std::string(kToolName).size() + 2);
+  r.started = IsoTimeText(u.record.started);
+  r.ended.reset();
+  return UpgradeJson(r);
 }
 
 int ReportAlone(const UpgradeJob& job) {
@@ -72,7 +90,7 @@ int ReportAlone(const UpgradeJob& job) {
   }
   if (inv.options.json) WriteDocument(inv, UpgradeJson(ReportOf(u)));
   if (u.refused) return u.refused->status;  // its line came with the question
-  if (u.outcome != UpgradeOutcome::kDone) {
+  if (u.record.outcome != UpgradeOutcome::kDone) {
     return Failure(inv, u.end.status, u.end.message, u.end.reason);
   }
   if (u.readBack && !u.readBack->line.empty() && !inv.options.json) {
@@ -87,8 +105,8 @@ std::string DoneSummary(const UpgradeUnit& u, const UpgradeReport& r) {
   const std::string after = r.versionAfter.value_or(r.imageVersion);
   std::string text = r.deviceVersion + " -> " + after + "  ";
   if (r.ok) return text + _("done");
-  return text +
-         FillIn(_("runs %s, not the image's %s"), {u.versionAfter.value_or("?"), r.imageVersion});
+  return text + FillIn(_("runs %s, not the image's %s"),
+                       {u.record.versionAfter.value_or("?"), r.imageVersion});
 }
 
 // Any other device: the version it runs (an arrow would read as a change) and why it ended
@@ -97,7 +115,8 @@ std::string OtherSummary(const UpgradeUnit& u, const UpgradeReport& r) {
   std::string text = (r.deviceVersion.empty() ? "-" : r.deviceVersion) + "  ";
   if (u.current) return text + _("already runs the image's version");
   if (u.askedRefusal) return text + _("refused: the image is older than the device's version");
-  if (!u.refused && u.stop.cause != StopCause::kNone) return text + StopSummary(u.stop).shown;
+  if (!u.refused && u.record.stop.cause != StopCause::kNone)
+    return text + StopSummary(u.record.stop).shown;
   return text + OneLine(MessageOrReason(u.refused ? *u.refused : u.end).shown);
 }
 
@@ -109,7 +128,7 @@ int ReportFleet(const UpgradeJob& job) {
     const UpgradeReport r = ReportOf(u);
     allDone = allDone && r.ok;
     devices.push_back(UpgradeJson(r));
-    const bool done = !u.refused && u.outcome == UpgradeOutcome::kDone;
+    const bool done = !u.refused && u.record.outcome == UpgradeOutcome::kDone;
     summary << u.device << "  " << (done ? DoneSummary(u, r) : OtherSummary(u, r)) << '\n';
   }
   if (job.inv.options.json) {
@@ -128,15 +147,29 @@ int ReportFleet(const UpgradeJob& job) {
 }  // namespace
 
 void TakeReadBack(UpgradeUnit& u, const std::optional<IdentityRecord>& after, bool stopped) {
-  if (after) u.versionAfter = VersionText(*after);
+  if (after) u.record.versionAfter = VersionText(*after);
   const std::string image = VersionText(u.imageRec);
-  u.readBack = JudgeReadBack(u.device, VersionText(u.deviceRec), image, u.versionAfter);
+  u.readBack = JudgeReadBack(u.device, VersionText(u.deviceRec), image, u.record.versionAfter);
   if (stopped) {
     u.readBack->warning =
         ToolLine(Tr("warning: %s: the read-back was ended by a request; its new version %s is not "
                     "confirmed",
                     {u.device, image}));
   }
+}
+
+std::string AbandonDocument(const UpgradeJob& job, const std::vector<bool>& writing) {
+  if (job.alone && !job.units.empty()) {
+    return DocumentText(LastJsonOf(job.units.front(), !writing.empty() && writing[0])) + "\n";
+  }
+  Json devices = Json::array();
+  for (size_t i = 0; i < job.units.size(); ++i) {
+    devices.push_back(LastJsonOf(job.units[i], i < writing.size() && writing[i]));
+  }
+  Json doc = Json::object();
+  doc["ok"] = false;
+  doc["devices"] = devices;
+  return DocumentText(doc) + "\n";
 }
 
 int ReportUpgrade(const UpgradeJob& job) { return job.alone ? ReportAlone(job) : ReportFleet(job); }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/upgrade_job.h"
 #include "image/identity_record.h"
@@ -15,6 +17,10 @@ namespace qv::cli {
 // request ended the read-back), judged against the image: u.versionAfter and u.readBack
 // set, the warning for inv.err in it.
 void TakeReadBack(UpgradeUnit& u, const std::optional<IdentityRecord>& after, bool stopped);
+
+// The --json document a third request leaves on standard output: the report as it would
+// stand, with each unit i where `writing[i]` abandoned and half-written, ok false.
+std::string AbandonDocument(const UpgradeJob& job, const std::vector<bool>& writing);
 
 // Writes the report and returns the run's exit status: one device's own (0, 1 or 2), or
 // for a fleet 0 when every device is done and 1 otherwise.

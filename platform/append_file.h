@@ -9,8 +9,10 @@ namespace qv {
 
 // Appends `record` to the file at `path` (created with mode 0644 when missing) with one
 // write on a descriptor opened for appending, so that records of processes appending side
-// by side never interleave. False with `error` set ("PATH: WHY") when the file cannot be
-// opened or the record was not written whole (a short write, a full disk).
+// by side never interleave. A file whose last byte is not a line end (a write cut short)
+// gets one before the record, in the same write, so the record never joins the cut line.
+// False with `error` set ("PATH: WHY") when the file cannot be opened or the record was not
+// written whole (a short write, a full disk).
 bool AppendRecord(const std::string& path, const std::string& record, std::string& error);
 
 }  // namespace qv

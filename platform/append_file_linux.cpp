@@ -1,5 +1,6 @@
 // Appending over POSIX calls: O_APPEND makes the seek to the end and the write one step.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,16 +9,29 @@
 #include "platform/append_file.h"
 
 namespace qv {
+namespace {
+
+// True when the file of `fd` is empty or ends with a line end (or cannot be read).
+bool EndsLine(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size == 0) return true;
+  char last = '\n';
+  return ::pread(fd, &last, 1, st.st_size - 1) != 1 || last == '\n';
+}
+
+}  // namespace
 
 bool AppendRecord(const std::string& path, const std::string& record, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Read access too: the last byte tells whether a line end must come first.
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
+  const std::string whole = EndsLine(fd) ? record : "\n" + record;
   ssize_t n;
   do {
-    n = ::write(fd, record.data(), record.size());
+    n = ::write(fd, whole.data(), whole.size());
   } while (n < 0 && errno == EINTR);
   const int writeErrno = errno;
   const bool closed = ::close(fd) == 0;
@@ -26,7 +40,7 @@ bool AppendRecord(const std::string& path, const std::string& record, std::strin
     return false;
   }
   // A second write for the rest could land between another program's lines.
-  if (static_cast<size_t>(n) != record.size()) {
+  if (static_cast<size_t>(n) != whole.size()) {
     error = path + ": only part of the line was written";
     return false;
   }

@@ -16,6 +16,19 @@ std::string Failed(const std::string& path, const char* what, DWORD err) {
   return path + ": " + what + " (error " + std::to_string(err) + ")";
 }
 
+// True when the file of `h` is empty or ends with a line end (or cannot be read).
+bool EndsLine(HANDLE h) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(h, &size) || size.QuadPart == 0) return true;
+  OVERLAPPED at{};
+  const ULONGLONG last = static_cast<ULONGLONG>(size.QuadPart) - 1;
+  at.Offset = static_cast<DWORD>(last & 0xFFFFFFFF);
+  at.OffsetHigh = static_cast<DWORD>(last >> 32);
+  char c = '\n';
+  DWORD got = 0;
+  return !ReadFile(h, &c, 1, &got, &at) || got != 1 || c == '\n';
+}
+
 }  // namespace
 
 bool AppendRecord(const std::string& path, const std::string& record, std::string& error) {
@@ -31,8 +44,10 @@ bool AppendRecord(const std::string& path, const std::string& record, std::strin
   turn.OffsetHigh = kTurnOffsetHigh;
   // Where the file system keeps no locks the line is appended all the same.
   const bool locked = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
+  // Under the turn, so that the line end and the record go together.
+  const std::string whole = EndsLine(h) ? record : "\n" + record;
   DWORD written = 0;
-  const BOOL ok = WriteFile(h, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+  const BOOL ok = WriteFile(h, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
   const DWORD writeError = GetLastError();
   // At once rather than when the handle is closed, which Windows may do later.
   if (locked) UnlockFileEx(h, 0, 1, 0, &turn);
@@ -41,7 +56,7 @@ bool AppendRecord(const std::string& path, const std::string& record, std::strin
     error = Failed(path, "cannot be written", writeError);
     return false;
   }
-  if (written != record.size()) {
+  if (written != whole.size()) {
     error = path + ": only part of the line was written";
     return false;
   }

@@ -32,6 +32,13 @@ class SignalHold {
   // Requests seen since the current hold began (0 with no hold). Any thread.
   static int Requests();
 
+  // What the third request leaves behind, after its abandon line and before the process
+  // ends: `records` (whole lines) appended to the file at `path` in one write, on a line of
+  // their own, then `document` written to file descriptor `outFd`. Each replaces what was
+  // set before and stays set across holds; empty texts write nothing. Main thread.
+  static void SetLastRecords(const std::string& path, const std::string& records);
+  static void SetLastDocument(int outFd, const std::string& document);
+
   // Milliseconds on a steady scale; the default reads CLOCK_MONOTONIC. Tests install a
   // clock of their own (called from the handler: it must be async-signal-safe).
   using NowMs = int64_t (*)();

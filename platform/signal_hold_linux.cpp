@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "platform/request_window.h"
 #include "platform/signal_hold.h"
@@ -28,23 +31,60 @@ size_t g_noticeLength = 0, g_abandonLength = 0;
 RequestWindow g_window;
 std::atomic<int> g_seen{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// The last words, changed only with the held signals blocked.
+std::string g_recordsPath, g_records, g_document;
+int g_outFd = STDOUT_FILENO;
 struct sigaction g_saved[3];
 struct sigaction g_savedPipe;
 
-void WriteAll(const char* text, size_t n) {
+void WriteAll(const char* text, size_t n, int fd = g_fd) {
   while (n > 0) {
-    const ssize_t w = ::write(g_fd, text, n);
+    const ssize_t w = ::write(fd, text, n);
     if (w <= 0) return;
     text += w;
     n -= static_cast<size_t>(w);
   }
 }
 
+// As AppendRecord does it, with calls a handler may make: the records in one write, after a
+// line end when the file's last line was cut short (g_records keeps one in front for that).
+void AppendLastRecords() {
+  if (g_records.size() <= 1 || g_recordsPath.empty()) return;
+  const int fd = ::open(g_recordsPath.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  struct stat st {};
+  char last = '\n';
+  const bool cut = ::fstat(fd, &st) == 0 && st.st_size > 0 &&
+                   ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+  const size_t from = cut ? 0 : 1;
+  WriteAll(g_records.data() + from, g_records.size() - from, fd);
+  ::close(fd);
+}
+
+// Blocks the held signals for its life, so the handler never reads a half-changed text.
+class Blocked {
+ public:
+  Blocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kHeld) sigaddset(&set, s);
+    ::sigprocmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~Blocked() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  Blocked(const Blocked&) = delete;
+  Blocked& operator=(const Blocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 void OnRequest(int) {
   g_seen.fetch_add(1, std::memory_order_relaxed);
   const int held = g_window.Add(g_now());
   if (held >= kRequestsToAbandon) {
     WriteAll(g_abandon, g_abandonLength);
+    AppendLastRecords();
+    WriteAll(g_document.data(), g_document.size(), g_outFd);
     ::_exit(kExitAbandoned);
   }
   if (held == 1) WriteAll(g_notice, g_noticeLength);
@@ -91,6 +131,21 @@ void IgnoreBrokenPipes() {
 }
 
 int SignalHold::Requests() { return g_seen.load(std::memory_order_relaxed); }
+
+void SignalHold::SetLastRecords(const std::string& path, const std::string& records) {
+  // Made before the signals are blocked: only the swap happens with them blocked.
+  std::string p = path, r = "\n" + records;
+  const Blocked blocked;
+  g_recordsPath.swap(p);
+  g_records.swap(r);
+}
+
+void SignalHold::SetLastDocument(int outFd, const std::string& document) {
+  std::string d = document;
+  const Blocked blocked;
+  g_outFd = outFd;
+  g_document.swap(d);
+}
 
 void SignalHold::SetClock(NowMs now) { g_now = now ? now : MonotonicMs; }
 

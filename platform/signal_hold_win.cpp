@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/append_file.h"
 #include "platform/request_window.h"
 #include "platform/signal_hold.h"
 
@@ -24,14 +25,16 @@ int g_fd = 2;
 std::string g_notice, g_abandon;
 RequestWindow g_window;
 std::atomic<int> g_seen{0};
+std::string g_recordsPath, g_records, g_document;
+int g_outFd = 1;
 std::mutex g_mu;        // one request at a time; guards the fields above while a hold lives
 HANDLE g_ended = NULL;  // manual-reset, set when the hold is dropped
 
-void WriteAll(const std::string& text) {
+void WriteAll(const std::string& text, int fd = g_fd) {
   const char* p = text.data();
   size_t n = text.size();
   while (n > 0) {
-    const int w = ::_write(g_fd, p, static_cast<unsigned>(n));
+    const int w = ::_write(fd, p, static_cast<unsigned>(n));
     if (w <= 0) return;
     p += w;
     n -= static_cast<size_t>(w);
@@ -45,6 +48,12 @@ BOOL WINAPI OnControl(DWORD type) {
     const int held = g_window.Add(g_now());
     if (held >= kRequestsToAbandon) {
       WriteAll(g_abandon);
+      // The handler runs on a thread of its own here, so the ordinary append will do.
+      std::string ignored;
+      if (!g_records.empty() && !g_recordsPath.empty()) {
+        AppendRecord(g_recordsPath, g_records, ignored);
+      }
+      WriteAll(g_document, g_outFd);
       ExitProcess(kExitAbandoned);
     }
     if (held == 1) WriteAll(g_notice);
@@ -79,6 +88,18 @@ SignalHold::~SignalHold() {
 void IgnoreBrokenPipes() {}
 
 int SignalHold::Requests() { return g_seen.load(std::memory_order_relaxed); }
+
+void SignalHold::SetLastRecords(const std::string& path, const std::string& records) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_recordsPath = path;
+  g_records = records;
+}
+
+void SignalHold::SetLastDocument(int outFd, const std::string& document) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_outFd = outFd;
+  g_document = document;
+}
 
 void SignalHold::SetClock(NowMs now) { g_now = now ? now : TickMs; }
 

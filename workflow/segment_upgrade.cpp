@@ -28,8 +28,6 @@ void PairRow(TargetDevice& target, SegmentRow& row, const std::string& dir, bool
   if (walk.result == PairingResult::kMatch) SetRowImage(row, walk.imagePath, walk.image);
 }
 
-double SteadySeconds() { return static_cast<double>(Clock::Current().MicroCount()) / 1e6; }
-
 }  // namespace
 
 bool Checkable(const SegmentRow& row) { return row.identityRead && !row.imagePath.empty(); }
@@ -40,7 +38,16 @@ void SetRowImage(SegmentRow& row, const std::string& image, const IdentityRecord
   row.imageVersion = VersionText(rec);
   const int order = CompareVersions(row.imageVersion, row.currentVersion);
   row.older = order < 0;
-  row.checked = order > 0;
+  row.checked = order > 0 || row.halfWrittenBefore;
+}
+
+void MarkHalfWritten(std::vector<SegmentRow>& rows, const std::vector<HistoryEntry>& sessions) {
+  for (SegmentRow& row : rows) {
+    const std::optional<HistoryEntry> last = LastSessionOf(sessions, FormatMac(row.mac));
+    row.halfWrittenBefore = last && last->halfWritten;
+    row.halfWrittenWhen = row.halfWrittenBefore ? last->time : "";
+    if (row.halfWrittenBefore && Checkable(row)) row.checked = true;
+  }
 }
 
 int FindSegment(TargetDevice& target, SegmentSettings& segment, std::vector<SegmentRow>& rows,
@@ -74,63 +81,45 @@ void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
   std::vector<size_t> going;
   std::vector<FleetMember> members;
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (!rows[i].checked || !Checkable(rows[i])) continue;
+    SegmentRow& row = rows[i];
+    if (!row.checked || !Checkable(row)) continue;
     going.push_back(i);
+    row.record = {};
+    row.record.device = row.device;
+    row.record.mac = row.mac;
+    row.record.versionBefore = row.currentVersion;
+    row.record.imageVersion = row.imageVersion;
+    row.record.halfWrittenBefore = row.halfWrittenBefore;
     FleetMember m;
-    m.mac = rows[i].mac;
-    m.path = rows[i].imagePath;
-    m.settings = rows[i].settings;
+    m.mac = row.mac;
+    m.path = row.imagePath;
+    m.settings = row.settings;
     m.display = displays.at(i);
     m.readBack = true;
+    m.record = &row.record;
     members.push_back(std::move(m));
   }
   if (going.empty()) return;
-  std::vector<double> began(going.size(), 0);
   FleetHooks fleet;
   fleet.onStart = [&](size_t k) {
-    SegmentRow& row = rows[going[k]];
-    row.ran = true;
-    row.started = std::chrono::system_clock::now();
-    row.versionAfter.reset();
-    DescribeImage(row.imagePath, row.imageFacts);
-    began[k] = SteadySeconds();
+    rows[going[k]].ran = true;
     if (hooks.onStart) hooks.onStart(going[k]);
   };
   fleet.onEnd = [&](size_t k) {
     SegmentRow& row = rows[going[k]];
-    row.outcome = members[k].outcome;
-    row.result = members[k].result;
-    row.refusal = row.outcome == UpgradeOutcome::kLocked ? members[k].hold.refusal() : "";
-    row.seconds = SteadySeconds() - began[k];
+    row.refusal = row.record.outcome == UpgradeOutcome::kLocked ? members[k].hold.refusal() : "";
     if (hooks.onEnd) hooks.onEnd(going[k]);
   };
   fleet.eachPass = hooks.eachPass;
   fleet.noSleepLock = hooks.noSleepLock;
   fleet.maxWaitMs = hooks.maxWaitMs;
+  fleet.history = hooks.history;
+  fleet.historyNotWritten = hooks.historyNotWritten;
   // The read-backs run on the road too, side by side, each under the device's lock.
   fleet.onReadBack = [&](size_t k) {
-    if (members[k].identityAfter)
-      rows[going[k]].versionAfter = VersionText(*members[k].identityAfter);
     if (hooks.onReadBack) hooks.onReadBack(going[k]);
   };
   RunUpgrades(port, members, 0, fleet);
-}
-
-HistoryEntry SegmentHistoryEntry(const SegmentRow& row) {
-  HistoryEntry e = row.imageFacts;
-  e.time = IsoTimeText(row.started);
-  e.device = row.device;
-  e.mac = FormatMac(row.mac);
-  e.versionBefore = row.currentVersion;
-  if (e.imagePath.empty()) e.imagePath = row.imagePath;
-  e.imageVersion = row.imageVersion;
-  e.outcome = OutcomeName(row.outcome);
-  e.result = row.result;
-  if (const char* message = OutcomeMessage(row.outcome)) e.message = message;
-  e.versionAfter = row.versionAfter;
-  e.confirmed = row.versionAfter && *row.versionAfter == row.imageVersion;
-  e.seconds = row.seconds;
-  return e;
 }
 
 }  // namespace qv

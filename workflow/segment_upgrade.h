@@ -20,6 +20,7 @@
 #include "workflow/device_list.h"
 #include "workflow/segment_settings.h"
 #include "workflow/upgrade_history.h"
+#include "workflow/upgrade_record.h"
 #include "workflow/upgrade_run.h"
 
 namespace qv {
@@ -36,16 +37,15 @@ struct SegmentRow {
   std::string imageVersion;  // four hex digits, or "None" without an image
   bool older = false;        // the image is older than what the device runs
   bool checked = false;      // to be upgraded
+  // The last session this PC recorded for the device left it half-written: whatever it
+  // claims, it is checked once an image is paired (MarkHalfWritten).
+  bool halfWrittenBefore = false;
+  std::string halfWrittenWhen;  // that session's start (IsoTimeText)
 
   // Filled by RunSegment for a checked row.
   bool ran = false;
-  UpgradeOutcome outcome = UpgradeOutcome::kFailed;
-  uint16_t result = 0;
-  std::string refusal;  // kLocked: who holds the device
-  std::chrono::system_clock::time_point started{};
-  double seconds = 0;
-  HistoryEntry imageFacts;                  // the image's size and digest at the start
-  std::optional<std::string> versionAfter;  // read back after a done session; none: no answer
+  UpgradeRecord record;  // the row's upgrade, filled by the road
+  std::string refusal;   // kLocked: who holds the device
 };
 
 // A row can be checked once the device's identity was read and an image paired with it.
@@ -55,6 +55,10 @@ bool Checkable(const SegmentRow& row);
 // set exactly when the image is newer than what the device runs. Versions of four hex digits
 // order as their texts do, ignoring case.
 void SetRowImage(SegmentRow& row, const std::string& image, const IdentityRecord& rec);
+
+// Marks each row whose device the history `sessions` (HistorySessions) last left
+// half-written, and checks it when it can be checked.
+void MarkHalfWritten(std::vector<SegmentRow>& rows, const std::vector<HistoryEntry>& sessions);
 
 // Searches the wire as the device list does (type 0x0000, then 0x8888; the type found
 // becomes `segment`'s) and makes a row per device found, each with its identity read and the
@@ -69,6 +73,8 @@ int FindSegment(TargetDevice& target, SegmentSettings& segment, std::vector<Segm
 PairingResult ChooseRowImage(SegmentRow& row, const std::string& path);
 
 struct SegmentHooks {
+  HistoryWriter* history = nullptr;  // where the sessions' lines go; none: nowhere
+  std::function<void(const std::string&)> historyNotWritten;
   std::function<void(size_t row)> onStart;     // rows[row]'s session is about to start
   std::function<void(size_t row)> onEnd;       // its outcome is set
   std::function<void(size_t row)> onReadBack;  // a done device's read-back has ended
@@ -80,11 +86,9 @@ struct SegmentHooks {
 // Upgrades every checked row on `port`, all at once, rows[i]'s progress on displays[i]
 // (which must outlive the run), each device's lock taken before its first frame, and reads
 // the version of each done device back with the whole identity budget, side by side. One
-// device's failure never stops the others. Rows not checked are left as they were.
+// device's failure never stops the others. Rows not checked are left as they were. Each
+// session's lines go to hooks.history as the road writes them.
 void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
                 const std::vector<ProgressDisplay*>& displays, const SegmentHooks& hooks = {});
-
-// The history entry of a row that ran; program, version and adapter are the caller's.
-HistoryEntry SegmentHistoryEntry(const SegmentRow& row);
 
 }  // namespace qv

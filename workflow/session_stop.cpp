@@ -17,6 +17,39 @@ TransferPhase PhaseOfState(uint8_t state) {
   }
 }
 
+const char* StopPhaseName(const SessionStop& s) {
+  switch (s.phase) {
+    case TransferPhase::kWriting:
+      return "write";
+    case TransferPhase::kVerifying:
+      return "verify";
+    case TransferPhase::kResetting:
+      return "reset";
+    default:
+      return "start";
+  }
+}
+
+bool StopHasBlock(const SessionStop& s) {
+  return s.phase == TransferPhase::kWriting || s.phase == TransferPhase::kVerifying;
+}
+
+const char* StopCauseName(StopCause cause) {
+  switch (cause) {
+    case StopCause::kRefused:
+      return "refused";
+    case StopCause::kNoAnswer:
+      return "no-answer";
+    case StopCause::kResendFailed:
+      return "resend-failed";
+    case StopCause::kImageUnreadable:
+      return "image-unreadable";
+    case StopCause::kNone:
+      break;
+  }
+  return "";
+}
+
 SessionStop StopOf(const ProtocolState& ps, uint8_t liveState, bool byTimeout, bool resendFailed,
                    bool wrote) {
   SessionStop s;

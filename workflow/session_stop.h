@@ -36,6 +36,14 @@ struct SessionStop {
 // kVerifying, PS_RESET kResetting (anything else kStart).
 TransferPhase PhaseOfState(uint8_t state);
 
+// The phase's name in documents and the history: "start", "write", "verify", "reset".
+const char* StopPhaseName(const SessionStop& stop);
+// True when the stop names a block (a write or a verify).
+bool StopHasBlock(const SessionStop& stop);
+// The cause's name in documents and the history: "refused", "no-answer", "resend-failed",
+// "image-unreadable" ("" for kNone).
+const char* StopCauseName(StopCause cause);
+
 // The stop of session `ps` that ended in PS_FAILED, or could not send a frame again, while
 // it stood in `liveState` (its last state before the end). `byTimeout`: the time-out step
 // ended it (so a result of 4 is silence, not a status); `wrote`: a write had been sent.

@@ -1,14 +1,18 @@
 #include "workflow/upgrade_fleet.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
 
 #include "platform/clock.h"
+#include "platform/packet_driver.h"
 #include "platform/sleep_inhibitor.h"
 #include "protocol/frame.h"
 #include "protocol/protocol_state.h"
+#include "workflow/device_list.h"
+#include "workflow/record_keeper.h"
 
 namespace qv {
 namespace {
@@ -32,10 +36,12 @@ struct Live {
   CUpgradeDlg* upgrade;
   const size_t index;
   Stage stage;
-  const uint64_t framesBefore;   // what the caller's session had sent before the run
-  IdentityRecord after{};        // the read-back's room
-  uint8_t liveState = PS_START;  // the last state seen before the session ended
-  bool wrote = false;            // it has stood in PS_WRITE
+  const uint64_t framesBefore;        // what the caller's session had sent before the run
+  uint64_t beganUs = 0;               // the clock's reading at the session's start
+  IdentityRecord after{};             // the read-back's room
+  uint8_t liveState = PS_START;       // the last state seen before the session ended
+  uint8_t lastWordsState = PS_START;  // the state its abandoned line was made in
+  bool wrote = false;                 // it has stood in PS_WRITE
   // Notes the state the session stands in before each step that may end it.
   void Note() {
     const uint8_t s = device.State().state;
@@ -69,7 +75,11 @@ class FleetRun {
  public:
   FleetRun(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
            const FleetHooks& hooks)
-      : port_(port), members_(members), cap_(jobs == 0 ? members.size() : jobs), hooks_(hooks) {}
+      : port_(port),
+        members_(members),
+        cap_(jobs == 0 ? members.size() : jobs),
+        hooks_(hooks),
+        records_(hooks.history, hooks.historyNotWritten, hooks.writingChanged) {}
 
   void Run() {
     for (size_t i = 0; i < members_.size(); ++i) {
@@ -109,6 +119,9 @@ class FleetRun {
   void Wait();
   void Dispatch(const uint8_t* frame, uint32_t length);
   void HoldOffSleep();
+  void Begin(Live& l, FleetMember& m);
+  void LogFinal(FleetMember& m);
+  void RemakeLastWords();
 
   PacketPort& port_;
   std::vector<FleetMember>& members_;
@@ -120,6 +133,7 @@ class FleetRun {
   bool readBacksStopped_ = false;
   bool sleepAsked_ = false;
   std::unique_ptr<SleepLock> awake_;
+  RecordKeeper records_;
 };
 
 void FleetRun::StartIdentify(size_t i) {
@@ -181,26 +195,31 @@ void FleetRun::StartUpgrade() {
     Finish(*l);
     return;
   }
-  if (hooks_.onStarted) hooks_.onStarted(i);
   live_.push_back(std::move(l));
+  RemakeLastWords();
+  if (hooks_.onStarted) hooks_.onStarted(i);
 }
 
 // Prepares member `m` and sends its start frame. False, with the outcome set, when it
 // ended there.
 bool FleetRun::Start(Live& l, FleetMember& m) {
   TargetDevice& d = l.device;
+  UpgradeRecord& r = m.Record();
   if (!m.hold.held()) m.hold = DeviceHold::Take(m.mac);
   if (!m.hold.held()) {
-    m.outcome = UpgradeOutcome::kLocked;
+    r.outcome = UpgradeOutcome::kLocked;
     return false;
   }
+  Begin(l, m);
   if (d.StartUpgrade(m.mac.data(), m.path.c_str()) != kStartOk) {
-    m.outcome = UpgradeOutcome::kStartFailed;
+    r.outcome = UpgradeOutcome::kStartFailed;
     return false;
   }
   HoldOffSleep();
+  // From the start frame on the device may be left half-written: on record before it.
+  records_.Started(m.Record());  // its abandoned line is made once it is live
   if (d.SendStart() != kSenderOk) {
-    m.outcome = UpgradeOutcome::kStartNotSent;
+    r.outcome = UpgradeOutcome::kStartNotSent;
     return false;
   }
   l.upgrade->ShowStarted(d);
@@ -244,12 +263,24 @@ bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
   l.Note();
   const std::optional<UpgradeOutcome> ended =
       EndedOutcome(d, d.Paced() ? kTimeoutOk : d.CheckTimeout());
-  if (!ended) return false;
+  UpgradeRecord& r = m.Record();
+  if (!ended) {
+    // The abandoned line says the phase the session stands in.
+    if (l.liveState != l.lastWordsState) {
+      l.lastWordsState = l.liveState;
+      r.wrote = l.wrote;
+      r.stop.phase = PhaseOfState(l.liveState);  // where it stands; no cause while it runs
+      r.seconds = static_cast<double>(Clock::Current().MicroCount() - l.beganUs) / 1e6;
+      RemakeLastWords();
+    }
+    return false;
+  }
   l.Note();  // a frame that could not be sent again leaves the state where it stood
-  m.outcome = *ended;
+  r.wrote = l.wrote;
+  r.outcome = *ended;
   if (*ended != UpgradeOutcome::kDone) {
     const bool byTimeout = !failedBefore && d.State().state == PS_FAILED;
-    m.stop =
+    r.stop =
         StopOf(d.State(), l.liveState, byTimeout, *ended == UpgradeOutcome::kResendFailed, l.wrote);
   }
   l.upgrade->ShowEnded(d);
@@ -260,11 +291,23 @@ bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
 // member has nothing more to do.
 bool FleetRun::Finish(Live& l) {
   FleetMember& m = members_[l.index];
-  m.result = l.device.State().result;
-  m.framesSent = l.device.FramesSent() - l.framesBefore;
+  UpgradeRecord& r = m.Record();
+  r.result = l.device.State().result;
+  r.framesSent = l.device.FramesSent() - l.framesBefore;
+  if (r.began) {
+    r.ended = std::chrono::system_clock::now();
+    r.seconds = static_cast<double>(Clock::Current().MicroCount() - l.beganUs) / 1e6;
+  }
   l.device.CloseImage();
+  r.sessionEnded = true;
+  const bool readsBack = r.outcome == UpgradeOutcome::kDone && m.readBack;
+  if (readsBack) {
+    RemakeLastWords();  // done: its line stands ready without the version read back
+  } else {
+    LogFinal(m);
+  }
   if (hooks_.onEnd) hooks_.onEnd(l.index);
-  if (m.outcome != UpgradeOutcome::kDone || !m.readBack) return true;
+  if (!readsBack) return true;
   return !StartReadBack(l);
 }
 
@@ -273,7 +316,7 @@ bool FleetRun::StartReadBack(Live& l) {
   FleetMember& m = members_[l.index];
   l.stage = Stage::kReadBack;
   if (readBacksStopped_) {
-    m.readBackStopped = true;
+    m.Record().readBackStopped = true;
     EndReadBack(l, false);
     return false;
   }
@@ -286,7 +329,12 @@ bool FleetRun::StartReadBack(Live& l) {
 
 void FleetRun::EndReadBack(Live& l, bool answered) {
   FleetMember& m = members_[l.index];
-  if (answered) m.identityAfter = l.after;
+  UpgradeRecord& r = m.Record();
+  if (answered) {
+    r.identityAfter = l.after;
+    r.versionAfter = VersionText(l.after);
+  }
+  LogFinal(m);
   if (hooks_.onReadBack) hooks_.onReadBack(l.index);
 }
 
@@ -299,7 +347,7 @@ void FleetRun::StopReadBacks() {
       ++i;
       continue;
     }
-    members_[l.index].readBackStopped = true;
+    members_[l.index].Record().readBackStopped = true;
     EndReadBack(l, false);
     live_.erase(live_.begin() + static_cast<std::ptrdiff_t>(i));
   }
@@ -347,7 +395,34 @@ void FleetRun::HoldOffSleep() {
   if (!awake_ && hooks_.noSleepLock) hooks_.noSleepLock(error);
 }
 
+// The session begins: the record's facts the caller left empty, then the keeper's.
+void FleetRun::Begin(Live& l, FleetMember& m) {
+  UpgradeRecord& r = m.Record();
+  if (r.device.empty()) r.device = TargetDevice::MacToDeviceName(m.mac);
+  r.mac = m.mac;
+  if (r.versionBefore.empty() && m.identified) r.versionBefore = VersionText(m.identity);
+  if (r.imageVersion.empty()) {
+    IdentityRecord image;
+    if (TargetDevice::GetImageIdentity(m.path, image) == 0) r.imageVersion = VersionText(image);
+  }
+  records_.Begin(r, m.path, InterfaceNameFromAdapterName(port_.AdapterName()));
+  l.beganUs = Clock::Current().MicroCount();
+}
+
+void FleetRun::LogFinal(FleetMember& m) {
+  records_.Ended(m.Record());
+  RemakeLastWords();
+}
+
+void FleetRun::RemakeLastWords() {
+  std::vector<const UpgradeRecord*> records;
+  for (const FleetMember& m : members_) records.push_back(&m.Record());
+  records_.Remake(records);
+}
+
 }  // namespace
+
+bool BeingWritten(const FleetMember& m) { return BeingWritten(m.Record()); }
 
 void RunUpgrades(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
                  const FleetHooks& hooks) {

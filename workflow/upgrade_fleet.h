@@ -7,7 +7,8 @@
 // its reset; those reads run side by side with the upgrades, so devices that do not answer
 // cost one budget together. The caller owns the progress displays. Runs on the caller's
 // thread and blocks until every member has ended. One device's failure never touches
-// another's session.
+// another's session. Each member's record (workflow/upgrade_record.h) is filled as its
+// session goes, and its history lines are written from it.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,8 @@
 #include "workflow/device_hold.h"
 #include "workflow/session_stop.h"
 #include "workflow/target_device.h"
+#include "workflow/upgrade_history.h"
+#include "workflow/upgrade_record.h"
 #include "workflow/upgrade_run.h"
 
 namespace qv {
@@ -50,12 +53,13 @@ struct FleetMember {
   // anything is sent (kLocked when refused, with the text in hold.refusal()). The member
   // keeps it after the run, for the read-back; dropping the member lets it go.
   DeviceHold hold;
-  // Filled by the run.
-  UpgradeOutcome outcome = UpgradeOutcome::kFailed;
-  uint16_t result = 0;      // the session's result code
-  uint64_t framesSent = 0;  // frames this device's session sent
-  // Where and why the session stopped, for kFailed and kResendFailed; cause kNone else.
-  SessionStop stop;
+  // The member's record: the caller's when set (it must outlive the run), else `own`. The
+  // caller may set its device's facts (the run fills those left empty from the MAC, the
+  // first identity read and the image); the run fills the rest.
+  UpgradeRecord* record = nullptr;
+  UpgradeRecord own;
+  UpgradeRecord& Record() { return record ? *record : own; }
+  const UpgradeRecord& Record() const { return record ? *record : own; }
 
   // Read the identity first, under settings.typeMode (or either type field when !typeKnown,
   // the one it answers under becoming settings.typeMode); FleetHooks::onIdentified then sets
@@ -66,15 +70,14 @@ struct FleetMember {
   IdentityRecord identity{};
   Admit admit = Admit::kGo;
   // After a done reset: read the identity again, with the whole budget, unless
-  // FleetHooks::stopReadBacks says otherwise. `identityAfter` none when it did not come.
+  // FleetHooks::stopReadBacks says otherwise (the record's identityAfter and
+  // readBackStopped tell).
   bool readBack = false;
-  std::optional<IdentityRecord> identityAfter;
-  bool readBackStopped = false;  // stopReadBacks ended it (or kept it from starting)
 };
 
 // What the caller hears of a run; every member may be empty.
 struct FleetHooks {
-  std::function<void(size_t)> onStart;    // member i is about to be prepared
+  std::function<void(size_t)> onStart;    // member i is about to be locked and prepared
   std::function<void(size_t)> onStarted;  // member i's start frame is out, its display cleared
   std::function<void(size_t)> onEnd;      // member i's outcome is set
   // After each pass (the steps of every running session and before the wait that follows),
@@ -94,7 +97,20 @@ struct FleetHooks {
   std::function<bool()> stopReadBacks;
   // The longest a pass waits on the port.
   uint32_t maxWaitMs = 1000;
+  // Where each session's lines go (RecordWritten says which); none: nowhere. While a
+  // session is written its "abandoned" line is kept ready for a third request
+  // (SignalHold::SetLastRecords).
+  HistoryWriter* history = nullptr;
+  // Told the reason the first time a line cannot be written; the sessions go on.
+  std::function<void(const std::string&)> historyNotWritten;
+  // The set of members being written has changed (one started, ended or sent its first
+  // write), after the ready "abandoned" lines were made again.
+  std::function<void()> writingChanged;
 };
+
+// True while member `m` is being written: its started line is out and its session has not
+// ended.
+bool BeingWritten(const FleetMember& m);
 
 // Runs every member's upgrade, at most `jobs` upgrade sessions at once (0: all at once),
 // starting them in the order they are admitted; identity reads do not count against

@@ -1,11 +1,13 @@
 #include "workflow/upgrade_history.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "platform/append_file.h"
@@ -62,6 +64,7 @@ std::string HistoryLine(const HistoryEntry& e) {
                 {"version", e.imageVersion}};
   Json o = {
       {"time", e.time},
+      {"session", e.session},
       {"program", e.program},
       {"programVersion", e.programVersion},
       {"adapter", e.adapter},
@@ -72,8 +75,13 @@ std::string HistoryLine(const HistoryEntry& e) {
       {"outcome", e.outcome},
       {"result", e.result},
       {"message", e.message},
+      {"phase", OrNull(e.phase)},
+      {"block", e.block ? Json(*e.block) : Json(nullptr)},
+      {"cause", OrNull(e.cause)},
+      {"halfWritten", e.halfWritten},
       {"versionAfter", OrNull(e.versionAfter)},
       {"confirmed", e.confirmed},
+      {"halfWrittenBefore", e.halfWrittenBefore},
       {"seconds", static_cast<double>(static_cast<long long>(e.seconds * 1000 + 0.5)) / 1000}};
   return o.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -91,6 +99,7 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
   HistoryEntry e;
   auto text = [&o](const char* key) { return TextOrNone(o.value(key, Json())).value_or(""); };
   e.time = text("time");
+  e.session = text("session");
   e.program = text("program");
   e.programVersion = text("programVersion");
   e.adapter = text("adapter");
@@ -108,10 +117,91 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
     }
   }
   if (const Json r = o.value("result", Json()); r.is_number_integer()) e.result = r.get<int>();
+  e.phase = TextOrNone(o.value("phase", Json()));
+  e.cause = TextOrNone(o.value("cause", Json()));
+  if (const Json b = o.value("block", Json()); b.is_number_unsigned()) e.block = b.get<uint32_t>();
+  if (const Json h = o.value("halfWritten", Json()); h.is_boolean()) e.halfWritten = h.get<bool>();
+  if (const Json h = o.value("halfWrittenBefore", Json()); h.is_boolean()) {
+    e.halfWrittenBefore = h.get<bool>();
+  }
   e.versionAfter = TextOrNone(o.value("versionAfter", Json()));
   if (const Json c = o.value("confirmed", Json()); c.is_boolean()) e.confirmed = c.get<bool>();
   if (const Json s = o.value("seconds", Json()); s.is_number()) e.seconds = s.get<double>();
   return e;
+}
+
+std::optional<long long> IsoTimeSeconds(std::string_view text) {
+  // "YYYY-MM-DDTHH:MM:SS+HH:MM"
+  if (text.size() != 25 || text[10] != 'T' || (text[19] != '+' && text[19] != '-')) {
+    return std::nullopt;
+  }
+  auto number = [&text](size_t at, size_t n, int& out) {
+    out = 0;
+    for (size_t i = at; i < at + n; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      out = out * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  std::tm tm{};
+  int y, mo, d, h, mi, sec, oh, om;
+  if (!number(0, 4, y) || !number(5, 2, mo) || !number(8, 2, d) || !number(11, 2, h) ||
+      !number(14, 2, mi) || !number(17, 2, sec) || !number(20, 2, oh) || !number(23, 2, om)) {
+    return std::nullopt;
+  }
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = sec;
+  const long long offset = (oh * 60LL + om) * 60 * (text[19] == '-' ? -1 : 1);
+  return CalendarSeconds(tm) - offset;
+}
+
+std::string LocalTimeText(std::string_view text) {
+  const std::optional<long long> secs = IsoTimeSeconds(text);
+  if (!secs) return std::string(text);
+  const auto t = static_cast<std::time_t>(*secs);
+  std::tm local{};
+  char stamp[32];
+  if (::localtime_r(&t, &local) == nullptr ||
+      std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local) == 0) {
+    return std::string(text);
+  }
+  return stamp;
+}
+
+std::vector<HistoryEntry> HistorySessions(const std::vector<HistoryEntry>& lines) {
+  std::vector<HistoryEntry> sessions;
+  std::map<std::string, size_t> at;  // session id -> its place in `sessions`
+  for (const HistoryEntry& e : lines) {
+    const auto known = e.session.empty() ? at.end() : at.find(e.session);
+    if (known == at.end()) {
+      if (!e.session.empty()) at.emplace(e.session, sessions.size());
+      sessions.push_back(e);
+    } else if (e.outcome != kOutcomeStarted) {
+      sessions[known->second] = e;  // its end replaces its start
+    }
+  }
+  for (HistoryEntry& e : sessions) {
+    if (e.outcome != kOutcomeStarted) continue;
+    e.outcome = kOutcomeInterrupted;
+    e.halfWritten = true;
+  }
+  std::stable_sort(sessions.begin(), sessions.end(),
+                   [](const HistoryEntry& a, const HistoryEntry& b) {
+                     return IsoTimeSeconds(a.time).value_or(0) < IsoTimeSeconds(b.time).value_or(0);
+                   });
+  return sessions;
+}
+
+std::optional<HistoryEntry> LastSessionOf(const std::vector<HistoryEntry>& sessions,
+                                          const std::string& mac) {
+  for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
+    if (it->mac == mac) return *it;
+  }
+  return std::nullopt;
 }
 
 std::string HistoryFilePath() {
@@ -154,8 +244,18 @@ bool ReadHistory(const std::string& path, HistoryFile& out, std::string& error) 
   return true;
 }
 
-HistoryWriter::HistoryWriter(std::string path)
-    : path_(path.empty() ? HistoryFilePath() : std::move(path)) {}
+HistoryWriter::HistoryWriter(std::string path, std::string program, std::string version)
+    : path_(path.empty() ? HistoryFilePath() : std::move(path)),
+      program_(std::move(program)),
+      version_(std::move(version)) {}
+
+std::string HistoryWriter::LineOf(HistoryEntry entry) const {
+  if (entry.program.empty()) {
+    entry.program = program_;
+    entry.programVersion = version_;
+  }
+  return HistoryLine(entry);
+}
 
 std::optional<std::string> HistoryWriter::Append(const HistoryEntry& entry) {
   std::string error;
@@ -166,7 +266,7 @@ std::optional<std::string> HistoryWriter::Append(const HistoryEntry& entry) {
              !folder.empty() && !MakeDirectories(folder)) {
     error = folder + ": the folder cannot be made";
   } else {
-    written = AppendRecord(path_, HistoryLine(entry), error);
+    written = AppendRecord(path_, LineOf(entry), error);
   }
   if (written || failed_) return std::nullopt;
   failed_ = true;

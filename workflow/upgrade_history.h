@@ -1,8 +1,11 @@
-// The history of upgrades that both programs keep: one JSON line per device's session,
-// appended to $XDG_STATE_HOME/quorvel/history.jsonl (~/.local/state/quorvel/ when unset).
+// The history of upgrades that both programs keep: JSON lines appended to
+// $XDG_STATE_HOME/quorvel/history.jsonl (~/.local/state/quorvel/ when unset).
 //
 // A line is written with one write on a file opened for appending, so programs running side
-// by side never interleave their lines. A history that cannot be written never stops or
+// by side never interleave their lines. A session has two lines with one session id: the
+// "started" line before its start frame and its final line (done, failed, abandoned, ...);
+// a started line with no end is a session that was cut off (HistorySessions reads it as
+// "interrupted", half-written). A history that cannot be written never stops or
 // fails an upgrade: HistoryWriter gives the reason once and the caller shows it. Reading
 // skips lines that do not parse (a line cut short by a full disk). No window; the caller's
 // thread.
@@ -17,8 +20,14 @@
 
 namespace qv {
 
+// The outcomes of the history's own lines, beside OutcomeName's.
+constexpr char kOutcomeStarted[] = "started";
+constexpr char kOutcomeAbandoned[] = "abandoned";
+constexpr char kOutcomeInterrupted[] = "interrupted";  // read only: a started line alone
+
 struct HistoryEntry {
-  std::string time;  // the session's start, ISO 8601 with the offset
+  std::string time;     // the session's start, ISO 8601 with the offset
+  std::string session;  // the id of its session's lines; "" on lines of older versions
   std::string program;
   std::string programVersion;
   std::string adapter;  // the interface name
@@ -29,9 +38,15 @@ struct HistoryEntry {
   std::optional<uint64_t> imageSize;       // none when the file could not be read
   std::optional<std::string> imageSha256;  // likewise
   std::string imageVersion;
-  std::string outcome;                      // OutcomeName
-  int result = 0;                           // the session's result code
-  std::string message;                      // the message the session ended with; may be empty
+  std::string outcome;  // OutcomeName
+  int result = 0;       // the session's result code
+  std::string message;  // the message the session ended with; may be empty
+  // Where and why it stopped short (StopPhaseName, the block, StopCauseName); none else.
+  std::optional<std::string> phase;
+  std::optional<uint32_t> block;
+  std::optional<std::string> cause;
+  bool halfWritten = false;                 // the flash may hold part of the image
+  bool halfWrittenBefore = false;           // the session before it had left the device so
   std::optional<std::string> versionAfter;  // read back after the reset; none when not read
   bool confirmed = false;                   // versionAfter is the image's version
   double seconds = 0;
@@ -45,6 +60,12 @@ std::string HistoryLine(const HistoryEntry& entry);
 // The entry of one line (with or without its line end); none for a line that is not a
 // history entry.
 std::optional<HistoryEntry> ParseHistoryLine(std::string_view line);
+
+// Seconds since 1970 (UTC) of an IsoTimeText; none when `text` is not one.
+std::optional<long long> IsoTimeSeconds(std::string_view text);
+// "2026-12-18 20:41:05": an IsoTimeText in this PC's local time; `text` itself when it is
+// not one.
+std::string LocalTimeText(std::string_view text);
 
 // Where the history is kept; "" when no home is known.
 std::string HistoryFilePath();
@@ -61,20 +82,35 @@ struct HistoryFile {
 // when it exists but cannot be read.
 bool ReadHistory(const std::string& path, HistoryFile& out, std::string& error);
 
+// One entry per session, its final state, in the order the sessions started (lines of the
+// same time keep the file's order): the final line of a session, or its started line as
+// kOutcomeInterrupted and half-written when no end was written. Lines without a session id
+// are sessions of their own.
+std::vector<HistoryEntry> HistorySessions(const std::vector<HistoryEntry>& lines);
+
+// The last session of `sessions` (in HistorySessions' order) of the device `mac`
+// ("0a:4d:71:00:00:01"); none when it has none.
+std::optional<HistoryEntry> LastSessionOf(const std::vector<HistoryEntry>& sessions,
+                                          const std::string& mac);
+
 // Appends entries to one history file, making its folder when missing.
 class HistoryWriter {
  public:
-  // `path` "" means HistoryFilePath().
-  explicit HistoryWriter(std::string path = "");
+  // `path` "" means HistoryFilePath(). `program` and `version` fill the entries that name
+  // none.
+  explicit HistoryWriter(std::string path = "", std::string program = "", std::string version = "");
 
   // Appends `entry`. Returns the reason when it was not written and this is the writer's
   // first failure; none otherwise, so a caller shows the reason once.
   std::optional<std::string> Append(const HistoryEntry& entry);
 
   const std::string& Path() const { return path_; }
+  // `entry`'s line as Append writes it.
+  std::string LineOf(HistoryEntry entry) const;
 
  private:
   std::string path_;
+  std::string program_, version_;
   bool failed_ = false;
 };
 

@@ -65,13 +65,17 @@ const char* OutcomeName(UpgradeOutcome outcome) {
 }
 
 UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std::string& path,
-                          CUpgradeDlg& upgrade, const UpgradeHooks& hooks, DeviceHold* hold) {
+                          CUpgradeDlg& upgrade, const UpgradeHooks& hooks, DeviceHold* hold,
+                          UpgradeRecord* record) {
   std::vector<FleetMember> one(1);
   FleetMember& m = one[0];
   m.mac = mac;
   m.path = path;
   m.session = &device;
   m.engine = &upgrade;
+  m.record = record;
+  m.readBack = hooks.readBack;
+  m.settings = device.Settings();
   if (hold) m.hold = *hold;
   FleetHooks fleet;
   fleet.onStarted = [&hooks](size_t) {
@@ -86,10 +90,17 @@ UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std
     }
   };
   fleet.noSleepLock = hooks.noSleepLock;
+  fleet.history = hooks.history;
+  fleet.historyNotWritten = hooks.historyNotWritten;
+  fleet.onEnd = [&hooks, &m](size_t) {
+    if (m.Record().outcome == UpgradeOutcome::kDone && m.readBack && hooks.readingBack) {
+      hooks.readingBack();
+    }
+  };
   fleet.maxWaitMs = kReceiveWaitMs;
   RunUpgrades(device.Port(), one, 1, fleet);
   if (hold) *hold = m.hold;
-  return m.outcome;
+  return m.Record().outcome;
 }
 
 }  // namespace qv

@@ -17,6 +17,8 @@
 
 namespace qv {
 
+class HistoryWriter;
+
 // True when the user must be asked before an image of version `upgrade` replaces
 // `current`: only when the first four characters of both are all at most '9' (decimal
 // digits pass, the hex letters do not) and `upgrade` is lower than `current`, compared
@@ -50,7 +52,16 @@ struct UpgradeHooks {
   // Called with the reason when the machine could not be kept from sleeping during the
   // session (no logind, say); the upgrade goes on without the lock.
   std::function<void(const std::string&)> noSleepLock;
+  // After a done reset, read the identity again on the road (the record's versionAfter);
+  // `readingBack` is called as that read begins.
+  bool readBack = false;
+  std::function<void()> readingBack;
+  // Where the session's lines go (see FleetHooks::history); none: nowhere.
+  HistoryWriter* history = nullptr;
+  std::function<void(const std::string&)> historyNotWritten;
 };
+
+struct UpgradeRecord;
 
 // Prepares the session for `mac` and the image at `path`, keeps the machine from sleeping,
 // sends the start frame and runs the passes (the frames received for the session, the
@@ -60,9 +71,10 @@ struct UpgradeHooks {
 // every outcome but kStartFailed and kLocked, where it was never opened. Empty hooks are
 // skipped. `hold`, when given, is the device's lock: used when the caller holds it already,
 // and left holding the run's lock for the caller's read-back (with the refusal's text on
-// kLocked); without it the lock goes when the run returns.
+// kLocked); without it the lock goes when the run returns. `record`, when given, is the
+// member's record (its device's facts set by the caller), filled by the run.
 UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std::string& path,
                           CUpgradeDlg& upgrade, const UpgradeHooks& hooks = {},
-                          DeviceHold* hold = nullptr);
+                          DeviceHold* hold = nullptr, UpgradeRecord* record = nullptr);
 
 }  // namespace qv

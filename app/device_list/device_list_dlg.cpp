@@ -13,6 +13,7 @@
 #include "app/end_hold.h"
 #include "app/image_info/image_info_dlg.h"
 #include "app/keep_painted.h"
+#include "app/session_texts.h"
 #include "app/shell_access.h"
 #include "app/translation.h"
 #include "image/image_catalog.h"
@@ -77,12 +78,28 @@ bool CDeviceListDlg::OnInitDialog() {
     UserPrompt::Current().MessageBox(Tx(kMsgBroadcastError));
     return true;
   }
-  for (const std::string& name : names) m_listDevices->Append(wxString::FromUTF8(name));
+  const std::vector<HistoryEntry> sessions = RecordedSessions(m_shell.History());
+  m_names = names;
+  m_halfWritten.clear();
+  for (const std::string& name : names) {
+    const std::optional<HistoryEntry> last =
+        LastSessionOf(sessions, FormatMac(TargetDevice::DeviceNameToMac(name)));
+    m_halfWritten.push_back(last && last->halfWritten);
+    const std::string shown = m_halfWritten.back() ? name + "  " + Tx(kHalfWrittenMark) : name;
+    m_listDevices->Append(wxString::FromUTF8(shown));
+  }
   if (!names.empty()) {
     m_listDevices->SetSelection(0);
     OnSelchangeDevices();
   }
   return true;
+}
+
+bool CDeviceListDlg::HalfWrittenBefore() const {
+  for (size_t i = 0; i < m_names.size(); ++i) {
+    if (m_names[i] == selectedDevice) return m_halfWritten[i];
+  }
+  return false;
 }
 
 void CDeviceListDlg::PrepareSession(TargetDevice& target) {
@@ -102,7 +119,8 @@ void CDeviceListDlg::OnSelchangeDevices() {
 
 void CDeviceListDlg::SelectAndPair() {
   const int sel = m_listDevices->GetSelection();
-  m_deviceName = sel == wxNOT_FOUND ? wxString() : m_listDevices->GetString(sel);
+  const bool listed = sel != wxNOT_FOUND && static_cast<size_t>(sel) < m_names.size();
+  m_deviceName = listed ? wxString::FromUTF8(m_names[static_cast<size_t>(sel)]) : wxString();
   m_editDevice->ChangeValue(m_deviceName);
   selectedDevice = m_deviceName.ToStdString(wxConvUTF8);
   wxBusyCursor wait;

@@ -13,6 +13,7 @@
 #include <wx/string.h>
 
 #include <string>
+#include <vector>
 
 class wxListBox;
 class wxTextCtrl;
@@ -56,6 +57,9 @@ class CDeviceListDlg final : public wxDialog {
   wxString m_upgradeVersion;           // 1010, by data exchange
   // The name of the device last selected; emptied each time the dialog opens.
   std::string selectedDevice;
+  // The last upgrade this PC recorded for the selected device left it half-written (the
+  // list marks such devices).
+  bool HalfWrittenBefore() const;
 
  private:
   void EnableOk(bool enable);
@@ -73,7 +77,10 @@ class CDeviceListDlg final : public wxDialog {
   PacketPort& m_port;
   EndHold* m_hold = nullptr;
   bool m_catalogueWritten = false;
-  bool m_initialised = false;  // the window's own initialisation then does not search again
+  bool m_initialised = false;
+  std::vector<std::string> m_names;  // the devices listed, in the list's order
+  std::vector<bool> m_halfWritten;  // each one's mark  // the window's own initialisation then does
+                                    // not search again
 };
 
 }  // namespace qv

@@ -4,7 +4,6 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 
@@ -21,6 +20,7 @@
 #include "platform/user_prompt.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
+#include "workflow/upgrade_record.h"
 #include "workflow/upgrade_run.h"
 
 namespace qv {
@@ -30,24 +30,6 @@ namespace {
 PromptAnswer Prompt(const std::string& text, PromptStyle style = {}) {
   wxBusyCursorSuspender normalCursor;
   return UserPrompt::Current().MessageBox(text, style);
-}
-
-// The version the device runs after its reset: the identity read with its whole budget
-// (a device takes a while to boot); none when it did not answer.
-std::optional<std::string> ReadVersionBack(ShellAccess& shell, EndHold& hold,
-                                           const std::string& device) {
-  PacketPort& port = shell.Port();
-  TargetDevice target(port, shell.Segment().ForSession());
-  target.betweenWaits = KeepWindowsPainted(&hold);
-  const MacAddress mac = TargetDevice::DeviceNameToMac(device);
-  IdentityRecord after;
-  int rc;
-  {
-    EndHold::Wait wait(&hold, nullptr, device, false);
-    rc = target.GetDeviceIdentityOn(mac, after, shell.Segment());
-  }
-  if (rc != 0) return std::nullopt;
-  return VersionText(after);
 }
 
 // The progress window's link line while it lives.
@@ -121,44 +103,36 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
     progress.PaintNow();
     if (observer_ && observer_->repainted) observer_->repainted(pass);
   };
-  HistoryEntry record;
-  record.time = IsoTimeText(std::chrono::system_clock::now());
+  hooks.readBack = true;
+  hooks.readingBack = [&] {
+    progress.m_strStatus = ReadingVersionText(device);
+    progress.UpdateData();
+    progress.PaintNow();
+  };
+  hooks.history = shell.History();
+  hooks.historyNotWritten = [&shell](const std::string& why) { shell.HistoryNotWritten(why); };
+  UpgradeRecord record;
   record.device = device;
-  record.mac = FormatMac(mac);
+  record.mac = mac;
   record.versionBefore = deviceList.m_currentVersion.ToStdString(wxConvUTF8);
   record.imageVersion = deviceList.m_upgradeVersion.ToStdString(wxConvUTF8);
-  DescribeImage(shell.ImagePath(), record);
-  const auto began = std::chrono::steady_clock::now();
+  record.halfWrittenBefore = deviceList.HalfWrittenBefore();
   UpgradeOutcome outcome;
   DeviceHold deviceHold;  // the run's lock on the device, kept through the read-back
   {
     EndHold::Wait writing(&hold, nullptr, device, true);
-    outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks, &deviceHold);
+    outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks, &deviceHold, &record);
   }
-  record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  record.outcome = OutcomeName(outcome);
-  record.result = target.State().result;
-  if (const char* message = OutcomeMessage(outcome)) record.message = message;
-  if (outcome == UpgradeOutcome::kStartFailed || outcome == UpgradeOutcome::kStartNotSent) {
-    shell.RecordUpgrade(record);
-    return;
-  }
+  if (outcome == UpgradeOutcome::kStartFailed || outcome == UpgradeOutcome::kStartNotSent) return;
   if (outcome == UpgradeOutcome::kLocked) {
     Prompt(deviceHold.refusalShown(), {PromptButtons::kOk, PromptIcon::kExclamation});
     return;
   }
   if (outcome == UpgradeOutcome::kDone) {
-    progress.m_strStatus = ReadingVersionText(device);
-    progress.UpdateData();
-    progress.PaintNow();
-    record.versionAfter = ReadVersionBack(shell, hold, device);
     const ReadBackBox box =
         JudgeReadBackBox(device, record.versionBefore, record.imageVersion, record.versionAfter);
-    record.confirmed = box.confirmed;
-    shell.RecordUpgrade(record);
     Prompt(box.text, {PromptButtons::kOk, box.icon});
   } else if (const char* message = OutcomeMessage(outcome)) {
-    shell.RecordUpgrade(record);
     Prompt(Tx(message), {PromptButtons::kOk, PromptIcon::kExclamation});
   }
   // Set back before the progress window goes, as the command has always done.

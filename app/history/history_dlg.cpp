@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "app/session_texts.h"
 #include "app/translation.h"
 #include "platform/directory.h"
 #include "platform/i18n.h"
@@ -13,11 +14,42 @@
 namespace qv {
 namespace {
 
-constexpr const char* kColumns[] = {N_("Data"), N_("Dispositivo"), N_("Versione"), N_("Immagine"),
-                                    N_("Esito")};
-constexpr int kWidths[] = {200, 110, 120, 220, 160};
+constexpr const char* kColumns[] = {N_("Data"),     N_("Dispositivo"), N_("Versione"),
+                                    N_("Immagine"), N_("Esito"),       N_("Motivo")};
+constexpr int kWidths[] = {160, 110, 120, 200, 130, 300};
+constexpr int kColumnCount = 6;
 
 std::string OrDash(const std::string& s) { return s.empty() ? "-" : s; }
+
+// The outcome as the user's language says it; the file keeps the names in English.
+std::string OutcomeText(const std::string& outcome) {
+  static const struct {
+    const char* name;
+    const char* text;
+  } kOutcomes[] = {
+      {"done", N_("riuscito")},
+      {"failed", N_("fallito")},
+      {"resend-failed", N_("fallito")},
+      {"start-failed", N_("immagine non aperta")},
+      {"start-not-sent", N_("avvio non inviato")},
+      {"locked", N_("dispositivo occupato")},
+      {kOutcomeAbandoned, N_("abbandonato")},
+      {kOutcomeInterrupted, N_("interrotto")},
+      {kOutcomeStarted, N_("in corso")},
+  };
+  for (const auto& o : kOutcomes) {
+    if (outcome == o.name) return Tx(o.text);
+  }
+  return OrDash(outcome);
+}
+
+// Where and why the session stopped short, and the mark of a device left half-written.
+std::string ReasonText(const HistoryEntry& e) {
+  std::string text = StopReasonText(e.phase, e.block, e.cause, e.result);
+  if (e.outcome == "resend-failed" && text.empty()) text = Tx(N_("frame non rispedito"));
+  if (e.halfWritten) text += (text.empty() ? "" : " ") + std::string(Tx(kHalfWrittenMark));
+  return text;
+}
 
 }  // namespace
 
@@ -26,7 +58,7 @@ CHistoryDlg::CHistoryDlg(const std::string& path)
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
   m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(840, 320),
                           wxLC_REPORT | wxLC_SINGLE_SEL);
-  for (int c = 0; c < 5; ++c) {
+  for (int c = 0; c < kColumnCount; ++c) {
     m_list->AppendColumn(TxWx(kColumns[c]), wxLIST_FORMAT_LEFT, kWidths[c]);
   }
   m_notice = new wxStaticText(this, wxID_ANY, "");
@@ -47,18 +79,22 @@ CHistoryDlg::CHistoryDlg(const std::string& path)
     m_notice->SetLabel(wxString::FromUTF8(FillIn(Tx(N_("Cronologia non leggibile: %s")), {error})));
     return;
   }
-  for (const HistoryEntry& e : file.entries) {
-    const long row = m_list->InsertItem(m_list->GetItemCount(), wxString::FromUTF8(OrDash(e.time)));
+  // One row per session, in the order they started.
+  const std::vector<HistoryEntry> sessions = HistorySessions(file.entries);
+  for (const HistoryEntry& e : sessions) {
+    const long row = m_list->InsertItem(m_list->GetItemCount(),
+                                        wxString::FromUTF8(OrDash(LocalTimeText(e.time))));
     m_list->SetItem(row, 1, wxString::FromUTF8(e.device));
     m_list->SetItem(
         row, 2,
         wxString::FromUTF8(OrDash(e.versionBefore) + " -> " + OrDash(e.versionAfter.value_or(""))));
     m_list->SetItem(row, 3, wxString::FromUTF8(OrDash(FileNamePart(e.imagePath))));
-    m_list->SetItem(row, 4, wxString::FromUTF8(OrDash(e.outcome)));
+    m_list->SetItem(row, 4, wxString::FromUTF8(OutcomeText(e.outcome)));
+    m_list->SetItem(row, 5, wxString::FromUTF8(ReasonText(e)));
   }
   if (m_list->GetItemCount() > 0) m_list->EnsureVisible(m_list->GetItemCount() - 1);
   m_notice->SetLabel(wxString::FromUTF8(FillIn(
-      file.entries.empty() ? Tx(N_("Nessun aggiornamento registrato in %s")) : Tx(N_("File: %s")),
+      sessions.empty() ? Tx(N_("Nessun aggiornamento registrato in %s")) : Tx(N_("File: %s")),
       {path})));
 }
 

@@ -1,6 +1,8 @@
-// CHistoryDlg: "Cronologia degli aggiornamenti", the upgrade history in a table, oldest
-// first: the time, the device, the versions before and after, the image and the outcome,
-// as quorvel-cli history shows it. The file's path, or why it cannot be read, is under it.
+// CHistoryDlg: "Cronologia degli aggiornamenti", the upgrade history in a table, one row
+// per session in the order they started: the local time, the device, the versions before
+// and after, the image, the outcome in the user's language and where and why it stopped
+// short (with the mark of a device left half-written), as quorvel-cli history shows it. The
+// file's path, or why it cannot be read, is under it.
 //
 // The view runs it modally from "&Cronologia...". GUI thread only.
 #pragma once

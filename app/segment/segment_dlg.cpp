@@ -96,6 +96,8 @@ CSegmentDlg::CSegmentDlg(ShellAccess& shell)
   m_list->AppendProgressColumn(TxWx(kSegmentColProgress), wxDATAVIEW_CELL_INERT, 110);
   m_list->AppendTextColumn(TxWx(kSegmentColStatus), wxDATAVIEW_CELL_INERT, 260);
   m_notice = new wxStaticText(this, wxID_ANY, "");
+  // A status the column cuts short stands whole here for the selected row.
+  m_detail = new wxStaticText(this, wxID_ANY, "");
   m_files = new wxButton(this, kIdFiles, TxWx(kSegmentFiles));
   m_upgrade = new wxButton(this, kIdUpgrade, TxWx(kSegmentUpgrade));
   m_close = new wxButton(this, wxID_CANCEL, TxWx(kSegmentClose));
@@ -106,6 +108,7 @@ CSegmentDlg::CSegmentDlg(ShellAccess& shell)
   buttons->Add(m_close);
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(m_list, 1, wxEXPAND | wxALL, 8);
+  top->Add(m_detail, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   top->Add(m_notice, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
   top->Add(buttons, 0, wxEXPAND | wxALL, 8);
   SetSizerAndFit(top);
@@ -118,6 +121,7 @@ CSegmentDlg::CSegmentDlg(ShellAccess& shell)
       wxEVT_BUTTON, [this](wxCommandEvent&) { OnFiles(); }, kIdFiles);
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { OnUpgrade(); }, kIdUpgrade);
+  m_list->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { ShowDetail(); });
   m_list->Bind(wxEVT_DATAVIEW_ITEM_VALUE_CHANGED, [this](wxDataViewEvent& event) {
     const int row = m_list->ItemToRow(event.GetItem());
     if (row != wxNOT_FOUND && event.GetColumn() == static_cast<int>(kColCheck)) {
@@ -147,6 +151,7 @@ bool CSegmentDlg::OnInitDialog() {
     return true;
   }
   m_rows = std::move(rows);
+  MarkHalfWritten(m_rows, RecordedSessions(m_shell.History()));
   FillRows();
   if (!m_rows.empty()) SelectRows({0});
   return true;
@@ -177,6 +182,19 @@ void CSegmentDlg::ShowRow(size_t i) {
   m_list->SetTextValue(wxString::FromUTF8(r.imageVersion), row, kColImageVersion);
   m_list->SetTextValue(r.older ? TxWx(kOlderMark) : wxString(), row, kColWarning);
   m_list->SetTextValue(wxString::FromUTF8(RowOutcomeText(r)), row, kColStatus);
+  ShowDetail();
+}
+
+void CSegmentDlg::ShowDetail() {
+  if (m_detail == nullptr) return;
+  const int row = m_list->GetSelectedItemsCount() == 1 ? m_list->GetSelectedRow() : wxNOT_FOUND;
+  const std::string text =
+      row == wxNOT_FOUND || static_cast<size_t>(row) >= m_rows.size()
+          ? std::string()
+          : m_list->GetTextValue(static_cast<unsigned>(row), kColStatus).ToStdString(wxConvUTF8);
+  if (m_detail->GetLabel().ToStdString(wxConvUTF8) != text) {
+    m_detail->SetLabel(wxString::FromUTF8(text));
+  }
 }
 
 void CSegmentDlg::HandleValueChanged(size_t row) {
@@ -200,6 +218,7 @@ void CSegmentDlg::SelectRows(const std::vector<size_t>& rows) {
     if (i < m_rows.size()) items.push_back(m_list->RowToItem(static_cast<int>(i)));
   }
   m_list->SetSelections(items);
+  ShowDetail();
 }
 
 void CSegmentDlg::OnFiles() {
@@ -271,22 +290,12 @@ void CSegmentDlg::OnUpgrade() {
       Update();
     }
   };
-  // Each row's line goes into the history as soon as it is final, so lines already
+  // Each row's lines go into the history as the road writes them, so lines already
   // written survive the program's end at once by a third signal.
-  std::vector<bool> recorded(m_rows.size(), false);
-  auto record = [&](size_t i) {
-    if (recorded[i] || m_rows[i].outcome == UpgradeOutcome::kLocked) return;
-    recorded[i] = true;
-    m_shell.RecordUpgrade(SegmentHistoryEntry(m_rows[i]));
-  };
-  hooks.onEnd = [&](size_t i) {
-    ShowRow(i);
-    if (m_rows[i].outcome != UpgradeOutcome::kDone) record(i);
-  };
-  hooks.onReadBack = [&](size_t i) {
-    ShowRow(i);
-    record(i);
-  };
+  hooks.history = m_shell.History();
+  hooks.historyNotWritten = [this](const std::string& why) { m_shell.HistoryNotWritten(why); };
+  hooks.onEnd = [&](size_t i) { ShowRow(i); };
+  hooks.onReadBack = [&](size_t i) { ShowRow(i); };
   {
     wxBusyCursor wait;
     EndHold::Wait writing(m_hold, this, names, true);
@@ -295,9 +304,13 @@ void CSegmentDlg::OnUpgrade() {
   for (size_t i = 0; i < m_rows.size(); ++i) {
     if (!m_rows[i].ran) continue;
     // A device done needs no second run; a failed one stays checked for another try.
-    if (m_rows[i].outcome == UpgradeOutcome::kDone) m_rows[i].checked = false;
+    if (m_rows[i].record.outcome == UpgradeOutcome::kDone) {
+      m_rows[i].checked = false;
+      m_rows[i].halfWrittenBefore = false;
+    } else if (m_rows[i].record.stop.halfWritten) {
+      m_rows[i].halfWrittenBefore = true;
+    }
     ShowRow(i);
-    record(i);  // a device another program holds was never written: nothing to record
   }
   if (m_hold) {
     m_closeAsked = m_hold->TakeRefusedClose() || m_closeAsked;
@@ -322,6 +335,8 @@ void CSegmentDlg::EnableButtons(bool enable) {
 void CSegmentDlg::SetNotice(const std::string& line) {
   m_notice->SetLabel(wxString::FromUTF8(line));
 }
+
+std::string CSegmentDlg::DetailLine() const { return m_detail->GetLabel().ToStdString(wxConvUTF8); }
 
 std::string CSegmentDlg::NoticeLine() const { return m_notice->GetLabel().ToStdString(wxConvUTF8); }
 

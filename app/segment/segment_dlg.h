@@ -73,6 +73,8 @@ class CSegmentDlg final : public wxDialog {
   int BarPosition(size_t i) const;
   // The line under the list (a held request, a history that was not written).
   std::string NoticeLine() const;
+  // The selected row's whole status, on its own line under the list.
+  std::string DetailLine() const;
 
   wxDataViewListCtrl* m_list = nullptr;
 
@@ -83,6 +85,7 @@ class CSegmentDlg final : public wxDialog {
   void EnableButtons(bool enable);
   void HandleValueChanged(size_t row);
   void SetNotice(const std::string& line);
+  void ShowDetail();
   // Ends the window as closed when a close or a quit was held meanwhile.
   void EndIfAsked();
 
@@ -94,6 +97,7 @@ class CSegmentDlg final : public wxDialog {
   wxButton* m_upgrade = nullptr;
   wxButton* m_close = nullptr;
   wxStaticText* m_notice = nullptr;
+  wxStaticText* m_detail = nullptr;
   bool m_catalogueWritten = false;
   bool m_running = false;
   bool m_closeAsked = false;

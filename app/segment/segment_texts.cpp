@@ -16,12 +16,14 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-std::string RowOutcomeText(const SegmentRow& row) {
-  if (!row.ran) return "";
-  switch (row.outcome) {
+namespace {
+
+std::string OutcomeLine(const SegmentRow& row) {
+  const UpgradeRecord& r = row.record;
+  switch (r.outcome) {
     case UpgradeOutcome::kDone: {
       const ReadBackBox box =
-          JudgeReadBackBox(row.device, row.currentVersion, row.imageVersion, row.versionAfter);
+          JudgeReadBackBox(row.device, row.currentVersion, row.imageVersion, r.versionAfter);
       // The box's first line is the success message; the row says what was read back.
       const size_t end = box.text.find('\n');
       if (box.confirmed && end != std::string::npos) return box.text.substr(end + 1);
@@ -35,10 +37,23 @@ std::string RowOutcomeText(const SegmentRow& row) {
       // Nothing was written; of the design's messages this one says a frame did not go out.
       return Tx(kMsgResendFailed);
     default: {
-      const char* message = OutcomeMessage(row.outcome);
-      return message ? OneLine(Tx(message)) : OutcomeName(row.outcome);
+      const char* message = OutcomeMessage(r.outcome);
+      return message ? OneLine(Tx(message)) : OutcomeName(r.outcome);
     }
   }
+}
+
+}  // namespace
+
+std::string RowOutcomeText(const SegmentRow& row) {
+  if (!row.ran) return row.halfWrittenBefore ? Tx(kHalfWrittenMark) : "";
+  std::string text = OutcomeLine(row);
+  const HistoryEntry e = HistoryEntryOf(row.record, RecordLine::kFinal);
+  if (const std::string why = StopReasonText(e.phase, e.block, e.cause, e.result); !why.empty()) {
+    text += " (" + why + ")";
+  }
+  if (e.halfWritten) text += " " + Tx(kHalfWrittenMark);
+  return text;
 }
 
 }  // namespace qv

@@ -26,8 +26,9 @@ constexpr char kSegmentClose[] = N_("&Chiudi");
 constexpr char kOlderMark[] = N_("\u26a0 pi\u00f9 vecchia");
 
 // What a row shows once its session has ended: the version read back ("ZK000010: 0105 ->
-// 0201", or why it is not confirmed), or the message the session ended with; one line.
-// Empty for a row that did not run.
+// 0201", or why it is not confirmed), or the message the session ended with and where and
+// why it stopped, then the half-written mark when the device may hold part of the image;
+// one line. Before a run: the mark for a device the history left half-written, else empty.
 std::string RowOutcomeText(const SegmentRow& row);
 
 }  // namespace qv

@@ -378,11 +378,11 @@ TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
   e.versionAfter = "0201";
   e.imagePath = "/srv/veltra-r100-0201.bin";
   e.outcome = "done";
-  View()->RecordUpgrade(e);
+  EXPECT_FALSE(View()->History()->Append(e));
   std::vector<std::string> row;
   script_ = [&](wxDialog& dlg) {
     if (auto* history = wxDynamicCast(&dlg, CHistoryDlg); history && history->RowCount() == 1) {
-      for (int c = 0; c < 5; ++c) row.push_back(history->CellText(0, c));
+      for (int c = 0; c < 6; ++c) row.push_back(history->CellText(0, c));
     }
     return wxID_CANCEL;
   };
@@ -390,8 +390,9 @@ TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
   Command(kIdHistory);
   state.reset();
   EXPECT_EQ(dialogs_, std::vector<std::string>{"Cronologia degli aggiornamenti"});
-  EXPECT_EQ(row, (std::vector<std::string>{"2026-12-18T20:41:05+01:00", "ZK000010", "0105 -> 0201",
-                                           "veltra-r100-0201.bin", "done"}));
+  EXPECT_EQ(row,
+            (std::vector<std::string>{LocalTimeText("2026-12-18T20:41:05+01:00"), "ZK000010",
+                                      "0105 -> 0201", "veltra-r100-0201.bin", "riuscito", ""}));
 }
 
 // A history that cannot be written is said once in the status bar; the upgrades go on.
@@ -405,12 +406,17 @@ TEST_F(ShellTest, AnUnwritableHistoryIsSaidOnceInTheStatusBar) {
   wxStatusBar* bar = shell_.frame->GetStatusBar();
   HistoryEntry e;
   e.device = "ZK000010";
-  View()->RecordUpgrade(e);
+  auto record = [this, &e] {
+    if (const std::optional<std::string> why = View()->History()->Append(e)) {
+      View()->HistoryNotWritten(*why);
+    }
+  };
+  record();
   const std::string said = std::string(bar->GetStatusText(0).utf8_str());
   EXPECT_EQ(said.rfind("Cronologia degli aggiornamenti non scritta: ", 0), 0u) << said;
   EXPECT_NE(said.find((dir_ / "state").string()), std::string::npos) << said;
   bar->SetStatusText(kIdleText, 0);
-  View()->RecordUpgrade(e);
+  record();
   EXPECT_EQ(bar->GetStatusText(0), kIdleText) << "said once";
 }
 

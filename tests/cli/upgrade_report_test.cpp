@@ -35,12 +35,12 @@ UpgradeUnit Unit(const std::string& device, bool identified) {
 TEST(FleetSummaryTest, AnArrowOnlyForADeviceDone) {
   std::vector<UpgradeUnit> units;
   units.push_back(Unit("ZK000001", true));
-  units.back().outcome = UpgradeOutcome::kDone;
-  units.back().versionAfter = "0201";
+  units.back().record.outcome = UpgradeOutcome::kDone;
+  units.back().record.versionAfter = "0201";
   units.back().readBack = ReadBack{0, true, "", {}};
   units.push_back(Unit("ZK000002", true));
-  units.back().outcome = UpgradeOutcome::kFailed;
-  units.back().stop = {StopCause::kRefused, TransferPhase::kWriting, 3, 32, 5, true};
+  units.back().record.outcome = UpgradeOutcome::kFailed;
+  units.back().record.stop = {StopCause::kRefused, TransferPhase::kWriting, 3, 32, 5, true};
   units.back().end = {kExitDeviceFailed, Tr(kMsgUpgradeFailed), Verbatim("why")};
   units.push_back(Unit("ZK000003", true));
   units.back().deviceRec = WithVersion(2, 1);

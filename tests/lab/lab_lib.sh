@@ -101,13 +101,16 @@ expect_same_file() {  # WHAT EXPECTED ACTUAL
   fi
 }
 
-# lab_spawn ID CMD...: runs CMD (a case function) in the background, its output kept aside;
-# make its labs beforehand, in this shell, so that they are removed at exit.
+# lab_spawn ID CMD...: runs CMD (a case function) in the background, its output kept aside,
+# with a history of its own (the labs' devices share their names, and a device one case
+# leaves half-written would be written by the next); make its labs beforehand, in this
+# shell, so that they are removed at exit.
 LAB_JOBS=()
 lab_spawn() {
   local id=$1
   shift
-  ( LAB_FAILURES=0; "$@"; exit "$LAB_FAILURES" ) >"$WORK/case-$id.log" 2>&1 &
+  ( LAB_FAILURES=0; export XDG_STATE_HOME=$WORK/state-$id; "$@"; exit "$LAB_FAILURES" ) \
+    >"$WORK/case-$id.log" 2>&1 &
   LAB_JOBS+=("$id:$!")
 }
 

@@ -43,7 +43,7 @@ be upgraded again"
 already_current() {
   run current current upgrade ZK000001 "$IMG"
   expect_eq "current: status" 0 "$(cat "$WORK/current.rc")"
-  expect_eq "current: output" "ZK000001 already runs 0201" "$(cat "$WORK/current.out")"
+  expect_eq "current: output" "ZK000001 already runs 0201; --reinstall writes it anyway" "$(cat "$WORK/current.out")"
   run current current-json --json upgrade ZK000001 "$IMG"
   json_check "current: JSON" "$WORK/current-json.out" \
     'd["outcome"] == "current" and d["ok"] is True and d["framesSent"] == 0'

@@ -136,19 +136,19 @@ TEST_F(SegmentTest, ARefusalBesideADoneDeviceStopsNeither) {
 
   const SegmentRow& a = Row(rows, kMacA);
   EXPECT_TRUE(a.ran);
-  EXPECT_EQ(a.outcome, UpgradeOutcome::kDone);
-  EXPECT_EQ(a.versionAfter, "0201") << "read back after the reset";
+  EXPECT_EQ(a.record.outcome, UpgradeOutcome::kDone);
+  EXPECT_EQ(a.record.versionAfter, "0201") << "read back after the reset";
   EXPECT_EQ(a_->flash().Read(0x1000 * 16, 2048), ImageFor({0x02, 0x01}, kBoard1, 2048));
   const SegmentRow& d = Row(rows, kMacD);
   EXPECT_TRUE(d.ran);
-  EXPECT_EQ(d.outcome, UpgradeOutcome::kFailed);
-  EXPECT_NE(d.result, 0);
-  EXPECT_FALSE(d.versionAfter) << "nothing read back after a failure";
+  EXPECT_EQ(d.record.outcome, UpgradeOutcome::kFailed);
+  EXPECT_NE(d.record.result, 0);
+  EXPECT_FALSE(d.record.versionAfter) << "nothing read back after a failure";
   EXPECT_FALSE(Row(rows, kMacB).ran) << "unchecked";
   EXPECT_FALSE(Row(rows, kMacC).ran) << "no image";
   EXPECT_EQ(events.size(), 4u);
 
-  const HistoryEntry done = SegmentHistoryEntry(a);
+  const HistoryEntry done = HistoryEntryOf(a.record, RecordLine::kFinal);
   EXPECT_EQ(done.device, a.device);
   EXPECT_EQ(done.mac, FormatMac(kMacA));
   EXPECT_EQ(done.versionBefore, "0105");
@@ -158,9 +158,9 @@ TEST_F(SegmentTest, ARefusalBesideADoneDeviceStopsNeither) {
   EXPECT_EQ(done.outcome, "done");
   EXPECT_EQ(done.message, kMsgUpgradeSucceeded);
   EXPECT_TRUE(done.confirmed);
-  const HistoryEntry failed = SegmentHistoryEntry(d);
+  const HistoryEntry failed = HistoryEntryOf(d.record, RecordLine::kFinal);
   EXPECT_EQ(failed.outcome, "failed");
-  EXPECT_EQ(failed.result, d.result);
+  EXPECT_EQ(failed.result, d.record.result);
   EXPECT_EQ(failed.message, kMsgUpgradeFailed);
   EXPECT_FALSE(failed.confirmed);
 }
@@ -178,7 +178,7 @@ TEST_F(SegmentTest, ALockedDeviceEndsItsRowWithTheRefusalAndTheOthersRun) {
   rig_.wire.ClearSentFrames();
   RunSegment(rig_.port, rows, displays, {});
   const SegmentRow& a = Row(rows, kMacA);
-  EXPECT_EQ(a.outcome, UpgradeOutcome::kLocked);
+  EXPECT_EQ(a.record.outcome, UpgradeOutcome::kLocked);
   EXPECT_EQ(a.refusal, a.device + " is being upgraded by another program (pid " +
                            std::to_string(::getpid()) + ")");
   for (const auto& f : rig_.wire.SentFrames()) {

@@ -76,10 +76,10 @@ class FleetTest : public ::testing::Test {
 
   void ExpectDone(size_t i, const TestDevice& device, const std::vector<uint8_t>& image,
                   uint32_t linear, size_t resends = 0) {
-    EXPECT_EQ(members_[i].outcome, UpgradeOutcome::kDone);
-    EXPECT_EQ(members_[i].result, 0);
+    EXPECT_EQ(members_[i].Record().outcome, UpgradeOutcome::kDone);
+    EXPECT_EQ(members_[i].Record().result, 0);
     const size_t m = (image.size() + 511) / 512;
-    EXPECT_EQ(members_[i].framesSent, 2 * m + 2 + resends);
+    EXPECT_EQ(members_[i].Record().framesSent, 2 * m + 2 + resends);
     EXPECT_EQ(device.FlashAt(linear, image.size()), image);
   }
 
@@ -209,14 +209,14 @@ TEST_F(FleetTest, ADeviceThatFailsLeavesTheOtherAloneAndSaysWhereItStopped) {
     events_.clear();
     b_.tamper = c.tamper;
     members_[1].path = c.imageMissing ? dir_.File("none.bin") : dir_.Write("b.bin", imageB_);
-    members_[1].stop = {};
+    members_[1].Record().stop = {};
     Run(0);
     ExpectDone(0, a_, imageA_, 0x10000);
     ExpectPacedWithoutResends(kMacA, 10);
-    EXPECT_EQ(members_[0].stop.cause, StopCause::kNone);
-    EXPECT_EQ(members_[1].outcome, c.outcome);
-    EXPECT_EQ(members_[1].result, c.result);
-    const SessionStop& s = members_[1].stop;
+    EXPECT_EQ(members_[0].Record().stop.cause, StopCause::kNone);
+    EXPECT_EQ(members_[1].Record().outcome, c.outcome);
+    EXPECT_EQ(members_[1].Record().result, c.result);
+    const SessionStop& s = members_[1].Record().stop;
     EXPECT_EQ(s.cause, c.stop.cause);
     if (c.stop.cause != StopCause::kNone) {
       EXPECT_EQ(s.phase, c.stop.phase);
@@ -225,7 +225,7 @@ TEST_F(FleetTest, ADeviceThatFailsLeavesTheOtherAloneAndSaysWhereItStopped) {
       EXPECT_EQ(s.status, c.stop.cause == StopCause::kRefused ? c.stop.status : 0);
       EXPECT_EQ(s.halfWritten, c.stop.halfWritten);
     }
-    EXPECT_EQ(members_[1].framesSent, SentTo(kMacB).size());
+    EXPECT_EQ(members_[1].Record().framesSent, SentTo(kMacB).size());
     EXPECT_EQ(std::count(events_.begin(), events_.end(), "end 1"), 1);
   }
 }
@@ -238,8 +238,8 @@ TEST_F(FleetTest, ALockedDeviceIsRefusedBeforeAnyFrameAndTheOtherGoesOn) {
   ASSERT_TRUE(other);
   Run(0);
   ExpectDone(0, a_, imageA_, 0x10000);
-  EXPECT_EQ(members_[1].outcome, UpgradeOutcome::kLocked);
-  EXPECT_EQ(members_[1].framesSent, 0u);
+  EXPECT_EQ(members_[1].Record().outcome, UpgradeOutcome::kLocked);
+  EXPECT_EQ(members_[1].Record().framesSent, 0u);
   EXPECT_TRUE(SentTo(kMacB).empty());
   EXPECT_EQ(members_[1].hold.refusal(), TargetDevice::MacToDeviceName(kMacB) +
                                             " is being upgraded by another program (pid " +
@@ -274,13 +274,13 @@ TEST_F(FleetTest, IdentityReadsRunBesideTheUpgradesAndHeldMembersWaitForAll) {
     for (FleetMember& m : members_) {
       m.identifyFirst = true;
       m.readBack = true;
-      m.identityAfter.reset();
+      m.Record().identityAfter.reset();
     }
     RunUpgrades(rig_.port, members_, 0, hooks);
     ExpectDone(0, a_, imageA_, 0x10000);
     EXPECT_EQ(members_[0].identity.bytes, a_.identity.bytes);
-    ASSERT_TRUE(members_[0].identityAfter);
-    EXPECT_EQ(members_[0].identityAfter->bytes, a_.identity.bytes);
+    ASSERT_TRUE(members_[0].Record().identityAfter);
+    EXPECT_EQ(members_[0].Record().identityAfter->bytes, a_.identity.bytes);
     EXPECT_FALSE(members_[1].identified);
     EXPECT_EQ(ended, admitA == Admit::kHold ? 1 : 0);
     const auto toA = SentTo(kMacA), toB = SentTo(kMacB);
@@ -304,9 +304,9 @@ TEST_F(FleetTest, StoppedReadBacksEndAtOnceUnanswered) {
   for (FleetMember& m : members_) m.readBack = true;
   RunUpgrades(rig_.port, members_, 0, hooks);
   for (size_t i : {0u, 1u}) {
-    EXPECT_EQ(members_[i].outcome, UpgradeOutcome::kDone) << i;
-    EXPECT_FALSE(members_[i].identityAfter) << i;
-    EXPECT_TRUE(members_[i].readBackStopped) << i;
+    EXPECT_EQ(members_[i].Record().outcome, UpgradeOutcome::kDone) << i;
+    EXPECT_FALSE(members_[i].Record().identityAfter) << i;
+    EXPECT_TRUE(members_[i].Record().readBackStopped) << i;
   }
   EXPECT_EQ(b_.ReceivedOf(CMD_IDENTIFY).size(), 1u);
   EXPECT_EQ(a_.ReceivedOf(CMD_IDENTIFY).size(), 0u);

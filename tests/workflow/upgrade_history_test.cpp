@@ -80,6 +80,12 @@ TEST(UpgradeHistoryTest, ALineCarriesEveryFieldAndReadsBack) {
   failed.message = "Aggiornamento fallito, prego verificare\n1.  Alimentazione  o";
   failed.versionAfter.reset();
   failed.confirmed = false;
+  failed.session = "0123456789abcdef";
+  failed.phase = "write";
+  failed.block = 3;
+  failed.cause = "refused";
+  failed.halfWritten = true;
+  failed.halfWrittenBefore = true;
   const std::string failedLine = HistoryLine(failed);
   EXPECT_EQ(failedLine.find('\n'), failedLine.size() - 1) << "the message's line ends escaped";
   const std::optional<HistoryEntry> failedBack = ParseHistoryLine(failedLine);
@@ -88,6 +94,50 @@ TEST(UpgradeHistoryTest, ALineCarriesEveryFieldAndReadsBack) {
   EXPECT_FALSE(failedBack->versionAfter);
   EXPECT_EQ(failedBack->result, 7);
   EXPECT_EQ(failedBack->message, failed.message);
+  EXPECT_EQ(HistoryLine(*failedBack), failedLine) << "session, phase, block, cause, marks";
+}
+
+// One row per session: its final line, or its started line alone as interrupted; in the
+// order the sessions started, whatever their offsets; the last of a device's decides.
+TEST(UpgradeHistoryTest, SessionsAreTheirFinalStatesInTimeOrder) {
+  auto line = [](const char* time, const char* session, const char* mac, const char* outcome,
+                 bool halfWritten = false) {
+    HistoryEntry e = FullEntry();
+    e.time = time;
+    e.session = session;
+    e.mac = mac;
+    e.outcome = outcome;
+    e.halfWritten = halfWritten;
+    return e;
+  };
+  const char* a = "0a:4d:71:00:00:01";
+  const char* b = "0a:4d:71:00:00:02";
+  const std::vector<HistoryEntry> lines = {
+      line("2026-12-19T04:00:00+01:00", "s1", a, "started"),  // 03:00 UTC
+      line("2026-12-19T02:30:00+00:00", "s2", b, "started"),
+      line("2026-12-19T02:30:00+00:00", "s2", b, "failed", true),
+      line("2026-12-19T01:00:00+00:00", "", a, "done"),       // an older version's line
+      line("2026-12-19T02:59:00-00:30", "s3", b, "started"),  // 03:29 UTC
+      line("2026-12-19T02:59:00-00:30", "s3", b, "done"),
+  };
+  const std::vector<HistoryEntry> sessions = HistorySessions(lines);
+  std::vector<std::string> got;
+  for (const HistoryEntry& e : sessions) got.push_back(e.session + " " + e.outcome);
+  EXPECT_EQ(got, (std::vector<std::string>{" done", "s2 failed", "s1 interrupted", "s3 done"}));
+  EXPECT_TRUE(sessions[2].halfWritten) << "a session that never ended";
+  const std::optional<HistoryEntry> lastA = LastSessionOf(sessions, a);
+  ASSERT_TRUE(lastA);
+  EXPECT_TRUE(lastA->halfWritten);
+  const std::optional<HistoryEntry> lastB = LastSessionOf(sessions, b);
+  ASSERT_TRUE(lastB);
+  EXPECT_FALSE(lastB->halfWritten) << "written whole since";
+  EXPECT_FALSE(LastSessionOf(sessions, "0a:4d:71:00:00:03"));
+
+  EXPECT_EQ(IsoTimeSeconds("2026-12-19T04:00:00+01:00"),
+            IsoTimeSeconds("2026-12-19T03:00:00+00:00"));
+  for (const char* bad : {"", "2026-12-19 03:00:00+00:00", "2026-12-19T03:00:00Z", "x"}) {
+    EXPECT_FALSE(IsoTimeSeconds(bad)) << bad;
+  }
 }
 
 TEST(UpgradeHistoryTest, LinesThatAreNotEntriesAreRefused) {
@@ -160,6 +210,19 @@ TEST(UpgradeHistoryTest, AWriterMakesTheFolderAndAppends) {
   ASSERT_EQ(file.entries.size(), 3u);
   EXPECT_EQ(file.entries[1].device, "ZK000011");
   EXPECT_EQ(file.skipped, 1u);
+
+  // A file whose last line was cut short before its line end: the next entry starts a line
+  // of its own instead of joining the torn one.
+  {
+    std::ofstream torn(path, std::ios::app | std::ios::binary);
+    torn << "{\"time\":\"2026-12-18T2";
+  }
+  EXPECT_FALSE(HistoryWriter(path).Append(second));
+  HistoryFile after;
+  ASSERT_TRUE(ReadHistory(path, after, error)) << error;
+  ASSERT_EQ(after.entries.size(), 4u);
+  EXPECT_EQ(after.entries.back().device, "ZK000011");
+  EXPECT_EQ(after.skipped, 2u);
 
   HistoryFile none;
   EXPECT_TRUE(ReadHistory(dir.File("no-such/history.jsonl"), none, error));

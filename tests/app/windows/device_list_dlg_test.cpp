@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "app/session_texts.h"
+#include "app/translation.h"
 #include "tests/app/windows/window_rig.h"
 #include "tests/support/file_text.h"
 #include "tests/support/state_home.h"
@@ -225,6 +227,40 @@ TEST(DeviceListDlgTest, FilesChecksTheChosenImageAgainstTheDevice) {
       EXPECT_LT(rig.wire.clock.TickCount() - before, 1000u) << "at once";
     }
   }
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// A device the history last left half-written carries the mark in the list; the name it
+// stands for stays the device's own.
+TEST(DeviceListDlgTest, MarksADeviceTheHistoryLeftHalfWritten) {
+  WorkflowRig rig;
+  MacAddress other = kMacA;
+  other[5] = 0x11;
+  rig.AddDevice(kMacA, DeviceRecord());
+  rig.AddDevice(other, DeviceRecord()).faults().latencyMs = 20;
+  HistoryEntry started;
+  started.time = "2026-12-19T03:02:00+00:00";
+  started.session = "s1";
+  started.device = TargetDevice::MacToDeviceName(kMacA);
+  started.mac = FormatMac(kMacA);
+  started.outcome = kOutcomeStarted;  // never ended: interrupted
+  EXPECT_FALSE(rig.shell.history->Append(started));
+  CDeviceListDlg dlg(rig.shell);
+  EXPECT_TRUE(dlg.OnInitDialog());
+  ASSERT_EQ(dlg.m_listDevices->GetCount(), 2u);
+  const std::string name = TargetDevice::MacToDeviceName(kMacA);
+  EXPECT_EQ(dlg.m_listDevices->GetString(0).utf8_string(), name + "  " + Tx(kHalfWrittenMark));
+  EXPECT_EQ(dlg.m_listDevices->GetString(1).utf8_string(), TargetDevice::MacToDeviceName(other));
+  EXPECT_EQ(dlg.selectedDevice, name);
+  EXPECT_TRUE(dlg.HalfWrittenBefore());
+  dlg.m_listDevices->SetSelection(1);
+  dlg.OnSelchangeDevices();
+  EXPECT_FALSE(dlg.HalfWrittenBefore());
 }
 
 }  // namespace

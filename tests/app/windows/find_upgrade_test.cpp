@@ -246,8 +246,8 @@ TEST(FindUpgradeTest, RecordsEachSessionInTheHistory) {
     if (refuse) device.faults().refuseWrite = BlockRefusal{1, 0x5};
     const Bytes image = ImageFor({0x03, 0x00}, {1, 2, 3, 4, 5, 6}, 2048);
     FindAndUpgrade(rig, device, image);
-    ASSERT_EQ(rig.shell.recorded.size(), 1u);
-    const HistoryEntry& e = rig.shell.recorded[0];
+    ASSERT_EQ(rig.shell.Recorded().size(), 1u);
+    const HistoryEntry e = rig.shell.Recorded()[0];
     EXPECT_EQ(e.device, "ZK000010");
     EXPECT_EQ(e.mac, "0a:4d:71:00:00:10");
     EXPECT_EQ(e.versionBefore, "0201");

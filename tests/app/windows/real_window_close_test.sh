@@ -4,8 +4,8 @@
 # upgrade. Alt+F4 on the main window (openbox's close request) or one SIGTERM during the
 # writes is held: the upgrade finishes, the final box is answered, then the program ends by
 # itself and the device's flash equals the image. Three SIGTERMs abandon the upgrade at
-# once (status 130, "half-written", no reset reached). Each case has a lab and a display of
-# its own, side by side.
+# once (status 130, "half-written", no reset reached, an "abandoned" line in the history).
+# Each case has a lab and a display of its own, side by side.
 source "$(dirname "$0")/../../lab/lab_lib.sh"
 source "$(dirname "$0")/../../support/x_windows.sh"
 lab_require
@@ -116,6 +116,15 @@ closed() {
     grep -q '^rx .* RESET ' "$(lab_dir "$tag")/sim.log" && fail "$tag: the reset was sent"
     # The emulator writes its flash only after an accepted reset (and when it stops).
     [ -e "$(lab_dir "$tag")/flash.bin" ] && fail "$tag: a flash dump, so a reset was accepted"
+    # The abandon is on the record, after the session's started line.
+    python3 - "$XDG_STATE_HOME/quorvel/history.jsonl" <<'PYEOF' || fail "$tag: the history (above)"
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1])]
+if [l["outcome"] for l in lines] != ["started", "abandoned"] or not lines[1]["halfWritten"] \
+        or lines[0]["session"] != lines[1]["session"] or lines[1]["program"] != "quorvel":
+    print(f"  {lines}")
+    sys.exit(1)
+PYEOF
     return
   fi
 

@@ -8,6 +8,7 @@
 
 #include "app/segment/segment_command.h"
 #include "app/segment/segment_texts.h"
+#include "app/session_texts.h"
 #include "tests/app/windows/window_rig.h"
 #include "workflow/messages.h"
 
@@ -70,7 +71,13 @@ TEST_F(SegmentWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
     for (char& ch : failed) {
       if (ch == '\n') ch = ' ';
     }
-    EXPECT_EQ(dlg->CellText(c, CSegmentDlg::kColStatus), failed);
+    // The whole status: the message, where and why it stopped, and the half-written mark;
+    // the selected row's stands whole under the list too.
+    const std::string whole = failed + " (scrittura del blocco 1: rifiutato dal dispositivo " +
+                              "(stato 5)) " + std::string(kHalfWrittenMark);
+    EXPECT_EQ(dlg->CellText(c, CSegmentDlg::kColStatus), whole);
+    dlg->SelectRows({c});
+    EXPECT_EQ(dlg->DetailLine(), whole);
     EXPECT_EQ(dlg->CellText(b, CSegmentDlg::kColStatus), "") << "not run";
     EXPECT_TRUE(dlg->Rows()[a].ran && dlg->Rows()[c].ran && !dlg->Rows()[b].ran);
     EXPECT_FALSE(dlg->m_list->GetToggleValue(a, CSegmentDlg::kColCheck)) << "done: unchecked";
@@ -81,12 +88,23 @@ TEST_F(SegmentWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
   command.Run(rig_.shell);
   ASSERT_TRUE(ran);
   EXPECT_TRUE(rig_.prompt.Texts().empty()) << "the outcomes are in the rows, not in boxes";
-  ASSERT_EQ(rig_.shell.recorded.size(), 2u);
-  for (const HistoryEntry& e : rig_.shell.recorded) {
+  ASSERT_EQ(rig_.shell.Recorded().size(), 2u);
+  for (const HistoryEntry& e : rig_.shell.Recorded()) {
     SCOPED_TRACE(e.device);
-    EXPECT_EQ(e.outcome, e.mac == FormatMac(kMacA) ? "done" : "failed");
-    EXPECT_EQ(e.confirmed, e.mac == FormatMac(kMacA));
+    const bool a = e.mac == FormatMac(kMacA);
+    EXPECT_EQ(e.outcome, a ? "done" : "failed");
+    EXPECT_EQ(e.confirmed, a);
+    EXPECT_EQ(e.halfWritten, !a);
+    EXPECT_EQ(e.phase, a ? std::nullopt : std::optional<std::string>("write"));
   }
+  // The window opened again remembers the device left half-written.
+  CSegmentDlg again(rig_.shell);
+  again.OnInitDialog();
+  const size_t c = RowOf(again, kMacC);
+  EXPECT_TRUE(again.Rows()[c].halfWrittenBefore);
+  EXPECT_TRUE(again.Rows()[c].checked);
+  EXPECT_EQ(again.CellText(c, CSegmentDlg::kColStatus), kHalfWrittenMark);
+  EXPECT_EQ(again.CellText(RowOf(again, kMacA), CSegmentDlg::kColStatus), "");
 }
 
 TEST_F(SegmentWindowTest, AnImagePickedByHandGoesToTheSelectedRowsItSuits) {

@@ -10,6 +10,7 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "tests/protocol/wire_rig.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/workflow/pairing_images.h"
+#include "workflow/upgrade_history.h"
 
 namespace qv::test {
 
@@ -43,14 +45,23 @@ class FakeShell final : public ShellAccess {
   void RepaintNow() override { ++repaints; }
   PacketPort& Port() override { return *port; }
   SegmentSettings& Segment() override { return segment; }
-  void RecordUpgrade(HistoryEntry entry) override { recorded.push_back(std::move(entry)); }
+  HistoryWriter* History() override { return history ? &*history : nullptr; }
+  void HistoryNotWritten(const std::string& why) override { notWritten.push_back(why); }
+  // The history's sessions, their final states, in order.
+  std::vector<HistoryEntry> Recorded() const {
+    HistoryFile file;
+    std::string error;
+    if (!history || !ReadHistory(history->Path(), file, error)) return {};
+    return HistorySessions(file.entries);
+  }
 
   PacketPort* port = nullptr;  // the rig's
   SegmentSettings segment;
   std::string imagePath;
   std::string startDir;
   int repaints = 0;
-  std::vector<HistoryEntry> recorded;  // the history's entries, in order
+  std::optional<HistoryWriter> history;  // the rig's, in its folder
+  std::vector<std::string> notWritten;
 };
 
 class WorkflowRig {
@@ -61,6 +72,7 @@ class WorkflowRig {
     EXPECT_EQ(::chdir(dir.path().c_str()), 0);
     shell.startDir = dir.path();
     shell.port = &wire.port;
+    shell.history.emplace(dir.File("history.jsonl"), "quorvel", "2.02");
     SetRunningCommand(&command);
   }
   ~WorkflowRig() {

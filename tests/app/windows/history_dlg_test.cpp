@@ -1,0 +1,68 @@
+// The history window: one row per session, its final state, in the order the sessions
+// started, with the outcome in the window's language and the reason beside it.
+#include "app/history/history_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/session_texts.h"
+#include "app/translation.h"
+#include "tests/image/image_builders.h"
+#include "workflow/upgrade_history.h"
+
+namespace qv::test {
+namespace {
+
+HistoryEntry Line(const char* time, const char* session, const char* device, const char* outcome) {
+  HistoryEntry e;
+  e.time = time;
+  e.session = session;
+  e.device = device;
+  e.mac = "0a:4d:71:00:00:01";
+  e.outcome = outcome;
+  return e;
+}
+
+TEST(HistoryDlgTest, OneRowPerSessionInTimeOrderWithItsReason) {
+  TempDir dir;
+  const std::string path = dir.File("history.jsonl");
+  HistoryEntry refused = Line("2026-12-19T03:10:00+01:00", "b", "ZK000002", "failed");
+  refused.phase = "write";
+  refused.block = 3;
+  refused.cause = "refused";
+  refused.result = 5;
+  refused.halfWritten = true;
+  {
+    std::ofstream out(path, std::ios::binary);
+    // Appended out of order (two programs side by side; b started at 02:10 UTC, before a);
+    // "a" never ended.
+    out << HistoryLine(Line("2026-12-19T03:10:00+01:00", "b", "ZK000002", "started"))
+        << HistoryLine(Line("2026-12-19T02:20:00+00:00", "a", "ZK000001", "started"))
+        << HistoryLine(refused)
+        << HistoryLine(Line("2026-12-19T01:00:00+00:00", "", "ZK000003", "done"));
+  }
+  CHistoryDlg dlg(path);
+  ASSERT_EQ(dlg.RowCount(), 3);
+  const std::string mark = Tx(kHalfWrittenMark);
+  const struct {
+    const char* device;
+    const char* outcome;
+    std::string reason;
+  } rows[] = {
+      {"ZK000003", "riuscito", ""},
+      {"ZK000002", "fallito",
+       "scrittura del blocco 3: rifiutato dal dispositivo (stato 5) " + mark},
+      {"ZK000001", "interrotto", mark},
+  };
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(dlg.CellText(r, 1), rows[r].device);
+    EXPECT_EQ(dlg.CellText(r, 4), rows[r].outcome);
+    EXPECT_EQ(dlg.CellText(r, 5), rows[r].reason);
+  }
+  EXPECT_EQ(dlg.CellText(1, 0), LocalTimeText("2026-12-19T03:10:00+01:00")) << "local time";
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,50 @@
+// How one run of the upgrades' road (workflow/upgrade_fleet.h) keeps its records: each
+// session's facts as it begins (each image read once per run), its history lines as
+// RecordWritten allows, and the lines a third request leaves behind (SignalHold), kept
+// ready while sessions run. The run's own; the caller's thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "workflow/upgrade_history.h"
+#include "workflow/upgrade_record.h"
+
+namespace qv {
+
+class RecordKeeper {
+ public:
+  // `history` none: nothing is written. `notWritten` hears the writer's first failure;
+  // `changed` is told each time the set of sessions being written changed. Either may be
+  // empty.
+  RecordKeeper(HistoryWriter* history, std::function<void(const std::string&)> notWritten,
+               std::function<void()> changed);
+  // Nothing is left for a third request once the run has ended.
+  ~RecordKeeper();
+  RecordKeeper(const RecordKeeper&) = delete;
+  RecordKeeper& operator=(const RecordKeeper&) = delete;
+
+  // The session of `r` with the image at `path` begins now, out of adapter `adapter`: its
+  // id, its start, its image's facts; what a former run left in it is cleared.
+  void Begin(UpgradeRecord& r, const std::string& path, const std::string& adapter);
+  // Its started line, then its final line; each once.
+  void Started(UpgradeRecord& r);
+  void Ended(UpgradeRecord& r);
+  // The lines a third request writes are made again from the run's `records`: "abandoned"
+  // for each one being written, the final line of each one whose read-back runs.
+  void Remake(const std::vector<const UpgradeRecord*>& records);
+
+ private:
+  void Log(const UpgradeRecord& r, RecordLine line);
+
+  HistoryWriter* history_;
+  std::function<void(const std::string&)> notWritten_;
+  std::function<void()> changed_;
+  // One reading of each image per run: the sessions side by side often share one, and a
+  // start that waits for a digest holds up the others' replies.
+  std::map<std::string, HistoryEntry> images_;
+};
+
+}  // namespace qv

@@ -1,0 +1,79 @@
+// One device's upgrade as one record: who it was, what it was given, what became of it and
+// why. The caller sets the device's facts; the upgrades' road (workflow/upgrade_fleet.h)
+// fills the rest as the session goes, and writes the record's history lines: a "started"
+// line before the start frame and the final line with the same session id, so that a
+// program that is killed leaves a started line with no end. The segment window, the
+// find-and-upgrade command and the command line wrap a record; the history line is made
+// from it by HistoryEntryOf alone. Plain data; the caller's thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "image/identity_record.h"
+#include "platform/mac_address.h"
+#include "workflow/session_stop.h"
+#include "workflow/upgrade_history.h"
+#include "workflow/upgrade_run.h"
+
+namespace qv {
+
+struct UpgradeRecord {
+  // Set by the caller before the run.
+  std::string device;
+  MacAddress mac{};
+  std::string versionBefore;  // what the device claimed to run; "" when it was not read
+  std::string imageVersion;   // the version in the image's identity record
+  // The last session this PC recorded for the device left it half-written.
+  bool halfWrittenBefore = false;
+
+  // Filled by the road.
+  std::string session;  // the id its history lines share
+  std::string adapter;  // the interface its frames went out on
+  // The image as the session began: its path made absolute, size and digest (read once
+  // per image and run; none when the file could not be read).
+  std::string imagePath;
+  std::optional<uint64_t> imageSize;
+  std::optional<std::string> imageSha256;
+  bool began = false;  // got past its lock: the session is the history's
+  std::chrono::system_clock::time_point started{}, ended{};
+  double seconds = 0;  // from the clock seam
+  UpgradeOutcome outcome = UpgradeOutcome::kFailed;
+  uint16_t result = 0;      // the session's result code
+  uint64_t framesSent = 0;  // frames this device's session sent
+  // Where and why it stopped short; cause kNone else (while it runs, the phase it stands in).
+  SessionStop stop;
+  bool wrote = false;         // a write frame has gone out
+  bool sessionEnded = false;  // the outcome is set (its read-back may still run)
+  // The identity read after a done reset; none when not read or unanswered.
+  std::optional<IdentityRecord> identityAfter;
+  std::optional<std::string> versionAfter;
+  bool readBackStopped = false;  // a request ended the read-back (or kept it from starting)
+  bool startLogged = false;      // its started line is written (or was tried)
+  bool endLogged = false;        // its final line likewise
+};
+
+// Which line of a session a history entry is.
+enum class RecordLine : uint8_t {
+  kStarted,    // before the start frame
+  kFinal,      // the session's end, with its read-back when one was made
+  kAbandoned,  // the program ends at once while the device is written
+};
+
+// The one rule of what the history keeps: a session that got past its lock. A device
+// another program holds was never touched, so nothing happened to record.
+bool RecordWritten(const UpgradeRecord& r);
+
+// True while `r`'s device is being written: its started line is out and its session has
+// not ended.
+bool BeingWritten(const UpgradeRecord& r);
+
+// The history entry of `r` as line `line` (program and version are the writer's).
+HistoryEntry HistoryEntryOf(const UpgradeRecord& r, RecordLine line);
+
+// A fresh session id: 16 hex digits, unlikely to repeat on this PC.
+std::string NewSessionId();
+
+}  // namespace qv
