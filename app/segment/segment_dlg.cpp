@@ -126,7 +126,17 @@ CSegmentDlg::CSegmentDlg(ShellAccess& shell)
   });
 }
 
-CSegmentDlg::~CSegmentDlg() = default;
+CSegmentDlg::~CSegmentDlg() {
+  if (m_hold) m_hold->SetQuitListener(nullptr);
+}
+
+void CSegmentDlg::SetEndHold(EndHold* hold) {
+  if (m_hold) m_hold->SetQuitListener(nullptr);
+  m_hold = hold;
+  if (m_hold) m_hold->SetQuitListener([this] {
+      if (!m_running) EndIfAsked();
+    });
+}
 
 bool CSegmentDlg::OnInitDialog() {
   m_initialised = true;
@@ -310,7 +320,10 @@ void CSegmentDlg::OnUpgrade() {
 
 void CSegmentDlg::EndIfAsked() {
   const bool quit = m_hold && m_hold->QuitHeld();
-  if ((m_closeAsked || quit) && IsModal()) EndModal(wxID_CANCEL);
+  if ((m_closeAsked || quit) && IsShown()) {
+    SetReturnCode(wxID_CANCEL);
+    EndDialog(wxID_CANCEL);
+  }
 }
 
 void CSegmentDlg::EnableButtons(bool enable) {

@@ -59,7 +59,8 @@ class CSegmentDlg final : public wxDialog {
   void OnUpgrade();
 
   // The command's hold (not owned; nullptr: none).
-  void SetEndHold(EndHold* hold) { m_hold = hold; }
+  // While the window idles, a quit held there ends it at once.
+  void SetEndHold(EndHold* hold);
 
   // The rows as they stand; a check box changed in the list is in them.
   const std::vector<SegmentRow>& Rows() const { return m_rows; }
