@@ -115,6 +115,13 @@ TEST(StatusLineTest, TerminalRedrawsInPlaceAndClearWipesTheLine) {
   line.Show("Wait");
   line.Clear();
   EXPECT_EQ(out.str(), "\rSearching 12 s\rDone          \rDone\n\rWait\r    \r");
+
+  // A line wider than the terminal is cut short of its last column, so it stays in place.
+  std::ostringstream narrow;
+  StatusLine cut(narrow, /*terminal=*/true, /*columns=*/10);
+  cut.Show("ZK000001 [#####.....] 50 %");
+  cut.Show("ZK00 60 %");
+  EXPECT_EQ(narrow.str(), "\rZK000001 \rZK00 60 %");
 }
 
 TEST(ProgressTextTest, CountdownTellsEachRoundOfTheSearch) {
