@@ -32,6 +32,9 @@ class ShellAccess {
   // Appends a device's session to the upgrade history, with the program, its version and
   // the adapter filled in. A history that cannot be written is said once, in the status bar.
   virtual void RecordUpgrade(HistoryEntry entry) = 0;
+  // The main window's status line: `text` while a command writes devices; an empty one puts
+  // back the idle text. Nothing where there is no main window.
+  virtual void ShowStatus(const std::string& text) { (void)text; }
 };
 
 }  // namespace qv

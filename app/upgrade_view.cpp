@@ -16,6 +16,7 @@
 #include "app/resources.h"
 #include "app/session_texts.h"
 #include "app/startup_reason.h"
+#include "app/translation.h"
 #include "app/upgrade_doc.h"
 #include "net/packet_port.h"
 #include "platform/directory.h"
@@ -167,6 +168,12 @@ void CUpgradeView::RecordUpgrade(HistoryEntry entry) {
   if (auto* frame = wxDynamicCast(GetFrame(), wxFrame)) {
     frame->SetStatusText(wxString::FromUTF8(HistoryNotWrittenText(*why)), 0);
   }
+}
+
+void CUpgradeView::ShowStatus(const std::string& text) {
+  auto* frame = wxDynamicCast(GetFrame(), wxFrame);
+  if (frame == nullptr) return;
+  frame->SetStatusText(text.empty() ? TxWx(kIdleText) : wxString::FromUTF8(text), 0);
 }
 
 void CUpgradeView::RepaintNow() {

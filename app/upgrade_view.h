@@ -68,6 +68,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   SegmentSettings& Segment() override { return m_segment; }
   void RepaintNow() override;
   void RecordUpgrade(HistoryEntry entry) override;
+  void ShowStatus(const std::string& text) override;
 
   wxWindow* Canvas() const { return m_canvas; }
   FindUpgradeCommand& FindUpgrade() { return m_findUpgrade; }

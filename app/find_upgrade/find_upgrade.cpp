@@ -17,6 +17,7 @@
 #include "app/session_texts.h"
 #include "app/shell_access.h"
 #include "app/translation.h"
+#include "platform/i18n.h"
 #include "platform/packet_driver.h"
 #include "platform/user_prompt.h"
 #include "workflow/device_list.h"
@@ -131,10 +132,12 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
   const auto began = std::chrono::steady_clock::now();
   UpgradeOutcome outcome;
   DeviceHold deviceHold;  // the run's lock on the device, kept through the read-back
+  shell.ShowStatus(FillIn(Tx(kWritingStatus), {device}));
   {
     EndHold::Wait writing(&hold, nullptr, device, true);
     outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks, &deviceHold);
   }
+  shell.ShowStatus("");
   record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   record.outcome = OutcomeName(outcome);
   record.result = target.State().result;
@@ -148,10 +151,15 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
     return;
   }
   if (outcome == UpgradeOutcome::kDone) {
+    const std::string finalPhase = progress.m_strStatus;
     progress.m_strStatus = ReadingVersionText(device);
     progress.UpdateData();
     progress.PaintNow();
     record.versionAfter = ReadVersionBack(shell, hold, device);
+    // Behind the final box the window shows the phase the upgrade ended in.
+    progress.m_strStatus = finalPhase;
+    progress.UpdateData();
+    progress.PaintNow();
     const ReadBackBox box =
         JudgeReadBackBox(device, record.versionBefore, record.imageVersion, record.versionAfter);
     record.confirmed = box.confirmed;

@@ -4,6 +4,7 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "app/dialog_template.h"
@@ -75,7 +76,16 @@ void CProgressDlg::SetLinkLine(const std::string& line) {
 
 void CProgressDlg::ShowNotice(const std::string& line) {
   m_noticeText = line;
-  if (m_notice) m_notice->SetLabel(wxString::FromUTF8(line));
+  if (!m_notice) return;
+  // Wrapped to the window's width; the window grows to show every line.
+  const int width = m_notice->GetSize().x;
+  m_notice->SetLabel(wxString::FromUTF8(line));
+  m_notice->Wrap(width);
+  const int height = std::max(m_notice->GetBestSize().y, m_notice->GetSize().y);
+  m_notice->SetSize(width, height);
+  const int bottom = m_notice->GetPosition().y + height + ConvertDialogToPixels(wxSize(0, 4)).y;
+  const wxSize client = GetClientSize();
+  if (bottom > client.y) SetClientSize(client.x, bottom);
 }
 
 }  // namespace qv

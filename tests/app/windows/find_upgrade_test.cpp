@@ -330,7 +330,7 @@ TEST(FindUpgradeTest, ConfirmsTheVersionAfterTheReset) {
       other = &rig.AddDevice(kMacA, DeviceRecord(c.otherAfter));
       other->faults().silentPhases = 0xFF;
     }
-    std::string statusWhileReading;
+    std::string statusBehindBox;
     FindUpgradeObserver observer;
     CProgressDlg* shown = nullptr;
     observer.progressShown = [&](CProgressDlg& progress) {
@@ -339,13 +339,14 @@ TEST(FindUpgradeTest, ConfirmsTheVersionAfterTheReset) {
       if (other) other->faults().silentPhases = PhasesFrom(Phase::kStart);
     };
     ObserverScope scope(rig, &observer);
-    rig.prompt.OnMessage([&](const std::string&) { statusWhileReading = shown->m_strStatus; });
+    rig.prompt.OnMessage([&](const std::string&) { statusBehindBox = shown->m_strStatus; });
     const CommandRun run = FindAndUpgrade(rig, device, ImageFor({0x03, 0x00}));
     EXPECT_TRUE(run.flashed);
     ASSERT_EQ(run.messages.size(), 1u);
     EXPECT_EQ(run.messages[0].text, c.text);
     EXPECT_EQ(EffectiveIcon(run.messages[0].style), c.icon);
-    EXPECT_EQ(statusWhileReading, "Lettura della versione di ZK000010...");
+    // The read-back's line is gone: behind the box the window shows the phase it ended in.
+    EXPECT_EQ(statusBehindBox, "Aggiornamento riuscito");
   }
 }
 

@@ -44,6 +44,7 @@ class FakeShell final : public ShellAccess {
   PacketPort& Port() override { return *port; }
   SegmentSettings& Segment() override { return segment; }
   void RecordUpgrade(HistoryEntry entry) override { recorded.push_back(std::move(entry)); }
+  void ShowStatus(const std::string& text) override { statuses.push_back(text); }
 
   PacketPort* port = nullptr;  // the rig's
   SegmentSettings segment;
@@ -51,6 +52,7 @@ class FakeShell final : public ShellAccess {
   std::string startDir;
   int repaints = 0;
   std::vector<HistoryEntry> recorded;  // the history's entries, in order
+  std::vector<std::string> statuses;   // the main window's status lines, in order
 };
 
 class WorkflowRig {
