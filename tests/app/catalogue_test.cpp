@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/command_ids.h"
+#include "app/segment/segment_texts.h"
 
 namespace qv {
 namespace {
@@ -92,6 +93,27 @@ TEST(CatalogueTest, EveryMenuHasUniqueMnemonicsAndTheKeysItsCaptionsPromise) {
           if (a.flags == key.GetFlags() && a.key == key.GetKeyCode()) runs = a.command;
         }
         EXPECT_EQ(runs, item.command) << label;
+      }
+    }
+  }
+}
+
+TEST(CatalogueTest, EachWindowsButtonsHaveUniqueMnemonics) {
+  // The segment window's, and the device list's (its template's texts).
+  const std::vector<std::vector<const char*>> windows = {
+      {kSegmentFiles, kSegmentUpgrade, kSegmentClose},
+      {"A&ggiorna", "&Annulla", "&Files"},
+  };
+  for (const Language& language : Languages()) {
+    SCOPED_TRACE(language.name);
+    for (const auto& buttons : windows) {
+      std::map<wxString, wxString> taken;
+      for (const char* button : buttons) {
+        const wxString label = language.Text(button);
+        const wxString letter = Mnemonic(label);
+        EXPECT_FALSE(letter.empty()) << label;
+        const auto [at, added] = taken.emplace(letter, label);
+        EXPECT_TRUE(added) << "\"" << label << "\" takes the letter of \"" << at->second << "\"";
       }
     }
   }
