@@ -169,6 +169,19 @@ CSegmentDlg::CSegmentDlg(ShellAccess& shell)
       wxEVT_BUTTON, [this](wxCommandEvent&) { OnFiles(); }, kIdFiles);
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { OnUpgrade(); }, kIdUpgrade);
+  // Return runs the default button wherever the focus is; in the list it would toggle the
+  // row's box (Space does that).
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE &&
+        m_upgrade->IsEnabled()) {
+      wxCommandEvent click(wxEVT_BUTTON, kIdUpgrade);
+      click.SetEventObject(m_upgrade);
+      m_upgrade->ProcessWindowEvent(click);
+      return;
+    }
+    event.Skip();
+  });
   m_list->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { ShowDetail(); });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
@@ -443,9 +456,9 @@ void CSegmentDlg::ShowDetail() {
     const int row = m_list->ItemToRow(selected[0]);
     if (row != wxNOT_FOUND && static_cast<size_t>(row) < m_rows.size()) {
       const wxString status = m_list->GetTextValue(static_cast<unsigned>(row), kColStatus);
-      if (!status.empty()) {
-        line = m_list->GetTextValue(static_cast<unsigned>(row), kColName) + ": " + status;
-      }
+      const wxString name = m_list->GetTextValue(static_cast<unsigned>(row), kColName);
+      // A status that names its device already is shown as it is.
+      if (!status.empty()) line = status.StartsWith(name) ? status : name + ": " + status;
     }
   }
   if (line == m_detailText && m_detailWidth == GetClientSize().x) return;
