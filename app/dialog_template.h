@@ -13,7 +13,8 @@ namespace qv {
 
 // Creates `dlg` from the template `name` with no parent, with a client area of `widthDu` x
 // `heightDu` dialog units as the template gives them, centred over the main window (at
-// (`xDu`, `yDu`) on the screen while there is none). The window stays hidden. False when the template cannot be loaded.
+// (`xDu`, `yDu`) on the screen while there is none). The window stays hidden. False when the
+// template cannot be loaded.
 bool LoadDialogTemplate(wxDialog& dlg, const char* name, int xDu, int yDu, int widthDu,
                         int heightDu);
 

@@ -17,8 +17,8 @@ void CentreOverMainWindow(wxTopLevelWindow& window) {
   wxWindow* main = ShownMainWindow();
   if (main == &window) main = nullptr;
   const int screen = wxDisplay::GetFromWindow(main ? main : &window);
-  const wxRect area = wxDisplay(screen == wxNOT_FOUND ? 0u : static_cast<unsigned>(screen))
-                          .GetClientArea();
+  const wxRect area =
+      wxDisplay(screen == wxNOT_FOUND ? 0u : static_cast<unsigned>(screen)).GetClientArea();
   const wxRect over = main ? main->GetScreenRect() : area;
   const wxSize size = window.GetSize();
   wxPoint at(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);

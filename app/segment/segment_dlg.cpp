@@ -60,7 +60,9 @@ class RowBarRenderer final : public wxDataViewCustomRenderer {
     value = value_;
     return true;
   }
-  wxSize GetSize() const override { return wxSize(80, GetView() ? GetView()->GetCharHeight() : 16); }
+  wxSize GetSize() const override {
+    return wxSize(80, GetView() ? GetView()->GetCharHeight() : 16);
+  }
   bool Render(wxRect cell, wxDC* dc, int) override {
     const int pad = cell.height > 8 ? cell.height / 5 : 0;
     wxRect trough = cell;
@@ -137,9 +139,9 @@ CSegmentDlg::CSegmentDlg(ShellAccess& shell)
   m_list->AppendTextColumn(TxWx(kSegmentColImage), wxDATAVIEW_CELL_INERT, 170);
   m_list->AppendTextColumn(TxWx(kSegmentColImageVersion), wxDATAVIEW_CELL_INERT, 120);
   m_list->AppendTextColumn(TxWx(kSegmentColWarning), wxDATAVIEW_CELL_INERT, 110);
-  m_list->AppendColumn(new wxDataViewColumn(TxWx(kSegmentColProgress), new RowBarRenderer,
-                                            kColProgress, 100),
-                       "long");
+  m_list->AppendColumn(
+      new wxDataViewColumn(TxWx(kSegmentColProgress), new RowBarRenderer, kColProgress, 100),
+      "long");
   m_list->AppendTextColumn(TxWx(kSegmentColStatus), wxDATAVIEW_CELL_INERT, 260);
   // The selected row's whole status, wrapped, however narrow its column.
   m_detail = new wxStaticText(this, wxID_ANY, "");
@@ -202,7 +204,8 @@ CSegmentDlg::~CSegmentDlg() {
 void CSegmentDlg::SetEndHold(EndHold* hold) {
   if (m_hold) m_hold->SetQuitListener(nullptr);
   m_hold = hold;
-  if (m_hold) m_hold->SetQuitListener([this] {
+  if (m_hold)
+    m_hold->SetQuitListener([this] {
       if (!m_running) EndIfAsked();
     });
 }
@@ -469,9 +472,7 @@ void CSegmentDlg::ShowDetail() {
   Layout();
 }
 
-std::string CSegmentDlg::DetailLine() const {
-  return m_detailText.ToStdString(wxConvUTF8);
-}
+std::string CSegmentDlg::DetailLine() const { return m_detailText.ToStdString(wxConvUTF8); }
 
 void CSegmentDlg::EndIfAsked() {
   const bool quit = m_hold && m_hold->QuitHeld();

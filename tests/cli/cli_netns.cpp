@@ -53,7 +53,8 @@ TEST_F(CliNetnsTest, AdaptersAndBindingFollowTheEnumeration) {
 TEST_F(CliNetnsTest, FailedOpensGiveOneLineOrThePermissionCure) {
   std::string out;
   EXPECT_EQ(RunA({kCli, "-i", "qvnosuch0", "identity", "ZK000001"}, out), 3) << out;
-  EXPECT_EQ(out, "quorvel-cli: no interface qvnosuch0 on this PC; `quorvel-cli adapters` lists them\n");
+  EXPECT_EQ(out,
+            "quorvel-cli: no interface qvnosuch0 on this PC; `quorvel-cli adapters` lists them\n");
 
   EXPECT_EQ(RunA({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", kCli, "-i",
                   cfg().ifA, "identity", "ZK000001"},
