@@ -198,6 +198,7 @@ bool FleetRun::Start(Live& l, FleetMember& m) {
     m.outcome = UpgradeOutcome::kStartFailed;
     return false;
   }
+  m.hold.MarkWriting();  // from the start frame on, the device is being written
   HoldOffSleep();
   if (d.SendStart() != kSenderOk) {
     m.outcome = UpgradeOutcome::kStartNotSent;

@@ -151,7 +151,7 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
     std::function<int(wxDialog&)> dialog;
     bool deleteImage;
     std::vector<std::string> messages;
-    bool locked = false;  // another program writes the device
+    bool locked = false;  // another program holds the device, not writing it yet
   };
   const Case cases[] = {
       {"dialog cancelled", [](wxDialog&) { return wxID_CANCEL; }, false, {}},
@@ -164,10 +164,10 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
        false,
        {kMsgTargetNotSelected}},
       {"the image went away", ConfirmDeviceList, true, {}},
-      {"another program writes the device",
+      {"another program holds the device",
        ConfirmDeviceList,
        false,
-       {TargetDevice::MacToDeviceName(kMacA) + " is being upgraded by another program (pid " +
+       {TargetDevice::MacToDeviceName(kMacA) + " is in use by another program (pid " +
         std::to_string(ThisProcessId()) + ")"},
        true},
   };
