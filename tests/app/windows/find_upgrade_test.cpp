@@ -6,9 +6,11 @@
 #include <wx/app.h>
 #include <wx/gauge.h>
 #include <wx/listbox.h>
+#include <wx/stattext.h>
 
 #include "app/device_list/device_list_dlg.h"
 #include "app/progress/progress_dlg.h"
+#include "app/session_texts.h"
 #include "platform/device_lock.h"
 #include "platform/packet_driver.h"
 #include "tests/app/windows/find_upgrade_rig.h"
@@ -371,6 +373,26 @@ TEST(FindUpgradeTest, ShowsTheLinkDownWhileTheUpgradeWaits) {
   EXPECT_TRUE(run.flashed);
   EXPECT_EQ(lines, (std::vector<std::string>{"", down, ""}));
   EXPECT_EQ(rig.wire.link.Refused(), 4);
+}
+
+// The line of a held request is longer than the window is wide: it wraps, and the window
+// grows to show all of it.
+TEST(ProgressWindowTest, AHeldRequestsLineWrapsAndTheWindowShowsItWhole) {
+  CProgressDlg progress;
+  ASSERT_TRUE(progress.Create());
+  const wxSize before = progress.GetClientSize();
+  const std::string line = QuitHeldLine("ZK000010");
+  progress.ShowNotice(line);
+  EXPECT_EQ(progress.Notice(), line);
+  wxStaticText* shown = nullptr;
+  for (wxWindow* child : progress.GetChildren()) {
+    auto* text = wxDynamicCast(child, wxStaticText);
+    if (text && text->GetLabel().Contains("\n")) shown = text;
+  }
+  ASSERT_NE(shown, nullptr) << "no wrapped line";
+  EXPECT_EQ(progress.GetClientSize().x, before.x);
+  EXPECT_GE(progress.GetClientSize().y, shown->GetPosition().y + shown->GetSize().y);
+  EXPECT_GT(progress.GetClientSize().y, before.y);
 }
 
 }  // namespace
