@@ -171,12 +171,14 @@ CSegmentDlg::CSegmentDlg(ShellAccess& shell)
       wxEVT_BUTTON, [this](wxCommandEvent&) { OnFiles(); }, kIdFiles);
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { OnUpgrade(); }, kIdUpgrade);
-  // Return runs the default button wherever the focus is; in the list it would toggle the
-  // row's box (Space does that).
+  // Return in the list runs the default button, as elsewhere in the window; the list would
+  // toggle the row's box with it (Space does that).
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     const int key = event.GetKeyCode();
+    wxWindow* focus = FindFocus();
+    const bool inList = focus != nullptr && (focus == m_list || m_list->IsDescendant(focus));
     if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE &&
-        m_upgrade->IsEnabled()) {
+        inList && m_upgrade->IsEnabled()) {
       wxCommandEvent click(wxEVT_BUTTON, kIdUpgrade);
       click.SetEventObject(m_upgrade);
       m_upgrade->ProcessWindowEvent(click);
