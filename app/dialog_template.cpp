@@ -34,7 +34,9 @@ wxXmlResource& Templates() {
 
 bool LoadDialogTemplate(wxDialog& dlg, const char* name, int xDu, int yDu, int widthDu,
                         int heightDu) {
-  if (!Templates().LoadDialog(&dlg, nullptr, name)) return false;
+  // A child of the main window when it shows, so that the window system keeps it and the
+  // boxes that follow it together in front of the main window.
+  if (!Templates().LoadDialog(&dlg, ShownMainWindow(), name)) return false;
   dlg.SetClientSize(dlg.ConvertDialogToPixels(wxSize(widthDu, heightDu)));
   // Over the main window when it shows; the template's place, on the screen, before it does.
   if (ShownMainWindow() != nullptr) {

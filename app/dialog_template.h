@@ -11,7 +11,8 @@ class wxDialog;
 
 namespace qv {
 
-// Creates `dlg` from the template `name` with no parent, with a client area of `widthDu` x
+// Creates `dlg` from the template `name` (a child of the main window when it shows, else with
+// no parent), with a client area of `widthDu` x
 // `heightDu` dialog units as the template gives them, centred over the main window (at
 // (`xDu`, `yDu`) on the screen while there is none). The window stays hidden. False when the
 // template cannot be loaded.

@@ -13,7 +13,7 @@ wxWindow* ShownMainWindow() {
   return main != nullptr && main->IsShown() ? main : nullptr;
 }
 
-void CentreOverMainWindow(wxTopLevelWindow& window) {
+void CentreOverMainWindow(wxTopLevelWindow& window, double down) {
   wxWindow* main = ShownMainWindow();
   if (main == &window) main = nullptr;
   const int screen = wxDisplay::GetFromWindow(main ? main : &window);
@@ -21,7 +21,8 @@ void CentreOverMainWindow(wxTopLevelWindow& window) {
       wxDisplay(screen == wxNOT_FOUND ? 0u : static_cast<unsigned>(screen)).GetClientArea();
   const wxRect over = main ? main->GetScreenRect() : area;
   const wxSize size = window.GetSize();
-  wxPoint at(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
+  wxPoint at(over.x + (over.width - size.x) / 2,
+             over.y + static_cast<int>(over.height * down) - size.y / 2);
   // Within the work area; a window larger than it keeps its top-left corner there.
   at.x = std::max(area.x, std::min(at.x, area.GetRight() + 1 - size.x));
   at.y = std::max(area.y, std::min(at.y, area.GetBottom() + 1 - size.y));

@@ -12,7 +12,8 @@ namespace qv {
 wxWindow* ShownMainWindow();
 
 // Moves `window` (its size set) so that it is centred over the shown main window, or over
-// the screen when there is none, then kept inside the work area of that screen.
-void CentreOverMainWindow(wxTopLevelWindow& window);
+// the screen when there is none, then kept inside the work area of that screen. `down` is
+// where its centre goes in the main window's height (0.5: the middle).
+void CentreOverMainWindow(wxTopLevelWindow& window, double down = 0.5);
 
 }  // namespace qv

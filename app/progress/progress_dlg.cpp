@@ -9,6 +9,7 @@
 
 #include "app/dialog_template.h"
 #include "app/translation.h"
+#include "app/window_place.h"
 
 namespace qv {
 namespace {
@@ -28,6 +29,9 @@ bool CProgressDlg::Create() {
                               wxST_NO_AUTORESIZE);
   m_link->SetLabel(wxString::FromUTF8(m_linkText));
   m_notice->SetLabel(wxString::FromUTF8(m_noticeText));
+  // In the main window's upper part: the boxes of the upgrade come over its middle, and the
+  // phase the upgrade ended in stays readable behind the last one.
+  if (ShownMainWindow() != nullptr) CentreOverMainWindow(*this, 0.3);
   m_progress->SetRange(kBarRange);
   m_progress->SetValue(m_position);
   UpdateData();
