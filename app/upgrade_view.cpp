@@ -172,8 +172,17 @@ void CUpgradeView::RecordUpgrade(HistoryEntry entry) {
 
 void CUpgradeView::ShowStatus(const std::string& text) {
   auto* frame = wxDynamicCast(GetFrame(), wxFrame);
-  if (frame == nullptr) return;
-  frame->SetStatusText(text.empty() ? TxWx(kIdleText) : wxString::FromUTF8(text), 0);
+  if (frame == nullptr || frame->GetStatusBar() == nullptr) return;
+  if (!text.empty()) {
+    m_writingStatus = wxString::FromUTF8(text);
+    frame->SetStatusText(m_writingStatus, 0);
+    return;
+  }
+  // A line said meanwhile (a history that was not written) stays.
+  if (frame->GetStatusBar()->GetStatusText(0) == m_writingStatus) {
+    frame->SetStatusText(TxWx(kIdleText), 0);
+  }
+  m_writingStatus.clear();
 }
 
 void CUpgradeView::RepaintNow() {

@@ -90,6 +90,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   SegmentCommand m_segmentUpgrade;
   wxWindow* m_canvas = nullptr;
   std::string m_noDocumentPath;  // stands in before the document is attached
+  wxString m_writingStatus;      // the status line while a command writes devices
   HistoryWriter m_history;
 
   wxDECLARE_DYNAMIC_CLASS(CUpgradeView);

@@ -382,7 +382,7 @@ TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
 }
 
 // A history that cannot be written is said once in the status bar; the upgrades go on.
-TEST_F(ShellTest, AnUnwritableHistoryIsSaidOnceInTheStatusBar) {
+TEST_F(ShellTest, TheStatusBarSaysAnUnwritableHistoryOnceAndTheDevicesBeingWritten) {
   Cards(1);
   std::ofstream(dir_ / "state") << "a file where the folder should be";
   {
@@ -399,6 +399,17 @@ TEST_F(ShellTest, AnUnwritableHistoryIsSaidOnceInTheStatusBar) {
   bar->SetStatusText(kIdleText, 0);
   View()->RecordUpgrade(e);
   EXPECT_EQ(bar->GetStatusText(0), kIdleText) << "said once";
+
+  // The line of the devices being written goes back to the idle text after them, unless
+  // something was said meanwhile.
+  View()->ShowStatus("Aggiornamento di ZK000010 in corso...");
+  EXPECT_EQ(bar->GetStatusText(0), "Aggiornamento di ZK000010 in corso...");
+  View()->ShowStatus("");
+  EXPECT_EQ(bar->GetStatusText(0), kIdleText);
+  View()->ShowStatus("Aggiornamento di ZK000010 in corso...");
+  bar->SetStatusText("said meanwhile", 0);
+  View()->ShowStatus("");
+  EXPECT_EQ(bar->GetStatusText(0), "said meanwhile");
 }
 
 // The requests come while the find command's device list is up, as they would from its
