@@ -8,6 +8,7 @@ const std::vector<AccelSpec>& AcceleratorSpecs() {
   static const std::vector<AccelSpec> specs = {
       {wxACCEL_CTRL, 'A', wxID_ABOUT},
       {wxACCEL_CTRL, 'B', kIdFindDevices},
+      {wxACCEL_CTRL, 'T', kIdFindDevices},
       {wxACCEL_CTRL | wxACCEL_SHIFT, 'B', kIdSegment},
       {wxACCEL_CTRL | wxACCEL_SHIFT, 'N', kIdKeyWord},
       {wxACCEL_CTRL, 'N', wxID_NEW},
@@ -25,6 +26,19 @@ const std::vector<AccelSpec>& AcceleratorSpecs() {
       {wxACCEL_SHIFT, WXK_F6, kIdPrevPane},
   };
   return specs;
+}
+
+const std::vector<MenuSpec>& MenuSpecs() {
+  static const std::vector<MenuSpec> menus = {
+      {kMenuFind,
+       {{kIdFindDevices, kMenuFindDevices, kPromptFindDevices},
+        {kIdSegment, kMenuSegment, kPromptSegment},
+        {kIdHistory, kMenuHistory, kPromptHistory},
+        {0, nullptr, nullptr},
+        {wxID_EXIT, kMenuExit, kPromptExit}}},
+      {kMenuAbout, {{wxID_ABOUT, kMenuAboutItem, kPromptAbout}}},
+  };
+  return menus;
 }
 
 }  // namespace qv

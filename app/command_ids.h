@@ -46,7 +46,8 @@ constexpr int kFileHistorySize = 3;
 // Menu 128.
 constexpr char kMenuFind[] = N_("&Trova");
 constexpr char kMenuFindDevices[] = N_("&Trova dispositivi... \tCtrl+T");
-constexpr char kMenuSegment[] = N_("Aggiorna &segmento...\tCtrl+Shift+B");
+// The items added to the menu take letters that its own items leave free.
+constexpr char kMenuSegment[] = N_("&Aggiorna segmento...\tCtrl+Shift+B");
 constexpr char kMenuHistory[] = N_("&Cronologia...");
 constexpr char kMenuExit[] = N_("E&sci");
 constexpr char kMenuAbout[] = N_("&About");
@@ -69,7 +70,22 @@ struct AccelSpec {
   int command;
 };
 
-// Accelerator table 128, in its order.
+// Accelerator table 128, in its order, with Ctrl+T beside Ctrl+B: the menu's caption
+// promises it.
 const std::vector<AccelSpec>& AcceleratorSpecs();
+
+// One item of a menu: its command (0: a separator), label and status prompt (msgids).
+struct MenuItemSpec {
+  int command;
+  const char* label;
+  const char* prompt;
+};
+struct MenuSpec {
+  const char* title;
+  std::vector<MenuItemSpec> items;
+};
+
+// Menu 128, popup by popup, as the frame builds it.
+const std::vector<MenuSpec>& MenuSpecs();
 
 }  // namespace qv

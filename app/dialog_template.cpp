@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/resources.h"
+#include "app/window_place.h"
 
 namespace qv {
 namespace {
@@ -33,10 +34,17 @@ wxXmlResource& Templates() {
 
 bool LoadDialogTemplate(wxDialog& dlg, const char* name, int xDu, int yDu, int widthDu,
                         int heightDu) {
-  if (!Templates().LoadDialog(&dlg, nullptr, name)) return false;
+  // A child of the main window when it shows, so that the window system keeps it and the
+  // boxes that follow it together in front of the main window.
+  if (!Templates().LoadDialog(&dlg, ShownMainWindow(), name)) return false;
   dlg.SetClientSize(dlg.ConvertDialogToPixels(wxSize(widthDu, heightDu)));
-  const wxPoint at = dlg.ConvertDialogToPixels(wxPoint(xDu, yDu));
-  dlg.Move(wxPoint(std::max(at.x, 0), std::max(at.y, 0)));  // kept on the screen
+  // Over the main window when it shows; the template's place, on the screen, before it does.
+  if (ShownMainWindow() != nullptr) {
+    CentreOverMainWindow(dlg);
+  } else {
+    const wxPoint at = dlg.ConvertDialogToPixels(wxPoint(xDu, yDu));
+    dlg.Move(wxPoint(std::max(at.x, 0), std::max(at.y, 0)));
+  }
   return true;
 }
 

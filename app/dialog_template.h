@@ -11,9 +11,11 @@ class wxDialog;
 
 namespace qv {
 
-// Creates `dlg` from the template `name` with no parent, at (`xDu`, `yDu`) with a client
-// area of `widthDu` x `heightDu` dialog units as the template gives them. The window stays
-// hidden. False when the template cannot be loaded.
+// Creates `dlg` from the template `name` (a child of the main window when it shows, else with
+// no parent), with a client area of `widthDu` x
+// `heightDu` dialog units as the template gives them, centred over the main window (at
+// (`xDu`, `yDu`) on the screen while there is none). The window stays hidden. False when the
+// template cannot be loaded.
 bool LoadDialogTemplate(wxDialog& dlg, const char* name, int xDu, int yDu, int widthDu,
                         int heightDu);
 

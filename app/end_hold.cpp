@@ -78,6 +78,7 @@ bool EndHold::TakeRefusedClose() {
 void EndHold::HoldQuit() {
   m_quitHeld = true;
   if (!m_quitLineShown) m_quitLineShown = ShowLine(QuitHeldLine(m_device));
+  if (m_quitHeard) m_quitHeard();
 }
 
 bool EndHold::ShowLine(const std::string& line) {

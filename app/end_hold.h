@@ -40,6 +40,10 @@ class EndHold final : public wxEventFilter {
   // sessions): `show` is handed it; empty: nowhere.
   void SetNoticeLine(std::function<void(const std::string&)> show, const std::string& device);
 
+  // Called each time a quit request is held (empty: nobody), as a window that is not in a
+  // blocking operation ends itself then.
+  void SetQuitListener(std::function<void()> heard) { m_quitHeard = std::move(heard); }
+
   // Turns the signals that came since the last call into the quit request.
   void Poll();
   // Holds a quit request (several count as one) and shows the line, once.
@@ -71,6 +75,7 @@ class EndHold final : public wxEventFilter {
 
   CProgressDlg* m_progress = nullptr;
   std::function<void(const std::string&)> m_showLine;
+  std::function<void()> m_quitHeard;
   std::string m_device;
   wxWindow* m_waitingDialog = nullptr;
   int m_signalsSeen = 0;

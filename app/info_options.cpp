@@ -19,7 +19,8 @@ void PrintHelp(std::ostream& out) {
              N_("Finds the Veltra devices on this PC's Ethernet segment, pairs the one chosen "
                 "with a\n"
                 "firmware image (*.bin) of the working directory and upgrades it, in a window.\n"
-                "FILE is opened as the chosen image.\n"))
+                "FILE is opened as the document and joins the recent files; the image written is\n"
+                "still the one the device list pairs with the device, or the one picked there.\n"))
       << '\n'
       << Translate(
              N_("Options:\n"

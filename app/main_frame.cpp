@@ -34,7 +34,6 @@ std::string LocalTimeText() {
 // clang-format off
 wxBEGIN_EVENT_TABLE(CMainFrame, wxDocParentFrame)
   EVT_MENU(wxID_ABOUT, CMainFrame::OnAbout)
-  EVT_CHAR_HOOK(CMainFrame::OnCharHook)
   EVT_DROP_FILES(CMainFrame::OnDropFiles)
 wxEND_EVENT_TABLE();
 // clang-format on
@@ -68,17 +67,18 @@ CMainFrame::~CMainFrame() {
 }
 
 bool CMainFrame::BuildMenu() {
-  auto* find = new wxMenu;
-  find->Append(kIdFindDevices, TxWx(kMenuFindDevices), TxWx(kPromptFindDevices));
-  find->Append(kIdSegment, TxWx(kMenuSegment), TxWx(kPromptSegment));
-  find->Append(kIdHistory, TxWx(kMenuHistory), TxWx(kPromptHistory));
-  find->AppendSeparator();
-  find->Append(wxID_EXIT, TxWx(kMenuExit), TxWx(kPromptExit));
-  auto* about = new wxMenu;
-  about->Append(wxID_ABOUT, TxWx(kMenuAboutItem), TxWx(kPromptAbout));
   auto* bar = new wxMenuBar;
-  bar->Append(find, TxWx(kMenuFind));
-  bar->Append(about, TxWx(kMenuAbout));
+  for (const MenuSpec& spec : MenuSpecs()) {
+    auto* menu = new wxMenu;
+    for (const MenuItemSpec& item : spec.items) {
+      if (item.command == 0) {
+        menu->AppendSeparator();
+      } else {
+        menu->Append(item.command, TxWx(item.label), TxWx(item.prompt));
+      }
+    }
+    bar->Append(menu, TxWx(spec.title));
+  }
   SetMenuBar(bar);
   return true;
 }
@@ -142,15 +142,6 @@ void CMainFrame::OnUpdateTime() {
 void CMainFrame::OnAbout(wxCommandEvent&) {
   CAboutDlg dlg(this);
   RunModal(dlg);
-}
-
-void CMainFrame::OnCharHook(wxKeyEvent& event) {
-  // The menu's label names Ctrl+T, which the toolkit would turn into a second shortcut.
-  if (event.GetModifiers() == wxMOD_CONTROL &&
-      (event.GetKeyCode() == 'T' || event.GetKeyCode() == 't')) {
-    return;
-  }
-  event.Skip();
 }
 
 void CMainFrame::OnToolMotion(wxMouseEvent& event) {

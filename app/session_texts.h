@@ -53,4 +53,7 @@ struct ReadBackBox {
 ReadBackBox JudgeReadBackBox(const std::string& device, const std::string& before,
                              const std::string& image, const std::optional<std::string>& after);
 
+// The main window's status line while devices are written: their names.
+constexpr char kWritingStatus[] = N_("Aggiornamento di %s in corso...");
+
 }  // namespace qv

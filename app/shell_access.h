@@ -34,6 +34,9 @@ class ShellAccess {
   virtual HistoryWriter* History() = 0;
   // Says why the history cannot be written, in the status bar; the writer tells only once.
   virtual void HistoryNotWritten(const std::string& why) = 0;
+  // The main window's status line: `text` while a command writes devices; an empty one puts
+  // back the idle text. Nothing where there is no main window.
+  virtual void ShowStatus(const std::string& text) { (void)text; }
 };
 
 }  // namespace qv

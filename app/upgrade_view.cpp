@@ -16,6 +16,7 @@
 #include "app/resources.h"
 #include "app/session_texts.h"
 #include "app/startup_reason.h"
+#include "app/translation.h"
 #include "app/upgrade_doc.h"
 #include "net/packet_port.h"
 #include "platform/directory.h"
@@ -162,6 +163,21 @@ void CUpgradeView::HistoryNotWritten(const std::string& why) {
   if (auto* frame = wxDynamicCast(GetFrame(), wxFrame)) {
     frame->SetStatusText(wxString::FromUTF8(HistoryNotWrittenText(why)), 0);
   }
+}
+
+void CUpgradeView::ShowStatus(const std::string& text) {
+  auto* frame = wxDynamicCast(GetFrame(), wxFrame);
+  if (frame == nullptr || frame->GetStatusBar() == nullptr) return;
+  if (!text.empty()) {
+    m_writingStatus = wxString::FromUTF8(text);
+    frame->SetStatusText(m_writingStatus, 0);
+    return;
+  }
+  // A line said meanwhile (a history that was not written) stays.
+  if (frame->GetStatusBar()->GetStatusText(0) == m_writingStatus) {
+    frame->SetStatusText(TxWx(kIdleText), 0);
+  }
+  m_writingStatus.clear();
 }
 
 void CUpgradeView::RepaintNow() {

@@ -71,6 +71,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   void RepaintNow() override;
   HistoryWriter* History() override { return &m_history; }
   void HistoryNotWritten(const std::string& why) override;
+  void ShowStatus(const std::string& text) override;
 
   wxWindow* Canvas() const { return m_canvas; }
   FindUpgradeCommand& FindUpgrade() { return m_findUpgrade; }
@@ -92,6 +93,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   SegmentCommand m_segmentUpgrade;
   wxWindow* m_canvas = nullptr;
   std::string m_noDocumentPath;  // stands in before the document is attached
+  wxString m_writingStatus;      // the status line while a command writes devices
   HistoryWriter m_history{"", kAppBinaryName, kAppVersion};
 
   wxDECLARE_DYNAMIC_CLASS(CUpgradeView);

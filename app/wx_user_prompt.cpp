@@ -3,6 +3,8 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include "app/window_place.h"
+
 namespace qv {
 
 PromptAnswer WxUserPrompt::MessageBox(const std::string& text, PromptStyle style) {
@@ -21,7 +23,9 @@ PromptAnswer WxUserPrompt::MessageBox(const std::string& text, PromptStyle style
       flags |= wxICON_NONE;
       break;
   }
-  int answer = wxMessageBox(wxString::FromUTF8(text), kPromptCaption, flags);
+  // Over the main window and in front of the program's other windows (the progress window),
+  // which are its children too.
+  int answer = wxMessageBox(wxString::FromUTF8(text), kPromptCaption, flags, ShownMainWindow());
   switch (answer) {
     case wxYES:
       return PromptAnswer::kYes;

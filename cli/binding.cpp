@@ -40,6 +40,24 @@ void ReportBindFailure(const Invocation& inv, PacketPort& port, int code,
     default:
       break;
   }
+  if (code == 2) {
+    // The design's advice on drivers speaks of another system; a name that this PC does not
+    // have, or an open the driver refused, is said in one line.
+    AdapterList adapters;
+    bool present = false;
+    if (ListHostAdapters(adapters) == 0) {
+      for (int i = 0; i < adapters.m_count; ++i) {
+        present = present || InterfaceNameFromAdapterName(adapters.m_deviceNames[i]) == iface;
+      }
+    }
+    if (!present) {
+      ToolFailure(inv, Tr("no interface %s on this PC; `quorvel-cli adapters` lists them", {iface}),
+                  kExitNoAdapter);
+    } else {
+      ToolFailure(inv, Tr("cannot open the adapter %s: %s", {iface, driverText}), kExitNoAdapter);
+    }
+    return;
+  }
   Failure(inv, kExitNoAdapter, StartupText(code),
           driverText.empty() ? Text{} : Verbatim(iface + ": " + driverText));
 }

@@ -53,6 +53,10 @@ int RunInfo(const Invocation& inv) {
                             {"lines", lines}});
   } else {
     PrintLines(inv.out, lines);
+    // The model's name, as --json's idTextString has it; none for a record without one.
+    if (const std::string model = ModelText(rec); !model.empty()) {
+      inv.out << "Model : " << model << '\n';
+    }
     inv.out << "Size : " << digest->size << " bytes\n"
             << "SHA-256 : " << digest->sha256 << '\n';
   }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace qv::cli {
 // the command wrote no document of its own.
 struct RunRecord {
   bool documentWritten = false;
+  std::set<std::string> unreadableTold;  // images the walk could not read, warned of once
 };
 
 // What a command is run with.

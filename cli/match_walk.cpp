@@ -27,6 +27,7 @@ PairingResult WalkCatalogueFor(PacketPort& port, bool written, MatchResult& out)
   const CatalogueFits all = WalkCatalogueAll(target, out.deviceRec, "", written);
   out.file.reset();
   out.passedOver.clear();
+  out.unreadable = all.unreadable;
   if (all.result != PairingResult::kMatch) return all.result;
   std::vector<std::string> versions;
   for (const CatalogueWalk& w : all.fits) versions.push_back(VersionText(w.image));
@@ -72,6 +73,16 @@ void TellChoice(const Invocation& inv, const std::string& device, const MatchRes
   }
 }
 
+void WarnUnreadable(const Invocation& inv, const MatchResult& m) {
+  for (const std::string& file : m.unreadable) {
+    if (!inv.record.unreadableTold.insert(file).second) continue;
+    IdentityRecord ignored;
+    Text why;
+    if (ReadImageFile(file, ignored, why)) continue;  // readable by now
+    WriteLines(inv.err, ToolLine(Tr("warning: %s; the walk passed over it", {why})).shown);
+  }
+}
+
 Text CatalogueFailureText(const std::string& device) {
   return Prefixed(
       kCatalogueFileName,
@@ -85,6 +96,7 @@ Text NoImageText(const std::string& device) {
 int WalkForDevice(const Invocation& inv, PacketPort& port, const std::string& device, bool written,
                   MatchResult& out) {
   const PairingResult result = WalkCatalogueFor(port, written, out);
+  WarnUnreadable(inv, out);
   if (result == PairingResult::kMatch || result == PairingResult::kNoImage) return kExitOk;
   return Failure(inv, kExitDeviceFailed, Tr(kMsgCatalogNotFound), CatalogueFailureText(device));
 }

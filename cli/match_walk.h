@@ -27,7 +27,12 @@ struct MatchResult {
   std::optional<std::string> file;  // none: "None"
   IdentityRecord imageRec;
   std::vector<ImageChoice> passedOver;  // the other images that suit, in catalogue order
+  std::vector<std::string> unreadable;  // catalogue entries that are there but do not open
 };
+
+// One warning line on inv.err for each image of `m.unreadable` not yet told of in this run:
+// "quorvel-cli: warning: FILE: WHY; the walk passed over it".
+void WarnUnreadable(const Invocation& inv, const MatchResult& m);
 
 // Of `versions` (catalogue order, not empty), the index of the newest: a later one is taken
 // only when the one taken so far is older than it (NeedsOlderVersionQuestion).

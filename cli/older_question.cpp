@@ -11,7 +11,6 @@
 #include "cli/match_walk.h"
 #include "platform/ascii.h"
 #include "workflow/device_list.h"
-#include "workflow/messages.h"
 
 namespace qv::cli {
 namespace {
@@ -28,17 +27,11 @@ bool IsYes(const std::string& answer) {
 
 // The question names each device when the run has several.
 bool AskOnTerminal(const UpgradeJob& job, const std::vector<UpgradeUnit*>& older) {
-  std::ostream& err = job.inv.err;
-  if (job.alone) {
-    err << _(kMsgOlderVersion) << ' ' << _("[y/N]") << ' ' << std::flush;
-  } else {
-    err << _(kMsgOlderVersion) << '\n';
-    for (const UpgradeUnit* u : older) {
-      err << "  " << u->device << ": " << VersionText(u->deviceRec) << " -> "
-          << VersionText(u->imageRec) << '\n';
-    }
-    err << _("[y/N]") << ' ' << std::flush;
+  std::vector<OlderVersions> versions;
+  for (const UpgradeUnit* u : older) {
+    versions.push_back({u->device, VersionText(u->deviceRec), VersionText(u->imageRec)});
   }
+  job.inv.err << OlderQuestionText(versions, job.alone) << std::flush;
   std::string answer;
   return std::getline(std::cin, answer) && IsYes(answer);
 }
@@ -66,6 +59,21 @@ void Refuse(UpgradeUnit& u, const Text& reason) {
 }
 
 }  // namespace
+
+std::string OlderQuestionText(const std::vector<OlderVersions>& older, bool alone) {
+  // The window asks in the design's words; a terminal in the user's language, naming both.
+  if (alone && older.size() == 1) {
+    return FillIn(_("The image's version %s is older than the version %s the device runs. "
+                    "Upgrade anyway? [y/N] "),
+                  {older[0].image, older[0].runs});
+  }
+  std::string text = _("These devices' images are older than the versions they run:");
+  text += '\n';
+  for (const OlderVersions& o : older) {
+    text += "  " + FillIn(_("%s: runs %s, image %s"), {o.device, o.runs, o.image}) + '\n';
+  }
+  return text + _("Upgrade them anyway? [y/N] ");
+}
 
 Admit OlderImageAdmit(UpgradeJob& job, UpgradeUnit& u) {
   if (u.refused) return Admit::kSkip;

@@ -2,6 +2,7 @@
 // every device whose image is older than what it runs, answered y or N. Main thread.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "cli/upgrade_job.h"
@@ -15,6 +16,14 @@ namespace qv::cli {
 // now, with no terminal to ask on (a line on inv.err says why and names a newer image of
 // the folder, if any).
 Admit OlderImageAdmit(UpgradeJob& job, UpgradeUnit& u);
+
+// One device's two versions, as the question names them.
+struct OlderVersions {
+  std::string device, runs, image;
+};
+// The question on the terminal, in the user's language, ending in "[y/N] ": both versions of
+// the one device (`alone`), or a line for each device.
+std::string OlderQuestionText(const std::vector<OlderVersions>& older, bool alone);
 
 // The one question for every held device; on a no they are all refused, with a line on
 // inv.err. True on a yes (or when none is held).

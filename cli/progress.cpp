@@ -31,8 +31,10 @@ std::string FitToColumns(const std::string& text, size_t columns) {
   return text.substr(0, cut);
 }
 
-void StatusLine::Show(const std::string& text) {
+void StatusLine::Show(const std::string& whole) {
   std::lock_guard<std::mutex> lock(mu_);
+  const std::string text =
+      terminal_ ? FitToColumns(whole, columns_ ? columns_ : StderrColumns()) : whole;
   // The engine reports after every block, but the text changes about once in five: an
   // unchanged text is already on show, in place or as the last line.
   if (text == last_ && (open_ || !terminal_)) return;

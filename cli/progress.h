@@ -26,7 +26,10 @@ std::string FitToColumns(const std::string& text, size_t columns);
 
 class StatusLine {
  public:
-  StatusLine(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  // On a terminal each text is cut to `columns` (0: the terminal's width when it is shown),
+  // so a redraw never wraps into a new line.
+  StatusLine(std::ostream& out, bool terminal, size_t columns = 0)
+      : out_(out), terminal_(terminal), columns_(columns) {}
   ~StatusLine() { End(); }
 
   // Shows `text`: redrawn in place on a terminal; elsewhere one line. Either way nothing is
@@ -41,6 +44,7 @@ class StatusLine {
   std::mutex mu_;
   std::ostream& out_;
   const bool terminal_;
+  const size_t columns_;
   std::string last_;
   size_t drawn_ = 0;  // width of the in-place line now on the terminal
   bool open_ = false;

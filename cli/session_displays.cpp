@@ -53,12 +53,20 @@ void SessionDisplays::Finish(size_t k, const UpgradeUnit& u) {
   board_->Finish(k, text);
 }
 
-void SessionDisplays::EndEarly(size_t k, const UpgradeUnit& u) {
-  if (!board_ || !u.refused) return;
-  const UnitEnd& end = *u.refused;
+std::string BoardEndText(const std::string& device, const UnitEnd& end) {
   std::string text = end.message.shown;
   if (!end.reason.empty()) text += (text.empty() ? "" : ": ") + end.reason.shown;
-  board_->Finish(k, OneLine(text));
+  if (text.rfind(device + ' ', 0) == 0) {
+    text.erase(0, device.size() + 1);
+  } else if (const size_t at = text.find(device + ": "); at != std::string::npos) {
+    text.erase(at, device.size() + 2);
+  }
+  return OneLine(text);
+}
+
+void SessionDisplays::EndEarly(size_t k, const UpgradeUnit& u) {
+  if (!board_ || !u.refused) return;
+  board_->Finish(k, BoardEndText(u.device, *u.refused));
 }
 
 void SessionDisplays::Written() {

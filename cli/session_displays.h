@@ -15,6 +15,10 @@
 
 namespace qv::cli {
 
+// The one line a board shows for a device that ended before any session: the message and
+// the reason, without the device's name, which the line begins with already.
+std::string BoardEndText(const std::string& device, const UnitEnd& end);
+
 class SessionDisplays {
  public:
   SessionDisplays(UpgradeJob& job, const std::vector<UpgradeUnit*>& going);

@@ -10,7 +10,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 }  // namespace
 
 Text StopPlace(const SessionStop& s) {
-  const std::string block = std::to_string(s.block), blocks = std::to_string(s.blocks);
+  // Words count blocks from 1 (the first of 64 is "block 1 of 64"); the JSON keeps the index.
+  const std::string block = std::to_string(s.block + 1), blocks = std::to_string(s.blocks);
   switch (s.phase) {
     case TransferPhase::kWriting:
       return Tr("while writing block %s of %s", {block, blocks});

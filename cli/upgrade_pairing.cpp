@@ -51,7 +51,9 @@ void PairWithFile(const UpgradeJob& job, UpgradeUnit& u) {
 void PairByWalk(UpgradeJob& job, bool catalogueWritten, UpgradeUnit& u) {
   MatchResult m;
   m.deviceRec = u.deviceRec;
-  switch (WalkCatalogueFor(*job.port, catalogueWritten, m)) {
+  const PairingResult result = WalkCatalogueFor(*job.port, catalogueWritten, m);
+  WarnUnreadable(job.inv, m);
+  switch (result) {
     case PairingResult::kMatch:
       u.file = *m.file;
       u.imageRec = m.imageRec;

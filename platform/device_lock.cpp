@@ -1,8 +1,8 @@
 #include "platform/device_lock.h"
 
 #include <atomic>
+#include <map>
 #include <mutex>
-#include <set>
 
 namespace qv {
 namespace {
@@ -13,11 +13,13 @@ class ProcessDeviceLocks final : public DeviceLocks {
  public:
   std::unique_ptr<DeviceLock> Take(const std::string& key, LockRefusal& refusal) override {
     std::lock_guard<std::mutex> lock(mu_);
-    if (!held_.insert(key).second) {
+    if (const auto it = held_.find(key); it != held_.end()) {
       refusal.heldElsewhere = true;
       refusal.holderPid = ThisProcessId();
+      refusal.holderWrites = it->second;
       return nullptr;
     }
+    held_.emplace(key, false);
     return std::make_unique<Held>(*this, key);
   }
 
@@ -29,6 +31,10 @@ class ProcessDeviceLocks final : public DeviceLocks {
       std::lock_guard<std::mutex> lock(owner_.mu_);
       owner_.held_.erase(key_);
     }
+    void MarkWriting() override {
+      std::lock_guard<std::mutex> lock(owner_.mu_);
+      owner_.held_[key_] = true;
+    }
 
    private:
     ProcessDeviceLocks& owner_;
@@ -36,7 +42,7 @@ class ProcessDeviceLocks final : public DeviceLocks {
   };
 
   std::mutex mu_;
-  std::set<std::string> held_;
+  std::map<std::string, bool> held_;  // key: whether its holder writes
 };
 
 }  // namespace

@@ -8,11 +8,10 @@
 // with flock under /run/lock/quorvel/ (made as needed, usable by the group quorvel), or
 // under the user's runtime folder where that cannot be written: a lock on an open file,
 // so a crash never leaves one behind. The holder's process id is written into its file for
-// the message of whoever is refused. The process backend holds locks within this process
-// only: the in-process wire's devices are no other program's. Tests install either. On
-// Windows the files are under %ProgramData%\Quorvel\locks, else %LOCALAPPDATA%, locked with
-// LockFileEx.
-// Thread-safe; install only while no lock is being taken.
+// the message of whoever is refused, and once it writes the device, a mark that it does. The
+// process backend holds locks within this process only: the in-process wire's devices are no other
+// program's. Tests install either. On Windows the files are under %ProgramData%\Quorvel\locks, else
+// %LOCALAPPDATA%, locked with LockFileEx. Thread-safe; install only while no lock is being taken.
 #pragma once
 
 #include <memory>
@@ -27,12 +26,16 @@ class DeviceLock {
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
   virtual ~DeviceLock() = default;
+  // Says in the lock that its holder now writes the device (it may have held it only to
+  // read it until then), for a refusal to tell the two apart. The lock stays as it is.
+  virtual void MarkWriting() {}
 };
 
 // Why no lock was given.
 struct LockRefusal {
   bool heldElsewhere = false;  // another holder has it
   long holderPid = 0;          // that holder's process id, 0 when it cannot be told
+  bool holderWrites = false;   // that holder has begun to write the device
   std::string error;           // otherwise: why no lock could be taken at all
 };
 

@@ -29,9 +29,21 @@ constexpr auto kPidLookPause = std::chrono::milliseconds(2);
 
 std::string ErrnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
+constexpr char kWritingMark[] = " writing";
+
+void WritePid(int fd, bool writing = false) {
+  const std::string text = std::to_string(ThisProcessId()) + (writing ? kWritingMark : "") + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) < 0) {
+    // The lock holds without it; a refusal then names no pid.
+  }
+}
+
 class FileLock final : public DeviceLock {
  public:
   FileLock(int fd, bool writable) : fd_(fd), writable_(writable) {}
+  void MarkWriting() override {
+    if (writable_) WritePid(fd_, true);
+  }
   ~FileLock() override {
     // No stale pid for the next refusal to name.
     if (writable_ && ::ftruncate(fd_, 0) != 0) {
@@ -45,14 +57,8 @@ class FileLock final : public DeviceLock {
   const bool writable_;
 };
 
-void WritePid(int fd) {
-  const std::string text = std::to_string(ThisProcessId()) + "\n";
-  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) < 0) {
-    // The lock holds without it; a refusal then names no pid.
-  }
-}
-
-long ReadPid(int fd) {
+// The holder's pid (0 when it cannot be told) and whether it writes, into `refusal`.
+void ReadHolder(int fd, LockRefusal& refusal) {
   for (int look = 0; look < kPidLooks; ++look) {
     char buf[32] = "";
     const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
@@ -60,11 +66,14 @@ long ReadPid(int fd) {
       buf[n] = '\0';
       char* end = nullptr;
       const long pid = std::strtol(buf, &end, 10);
-      if (end != buf && pid > 0) return pid;
+      if (end != buf && pid > 0) {
+        refusal.holderPid = pid;
+        refusal.holderWrites = std::strncmp(end, kWritingMark, sizeof kWritingMark - 1) == 0;
+        return;
+      }
     }
     std::this_thread::sleep_for(kPidLookPause);
   }
-  return 0;
 }
 
 // The folder, made if missing. A new shared one is given to the group, setgid, so that every
@@ -153,7 +162,7 @@ class FileDeviceLocks final : public DeviceLocks {
         const int err = errno;
         if (err == EWOULDBLOCK) {
           refusal.heldElsewhere = true;
-          refusal.holderPid = ReadPid(fd);
+          ReadHolder(fd, refusal);
           ::close(fd);
           return nullptr;
         }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/device_lock.h"
@@ -27,9 +28,22 @@ void Empty(HANDLE h) {
   }
 }
 
+constexpr char kWritingMark[] = " writing";
+
+void WritePid(HANDLE h, bool writing = false) {
+  Empty(h);
+  const std::string pid = std::to_string(ThisProcessId()) + (writing ? kWritingMark : "") + "\n";
+  DWORD n = 0;
+  OVERLAPPED start{};
+  if (!WriteFile(h, pid.data(), static_cast<DWORD>(pid.size()), &n, &start)) {
+    // The lock holds without it; a refusal then names no pid.
+  }
+}
+
 class FileLock final : public DeviceLock {
  public:
   explicit FileLock(HANDLE h) : h_(h) {}
+  void MarkWriting() override { WritePid(h_, true); }
   ~FileLock() override {
     Empty(h_);
     CloseHandle(h_);  // releases the lock
@@ -39,28 +53,23 @@ class FileLock final : public DeviceLock {
   const HANDLE h_;
 };
 
-void WritePid(HANDLE h) {
-  Empty(h);
-  const std::string pid = std::to_string(ThisProcessId()) + "\n";
-  DWORD n = 0;
-  OVERLAPPED start{};
-  if (!WriteFile(h, pid.data(), static_cast<DWORD>(pid.size()), &n, &start)) {
-    // The lock holds without it; a refusal then names no pid.
-  }
-}
-
-long ReadPid(HANDLE h) {
+// The holder's pid (0 when it cannot be told) and whether it writes, into `refusal`.
+void ReadHolder(HANDLE h, LockRefusal& refusal) {
   for (int look = 0; look < kPidLooks; ++look) {
-    char text[24] = {};
+    char text[32] = {};
     DWORD n = 0;
     OVERLAPPED at{};
     if (ReadFile(h, text, sizeof text - 1, &n, &at) && n > 0) {
-      const long pid = std::strtol(text, nullptr, 10);
-      if (pid > 0) return pid;
+      char* end = nullptr;
+      const long pid = std::strtol(text, &end, 10);
+      if (pid > 0) {
+        refusal.holderPid = pid;
+        refusal.holderWrites = std::strncmp(end, kWritingMark, sizeof kWritingMark - 1) == 0;
+        return;
+      }
     }
     Sleep(kPidLookPauseMs);
   }
-  return 0;
 }
 
 class FileDeviceLocks final : public DeviceLocks {
@@ -90,7 +99,7 @@ class FileDeviceLocks final : public DeviceLocks {
         const DWORD err = GetLastError();
         if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) {
           refusal.heldElsewhere = true;
-          refusal.holderPid = ReadPid(h);
+          ReadHolder(h, refusal);
           CloseHandle(h);
           return nullptr;
         }

@@ -21,6 +21,10 @@ std::string LockRefusalText(const std::string& device, const LockRefusal& refusa
   }
   const std::string pid =
       refusal.holderPid > 0 ? std::to_string(refusal.holderPid) : text(N_("unknown"));
+  // A holder that only reads the device (its identity, the version back) does not upgrade it.
+  if (!refusal.holderWrites) {
+    return FillIn(text(N_("%s is in use by another program (pid %s)")), {device, pid});
+  }
   return FillIn(text(N_("%s is being upgraded by another program (pid %s)")), {device, pid});
 }
 

@@ -22,11 +22,16 @@ class DeviceHold {
   static DeviceHold Take(const MacAddress& mac);
 
   bool held() const { return lock_ != nullptr; }
-  // "ZK000002 is being upgraded by another program (pid N)", or why the lock could not be
-  // taken at all; empty while held or before any Take.
+  // "ZK000002 is being upgraded by another program (pid N)" (or "is in use by", when that
+  // program has not begun to write it), or why the lock could not be taken at all; empty
+  // while held or before any Take.
   const std::string& refusal() const { return refusal_; }
   // The same in the user's language, for a person to read.
   const std::string& refusalShown() const { return refusalShown_; }
+  // Marks the lock as the one of a device being written (see DeviceLock::MarkWriting).
+  void MarkWriting() {
+    if (lock_) lock_->MarkWriting();
+  }
   // Lets the lock go (for this copy).
   void Release() { lock_.reset(); }
 

@@ -1,8 +1,10 @@
 #include "workflow/device_list.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "image/image_catalog.h"
+#include "image/image_header.h"
 #include "workflow/messages.h"
 
 namespace qv {
@@ -14,10 +16,11 @@ std::string InDir(const std::string& dir, const std::string& name) {
 
 // Walks the catalogue and hands each image that suits `device` to `fit`, until it returns
 // false. kNoImage at the catalogue's end, kCatalogueNotFound when it cannot be read, kMatch
-// when `fit` stopped the walk.
+// when `fit` stopped the walk. An entry that is there but does not open goes into
+// `unreadable` (when given).
 template <typename Fit>
 PairingResult Walk(TargetDevice& target, const IdentityRecord& device, const std::string& dir,
-                   bool catalogueWritten, Fit fit) {
+                   bool catalogueWritten, Fit fit, std::vector<std::string>* unreadable = nullptr) {
   if (!catalogueWritten) return PairingResult::kCatalogueNotFound;
   CImageCatalog catalog(CatalogueFilePath(dir));
   for (;;) {
@@ -27,7 +30,15 @@ PairingResult Walk(TargetDevice& target, const IdentityRecord& device, const std
     if (r != kEntryRead) return PairingResult::kCatalogueNotFound;
     CatalogueWalk walk;
     walk.imagePath = InDir(dir, entry);
-    if (target.GetImageIdentity(walk.imagePath, walk.image) != 0) continue;
+    if (target.GetImageIdentity(walk.imagePath, walk.image) != 0) {
+      IdentityRecord ignored;
+      std::error_code error;
+      if (unreadable && LocateImageHeader(walk.imagePath, ignored) == kHeaderOpenFailed &&
+          std::filesystem::exists(walk.imagePath, error)) {
+        unreadable->push_back(walk.imagePath);
+      }
+      continue;
+    }
     if (catalog.CheckCompatibility(walk.image, device) != 0) continue;
     walk.result = PairingResult::kMatch;
     if (!fit(std::move(walk))) return PairingResult::kMatch;
@@ -53,10 +64,13 @@ CatalogueWalk WalkCatalogue(TargetDevice& target, const IdentityRecord& device,
 CatalogueFits WalkCatalogueAll(TargetDevice& target, const IdentityRecord& device,
                                const std::string& dir, bool catalogueWritten) {
   CatalogueFits all;
-  const PairingResult r = Walk(target, device, dir, catalogueWritten, [&all](CatalogueWalk w) {
-    all.fits.push_back(std::move(w));
-    return true;
-  });
+  const PairingResult r = Walk(
+      target, device, dir, catalogueWritten,
+      [&all](CatalogueWalk w) {
+        all.fits.push_back(std::move(w));
+        return true;
+      },
+      &all.unreadable);
   all.result = r == PairingResult::kCatalogueNotFound ? r
                : all.fits.empty()                     ? PairingResult::kNoImage
                                                       : PairingResult::kMatch;

@@ -47,6 +47,9 @@ CatalogueWalk WalkCatalogue(TargetDevice& target, const IdentityRecord& device,
 struct CatalogueFits {
   PairingResult result = PairingResult::kNoImage;
   std::vector<CatalogueWalk> fits;
+  // Entries whose file is there but does not open (no permission), in catalogue order: the
+  // walk passes over them, as over a file without a header, but a person should be told.
+  std::vector<std::string> unreadable;
 };
 CatalogueFits WalkCatalogueAll(TargetDevice& target, const IdentityRecord& device,
                                const std::string& dir = "", bool catalogueWritten = true);

@@ -215,6 +215,7 @@ bool FleetRun::Start(Live& l, FleetMember& m) {
     r.outcome = UpgradeOutcome::kStartFailed;
     return false;
   }
+  m.hold.MarkWriting();  // from the start frame on, the device is being written
   HoldOffSleep();
   // From the start frame on the device may be left half-written: on record before it.
   records_.Started(m.Record());  // its abandoned line is made once it is live

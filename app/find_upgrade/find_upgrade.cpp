@@ -16,6 +16,7 @@
 #include "app/session_texts.h"
 #include "app/shell_access.h"
 #include "app/translation.h"
+#include "platform/i18n.h"
 #include "platform/packet_driver.h"
 #include "platform/user_prompt.h"
 #include "workflow/device_list.h"
@@ -104,7 +105,9 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
     if (observer_ && observer_->repainted) observer_->repainted(pass);
   };
   hooks.readBack = true;
+  std::string finalPhase;  // what the window showed as the session ended
   hooks.readingBack = [&] {
+    finalPhase = progress.m_strStatus;
     progress.m_strStatus = ReadingVersionText(device);
     progress.UpdateData();
     progress.PaintNow();
@@ -119,16 +122,24 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
   record.halfWrittenBefore = deviceList.HalfWrittenBefore();
   UpgradeOutcome outcome;
   DeviceHold deviceHold;  // the run's lock on the device, kept through the read-back
+  shell.ShowStatus(FillIn(Tx(kWritingStatus), {device}));
   {
     EndHold::Wait writing(&hold, nullptr, device, true);
     outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks, &deviceHold, &record);
   }
+  shell.ShowStatus("");
   if (outcome == UpgradeOutcome::kStartFailed || outcome == UpgradeOutcome::kStartNotSent) return;
   if (outcome == UpgradeOutcome::kLocked) {
     Prompt(deviceHold.refusalShown(), {PromptButtons::kOk, PromptIcon::kExclamation});
     return;
   }
   if (outcome == UpgradeOutcome::kDone) {
+    // Behind the final box the window shows the phase the upgrade ended in.
+    if (!finalPhase.empty()) {
+      progress.m_strStatus = finalPhase;
+      progress.UpdateData();
+      progress.PaintNow();
+    }
     const ReadBackBox box =
         JudgeReadBackBox(device, record.versionBefore, record.imageVersion, record.versionAfter);
     Prompt(box.text, {PromptButtons::kOk, box.icon});

@@ -4,10 +4,12 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "app/dialog_template.h"
 #include "app/translation.h"
+#include "app/window_place.h"
 
 namespace qv {
 namespace {
@@ -27,6 +29,9 @@ bool CProgressDlg::Create() {
                               wxST_NO_AUTORESIZE);
   m_link->SetLabel(wxString::FromUTF8(m_linkText));
   m_notice->SetLabel(wxString::FromUTF8(m_noticeText));
+  // In the main window's upper part: the boxes of the upgrade come over its middle, and the
+  // phase the upgrade ended in stays readable behind the last one.
+  if (ShownMainWindow() != nullptr) CentreOverMainWindow(*this, 0.3);
   m_progress->SetRange(kBarRange);
   m_progress->SetValue(m_position);
   UpdateData();
@@ -75,7 +80,16 @@ void CProgressDlg::SetLinkLine(const std::string& line) {
 
 void CProgressDlg::ShowNotice(const std::string& line) {
   m_noticeText = line;
-  if (m_notice) m_notice->SetLabel(wxString::FromUTF8(line));
+  if (!m_notice) return;
+  // Wrapped to the window's width; the window grows to show every line.
+  const int width = m_notice->GetSize().x;
+  m_notice->SetLabel(wxString::FromUTF8(line));
+  m_notice->Wrap(width);
+  const int height = std::max(m_notice->GetBestSize().y, m_notice->GetSize().y);
+  m_notice->SetSize(width, height);
+  const int bottom = m_notice->GetPosition().y + height + ConvertDialogToPixels(wxSize(0, 4)).y;
+  const wxSize client = GetClientSize();
+  if (bottom > client.y) SetClientSize(client.x, bottom);
 }
 
 }  // namespace qv

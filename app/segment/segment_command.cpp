@@ -22,7 +22,9 @@ void SegmentCommand::Run(ShellAccess& shell) {
         wxBusyCursor wait;
         segment.OnInitDialog();  // the rows are complete when the window appears
       }
-      if (!hold.QuitHeld()) RunModal(segment);
+      // Not modal: a close or an exit asked in the main window during the sessions must reach
+      // the hold, which a modal window's toolkit would drop.
+      if (!hold.QuitHeld()) RunUntilClosed(segment);
     }
     quit = hold.QuitHeld();
     hold_ = nullptr;

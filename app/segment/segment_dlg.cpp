@@ -2,9 +2,14 @@
 
 #include <wx/button.h>
 #include <wx/dataview.h>
+#include <wx/dc.h>
+#include <wx/display.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
+
+#include <algorithm>
 
 #include "app/dialog_template.h"
 #include "app/end_hold.h"
@@ -15,6 +20,7 @@
 #include "app/session_texts.h"
 #include "app/shell_access.h"
 #include "app/translation.h"
+#include "app/window_place.h"
 #include "image/image_catalog.h"
 #include "platform/directory.h"
 #include "platform/user_prompt.h"
@@ -38,6 +44,46 @@ class SegmentStore final : public wxDataViewListStore {
 
  private:
   const std::vector<SegmentRow>& rows_;
+};
+
+// A row's bar: a light trough with a frame and the filled share in the selection colour, so
+// that it stays visible in a selected row as in the others (the toolkit's own bar takes the
+// selection's text colour there, white on the light bar).
+class RowBarRenderer final : public wxDataViewCustomRenderer {
+ public:
+  RowBarRenderer() : wxDataViewCustomRenderer("long", wxDATAVIEW_CELL_INERT) {}
+  bool SetValue(const wxVariant& value) override {
+    value_ = value.GetLong();
+    return true;
+  }
+  bool GetValue(wxVariant& value) const override {
+    value = value_;
+    return true;
+  }
+  wxSize GetSize() const override {
+    return wxSize(80, GetView() ? GetView()->GetCharHeight() : 16);
+  }
+  bool Render(wxRect cell, wxDC* dc, int) override {
+    const int pad = cell.height > 8 ? cell.height / 5 : 0;
+    wxRect trough = cell;
+    trough.Deflate(2, pad);
+    dc->SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc->SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+    dc->DrawRectangle(trough);
+    const long share = value_ < 0 ? 0 : (value_ > 100 ? 100 : value_);
+    wxRect fill = trough;
+    fill.Deflate(1);
+    fill.width = static_cast<int>(fill.width * share / 100);
+    if (fill.width > 0) {
+      dc->SetPen(*wxTRANSPARENT_PEN);
+      dc->SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+      dc->DrawRectangle(fill);
+    }
+    return true;
+  }
+
+ private:
+  long value_ = 0;
 };
 
 std::string Names(const std::vector<SegmentRow>& rows) {
@@ -80,7 +126,7 @@ CSegmentDlg::CSegmentDlg(ShellAccess& shell)
     : wxDialog(nullptr, wxID_ANY, TxWx(kSegmentTitle), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_shell(shell) {
-  m_list = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(1260, 300),
+  m_list = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                   wxDV_MULTIPLE | wxDV_ROW_LINES);
   // The control made its own store; ours, made before the columns, replaces it.
   auto* store = new SegmentStore(m_rows);
@@ -93,11 +139,13 @@ CSegmentDlg::CSegmentDlg(ShellAccess& shell)
   m_list->AppendTextColumn(TxWx(kSegmentColImage), wxDATAVIEW_CELL_INERT, 170);
   m_list->AppendTextColumn(TxWx(kSegmentColImageVersion), wxDATAVIEW_CELL_INERT, 120);
   m_list->AppendTextColumn(TxWx(kSegmentColWarning), wxDATAVIEW_CELL_INERT, 110);
-  m_list->AppendProgressColumn(TxWx(kSegmentColProgress), wxDATAVIEW_CELL_INERT, 110);
+  m_list->AppendColumn(
+      new wxDataViewColumn(TxWx(kSegmentColProgress), new RowBarRenderer, kColProgress, 100),
+      "long");
   m_list->AppendTextColumn(TxWx(kSegmentColStatus), wxDATAVIEW_CELL_INERT, 260);
-  m_notice = new wxStaticText(this, wxID_ANY, "");
-  // A status the column cuts short stands whole here for the selected row.
+  // The selected row's whole status, wrapped, however narrow its column.
   m_detail = new wxStaticText(this, wxID_ANY, "");
+  m_notice = new wxStaticText(this, wxID_ANY, "");
   m_files = new wxButton(this, kIdFiles, TxWx(kSegmentFiles));
   m_upgrade = new wxButton(this, kIdUpgrade, TxWx(kSegmentUpgrade));
   m_close = new wxButton(this, wxID_CANCEL, TxWx(kSegmentClose));
@@ -111,8 +159,10 @@ CSegmentDlg::CSegmentDlg(ShellAccess& shell)
   top->Add(m_detail, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   top->Add(m_notice, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
   top->Add(buttons, 0, wxEXPAND | wxALL, 8);
-  SetSizerAndFit(top);
+  SetSizer(top);
   SetEscapeId(wxID_CANCEL);
+  m_upgrade->SetDefault();
+  FitToContent();
 
   Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) {
     if (!m_initialised) OnInitDialog();
@@ -121,7 +171,26 @@ CSegmentDlg::CSegmentDlg(ShellAccess& shell)
       wxEVT_BUTTON, [this](wxCommandEvent&) { OnFiles(); }, kIdFiles);
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { OnUpgrade(); }, kIdUpgrade);
+  // Return in the list runs the default button, as elsewhere in the window; the list would
+  // toggle the row's box with it (Space does that).
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    wxWindow* focus = FindFocus();
+    const bool inList = focus != nullptr && (focus == m_list || m_list->IsDescendant(focus));
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE &&
+        inList && m_upgrade->IsEnabled()) {
+      wxCommandEvent click(wxEVT_BUTTON, kIdUpgrade);
+      click.SetEventObject(m_upgrade);
+      m_upgrade->ProcessWindowEvent(click);
+      return;
+    }
+    event.Skip();
+  });
   m_list->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { ShowDetail(); });
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    ShowDetail();
+  });
   m_list->Bind(wxEVT_DATAVIEW_ITEM_VALUE_CHANGED, [this](wxDataViewEvent& event) {
     const int row = m_list->ItemToRow(event.GetItem());
     if (row != wxNOT_FOUND && event.GetColumn() == static_cast<int>(kColCheck)) {
@@ -130,7 +199,18 @@ CSegmentDlg::CSegmentDlg(ShellAccess& shell)
   });
 }
 
-CSegmentDlg::~CSegmentDlg() = default;
+CSegmentDlg::~CSegmentDlg() {
+  if (m_hold) m_hold->SetQuitListener(nullptr);
+}
+
+void CSegmentDlg::SetEndHold(EndHold* hold) {
+  if (m_hold) m_hold->SetQuitListener(nullptr);
+  m_hold = hold;
+  if (m_hold)
+    m_hold->SetQuitListener([this] {
+      if (!m_running) EndIfAsked();
+    });
+}
 
 bool CSegmentDlg::OnInitDialog() {
   m_initialised = true;
@@ -154,6 +234,7 @@ bool CSegmentDlg::OnInitDialog() {
   MarkHalfWritten(m_rows, RecordedSessions(m_shell.History()));
   FillRows();
   if (!m_rows.empty()) SelectRows({0});
+  FitToContent();
   return true;
 }
 
@@ -183,18 +264,6 @@ void CSegmentDlg::ShowRow(size_t i) {
   m_list->SetTextValue(r.older ? TxWx(kOlderMark) : wxString(), row, kColWarning);
   m_list->SetTextValue(wxString::FromUTF8(RowOutcomeText(r)), row, kColStatus);
   ShowDetail();
-}
-
-void CSegmentDlg::ShowDetail() {
-  if (m_detail == nullptr) return;
-  const int row = m_list->GetSelectedItemsCount() == 1 ? m_list->GetSelectedRow() : wxNOT_FOUND;
-  const std::string text =
-      row == wxNOT_FOUND || static_cast<size_t>(row) >= m_rows.size()
-          ? std::string()
-          : m_list->GetTextValue(static_cast<unsigned>(row), kColStatus).ToStdString(wxConvUTF8);
-  if (m_detail->GetLabel().ToStdString(wxConvUTF8) != text) {
-    m_detail->SetLabel(wxString::FromUTF8(text));
-  }
 }
 
 void CSegmentDlg::HandleValueChanged(size_t row) {
@@ -249,6 +318,8 @@ void CSegmentDlg::OnFiles() {
     }
     ShowRow(static_cast<size_t>(row));
   }
+  FitColumns();
+  ShowDetail();
   if (mismatch) UserPrompt::Current().MessageBox(kMsgHwTypesMismatch);
 }
 
@@ -296,11 +367,13 @@ void CSegmentDlg::OnUpgrade() {
   hooks.historyNotWritten = [this](const std::string& why) { m_shell.HistoryNotWritten(why); };
   hooks.onEnd = [&](size_t i) { ShowRow(i); };
   hooks.onReadBack = [&](size_t i) { ShowRow(i); };
+  m_shell.ShowStatus(FillIn(Tx(kWritingStatus), {names}));
   {
     wxBusyCursor wait;
     EndHold::Wait writing(m_hold, this, names, true);
     RunSegment(m_shell.Port(), m_rows, displays, hooks);
   }
+  m_shell.ShowStatus("");
   for (size_t i = 0; i < m_rows.size(); ++i) {
     if (!m_rows[i].ran) continue;
     // A device done needs no second run; a failed one stays checked for another try.
@@ -316,14 +389,96 @@ void CSegmentDlg::OnUpgrade() {
     m_closeAsked = m_hold->TakeRefusedClose() || m_closeAsked;
     m_hold->SetNoticeLine(nullptr, "");
   }
+  SetNotice(SegmentSummaryText(m_rows));
+  FitColumns();
+  // The first row that failed is selected, so its whole status shows under the list.
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    if (m_rows[i].ran && m_rows[i].record.outcome != UpgradeOutcome::kDone) {
+      SelectRows({i});
+      break;
+    }
+  }
+  ShowDetail();
   m_running = false;
   EnableButtons(true);
   EndIfAsked();
 }
 
+void CSegmentDlg::FitColumns() {
+  // Each column as wide as its title and its widest value (a sort mark's room beside the
+  // title); the status column, the last, may run past the window's edge: the line under
+  // the list shows the selected row's whole status.
+  constexpr int kTitleRoom = 28, kCellRoom = 16;
+  for (unsigned c = 0; c < kColumns; ++c) {
+    wxDataViewColumn* column = m_list->GetColumn(c);
+    int width = m_list->GetTextExtent(column->GetTitle()).x + kTitleRoom;
+    if (c == kColProgress) width = std::max(width, 100);
+    if (c != kColCheck && c != kColProgress) {
+      for (size_t i = 0; i < m_rows.size(); ++i) {
+        const wxString text = m_list->GetTextValue(static_cast<unsigned>(i), c);
+        width = std::max(width, m_list->GetTextExtent(text).x + kCellRoom);
+      }
+    }
+    column->SetWidth(width);
+    m_columnWidths[c] = width;
+  }
+}
+
+void CSegmentDlg::FitToContent() {
+  FitColumns();
+  int listWidth = 0;
+  for (int width : m_columnWidths) listWidth += width;
+  listWidth += wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list) + 8;
+  const int rowHeight = m_list->GetCharHeight() + 10;
+  const int rows = static_cast<int>(std::clamp<size_t>(m_rows.size(), 4, 14));
+  m_list->SetMinSize(wxSize(-1, (rows + 2) * rowHeight));
+  m_list->SetInitialSize(wxSize(listWidth, (rows + 2) * rowHeight));
+  m_detail->SetLabel(wxString());
+  const wxSize best = GetSizer()->ComputeFittingWindowSize(this);
+  // At most the work area of the screen it opens on; usable down to a small laptop's.
+  const int screen = wxDisplay::GetFromWindow(ShownMainWindow() ? ShownMainWindow() : this);
+  const wxRect area =
+      wxDisplay(screen == wxNOT_FOUND ? 0u : static_cast<unsigned>(screen)).GetClientArea();
+  const wxSize size(std::min(best.x, area.width), std::min(best.y, area.height));
+  SetMinSize(wxSize(std::min(size.x, 480), std::min(size.y, 300)));
+  SetMaxSize(area.GetSize());
+  SetSize(size);
+  m_list->SetMinSize(wxSize(-1, 3 * rowHeight));
+  Layout();
+  CentreOverMainWindow(*this);
+  ShowDetail();
+}
+
+void CSegmentDlg::ShowDetail() {
+  if (m_detail == nullptr) return;
+  wxDataViewItemArray selected;
+  m_list->GetSelections(selected);
+  wxString line;
+  if (selected.size() == 1) {
+    const int row = m_list->ItemToRow(selected[0]);
+    if (row != wxNOT_FOUND && static_cast<size_t>(row) < m_rows.size()) {
+      const wxString status = m_list->GetTextValue(static_cast<unsigned>(row), kColStatus);
+      const wxString name = m_list->GetTextValue(static_cast<unsigned>(row), kColName);
+      // A status that names its device already is shown as it is.
+      if (!status.empty()) line = status.StartsWith(name) ? status : name + ": " + status;
+    }
+  }
+  if (line == m_detailText && m_detailWidth == GetClientSize().x) return;
+  m_detailText = line;
+  m_detailWidth = GetClientSize().x;
+  m_detail->SetLabel(line);
+  m_detail->Wrap(std::max(100, m_detailWidth - 16));
+  Layout();
+}
+
+std::string CSegmentDlg::DetailLine() const { return m_detailText.ToStdString(wxConvUTF8); }
+
 void CSegmentDlg::EndIfAsked() {
   const bool quit = m_hold && m_hold->QuitHeld();
-  if ((m_closeAsked || quit) && IsModal()) EndModal(wxID_CANCEL);
+  if ((m_closeAsked || quit) && IsShown()) {
+    SetReturnCode(wxID_CANCEL);
+    EndDialog(wxID_CANCEL);
+  }
 }
 
 void CSegmentDlg::EnableButtons(bool enable) {
@@ -335,8 +490,6 @@ void CSegmentDlg::EnableButtons(bool enable) {
 void CSegmentDlg::SetNotice(const std::string& line) {
   m_notice->SetLabel(wxString::FromUTF8(line));
 }
-
-std::string CSegmentDlg::DetailLine() const { return m_detail->GetLabel().ToStdString(wxConvUTF8); }
 
 std::string CSegmentDlg::NoticeLine() const { return m_notice->GetLabel().ToStdString(wxConvUTF8); }
 

@@ -13,6 +13,7 @@
 
 #include <wx/dialog.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +60,8 @@ class CSegmentDlg final : public wxDialog {
   void OnUpgrade();
 
   // The command's hold (not owned; nullptr: none).
-  void SetEndHold(EndHold* hold) { m_hold = hold; }
+  // While the window idles, a quit held there ends it at once.
+  void SetEndHold(EndHold* hold);
 
   // The rows as they stand; a check box changed in the list is in them.
   const std::vector<SegmentRow>& Rows() const { return m_rows; }
@@ -71,9 +73,12 @@ class CSegmentDlg final : public wxDialog {
   // The text of row `i` in `column`, and the bar's position of row `i`.
   std::string CellText(size_t i, Column column) const;
   int BarPosition(size_t i) const;
-  // The line under the list (a held request, a history that was not written).
+  // The width given to `column` (the toolkit tells a column's width only once it shows).
+  int ColumnWidth(Column column) const { return m_columnWidths[column]; }
+  // The line under the list (a held request, a history that was not written, the run's sum).
   std::string NoticeLine() const;
-  // The selected row's whole status, on its own line under the list.
+  // The selected row's name and whole status, shown wrapped under the list; empty when not
+  // exactly one row with a status is selected.
   std::string DetailLine() const;
 
   wxDataViewListCtrl* m_list = nullptr;
@@ -85,6 +90,11 @@ class CSegmentDlg final : public wxDialog {
   void EnableButtons(bool enable);
   void HandleValueChanged(size_t row);
   void SetNotice(const std::string& line);
+  // Each column as wide as its title and values.
+  void FitColumns();
+  // The window as large as its columns and rows ask, within the screen's work area, over
+  // the main window.
+  void FitToContent();
   void ShowDetail();
   // Ends the window as closed when a close or a quit was held meanwhile.
   void EndIfAsked();
@@ -98,6 +108,9 @@ class CSegmentDlg final : public wxDialog {
   wxButton* m_close = nullptr;
   wxStaticText* m_notice = nullptr;
   wxStaticText* m_detail = nullptr;
+  wxString m_detailText;
+  int m_detailWidth = 0;
+  std::array<int, kColumns> m_columnWidths{};
   bool m_catalogueWritten = false;
   bool m_running = false;
   bool m_closeAsked = false;

@@ -1,7 +1,10 @@
 #include "app/segment/segment_texts.h"
 
+#include <wx/translation.h>
+
 #include "app/session_texts.h"
 #include "app/translation.h"
+#include "platform/i18n.h"
 #include "workflow/messages.h"
 
 namespace qv {
@@ -54,6 +57,18 @@ std::string RowOutcomeText(const SegmentRow& row) {
   }
   if (e.halfWritten) text += " " + Tx(kHalfWrittenMark);
   return text;
+}
+
+std::string SegmentSummaryText(const std::vector<SegmentRow>& rows) {
+  unsigned long done = 0, failed = 0;
+  for (const SegmentRow& r : rows) {
+    if (!r.ran) continue;
+    ++(r.record.outcome == UpgradeOutcome::kDone ? done : failed);
+  }
+  const wxString upgraded = wxPLURAL("%s aggiornato", "%s aggiornati", done);
+  const wxString notUpgraded = wxPLURAL("%s fallito", "%s falliti", failed);
+  return FillIn(upgraded.utf8_string(), {std::to_string(done)}) + ", " +
+         FillIn(notUpgraded.utf8_string(), {std::to_string(failed)});
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/i18n.h"
 #include "workflow/segment_upgrade.h"
@@ -19,7 +20,7 @@ constexpr char kSegmentColImageVersion[] = N_("Aggiornamento");
 constexpr char kSegmentColWarning[] = N_("Avviso");
 constexpr char kSegmentColProgress[] = N_("Avanzamento");
 constexpr char kSegmentColStatus[] = N_("Stato");
-constexpr char kSegmentUpgrade[] = N_("Aggiorna");
+constexpr char kSegmentUpgrade[] = N_("&Aggiorna");
 constexpr char kSegmentFiles[] = N_("&Files");
 constexpr char kSegmentClose[] = N_("&Chiudi");
 // The warning mark of a row whose image is older than what the device runs.
@@ -30,5 +31,9 @@ constexpr char kOlderMark[] = N_("\u26a0 pi\u00f9 vecchia");
 // why it stopped, then the half-written mark when the device may hold part of the image;
 // one line. Before a run: the mark for a device the history left half-written, else empty.
 std::string RowOutcomeText(const SegmentRow& row);
+
+// The line a run ends with: how many of the rows that ran were upgraded and how many
+// failed ("3 aggiornati, 1 fallito"), in the user's language.
+std::string SegmentSummaryText(const std::vector<SegmentRow>& rows);
 
 }  // namespace qv

@@ -133,7 +133,7 @@ class ShellTest : public ::testing::Test {
   fs::path dir_, old_dir_;
 };
 
-TEST_F(ShellTest, AcceleratorsRunTheirCommandsAndCtrlTDoesNothing) {
+TEST_F(ShellTest, AcceleratorsRunTheirCommandsCtrlTAsTheMenuSays) {
   Cards(1);
   Start();
   struct Case {
@@ -146,7 +146,7 @@ TEST_F(ShellTest, AcceleratorsRunTheirCommandsAndCtrlTDoesNothing) {
       {"Ctrl+Shift+N", wxACCEL_CTRL | wxACCEL_SHIFT, 'N', kIdKeyWord},
       {"Ctrl+N", wxACCEL_CTRL, 'N', wxID_NEW},
       {"Ctrl+A", wxACCEL_CTRL, 'A', wxID_ABOUT},
-      {"Ctrl+T", wxACCEL_CTRL, 'T', 0},
+      {"Ctrl+T", wxACCEL_CTRL, 'T', kIdFindDevices},
       {"Ctrl+S", wxACCEL_CTRL, 'S', kIdSaveUnused},
   };
   for (const Case& c : cases) {
@@ -162,22 +162,9 @@ TEST_F(ShellTest, AcceleratorsRunTheirCommandsAndCtrlTDoesNothing) {
   Command(kIdKeyWord);
   EXPECT_EQ(dialogs_, (std::vector<std::string>{"Nuova Key Word"}));
 
-  // The menu names Ctrl+T, but the frame swallows the key before the menu sees it.
   wxMenuItem* item = shell_.frame->GetMenuBar()->FindItem(kIdFindDevices);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->GetItemLabel(), "&Trova dispositivi... \tCtrl+T");
-  wxKeyEvent ctrlT(wxEVT_CHAR_HOOK);
-  ctrlT.m_keyCode = 'T';
-  ctrlT.m_controlDown = true;
-  ctrlT.SetEventObject(shell_.frame);
-  shell_.frame->ProcessWindowEvent(ctrlT);
-  EXPECT_FALSE(ctrlT.GetSkipped());
-  wxKeyEvent ctrlB(wxEVT_CHAR_HOOK);
-  ctrlB.m_keyCode = 'B';
-  ctrlB.m_controlDown = true;
-  shell_.frame->ProcessWindowEvent(ctrlB);
-  EXPECT_TRUE(ctrlB.GetSkipped()) << "other keys go on to the accelerators";
-  EXPECT_EQ(finds_, 1);
 }
 
 TEST_F(ShellTest, TitleStaysAfterOpenAndNewKeepsDocumentAndBinding) {
@@ -396,7 +383,7 @@ TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
 }
 
 // A history that cannot be written is said once in the status bar; the upgrades go on.
-TEST_F(ShellTest, AnUnwritableHistoryIsSaidOnceInTheStatusBar) {
+TEST_F(ShellTest, TheStatusBarSaysAnUnwritableHistoryOnceAndTheDevicesBeingWritten) {
   Cards(1);
   std::ofstream(dir_ / "state") << "a file where the folder should be";
   {
@@ -418,6 +405,17 @@ TEST_F(ShellTest, AnUnwritableHistoryIsSaidOnceInTheStatusBar) {
   bar->SetStatusText(kIdleText, 0);
   record();
   EXPECT_EQ(bar->GetStatusText(0), kIdleText) << "said once";
+
+  // The line of the devices being written goes back to the idle text after them, unless
+  // something was said meanwhile.
+  View()->ShowStatus("Aggiornamento di ZK000010 in corso...");
+  EXPECT_EQ(bar->GetStatusText(0), "Aggiornamento di ZK000010 in corso...");
+  View()->ShowStatus("");
+  EXPECT_EQ(bar->GetStatusText(0), kIdleText);
+  View()->ShowStatus("Aggiornamento di ZK000010 in corso...");
+  bar->SetStatusText("said meanwhile", 0);
+  View()->ShowStatus("");
+  EXPECT_EQ(bar->GetStatusText(0), "said meanwhile");
 }
 
 // The requests come while the find command's device list is up, as they would from its

@@ -10,9 +10,11 @@
 #include "cli/binding.h"
 #include "cli/device_ops.h"
 #include "cli/json.h"
+#include "cli/older_question.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "cli/read_back.h"
+#include "cli/session_displays.h"
 #include "cli/upgrade_progress.h"
 #include "cli/verbose_notices.h"
 #include "tests/cli/json_reader.h"
@@ -115,6 +117,38 @@ TEST(StatusLineTest, TerminalRedrawsInPlaceAndClearWipesTheLine) {
   line.Show("Wait");
   line.Clear();
   EXPECT_EQ(out.str(), "\rSearching 12 s\rDone          \rDone\n\rWait\r    \r");
+
+  // A line wider than the terminal is cut short of its last column, so it stays in place.
+  std::ostringstream narrow;
+  StatusLine cut(narrow, /*terminal=*/true, /*columns=*/10);
+  cut.Show("ZK000001 [#####.....] 50 %");
+  cut.Show("ZK00 60 %");
+  EXPECT_EQ(narrow.str(), "\rZK000001 \rZK00 60 %");
+}
+
+TEST(OlderQuestionTest, NamesBothVersionsOfEachDeviceInOneLanguage) {
+  EXPECT_EQ(OlderQuestionText({{"ZK000001", "0201", "0105"}}, true),
+            "The image's version 0105 is older than the version 0201 the device runs. Upgrade "
+            "anyway? [y/N] ");
+  EXPECT_EQ(OlderQuestionText({{"ZK000001", "0201", "0105"}, {"ZK000002", "0300", "0200"}}, false),
+            "These devices' images are older than the versions they run:\n"
+            "  ZK000001: runs 0201, image 0105\n"
+            "  ZK000002: runs 0300, image 0200\n"
+            "Upgrade them anyway? [y/N] ");
+}
+
+TEST(BoardLineTest, ADeviceThatEndsEarlyIsNamedOnceOnItsLine) {
+  const struct {
+    UnitEnd end;
+    const char* line;
+  } cases[] = {
+      {{0, {"ZK000001 already runs 0300", "ZK000001 already runs 0300"}, {}}, "already runs 0300"},
+      {{1, {"None", "None"}, {"no image in the folder suits ZK000001", "x"}}, "None: x"},
+      {{1, {}, {"upgrade: ZK000001: the older image was refused", "upgrade: ZK000001: refused"}},
+       "upgrade: refused"},
+      {{1, {"Access Target Error!", "Access Target Error!"}, {}}, "Access Target Error!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BoardEndText("ZK000001", c.end), c.line);
 }
 
 TEST(ProgressTextTest, CountdownTellsEachRoundOfTheSearch) {

@@ -44,7 +44,8 @@ class CliTest : public ::testing::Test {
                                 const Keyword& back = kDefaultKeyword) {
     IdentityRecord rec = test::MakeRecord({{kBoardCode, {0x0A, 0x4D, 0x71, 0x00, 0x00, 0x01}},
                                            {kDownloadControl, {0x00, 0x04}},
-                                           {kProductId, {0x12, 0x34}}});
+                                           {kProductId, {0x12, 0x34}},
+                                           {kIdText, {'V', 'R', '-', '2', '0', '0'}}});
     std::string path = dir_.Write(name, test::MakeImage(rec, 4096, 1000, front, back));
     const std::time_t t = LocalNoon(2000, 5, 17);
     utimbuf times{t, t};
@@ -67,7 +68,8 @@ const char kExampleLines[] =
     "Product Mask : 0000\n"
     "Protocol ID : 0000\n"
     "Protocol Mask : 0000\n"
-    "Version : 0120  2000, 05, 17\n";
+    "Version : 0120  2000, 05, 17\n"
+    "Model : VR-200\n";
 
 // The size and digest lines that follow the information, the digest as the system's
 // library gives it (its answers to known vectors are checked in tests/platform).

@@ -50,12 +50,11 @@ TEST_F(CliNetnsTest, AdaptersAndBindingFollowTheEnumeration) {
   EXPECT_EQ(out.find("\\Device\\"), std::string::npos) << out;
 }
 
-TEST_F(CliNetnsTest, FailedOpensGiveTheStartupMessageOrThePermissionCure) {
+TEST_F(CliNetnsTest, FailedOpensGiveOneLineOrThePermissionCure) {
   std::string out;
   EXPECT_EQ(RunA({kCli, "-i", "qvnosuch0", "identity", "ZK000001"}, out), 3) << out;
-  EXPECT_NE(out.find("Failed to open the selected adapter\nIt may be caused"), std::string::npos)
-      << out;
-  EXPECT_NE(out.find("qvnosuch0: "), std::string::npos) << out;  // the driver's own text
+  EXPECT_EQ(out,
+            "quorvel-cli: no interface qvnosuch0 on this PC; `quorvel-cli adapters` lists them\n");
 
   EXPECT_EQ(RunA({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", kCli, "-i",
                   cfg().ifA, "identity", "ZK000001"},

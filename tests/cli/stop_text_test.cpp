@@ -17,15 +17,15 @@ TEST(StopTextTest, PlaceCauseAndTheHalfWrittenWarning) {
     const char* phase;
   } cases[] = {
       {{StopCause::kRefused, P::kWriting, 37, 512, 5, true},
-       "ZK000003 failed while writing block 37 of 512: the device refused it with status 5; "
+       "ZK000003 failed while writing block 38 of 512: the device refused it with status 5; "
        "ZK000003 is half-written and must be upgraded again",
        "write"},
       {{StopCause::kNoAnswer, P::kWriting, 0, 32, 0, true},
-       "ZK000003 failed while writing block 0 of 32: the device stopped answering (60 tries); "
+       "ZK000003 failed while writing block 1 of 32: the device stopped answering (60 tries); "
        "ZK000003 is half-written and must be upgraded again",
        "write"},
       {{StopCause::kRefused, P::kVerifying, 3, 32, 9, true},
-       "ZK000003 failed while verifying block 3 of 32: the device refused it with status 9; "
+       "ZK000003 failed while verifying block 4 of 32: the device refused it with status 9; "
        "ZK000003 is half-written and must be upgraded again",
        "verify"},
       {{StopCause::kRefused, P::kStart, 0, 32, 2, false},
@@ -39,7 +39,7 @@ TEST(StopTextTest, PlaceCauseAndTheHalfWrittenWarning) {
        "be upgraded again",
        "reset"},
       {{StopCause::kResendFailed, P::kWriting, 4, 32, 0, true},
-       "ZK000003 failed while writing block 4 of 32: the frame could not be sent again; "
+       "ZK000003 failed while writing block 5 of 32: the frame could not be sent again; "
        "ZK000003 is half-written and must be upgraded again",
        "write"},
   };

@@ -60,7 +60,7 @@ TEST(FleetSummaryTest, AnArrowOnlyForADeviceDone) {
   EXPECT_EQ(ReportUpgrade(job), kExitDeviceFailed);
   EXPECT_EQ(out.str(),
             "ZK000001  0105 -> 0201  done\n"
-            "ZK000002  0105  failed while writing block 3 of 32: the device refused it with "
+            "ZK000002  0105  failed while writing block 4 of 32: the device refused it with "
             "status 5; half-written, must be upgraded again\n"
             "ZK000003  0201  already runs the image's version\n"
             "ZK0000F1  -  Access Target Error!\n");

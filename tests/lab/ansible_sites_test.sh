@@ -144,12 +144,12 @@ for site in sites:
             problems.append(f"site2: the task did not fail: {up}")
         if len(f) != 1 or f[0]["device"] != "ZK000002" or f[0]["phase"] != "write" or \
                 f[0]["block"] != 3 or f[0]["half_written"] is not True or \
-                "block 3" not in f[0]["reason"]:
+                "block 4 of" not in f[0]["reason"]:
             problems.append(f"site2: failed: {f}")
         if done != ["ZK000001", "ZK000003"]:
             problems.append(f"site2: done: {done}")
         msg = up.get("msg", "")
-        if "ZK000002" not in msg or "half-written" not in msg or "block 3" not in msg:
+        if "ZK000002" not in msg or "half-written" not in msg or "block 4," not in msg:
             problems.append(f"site2: msg: {msg}")
         if stats["failures"] != 1:
             problems.append(f"site2: stats {stats}")

@@ -34,7 +34,7 @@ refused_block() {
   expect_contains "refuse: the failure message" "$WORK/refuse.err" \
     "Aggiornamento fallito, prego verificare"
   expect_contains "refuse: the reason" "$WORK/refuse.err" "quorvel-cli: ZK000001 failed while \
-writing block 3 of 32: the device refused it with status 5; ZK000001 is half-written and must \
+writing block 4 of 32: the device refused it with status 5; ZK000001 is half-written and must \
 be upgraded again"
   json_check "refuse: JSON" "$WORK/refuse.out" \
     'd["outcome"] == "failed" and d["result"] == 5 and d["phase"] == "write" and d["block"] == 3 and d["halfWritten"] is True and "half-written" in d["error"]'

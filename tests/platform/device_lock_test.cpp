@@ -38,6 +38,14 @@ TEST(DeviceLockTest, OneHolderPerKeyWithItsPidInTheFile) {
   EXPECT_FALSE(locks->Take(kKey, second));
   EXPECT_TRUE(second.heldElsewhere);
   EXPECT_EQ(second.holderPid, ThisProcessId());
+  EXPECT_FALSE(second.holderWrites);
+  // Once the holder writes the device, its file says so too.
+  first->MarkWriting();
+  EXPECT_EQ(Slurp(dir + "/" + kKey + ".lock"), std::to_string(ThisProcessId()) + " writing\n");
+  LockRefusal writing;
+  EXPECT_FALSE(locks->Take(kKey, writing));
+  EXPECT_EQ(writing.holderPid, ThisProcessId());
+  EXPECT_TRUE(writing.holderWrites);
   LockRefusal other;
   EXPECT_TRUE(locks->Take("0a4d71000003", other)) << other.error;
 
@@ -99,6 +107,11 @@ TEST(DeviceLockTest, ProcessLocksHoldWithinThisProcess) {
   EXPECT_FALSE(locks->Take(kKey, refusal));
   EXPECT_TRUE(refusal.heldElsewhere);
   EXPECT_EQ(refusal.holderPid, ThisProcessId());
+  EXPECT_FALSE(refusal.holderWrites);
+  first->MarkWriting();
+  LockRefusal writing;
+  EXPECT_FALSE(locks->Take(kKey, writing));
+  EXPECT_TRUE(writing.holderWrites);
   first.reset();
   EXPECT_TRUE(locks->Take(kKey, refusal));
 }

@@ -179,8 +179,9 @@ TEST_F(SegmentTest, ALockedDeviceEndsItsRowWithTheRefusalAndTheOthersRun) {
   RunSegment(rig_.port, rows, displays, {});
   const SegmentRow& a = Row(rows, kMacA);
   EXPECT_EQ(a.record.outcome, UpgradeOutcome::kLocked);
-  EXPECT_EQ(a.refusal, a.device + " is being upgraded by another program (pid " +
-                           std::to_string(::getpid()) + ")");
+  // The other holder has not begun to write A.
+  EXPECT_EQ(a.refusal,
+            a.device + " is in use by another program (pid " + std::to_string(::getpid()) + ")");
   for (const auto& f : rig_.wire.SentFrames()) {
     EXPECT_NE(FrameView(f.bytes.data(), f.bytes.size()).dest(), kMacA) << "a frame to A";
   }

@@ -236,6 +236,7 @@ TEST_F(FleetTest, ALockedDeviceIsRefusedBeforeAnyFrameAndTheOtherGoesOn) {
   LockRefusal refusal;
   std::unique_ptr<DeviceLock> other = DeviceLocks::Current().Take(DeviceLockKey(kMacB), refusal);
   ASSERT_TRUE(other);
+  other->MarkWriting();
   Run(0);
   ExpectDone(0, a_, imageA_, 0x10000);
   EXPECT_EQ(members_[1].Record().outcome, UpgradeOutcome::kLocked);

@@ -35,13 +35,21 @@ set(QV_MAN_NAME_quorvel-cli "upgrade the firmware of Veltra routers and modems")
 set(QV_MAN_NAME_veltra-sim "emulated Veltra devices on a lab interface")
 foreach(program quorvel-cli veltra-sim)
   if(TARGET ${program} AND QV_HELP2MAN)
+    # The sections a --help cannot give (files, environment, examples), where written.
+    set(include "")
+    set(include_file ${QV_PACKAGING_DIR}/${program}.h2m)
+    if(EXISTS ${include_file})
+      set(include --include=${include_file})
+    else()
+      set(include_file "")
+    endif()
     add_custom_command(OUTPUT ${QV_GEN_DIR}/${program}.1
                        # In English whatever the builder's locale.
                        COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C LANGUAGE= ${QV_HELP2MAN}
                                --no-info --section=1
-                               --name=${QV_MAN_NAME_${program}}
+                               --name=${QV_MAN_NAME_${program}} ${include}
                                --output=${QV_GEN_DIR}/${program}.1 $<TARGET_FILE:${program}>
-                       DEPENDS ${program} VERBATIM)
+                       DEPENDS ${program} ${include_file} VERBATIM)
     qv_man_page(${program})
   elseif(TARGET ${program})
     message(WARNING "help2man not found: no manual page for ${program}")

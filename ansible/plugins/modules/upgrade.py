@@ -133,14 +133,14 @@ failed_devices:
   description:
     - The devices that failed or were refused, each with its reason.
     - C(phase) is C(start), C(write), C(verify) or C(reset) (null when no session ran),
-      C(block) the block it stopped at, C(half_written) true when the device must be upgraded
-      again.
+      C(block) the block it stopped at (counted from 0, where the reason counts from 1),
+      C(half_written) true when the device must be upgraded again.
   returned: always
   type: list
   elements: dict
   sample: [{"device": "ZK000003", "outcome": "failed", "phase": "write", "block": 3,
             "half_written": true, "version": "0105",
-            "reason": "ZK000003 failed while writing block 3 of 32: ..."}]
+            "reason": "ZK000003 failed while writing block 4 of 32: ..."}]
 would_write:
   description: In check mode, the devices that would be written, with the versions.
   returned: check mode
@@ -207,7 +207,8 @@ def failure_text(f):
     if f.get('phase'):
         where.append('phase %s' % f['phase'])
     if f.get('block') is not None:
-        where.append('block %d' % f['block'])
+        # Words count blocks from 1, as the tool's own do; the field keeps the JSON's count.
+        where.append('block %d' % (f['block'] + 1))
     if f.get('half_written'):
         where.append('half-written')
     text = f['reason']

@@ -6,9 +6,11 @@
 #include <wx/app.h>
 #include <wx/gauge.h>
 #include <wx/listbox.h>
+#include <wx/stattext.h>
 
 #include "app/device_list/device_list_dlg.h"
 #include "app/progress/progress_dlg.h"
+#include "app/session_texts.h"
 #include "platform/device_lock.h"
 #include "platform/packet_driver.h"
 #include "tests/app/windows/find_upgrade_rig.h"
@@ -151,7 +153,7 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
     std::function<int(wxDialog&)> dialog;
     bool deleteImage;
     std::vector<std::string> messages;
-    bool locked = false;  // another program writes the device
+    bool locked = false;  // another program holds the device, not writing it yet
   };
   const Case cases[] = {
       {"dialog cancelled", [](wxDialog&) { return wxID_CANCEL; }, false, {}},
@@ -164,10 +166,10 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
        false,
        {kMsgTargetNotSelected}},
       {"the image went away", ConfirmDeviceList, true, {}},
-      {"another program writes the device",
+      {"another program holds the device",
        ConfirmDeviceList,
        false,
-       {TargetDevice::MacToDeviceName(kMacA) + " is being upgraded by another program (pid " +
+       {TargetDevice::MacToDeviceName(kMacA) + " is in use by another program (pid " +
         std::to_string(ThisProcessId()) + ")"},
        true},
   };
@@ -330,7 +332,7 @@ TEST(FindUpgradeTest, ConfirmsTheVersionAfterTheReset) {
       other = &rig.AddDevice(kMacA, DeviceRecord(c.otherAfter));
       other->faults().silentPhases = 0xFF;
     }
-    std::string statusWhileReading;
+    std::string statusBehindBox;
     FindUpgradeObserver observer;
     CProgressDlg* shown = nullptr;
     observer.progressShown = [&](CProgressDlg& progress) {
@@ -339,13 +341,14 @@ TEST(FindUpgradeTest, ConfirmsTheVersionAfterTheReset) {
       if (other) other->faults().silentPhases = PhasesFrom(Phase::kStart);
     };
     ObserverScope scope(rig, &observer);
-    rig.prompt.OnMessage([&](const std::string&) { statusWhileReading = shown->m_strStatus; });
+    rig.prompt.OnMessage([&](const std::string&) { statusBehindBox = shown->m_strStatus; });
     const CommandRun run = FindAndUpgrade(rig, device, ImageFor({0x03, 0x00}));
     EXPECT_TRUE(run.flashed);
     ASSERT_EQ(run.messages.size(), 1u);
     EXPECT_EQ(run.messages[0].text, c.text);
     EXPECT_EQ(EffectiveIcon(run.messages[0].style), c.icon);
-    EXPECT_EQ(statusWhileReading, "Lettura della versione di ZK000010...");
+    // The read-back's line is gone: behind the box the window shows the phase it ended in.
+    EXPECT_EQ(statusBehindBox, "Aggiornamento riuscito");
   }
 }
 
@@ -370,6 +373,26 @@ TEST(FindUpgradeTest, ShowsTheLinkDownWhileTheUpgradeWaits) {
   EXPECT_TRUE(run.flashed);
   EXPECT_EQ(lines, (std::vector<std::string>{"", down, ""}));
   EXPECT_EQ(rig.wire.link.Refused(), 4);
+}
+
+// The line of a held request is longer than the window is wide: it wraps, and the window
+// grows to show all of it.
+TEST(ProgressWindowTest, AHeldRequestsLineWrapsAndTheWindowShowsItWhole) {
+  CProgressDlg progress;
+  ASSERT_TRUE(progress.Create());
+  const wxSize before = progress.GetClientSize();
+  const std::string line = QuitHeldLine("ZK000010");
+  progress.ShowNotice(line);
+  EXPECT_EQ(progress.Notice(), line);
+  wxStaticText* shown = nullptr;
+  for (wxWindow* child : progress.GetChildren()) {
+    auto* text = wxDynamicCast(child, wxStaticText);
+    if (text && text->GetLabel().Contains("\n")) shown = text;
+  }
+  ASSERT_NE(shown, nullptr) << "no wrapped line";
+  EXPECT_EQ(progress.GetClientSize().x, before.x);
+  EXPECT_GE(progress.GetClientSize().y, shown->GetPosition().y + shown->GetSize().y);
+  EXPECT_GT(progress.GetClientSize().y, before.y);
 }
 
 }  // namespace

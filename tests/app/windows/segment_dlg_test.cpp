@@ -71,23 +71,43 @@ TEST_F(SegmentWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
     for (char& ch : failed) {
       if (ch == '\n') ch = ' ';
     }
-    // The whole status: the message, where and why it stopped, and the half-written mark;
-    // the selected row's stands whole under the list too.
+    // The whole status: the message, where and why it stopped, and the half-written mark.
     const std::string whole = failed + " (scrittura del blocco 1: rifiutato dal dispositivo " +
                               "(stato 5)) " + std::string(kHalfWrittenMark);
     EXPECT_EQ(dlg->CellText(c, CSegmentDlg::kColStatus), whole);
-    dlg->SelectRows({c});
-    EXPECT_EQ(dlg->DetailLine(), whole);
     EXPECT_EQ(dlg->CellText(b, CSegmentDlg::kColStatus), "") << "not run";
     EXPECT_TRUE(dlg->Rows()[a].ran && dlg->Rows()[c].ran && !dlg->Rows()[b].ran);
     EXPECT_FALSE(dlg->m_list->GetToggleValue(a, CSegmentDlg::kColCheck)) << "done: unchecked";
     EXPECT_TRUE(dlg->m_list->GetToggleValue(c, CSegmentDlg::kColCheck)) << "failed: to try again";
+
+    // The run's sum, and the failed row selected with its whole status under the list.
+    EXPECT_EQ(dlg->NoticeLine(), "1 aggiornato, 1 fallito");
+    EXPECT_EQ(dlg->DetailLine(), dlg->CellText(c, CSegmentDlg::kColName) + ": " + whole);
+    wxDataViewItemArray selected;
+    dlg->m_list->GetSelections(selected);
+    EXPECT_EQ(selected.size(), 1u);
+    if (!selected.empty()) {
+      EXPECT_EQ(dlg->m_list->ItemToRow(selected[0]), static_cast<int>(c));
+    }
+    // Every column shows its title and its values whole.
+    for (unsigned col = 0; col < CSegmentDlg::kColumns; ++col) {
+      wxDataViewColumn* column = dlg->m_list->GetColumn(col);
+      SCOPED_TRACE(column->GetTitle().utf8_string());
+      const int width = dlg->ColumnWidth(static_cast<CSegmentDlg::Column>(col));
+      EXPECT_GT(width, dlg->m_list->GetTextExtent(column->GetTitle()).x);
+      if (col == CSegmentDlg::kColCheck || col == CSegmentDlg::kColProgress) continue;
+      for (unsigned row = 0; row < dlg->Rows().size(); ++row) {
+        EXPECT_GT(width, dlg->m_list->GetTextExtent(dlg->m_list->GetTextValue(row, col)).x);
+      }
+    }
     return wxID_CANCEL;
   });
   SegmentCommand command;
   command.Run(rig_.shell);
   ASSERT_TRUE(ran);
   EXPECT_TRUE(rig_.prompt.Texts().empty()) << "the outcomes are in the rows, not in boxes";
+  EXPECT_EQ(rig_.shell.statuses,
+            (std::vector<std::string>{"Aggiornamento di ZK000002, ZK000010 in corso...", ""}));
   ASSERT_EQ(rig_.shell.Recorded().size(), 2u);
   for (const HistoryEntry& e : rig_.shell.Recorded()) {
     SCOPED_TRACE(e.device);

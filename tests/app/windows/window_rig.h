@@ -54,6 +54,7 @@ class FakeShell final : public ShellAccess {
     if (!history || !ReadHistory(history->Path(), file, error)) return {};
     return HistorySessions(file.entries);
   }
+  void ShowStatus(const std::string& text) override { statuses.push_back(text); }
 
   PacketPort* port = nullptr;  // the rig's
   SegmentSettings segment;
@@ -62,6 +63,7 @@ class FakeShell final : public ShellAccess {
   int repaints = 0;
   std::optional<HistoryWriter> history;  // the rig's, in its folder
   std::vector<std::string> notWritten;
+  std::vector<std::string> statuses;  // the main window's status lines, in order
 };
 
 class WorkflowRig {
