@@ -95,7 +95,7 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900
 
 # The Windows programs, cross-built and run through wine; their output is compared with the
 # build above.
-step "Windows build, tested through wine"
+step "Windows build"
 wait_beside wxMSW "$wx_pid"
 wx_pid=""
 # The clang build likewise, beside the Windows tests.
@@ -105,6 +105,7 @@ CC=clang CXX=clang++ cmake $(generator build-clang) -S . -B build-clang -DCMAKE_
 tools/windows/build.sh --gui
 beside "clang build" cmake --build build-clang -j"$jobs"
 clang_pid=$beside_pid
+step "Windows tests through wine, the download"
 tools/windows/build.sh --gui --test --zip
 
 # One clang build serves three ends: a clang user's build free of warnings, the unit tests
