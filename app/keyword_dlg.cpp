@@ -30,7 +30,7 @@ void CKeyWordDlg::OnOK(wxCommandEvent&) {
   std::string word =
       text.length() == bytes.length() ? std::string(bytes.data(), bytes.length()) : std::string();
   if (word.size() != kKeywordSize || StoreKeyword(".", word) == KeywordStore::kBadLength) {
-    UserPrompt::Current().MessageBox(Tx(kKeywordLengthMessage));
+    UserPrompt::Current().ShowMessage(Tx(kKeywordLengthMessage));
     return;
   }
   SetReturnCode(wxID_OK);

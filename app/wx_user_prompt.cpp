@@ -7,7 +7,7 @@
 
 namespace qv {
 
-PromptAnswer WxUserPrompt::MessageBox(const std::string& text, PromptStyle style) {
+PromptAnswer WxUserPrompt::ShowMessage(const std::string& text, PromptStyle style) {
   long flags = style.buttons == PromptButtons::kYesNo ? wxYES_NO : wxOK;
   switch (EffectiveIcon(style)) {
     case PromptIcon::kExclamation:

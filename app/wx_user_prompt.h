@@ -8,7 +8,7 @@ namespace qv {
 
 class WxUserPrompt final : public UserPrompt {
  public:
-  PromptAnswer MessageBox(const std::string& text, PromptStyle style = {}) override;
+  PromptAnswer ShowMessage(const std::string& text, PromptStyle style = {}) override;
   std::optional<std::string> FileOpen(const std::string& filter) override;
 };
 

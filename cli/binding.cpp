@@ -40,15 +40,14 @@ void ReportBindFailure(const Invocation& inv, PacketPort& port, int code,
     default:
       break;
   }
-  if (code == 2) {
-    // The design's advice on drivers speaks of another system; a name that this PC does not
-    // have, or an open the driver refused, is said in one line.
-    AdapterList adapters;
+  // The design's advice on drivers speaks of another system; a name that this PC does not
+  // have, or an open the driver refused, is said in one line. Where no adapter can be listed
+  // at all (none, or no packet library), the design's message and the driver's reason stand.
+  AdapterList adapters;
+  if (code == 2 && ListHostAdapters(adapters) == 0) {
     bool present = false;
-    if (ListHostAdapters(adapters) == 0) {
-      for (int i = 0; i < adapters.m_count; ++i) {
-        present = present || InterfaceNameFromAdapterName(adapters.m_deviceNames[i]) == iface;
-      }
+    for (int i = 0; i < adapters.m_count; ++i) {
+      present = present || InterfaceNameFromAdapterName(adapters.m_deviceNames[i]) == iface;
     }
     if (!present) {
       ToolFailure(inv, Tr("no interface %s on this PC; `quorvel-cli adapters` lists them", {iface}),

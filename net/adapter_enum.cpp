@@ -145,7 +145,7 @@ StartupOutcome RunStartupBinding(PacketPort& port, const AdapterChooser& choose,
 bool ReportStartup(const StartupOutcome& outcome) {
   // The driver's reason goes out first, so that it is on the terminal while the box is up.
   if (!outcome.driverError.empty()) std::cerr << outcome.driverError << '\n';
-  if (outcome.message) UserPrompt::Current().MessageBox(*outcome.message);
+  if (outcome.message) UserPrompt::Current().ShowMessage(*outcome.message);
   return outcome.exitProcess;
 }
 

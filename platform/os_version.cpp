@@ -11,7 +11,7 @@ std::optional<int> g_override;
 bool IsPlatform(int wanted) {
   std::optional<int> id = QueryPlatformId();
   if (!id) {
-    UserPrompt::Current().MessageBox(Translate(kMsgOsVersionFail));
+    UserPrompt::Current().ShowMessage(Translate(kMsgOsVersionFail));
     return false;
   }
   return *id == wanted;

@@ -9,7 +9,7 @@ namespace {
 // nothing.
 class PlainPrompt final : public UserPrompt {
  public:
-  PromptAnswer MessageBox(const std::string& text, PromptStyle style) override {
+  PromptAnswer ShowMessage(const std::string& text, PromptStyle style) override {
     std::cerr << text << '\n';
     return style.buttons == PromptButtons::kYesNo ? PromptAnswer::kNo : PromptAnswer::kOk;
   }

@@ -36,7 +36,7 @@ class UserPrompt {
 
   // Shows `text` modally and returns the button that closed the box (closing a Yes/No box
   // without a button counts as kNo, an OK box as kOk).
-  virtual PromptAnswer MessageBox(const std::string& text, PromptStyle style = {}) = 0;
+  virtual PromptAnswer ShowMessage(const std::string& text, PromptStyle style = {}) = 0;
 
   // Asks for an existing file to open. `filter` is "Description|patterns|Description|..."
   // with patterns separated by ';' ("Quorvel Files (*.bin)|*.bin;*.BIN|All|*"). Returns the

@@ -27,7 +27,7 @@ namespace {
 constexpr int kIdFiles = 1012;
 
 void ShowPairingMessage(PairingResult result) {
-  if (const char* text = PairingMessage(result)) UserPrompt::Current().MessageBox(Tx(text));
+  if (const char* text = PairingMessage(result)) UserPrompt::Current().ShowMessage(Tx(text));
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ bool CDeviceListDlg::OnInitDialog() {
   }
   if (m_hold && m_hold->QuitHeld()) return true;  // the command ends without the list
   if (found == -1) {
-    UserPrompt::Current().MessageBox(Tx(kMsgBroadcastError));
+    UserPrompt::Current().ShowMessage(Tx(kMsgBroadcastError));
     return true;
   }
   const std::vector<HistoryEntry> sessions = RecordedSessions(m_shell.History());

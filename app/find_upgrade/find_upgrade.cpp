@@ -30,7 +30,7 @@ namespace {
 // A box or a modal dialog shows the normal cursor; the wait cursor comes back after it.
 PromptAnswer Prompt(const std::string& text, PromptStyle style = {}) {
   wxBusyCursorSuspender normalCursor;
-  return UserPrompt::Current().MessageBox(text, style);
+  return UserPrompt::Current().ShowMessage(text, style);
 }
 
 // The progress window's link line while it lives.

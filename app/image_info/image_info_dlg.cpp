@@ -38,7 +38,7 @@ bool CImageInfoDlg::OnInitDialog() {
   std::optional<std::string> date;
   if (TargetDevice::GetImageIdentity(imagePath, rec) == 0) date = FileDateText(imagePath);
   if (!date) {
-    UserPrompt::Current().MessageBox(Tx(kMsgFileAccessError));
+    UserPrompt::Current().ShowMessage(Tx(kMsgFileAccessError));
     return false;
   }
   m_list->Clear();

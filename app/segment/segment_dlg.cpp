@@ -227,7 +227,7 @@ bool CSegmentDlg::OnInitDialog() {
   }
   if (m_hold && m_hold->QuitHeld()) return true;
   if (found == -1) {
-    UserPrompt::Current().MessageBox(kMsgBroadcastError);
+    UserPrompt::Current().ShowMessage(kMsgBroadcastError);
     return true;
   }
   m_rows = std::move(rows);
@@ -295,7 +295,7 @@ void CSegmentDlg::OnFiles() {
   wxDataViewItemArray selected;
   m_list->GetSelections(selected);
   if (selected.empty()) {
-    UserPrompt::Current().MessageBox(kMsgTargetNotSelected);
+    UserPrompt::Current().ShowMessage(kMsgTargetNotSelected);
     return;
   }
   std::string path;
@@ -320,7 +320,7 @@ void CSegmentDlg::OnFiles() {
   }
   FitColumns();
   ShowDetail();
-  if (mismatch) UserPrompt::Current().MessageBox(kMsgHwTypesMismatch);
+  if (mismatch) UserPrompt::Current().ShowMessage(kMsgHwTypesMismatch);
 }
 
 void CSegmentDlg::OnUpgrade() {

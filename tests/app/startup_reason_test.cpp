@@ -20,9 +20,9 @@ namespace qv {
 namespace {
 
 TEST(StartupBoxTest, TheDesignsMessageComesFirstThenTheReason) {
-  // The capability is the opener's, wherever the program would look for it.
+  // The capability is the opener's, wherever the program would look for it; a system whose
+  // raw frames need none (Windows) has no such reasons to give.
   const std::string opener = WireOpenerPath();
-  ASSERT_FALSE(opener.empty());
   struct Case {
     const char* name;
     const char* card;       // the one network card, nullptr for none
@@ -62,6 +62,7 @@ TEST(StartupBoxTest, TheDesignsMessageComesFirstThenTheReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (opener.empty() && c.added.find("quorvel") != std::string::npos) continue;
     FakePacketDriver driver;
     MemoryRegistry registry;
     FaultyEvents events;

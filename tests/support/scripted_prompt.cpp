@@ -13,7 +13,7 @@ void ScriptedPrompt::Clear() {
   filters_.clear();
 }
 
-PromptAnswer ScriptedPrompt::MessageBox(const std::string& text, PromptStyle style) {
+PromptAnswer ScriptedPrompt::ShowMessage(const std::string& text, PromptStyle style) {
   messages_.push_back({text, style});
   if (on_message_) on_message_(text);
   if (!answers_.empty()) {

@@ -35,7 +35,7 @@ class ScriptedPrompt final : public UserPrompt {
   const std::vector<std::string>& FileFilters() const { return filters_; }
   void Clear();
 
-  PromptAnswer MessageBox(const std::string& text, PromptStyle style = {}) override;
+  PromptAnswer ShowMessage(const std::string& text, PromptStyle style = {}) override;
   std::optional<std::string> FileOpen(const std::string& filter) override;
 
  private:

@@ -90,9 +90,15 @@ upgrade() {
   fi
   ended_by_itself "$run"
 
-  local line
-  line=$(tr -d '\r' <"$HISTORY" 2>/dev/null)
-  expect_eq "$run: history lines" 1 "$(printf '%s\n' "$line" | grep -c .)"
+  # The session's two lines: it started, then its end, under one session id.
+  local lines line
+  lines=$(tr -d '\r' <"$HISTORY" 2>/dev/null)
+  expect_eq "$run: history lines" 2 "$(printf '%s\n' "$lines" | grep -c .)"
+  expect_in "$run: started" '"outcome":"started"' "$(head -n1 <<<"$lines")"
+  line=$(tail -n1 <<<"$lines")
+  local session
+  session=$(grep -o '"session":"[0-9a-f]*"' <<<"$line")
+  [ -n "$session" ] && expect_in "$run: one session" "$session" "$(head -n1 <<<"$lines")"
   expect_in "$run: outcome" '"device":"ZK000001"' "$line"
   expect_in "$run: outcome" '"outcome":"done"' "$line"
   expect_in "$run: read back" '"versionAfter":"0201","confirmed":true' "$line"
