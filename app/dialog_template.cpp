@@ -1,6 +1,5 @@
 #include "app/dialog_template.h"
 
-#include <unistd.h>
 #include <wx/dialog.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -10,6 +9,7 @@
 #include <algorithm>
 
 #include "app/resources.h"
+#include "platform/directory.h"
 
 namespace qv {
 namespace {
@@ -41,7 +41,7 @@ bool LoadDialogTemplate(wxDialog& dlg, const char* name, int xDu, int yDu, int w
 }
 
 bool RestoreStartDir(const std::string& startDir) {
-  return startDir.empty() || ::chdir(startDir.c_str()) == 0;
+  return startDir.empty() || SetCurrentDir(startDir);
 }
 
 }  // namespace qv
