@@ -13,7 +13,8 @@
 // kPacketSendLinkFault. A failed open leaves libpcap's error text in LastError(). On Windows
 // the library is Npcap's wpcap.dll, loaded at the first open (wpcap_library.h); without it
 // the open fails with "Npcap is not installed" and where to get it. Reads are completed by a
-// thread per adapter there, and a vanished adapter is not opened again.
+// thread per adapter there, and a vanished adapter is opened again by the same name when it
+// comes back, as Windows keeps a re-plugged adapter's name.
 #pragma once
 
 #include <memory>
@@ -33,5 +34,9 @@ struct PcapOptions {
 };
 
 std::unique_ptr<PacketDriver> MakePcapPacketDriver(PcapOptions options = {});
+
+// A failed open's text (LastError()) as the user reads it: the driver's own texts, such as
+// that the packet library is missing, in the user's language; any other text as it is.
+std::string DriverTextShown(const std::string& driverText);
 
 }  // namespace qv
