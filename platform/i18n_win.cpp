@@ -15,6 +15,7 @@
 #include "platform/i18n.h"
 #include "platform/mo_catalogue.h"
 #include "platform/program_path.h"
+#include "platform/terminal.h"
 
 namespace qv {
 namespace {
@@ -99,6 +100,12 @@ std::string CatalogueDirNearProgram() {
 }
 
 bool StartTranslations(const std::string& dir) {
+  // Every text is UTF-8, the ones as written too: a console shows them so only in that code
+  // page, and takes an answer typed in it the same way.
+  if (IsTerminal(1) || IsTerminal(2)) {
+    SetConsoleOutputCP(CP_UTF8);
+    SetConsoleCP(CP_UTF8);
+  }
   const std::vector<std::string> languages = Languages();
   if (languages.empty()) return false;
   for (const std::string& language : languages) {
@@ -107,8 +114,6 @@ bool StartTranslations(const std::string& dir) {
         MoCatalogue::Load(dir + "\\" + language + "\\LC_MESSAGES\\" + kTextDomain + ".mo");
     if (g_catalogue) {
       g_language = language;
-      // The texts are UTF-8: a console shows them so only in that code page.
-      if (GetConsoleWindow() != nullptr) SetConsoleOutputCP(CP_UTF8);
       break;
     }
   }

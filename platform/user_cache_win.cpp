@@ -86,16 +86,38 @@ bool CanWriteFile(const std::string& path) {
   return false;
 }
 
+namespace {
+
+// The absolute form of `path` with "." and ".." resolved and short names made long, for where
+// the system cannot name an open file's path (wine, past MAX_PATH); links stay as they are.
+std::string FullLongPath(const std::wstring& wide) {
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return "";
+  std::wstring full(size, L'\0');
+  const DWORD used = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (used == 0 || used >= size) return "";
+  full.resize(used);
+  const DWORD longSize = GetLongPathNameW(full.c_str(), nullptr, 0);
+  if (longSize > 0) {
+    std::wstring longer(longSize, L'\0');
+    const DWORD got = GetLongPathNameW(full.c_str(), longer.data(), longSize);
+    if (got > 0 && got < longSize) full.assign(longer.data(), got);
+  }
+  return WithoutLongPrefix(NarrowName(full));
+}
+
+}  // namespace
+
 std::string CanonicalPath(const std::string& path) {
-  HANDLE h = CreateFileW(WidePath(path.empty() ? "." : path).c_str(), 0,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const std::wstring wide = WidePath(path.empty() ? "." : path);
+  HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return "";
   std::wstring buf(32768, L'\0');
   const DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
                                             FILE_NAME_NORMALIZED);
   CloseHandle(h);
-  if (n == 0 || n >= buf.size()) return "";
+  if (n == 0 || n >= buf.size()) return FullLongPath(wide);
   buf.resize(n);
   // The long form's prefix is not part of the name a user knows.
   return WithoutLongPrefix(NarrowName(buf));
