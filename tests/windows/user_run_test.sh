@@ -34,6 +34,11 @@ expect_in "console: the question" "[y/N]" "$(cat "$WORK/ask.out")"
 expect_in "console: the upgrade after yes" "$SUCCESS" "$(cat "$WORK/ask.out")"
 wine_cli --demo -C "$(winpath "$WORK/ask")" upgrade ZK000002 >/dev/null
 expect_eq "no console: exit status" 1 "$?"
+expect_in "no console: refused" "no terminal to ask on" "$(cat "$WORK/err")"
+
+# The help names Windows' own folder for the demonstration.
+wine_cli --help >"$WORK/help.out"
+expect_in "--help: the demonstration's folder" '%TEMP%\quorvel-demo' "$(cat "$WORK/help.out")"
 
 # The window program's --version in the console of cmd.exe that started it. Wine hands a
 # window program its starter's console anyway, so this guards the answer, not the attaching.
@@ -44,7 +49,6 @@ if [ -f "$WIN_APP" ]; then
   expect_eq "quorvel.exe --version in cmd.exe" "quorvel $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' \
     "$QV_WIN_BUILD/CMakeCache.txt")" "$(undraw "$WORK/app.raw" | head -n 1)"
 fi
-expect_in "no console: refused" "no terminal to ask on" "$(cat "$WORK/err")"
 
 # 320 characters of folders: the demonstration's images written there, searched, upgraded.
 deep=$WORK/$(printf 'd%.0s' {1..100})/$(printf 'e%.0s' {1..100})/$(printf 'f%.0s' {1..100})
