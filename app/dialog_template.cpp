@@ -1,6 +1,5 @@
 #include "app/dialog_template.h"
 
-#include <unistd.h>
 #include <wx/dialog.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -11,6 +10,7 @@
 
 #include "app/resources.h"
 #include "app/window_place.h"
+#include "platform/directory.h"
 
 namespace qv {
 namespace {
@@ -49,7 +49,7 @@ bool LoadDialogTemplate(wxDialog& dlg, const char* name, int xDu, int yDu, int w
 }
 
 bool RestoreStartDir(const std::string& startDir) {
-  return startDir.empty() || ::chdir(startDir.c_str()) == 0;
+  return startDir.empty() || SetCurrentDir(startDir);
 }
 
 }  // namespace qv

@@ -4,15 +4,20 @@
 
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 #include "app/info_options.h"
 #include "app/upgrade_app.h"
+#include "platform/console.h"
 
 wxIMPLEMENT_APP_NO_MAIN(qv::CUpgradeApp);
 
 int main(int argc, char** argv) {
-  if (const std::optional<int> status = qv::AnswerInfoOption(argc, argv, std::cout)) {
-    std::cout.flush();
+  std::ostringstream answer;
+  if (const std::optional<int> status = qv::AnswerInfoOption(argc, argv, answer)) {
+    // Only now, so that a window started from a console keeps out of it.
+    qv::ReachStartingConsole();
+    std::cout << answer.str() << std::flush;
     return std::cout ? *status : 1;
   }
   return wxEntry(argc, argv);

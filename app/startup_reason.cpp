@@ -2,6 +2,7 @@
 
 #include "app/translation.h"
 #include "platform/i18n.h"
+#include "platform/packet_driver_pcap.h"
 
 namespace qv {
 namespace {
@@ -37,7 +38,7 @@ std::string ReasonText(const StartupOutcome& outcome, const std::string& binaryP
                     {AddUserCommand()});
     case BindReason::kDriver:
       // The driver's text already begins with the interface's name.
-      return FillIn(Tx("Motivo: %s"), {outcome.driverError});
+      return FillIn(Tx("Motivo: %s"), {DriverTextShown(outcome.driverError)});
     case BindReason::kNone:
       break;
   }

@@ -5,6 +5,7 @@
 #include "net/packet_port.h"
 #include "platform/os_version.h"
 #include "platform/packet_driver.h"
+#include "platform/system_adapters.h"
 #include "platform/virtual_wire.h"
 #include "sim/demo_setup.h"
 
@@ -34,10 +35,22 @@ AdapterList DemoAdapterList() {
   return list;
 }
 
+const SystemAdapter* OtherNames(const std::string& name,
+                                const std::vector<SystemAdapter>& adapters) {
+  const SystemAdapter* a = SystemAdapterByKey(name, adapters);
+  return a != nullptr && a->alias != a->key ? a : nullptr;
+}
+
 void PrintAdapterList(const AdapterList& list, std::ostream& out) {
+  const std::vector<SystemAdapter> adapters = SystemAdapters();
   for (int i = 0; i < list.m_count; ++i) {
-    out << i << '\t' << list.m_descriptions[static_cast<size_t>(i)] << '\t'
-        << InterfaceNameFromAdapterName(list.m_deviceNames[static_cast<size_t>(i)]) << '\n';
+    const std::string name =
+        InterfaceNameFromAdapterName(list.m_deviceNames[static_cast<size_t>(i)]);
+    out << i << '\t' << list.m_descriptions[static_cast<size_t>(i)] << '\t' << name;
+    if (const SystemAdapter* a = OtherNames(name, adapters)) {
+      out << '\t' << a->alias << '\t' << a->index;
+    }
+    out << '\n';
   }
 }
 

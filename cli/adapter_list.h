@@ -4,8 +4,11 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 #include "net/adapter_enum.h"
+#include "platform/system_adapters.h"
 
 namespace qv::cli {
 
@@ -18,8 +21,13 @@ int ListHostAdapters(AdapterList& list);
 // The adapter list of --demo: the virtual wire alone.
 AdapterList DemoAdapterList();
 
-// One line per adapter: index, description and the interface name that -i takes,
-// separated by tabs.
+// The system's adapter named `name` in the list when the system gives it other names (an
+// alias and an index, as on Windows); nullptr otherwise.
+const SystemAdapter* OtherNames(const std::string& name,
+                                const std::vector<SystemAdapter>& adapters);
+
+// One line per adapter: index, description and the interface name that -i takes, then the
+// system's alias and index of it where they differ from that name, separated by tabs.
 void PrintAdapterList(const AdapterList& list, std::ostream& out);
 
 }  // namespace qv::cli

@@ -10,6 +10,7 @@
 #include "net/packet_port.h"
 #include "platform/packet_driver.h"
 #include "platform/packet_driver_pcap.h"
+#include "platform/system_adapters.h"
 #include "platform/virtual_wire.h"
 
 namespace qv::cli {
@@ -53,12 +54,17 @@ void ReportBindFailure(const Invocation& inv, PacketPort& port, int code,
       ToolFailure(inv, Tr("no interface %s on this PC; `quorvel-cli adapters` lists them", {iface}),
                   kExitNoAdapter);
     } else {
-      ToolFailure(inv, Tr("cannot open the adapter %s: %s", {iface, driverText}), kExitNoAdapter);
+      ToolFailure(inv,
+                  Tr("cannot open the adapter %s: %s",
+                     {iface, Text{driverText, DriverTextShown(driverText)}}),
+                  kExitNoAdapter);
     }
     return;
   }
   Failure(inv, kExitNoAdapter, StartupText(code),
-          driverText.empty() ? Text{} : Verbatim(iface + ": " + driverText));
+          driverText.empty()
+              ? Text{}
+              : Text{iface + ": " + driverText, iface + ": " + DriverTextShown(driverText)});
 }
 
 }  // namespace
@@ -99,7 +105,11 @@ std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {
     // The one thread pumps the capture itself: no reader thread woken for every frame.
     driver = MakePcapPacketDriver({.readerThread = false});
     if (!options.interface.empty()) {
-      adapterName = kDevicePrefix + options.interface;
+      // The system's names of an adapter too (its alias, its index); a name it does not know
+      // is tried as it is given.
+      adapterName =
+          kDevicePrefix +
+          FindSystemAdapter(options.interface, SystemAdapters()).value_or(options.interface);
     } else {
       AdapterList adapters;
       if (const int code = ListHostAdapters(adapters); code != 0) {

@@ -1,15 +1,15 @@
 #include "cli/cli_common.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <ostream>
 
 #include "image/image_header.h"
 #include "image/image_info.h"
 #include "image/keyword.h"
 #include "net/adapter_enum.h"
+#include "platform/file_info.h"
 #include "platform/i18n.h"
 #include "platform/low_file.h"
 
@@ -64,16 +64,16 @@ void WriteDocument(const Invocation& inv, const Json& doc) {
 }
 
 bool ReadImageFile(const std::string& path, IdentityRecord& out, Text& reason) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  const std::optional<FileInfo> info = ReadFileInfo(path);
+  if (!info) {
     reason = Prefixed(path, SystemErrorText(errno));
     return false;
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (info->kind == FileKind::kDirectory) {
     reason = Prefixed(path, SystemErrorText(EISDIR));
     return false;
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (info->kind != FileKind::kRegular) {
     reason = Prefixed(path, Tr("not a regular file"));
     return false;
   }

@@ -30,9 +30,17 @@ int RunAdapters(const Invocation& inv) {
   }
   if (inv.options.json) {
     std::vector<AdapterJsonEntry> entries;
+    const std::vector<SystemAdapter> adapters = SystemAdapters();
     for (int i = 0; i < list.m_count; ++i) {
-      entries.push_back({i, list.m_descriptions[static_cast<size_t>(i)],
-                         InterfaceNameFromAdapterName(list.m_deviceNames[static_cast<size_t>(i)])});
+      AdapterJsonEntry e;
+      e.index = i;
+      e.description = list.m_descriptions[static_cast<size_t>(i)];
+      e.name = InterfaceNameFromAdapterName(list.m_deviceNames[static_cast<size_t>(i)]);
+      if (const SystemAdapter* a = OtherNames(e.name, adapters)) {
+        e.alias = a->alias;
+        e.systemIndex = a->index;
+      }
+      entries.push_back(std::move(e));
     }
     WriteDocument(inv, AdaptersJson(entries));
   } else {

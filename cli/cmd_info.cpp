@@ -1,6 +1,5 @@
 // quorvel-cli info FILE: the image information's thirteen lines for FILE.
-#include <sys/stat.h>
-
+#include <ctime>
 #include <optional>
 #include <ostream>
 
@@ -8,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "image/image_info.h"
+#include "platform/directory.h"
 #include "platform/file_digest.h"
 #include "workflow/messages.h"
 
@@ -41,9 +41,8 @@ int RunInfo(const Invocation& inv) {
   if (!digest) return Failure(inv, kExitBadInput, Tr(kMsgFileAccessError), Verbatim(digestError));
   const std::vector<std::string> lines = InfoLinesForPrinting(rec, FileDateText(path).value_or(""));
   if (inv.options.json) {
-    struct stat st {};
     Json date = nullptr;
-    if (::stat(path.c_str(), &st) == 0) date = IsoDate(st.st_mtime);
+    if (const std::optional<std::time_t> t = FileModificationTime(path)) date = IsoDate(*t);
     WriteDocument(inv, Json{{"ok", true},
                             {"file", path},
                             {"date", date},

@@ -113,7 +113,10 @@ Json MatchJson(const std::string& device, const std::string& deviceVersion,
 Json AdaptersJson(const std::vector<AdapterJsonEntry>& adapters) {
   Json items = Json::array();
   for (const AdapterJsonEntry& a : adapters) {
-    items.push_back({{"index", a.index}, {"description", a.description}, {"name", a.name}});
+    Json item = {{"index", a.index}, {"description", a.description}, {"name", a.name}};
+    if (a.alias) item["alias"] = *a.alias;
+    if (a.systemIndex) item["system_index"] = *a.systemIndex;
+    items.push_back(std::move(item));
   }
   return {{"ok", true}, {"adapters", items}};
 }

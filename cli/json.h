@@ -51,9 +51,12 @@ Json MatchJson(const std::string& device, const std::string& deviceVersion,
                const std::optional<std::string>& file, const std::string& imageVersion);
 
 struct AdapterJsonEntry {
-  int index;
+  int index = 0;
   std::string description;
   std::string name;
+  // The system's other names of it, where it has them (Windows).
+  std::optional<std::string> alias;
+  std::optional<unsigned> systemIndex;
 };
 Json AdaptersJson(const std::vector<AdapterJsonEntry>& adapters);
 

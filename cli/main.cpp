@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "cli/cli_common.h"
 #include "cli/command.h"
@@ -15,6 +16,7 @@
 #include "platform/device_lock.h"
 #include "platform/directory.h"
 #include "platform/signal_hold.h"
+#include "sim/demo_setup.h"
 
 namespace qv::cli {
 namespace {
@@ -53,6 +55,17 @@ const char* ForeignOption(const Entry& entry, unsigned given) {
   return nullptr;
 }
 
+// The help's texts name Linux's folders; each system's own take their place.
+std::string WithThisSystemsFolders(std::string text) {
+  static constexpr std::string_view kLinuxDemo = "$TMPDIR/quorvel-demo-UID";
+  const std::string own = DefaultDemoDirectoryHelp();
+  for (size_t at = text.find(kLinuxDemo); at != std::string::npos;
+       at = text.find(kLinuxDemo, at + own.size())) {
+    text.replace(at, kLinuxDemo.size(), own);
+  }
+  return text;
+}
+
 void PrintToolHelp(std::ostream& out) {
   out << FillIn(_("Usage: %s [OPTION]... COMMAND [ARG]...\n"), {kToolName})
       << _("Finds Veltra devices on this PC's Ethernet segment, reads their identity and\n"
@@ -69,23 +82,24 @@ void PrintToolHelp(std::ostream& out) {
       << _("DEVICE is a name as list prints it (ZK000001, or twelve hex digits) or a MAC\n"
            "address (0a:4d:71:00:00:01, 0A-4D-71-00-00-01).\n")
       << '\n'
-      << _("Options:\n"
-           "  -C, --directory=DIR    working directory for the images, \"Bin.id\" and the key\n"
-           "                         word file (default: the current one); FILE arguments are\n"
-           "                         taken relative to it\n"
-           "  -i, --interface=NAME   the network interface to use (as adapters lists it)\n"
-           "  -y, --yes              answer yes to the older-version question\n"
-           "      --json             one JSON document on standard output, failures included\n"
-           "      --progress=MODE    upgrade progress on standard error: auto (a bar on a\n"
-           "                         terminal, lines elsewhere), lines, json or none\n"
-           "  -q, --quiet            no progress and no waiting lines\n"
-           "  -v, --verbose          also the adapter used and the frames sent again\n"
-           "      --pace-ms=N        the pause after each frame sent, in milliseconds (20)\n"
-           "      --demo             the in-process virtual wire with two emulated devices,\n"
-           "                         no root needed; their images in DIR of -C, else in a\n"
-           "                         folder of this user's own, $TMPDIR/quorvel-demo-UID\n"
-           "  -h, --help             this text; COMMAND --help for one command\n"
-           "  -V, --version          the version\n")
+      << WithThisSystemsFolders(
+             _("Options:\n"
+               "  -C, --directory=DIR    working directory for the images, \"Bin.id\" and the key\n"
+               "                         word file (default: the current one); FILE arguments are\n"
+               "                         taken relative to it\n"
+               "  -i, --interface=NAME   the network interface to use (as adapters lists it)\n"
+               "  -y, --yes              answer yes to the older-version question\n"
+               "      --json             one JSON document on standard output, failures included\n"
+               "      --progress=MODE    upgrade progress on standard error: auto (a bar on a\n"
+               "                         terminal, lines elsewhere), lines, json or none\n"
+               "  -q, --quiet            no progress and no waiting lines\n"
+               "  -v, --verbose          also the adapter used and the frames sent again\n"
+               "      --pace-ms=N        the pause after each frame sent, in milliseconds (20)\n"
+               "      --demo             the in-process virtual wire with two emulated devices,\n"
+               "                         no root needed; their images in DIR of -C, else in a\n"
+               "                         folder of this user's own, $TMPDIR/quorvel-demo-UID\n"
+               "  -h, --help             this text; COMMAND --help for one command\n"
+               "  -V, --version          the version\n"))
       << '\n'
       << _("Options of one command:\n"
            "  -l, --long             list: model, version and chosen image of each device\n"

@@ -1,7 +1,5 @@
 #include "cli/older_question.h"
 
-#include <unistd.h>
-
 #include <iostream>
 #include <ostream>
 #include <string>
@@ -10,10 +8,13 @@
 #include "cli/cli_common.h"
 #include "cli/match_walk.h"
 #include "platform/ascii.h"
+#include "platform/terminal.h"
 #include "workflow/device_list.h"
 
 namespace qv::cli {
 namespace {
+
+constexpr int kStdin = 0;
 
 // "y" and "yes" in any language, and the words of the user's language for them.
 bool IsYes(const std::string& answer) {
@@ -79,7 +80,7 @@ Admit OlderImageAdmit(UpgradeJob& job, UpgradeUnit& u) {
   if (u.refused) return Admit::kSkip;
   const bool older = NeedsOlderVersionQuestion(VersionText(u.deviceRec), VersionText(u.imageRec));
   if (!older || job.inv.options.yes) return Admit::kGo;
-  if (::isatty(STDIN_FILENO) == 1) return Admit::kHold;
+  if (IsTerminal(kStdin)) return Admit::kHold;
   const Text reason = NoTerminalText(job, u);
   WriteLines(job.inv.err, ToolLine(reason).shown);
   Refuse(u, reason);

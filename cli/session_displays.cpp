@@ -1,16 +1,15 @@
 #include "cli/session_displays.h"
 
-#include <sys/stat.h>
-
 #include "cli/device_ops.h"
 #include "cli/stop_text.h"
+#include "platform/file_info.h"
 
 namespace qv::cli {
 namespace {
 
 uint64_t FileSize(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  const std::optional<FileInfo> info = ReadFileInfo(path);
+  return info ? info->size : 0;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/append_file.h"
+#include "platform/win_path.h"
 
 namespace qv {
 namespace {
@@ -33,7 +34,7 @@ bool EndsLine(HANDLE h) {
 
 bool AppendRecord(const std::string& path, const std::string& record, std::string& error) {
   // Reading too, since a lock needs it; writing only at the end.
-  HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
+  HANDLE h = CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

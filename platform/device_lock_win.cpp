@@ -10,6 +10,7 @@
 
 #include "platform/device_lock.h"
 #include "platform/user_cache.h"
+#include "platform/win_path.h"
 
 namespace qv {
 namespace {
@@ -86,7 +87,7 @@ class FileDeviceLocks final : public DeviceLocks {
         continue;
       }
       const std::string path = dir + "\\" + key + ".lock";
-      HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+      HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) {

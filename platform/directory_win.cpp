@@ -6,6 +6,7 @@
 
 #include "platform/ascii.h"
 #include "platform/directory.h"
+#include "platform/file_info.h"
 #include "platform/win_path.h"
 
 namespace qv {
@@ -27,42 +28,39 @@ std::vector<Entry> ListEntries(const std::string& dir) {
   std::string pattern = dir.empty() ? "." : dir;
   if (pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
   pattern += '*';
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+  WIN32_FIND_DATAW data;
+  const std::wstring wide = WidePath(pattern);
+  if (wide.empty()) return entries;
+  HANDLE find = FindFirstFileW(wide.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return entries;
   do {
-    std::string name = data.cFileName;
-    if (name == "." || name == "..") continue;
+    std::string name = NarrowName(data.cFileName);
+    if (name.empty() || name == "." || name == "..") continue;
     // Folders and devices are not files; a link is taken for what it leads to, as stat does.
     const bool regular =
         (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
     entries.push_back({std::move(name), regular});
-  } while (FindNextFileA(find, &data));
+  } while (FindNextFileW(find, &data));
   FindClose(find);
   return entries;
-}
-
-// Seconds since 1970 from the system's 100-nanosecond units since 1601.
-std::time_t UnixTime(const FILETIME& t) {
-  const uint64_t units = (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  constexpr uint64_t kUnitsTo1970 = 116444736000000000ULL;
-  return static_cast<std::time_t>((units - kUnitsTo1970) / 10000000ULL);
 }
 
 }  // namespace
 
 std::string GetCurrentDir() {
-  const DWORD need = GetCurrentDirectoryA(0, nullptr);
+  const DWORD need = GetCurrentDirectoryW(0, nullptr);
   if (need == 0) return std::string();
-  std::string dir(need, '\0');
-  const DWORD got = GetCurrentDirectoryA(need, dir.data());
+  std::wstring dir(need, L'\0');
+  const DWORD got = GetCurrentDirectoryW(need, dir.data());
   if (got == 0 || got >= need) return std::string();
   dir.resize(got);
-  return dir;
+  return WithoutLongPrefix(NarrowName(dir));
 }
 
 bool SetCurrentDir(const std::string& dir) {
-  return !dir.empty() && SetCurrentDirectoryA(dir.c_str()) != 0;
+  if (dir.empty()) return false;
+  const std::wstring wide = WidePath(dir);
+  return !wide.empty() && SetCurrentDirectoryW(wide.c_str()) != 0;
 }
 
 std::vector<std::string> FindFilesWithExtension(const std::string& dir,
@@ -100,11 +98,9 @@ std::string FolderPart(const std::string& path) {
 }
 
 std::optional<std::time_t> FileModificationTime(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) {
-    return std::nullopt;
-  }
-  return UnixTime(data.ftLastWriteTime);
+  const std::optional<FileInfo> info = ReadFileInfo(path);
+  if (!info) return std::nullopt;
+  return info->modified;
 }
 
 }  // namespace qv

@@ -2,10 +2,9 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
+#include "platform/low_file.h"
 #include "platform/sha256.h"
 
 namespace qv {
@@ -14,8 +13,21 @@ namespace {
 constexpr size_t kSha256Bytes = 32;
 constexpr size_t kPiece = 64 * 1024;
 
-struct CloseFile {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+// Closes the handle at the end of the scope, keeping the errno of what failed before.
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(int handle) : handle_(handle) {}
+  ~ScopedHandle() {
+    const int saved = errno;
+    LowClose(handle_);
+    errno = saved;
+  }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  int get() const { return handle_; }
+
+ private:
+  int handle_;
 };
 
 std::string Hex(const unsigned char* bytes, size_t n) {
@@ -32,11 +44,13 @@ std::string Hex(const unsigned char* bytes, size_t n) {
 }  // namespace
 
 std::optional<FileDigest> DigestFile(const std::string& path, std::string& error) {
-  std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
+  // Through the low-level calls, which take a path of any length on every system.
+  const int handle = LowOpen(path, kLowReadOnly);
+  if (handle < 0) {
     error = path + ": " + std::strerror(errno);
     return std::nullopt;
   }
+  const ScopedHandle file(handle);
   Sha256 sha;
   if (!sha.Started()) {
     error = path + ": the SHA-256 could not be started";
@@ -45,17 +59,17 @@ std::optional<FileDigest> DigestFile(const std::string& path, std::string& error
   FileDigest digest;
   std::array<unsigned char, kPiece> piece;
   for (;;) {
-    const size_t n = std::fread(piece.data(), 1, piece.size(), file.get());
-    if (n > 0 && !sha.Update(piece.data(), n)) {
+    const int n = LowRead(file.get(), piece.data(), static_cast<unsigned>(piece.size()));
+    if (n < 0) {
+      error = path + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    if (!sha.Update(piece.data(), static_cast<size_t>(n))) {
       error = path + ": the SHA-256 failed";
       return std::nullopt;
     }
-    digest.size += n;
-    if (n < piece.size()) break;
-  }
-  if (std::ferror(file.get())) {
-    error = path + ": " + std::strerror(errno);
-    return std::nullopt;
+    digest.size += static_cast<uint64_t>(n);
   }
   Sha256Bytes out{};
   if (!sha.Final(out)) {

@@ -40,6 +40,9 @@ bool StartTranslations(const std::string& dir) {
   return true;
 }
 
+// The C library chooses, and wx asks the same environment.
+std::string TranslationLanguage() { return ""; }
+
 const char* ErrorTextAsWritten(int error) {
   const char* c = ::strerrordesc_np(error);
   return c ? c : std::strerror(error);

@@ -16,7 +16,8 @@
 // words of wire_opener.h when the opener was refused). On Windows the library is loaded at
 // the first open (wpcap_library.h); without it the open fails with "Npcap is not installed"
 // and where to get it. Reads are completed by a thread per adapter there, and a vanished
-// adapter is not opened again.
+// adapter is opened again by the same name when it comes back, as Windows keeps a
+// re-plugged adapter's name.
 #pragma once
 
 #include <memory>
@@ -36,5 +37,9 @@ struct PcapOptions {
 };
 
 std::unique_ptr<PacketDriver> MakePcapPacketDriver(PcapOptions options = {});
+
+// A failed open's text (LastError()) as the user reads it: the driver's own texts, such as
+// that the packet library is missing, in the user's language; any other text as it is.
+std::string DriverTextShown(const std::string& driverText);
 
 }  // namespace qv

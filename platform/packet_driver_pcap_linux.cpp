@@ -41,4 +41,7 @@ std::unique_ptr<PacketDriver> MakePcapPacketDriver(PcapOptions options) {
   return std::make_unique<SocketPacketDriver>(options);
 }
 
+// libpcap's texts are the system's, which stay as written in every language.
+std::string DriverTextShown(const std::string& driverText) { return driverText; }
+
 }  // namespace qv

@@ -72,10 +72,44 @@ std::optional<MacAddress> AdapterMac(const std::string& key) {
   return std::nullopt;
 }
 
+// How often the reader tries to open a vanished adapter again.
+constexpr DWORD kReopenIntervalMs = 250;
+
+// Opens the library's adapter `pcapName` for our reads; nullptr with the reason in `error`.
+pcap_t* OpenPcap(const WpcapApi& api, const std::string& pcapName, bool promiscuous,
+                 std::string& error) {
+  char text[PCAP_ERRBUF_SIZE] = "";
+  pcap_t* p = api.create(pcapName.c_str(), text);
+  if (!p) {
+    error = text[0] ? text : "the adapter cannot be opened";
+    return nullptr;
+  }
+  api.setSnaplen(p, static_cast<int>(kFrameCapacity));
+  api.setPromisc(p, promiscuous ? 1 : 0);
+  api.setTimeout(p, kReadTimeoutMs);
+  if (api.setImmediateMode) api.setImmediateMode(p, 1);
+  if (api.activate(p) < 0) {
+    const std::string why = api.geterr(p);
+    api.close(p);
+    error = why.empty() ? "the adapter cannot be opened" : why;
+    return nullptr;
+  }
+  return p;
+}
+
+// An adapter pulled out and put back (a USB adapter) is the same adapter to Windows, under
+// the same name, but the library's handle of it stays dead: when a read fails, the reader
+// opens the name again, every kReopenIntervalMs until it comes back, with the packet filter
+// set last and the address the system gives it then. Meanwhile the queued reads stay queued
+// and sends fail as the link's fault, so the session waits as it does on Linux.
 class WpcapCapture {
  public:
-  WpcapCapture(const WpcapApi& api, pcap_t* p, std::optional<MacAddress> mac)
-      : api_(api), pcap_(p), mac_(mac) {}
+  WpcapCapture(const WpcapApi& api, pcap_t* p, WpcapName target, bool promiscuous)
+      : api_(api),
+        pcap_(p),
+        target_(std::move(target)),
+        promiscuous_(promiscuous),
+        mac_(AdapterMac(target_.systemKey)) {}
   ~WpcapCapture() { Shut(); }
 
   bool StartReader(std::string& error) {
@@ -107,9 +141,16 @@ class WpcapCapture {
       error = "send on an adapter that is closed";
       return 1;
     }
+    if (broken_.load()) {
+      error = "the adapter is gone";
+      return kPacketSendLinkFault;
+    }
     if (api_.sendpacket(pcap_, frame, static_cast<int>(length)) == 0) return 0;
     error = api_.geterr(pcap_);
-    return IsLinkFault(0, error) ? kPacketSendLinkFault : 1;
+    if (!IsLinkFault(0, error)) return 1;
+    // The reads of a vanished adapter may only time out: the reader is told to look.
+    reopenWanted_.store(true);
+    return kPacketSendLinkFault;
   }
 
   int Request(AdapterRequest& r, std::string& error) {
@@ -130,18 +171,19 @@ class WpcapCapture {
       return 0;
     }
     if (query && r.oid == kOid8023CurrentAddress && r.bufferLength >= 6) {
-      if (!mac_) {
+      const std::optional<MacAddress> mac = Mac();
+      if (!mac) {
         error = "the adapter's own address is not known to the system";
         return 1;
       }
-      std::memcpy(r.buffer, mac_->data(), 6);
+      std::memcpy(r.buffer, mac->data(), 6);
       r.bytesDone = 6;
       return 0;
     }
     if (!query && r.oid == kOidGenCurrentPacketFilter && r.bufferLength >= 4) {
       uint32_t bits;
       std::memcpy(&bits, r.buffer, 4);
-      if (!SetFilter(bits, error)) return 1;
+      if (!SetFilter(bits, error)) return broken_.load() ? kPacketSendLinkFault : 1;
       r.bytesDone = 4;
       return 0;
     }
@@ -156,24 +198,40 @@ class WpcapCapture {
   }
 
  private:
+  std::optional<MacAddress> Mac() {
+    std::lock_guard<std::mutex> lock(macMu_);
+    return mac_;
+  }
+
   bool SetFilter(uint32_t bits, std::string& error) {
-    if (!(bits & kPacketTypePromiscuous) && (bits & kPacketTypeDirected) && !mac_) {
-      error = "the adapter's own address is not known to the system";
-      return false;
-    }
-    const std::optional<std::string> expr =
-        PacketFilterExpression(bits, mac_.value_or(MacAddress{}));
-    if (!expr) {
-      filtering_.store(false);
-      return true;
-    }
-    std::string text = *expr;
-    if (!text.empty() && mac_) text = "(" + text + ") and not ether src " + FormatMac(*mac_);
     const std::unique_lock<std::mutex> lock = Claim();
     if (!pcap_) {
       error = "request on an adapter that is closed";
       return false;
     }
+    filterBits_ = bits;
+    if (broken_.load()) {
+      error = "the adapter is gone; the filter is set when it comes back";
+      return false;
+    }
+    return ApplyFilter(bits, error);
+  }
+
+  // Under pcapMu_.
+  bool ApplyFilter(uint32_t bits, std::string& error) {
+    const std::optional<MacAddress> mac = Mac();
+    if (!(bits & kPacketTypePromiscuous) && (bits & kPacketTypeDirected) && !mac) {
+      error = "the adapter's own address is not known to the system";
+      return false;
+    }
+    const std::optional<std::string> expr =
+        PacketFilterExpression(bits, mac.value_or(MacAddress{}));
+    if (!expr) {
+      filtering_.store(false);
+      return true;
+    }
+    std::string text = *expr;
+    if (!text.empty() && mac) text = "(" + text + ") and not ether src " + FormatMac(*mac);
     bpf_program program{};
     if (api_.compile(pcap_, &program, text.c_str(), 1, PCAP_NETMASK_UNKNOWN) != 0) {
       error = std::string("cannot compile the packet filter: ") + api_.geterr(pcap_);
@@ -216,8 +274,38 @@ class WpcapCapture {
         rc = api_.nextEx(pcap_, &header, &data);
         if (rc == 1 && filtering_.load()) Deliver(data, header->caplen);
       }
-      // An error of the library is not the end: the adapter may come back. Do not spin.
-      if (rc < 0 && rc != PCAP_ERROR_BREAK) Sleep(50);
+      // An error of the library is not the end: the adapter may come back.
+      if ((rc < 0 && rc != PCAP_ERROR_BREAK) || reopenWanted_.exchange(false)) Reopen();
+    }
+  }
+
+  // Opens the adapter again until it is back or the capture is shut; the reader's thread.
+  void Reopen() {
+    broken_.store(true);
+    while (!closing_.load()) {
+      Sleep(kReopenIntervalMs);
+      if (closing_.load()) return;
+      std::string error;
+      pcap_t* fresh = OpenPcap(api_, target_.pcapName, promiscuous_, error);
+      if (!fresh) continue;
+      {
+        std::lock_guard<std::mutex> lock(macMu_);
+        if (const std::optional<MacAddress> mac = AdapterMac(target_.systemKey)) mac_ = mac;
+      }
+      std::lock_guard<std::mutex> sending(sendMu_);
+      std::lock_guard<std::mutex> lock(pcapMu_);
+      std::lock_guard<std::mutex> breaking(breakMu_);
+      if (!pcap_) {  // shut meanwhile
+        api_.close(fresh);
+        return;
+      }
+      api_.close(pcap_);
+      pcap_ = fresh;
+      // Nothing is delivered until the filter is set again, as after the first open.
+      filtering_.store(false);
+      if (filterBits_) ApplyFilter(*filterBits_, error);
+      broken_.store(false);
+      return;
     }
   }
 
@@ -242,7 +330,13 @@ class WpcapCapture {
   std::mutex breakMu_;          // a break against the close
   pcap_t* pcap_;                // null once shut; written under all three locks
   std::atomic<int> claims_{0};  // requests waiting for pcapMu_
-  const std::optional<MacAddress> mac_;
+  const WpcapName target_;
+  const bool promiscuous_;
+  std::optional<uint32_t> filterBits_;     // the filter asked for last; under pcapMu_
+  std::atomic<bool> broken_{false};        // the adapter vanished and is not yet open again
+  std::atomic<bool> reopenWanted_{false};  // a send found the link at fault
+  std::mutex macMu_;
+  std::optional<MacAddress> mac_;  // the system's address of it at the last open
   std::atomic<bool> closing_{false}, filtering_{false};
   std::thread reader_;
   std::mutex readsMu_;
@@ -257,20 +351,10 @@ class WpcapPacketDriver final : public CaptureDriver<WpcapCapture> {
     std::string error;
     const WpcapApi* api = SystemWpcap(error);
     if (!api) return OpenFailed(error);
-    const WpcapName target = WpcapNameForAdapter(name);
-    char text[PCAP_ERRBUF_SIZE] = "";
-    pcap_t* p = api->create(target.pcapName.c_str(), text);
-    if (!p) return OpenFailed(text[0] ? text : "the adapter cannot be opened");
-    api->setSnaplen(p, static_cast<int>(kFrameCapacity));
-    api->setPromisc(p, options_.promiscuous ? 1 : 0);
-    api->setTimeout(p, kReadTimeoutMs);
-    if (api->setImmediateMode) api->setImmediateMode(p, 1);
-    if (api->activate(p) < 0) {
-      const std::string why = api->geterr(p);
-      api->close(p);
-      return OpenFailed(why.empty() ? "the adapter cannot be opened" : why);
-    }
-    auto capture = std::make_shared<WpcapCapture>(*api, p, AdapterMac(target.systemKey));
+    WpcapName target = WpcapNameForAdapter(name);
+    pcap_t* p = OpenPcap(*api, target.pcapName, options_.promiscuous, error);
+    if (!p) return OpenFailed(error);
+    auto capture = std::make_shared<WpcapCapture>(*api, p, std::move(target), options_.promiscuous);
     if (!capture->StartReader(error)) return OpenFailed(error);
     return Register(std::move(capture));
   }
@@ -283,6 +367,14 @@ class WpcapPacketDriver final : public CaptureDriver<WpcapCapture> {
 
 std::unique_ptr<PacketDriver> MakePcapPacketDriver(PcapOptions options) {
   return std::make_unique<WpcapPacketDriver>(options);
+}
+
+std::string DriverTextShown(const std::string& driverText) {
+  const std::string missing = NpcapMissingText();
+  const size_t at = driverText.find(missing);
+  if (at == std::string::npos) return driverText;
+  std::string shown = driverText;
+  return shown.replace(at, missing.size(), NpcapMissingTextShown());
 }
 
 }  // namespace qv

@@ -6,7 +6,12 @@
 
 namespace qv {
 
-bool IsTerminal(int fd) { return ::_isatty(fd) != 0; }
+// _isatty answers for any character device (NUL included); only a console takes a mode.
+bool IsTerminal(int fd) {
+  const intptr_t h = ::_get_osfhandle(fd);
+  DWORD mode = 0;
+  return h != -1 && GetConsoleMode(reinterpret_cast<HANDLE>(h), &mode) != 0;
+}
 
 size_t TerminalColumns(int fd) {
   const intptr_t h = ::_get_osfhandle(fd);

@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <string>
 
+#include "platform/directory.h"
 #include "platform/user_cache.h"
+#include "platform/win_path.h"
 
 namespace qv {
 namespace {
@@ -19,8 +22,13 @@ bool IsAbsolute(const char* path) {
   return drive || (IsSeparator(path[0]) && IsSeparator(path[1]));
 }
 
+DWORD Attributes(const std::string& path) {
+  const std::wstring wide = WidePath(path);
+  return wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+}
+
 bool IsDirectory(const std::string& path) {
-  const DWORD a = GetFileAttributesA(path.c_str());
+  const DWORD a = Attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -46,41 +54,73 @@ std::string UserCacheDir() {
 std::string UserStateDir() { return UserCacheDir(); }
 
 bool CanWriteFile(const std::string& path) {
-  const DWORD a = GetFileAttributesA(path.c_str());
+  const DWORD a = Attributes(path);
   if (a != INVALID_FILE_ATTRIBUTES) {
     if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
     // Whether this account may write is the file's security's answer: ask by opening.
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE,
+    HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     CloseHandle(h);
     return true;
   }
-  // A new file: its folder takes it when a file of our own can be made and removed there.
+  // A new file: its folder takes it when a file of our own can be made there. Only making
+  // one tells: a folder's read-only attribute means nothing to Windows, its security and the
+  // medium do, and GetTempFileName may answer with a name it could not make.
   std::string dir = ParentOf(path);
   if (dir.empty()) dir = ".";
   if (!IsDirectory(dir)) return false;
-  char probe[MAX_PATH];
-  if (GetTempFileNameA(dir.c_str(), "qv", 0, probe) == 0) return false;
-  DeleteFileA(probe);
-  return true;
+  for (unsigned tries = 0; tries < 16; ++tries) {
+    const std::string probe = JoinPath(dir, ".qv-probe-" + std::to_string(GetCurrentProcessId()) +
+                                                "-" + std::to_string(GetTickCount64() + tries));
+    HANDLE h = CreateFileW(
+        WidePath(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);  // and with it the probe is gone
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
 }
 
+namespace {
+
+// The absolute form of `path` with "." and ".." resolved and short names made long, for where
+// the system cannot name an open file's path (wine, past MAX_PATH); links stay as they are.
+std::string FullLongPath(const std::wstring& wide) {
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return "";
+  std::wstring full(size, L'\0');
+  const DWORD used = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (used == 0 || used >= size) return "";
+  full.resize(used);
+  const DWORD longSize = GetLongPathNameW(full.c_str(), nullptr, 0);
+  if (longSize > 0) {
+    std::wstring longer(longSize, L'\0');
+    const DWORD got = GetLongPathNameW(full.c_str(), longer.data(), longSize);
+    if (got > 0 && got < longSize) full.assign(longer.data(), got);
+  }
+  return WithoutLongPrefix(NarrowName(full));
+}
+
+}  // namespace
+
 std::string CanonicalPath(const std::string& path) {
-  HANDLE h = CreateFileA(path.empty() ? "." : path.c_str(), 0,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const std::wstring wide = WidePath(path.empty() ? "." : path);
+  HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return "";
-  char buf[MAX_PATH * 4];
-  const DWORD n = GetFinalPathNameByHandleA(h, buf, sizeof buf, FILE_NAME_NORMALIZED);
+  std::wstring buf(32768, L'\0');
+  const DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
+                                            FILE_NAME_NORMALIZED);
   CloseHandle(h);
-  if (n == 0 || n >= sizeof buf) return "";
-  std::string out(buf, n);
-  // The long-path form's "\\?\" prefix is not part of the name a user knows.
-  if (out.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + out.substr(8);
-  if (out.rfind("\\\\?\\", 0) == 0) return out.substr(4);
-  return out;
+  if (n == 0 || n >= buf.size()) return FullLongPath(wide);
+  buf.resize(n);
+  // The long form's prefix is not part of the name a user knows.
+  return WithoutLongPrefix(NarrowName(buf));
 }
 
 bool MakeDirectories(const std::string& dir) {
@@ -90,7 +130,8 @@ bool MakeDirectories(const std::string& dir) {
   if (!parent.empty() && parent != dir && !IsDirectory(parent) && !MakeDirectories(parent)) {
     return false;
   }
-  return (CreateDirectoryA(dir.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) &&
+  return (CreateDirectoryW(WidePath(dir).c_str(), nullptr) ||
+          GetLastError() == ERROR_ALREADY_EXISTS) &&
          IsDirectory(dir);
 }
 

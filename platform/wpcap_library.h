@@ -36,6 +36,8 @@ constexpr char kNpcapAddress[] = "https://npcap.com/";
 
 // The reason given when no wpcap.dll could be loaded.
 std::string NpcapMissingText();
+// The same in the user's language.
+std::string NpcapMissingTextShown();
 
 // Loads the library at `path` (a full path, or a bare name looked up in the system folder
 // only, never in the program's or the current folder) and takes every function of the

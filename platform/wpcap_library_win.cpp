@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/i18n.h"
 #include "platform/wpcap_library.h"
 
 namespace qv {
@@ -24,10 +25,13 @@ std::string SystemFolder() {
 
 }  // namespace
 
-std::string NpcapMissingText() {
-  return std::string("Npcap is not installed (wpcap.dll was not found); get it from ") +
-         kNpcapAddress + " and install it with its WinPcap-compatible mode";
-}
+constexpr char kNpcapMissing[] =
+    N_("Npcap is not installed (wpcap.dll was not found); get it from %s and install it with "
+       "its WinPcap-compatible mode");
+
+std::string NpcapMissingText() { return FillIn(kNpcapMissing, {kNpcapAddress}); }
+
+std::string NpcapMissingTextShown() { return FillIn(Translate(kNpcapMissing), {kNpcapAddress}); }
 
 bool LoadWpcapApi(const std::string& path, WpcapApi& api, std::string& error) {
   const bool bare = path.find_first_of("\\/") == std::string::npos;

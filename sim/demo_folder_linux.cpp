@@ -34,4 +34,6 @@ std::string DefaultDemoDirectory() {
   return base + "/quorvel-demo-" + std::to_string(::getuid());
 }
 
+std::string DefaultDemoDirectoryHelp() { return "$TMPDIR/quorvel-demo-UID"; }
+
 }  // namespace qv

@@ -32,4 +32,6 @@ std::string DefaultDemoDirectory() {
   return base + "quorvel-demo";
 }
 
+std::string DefaultDemoDirectoryHelp() { return "%TEMP%\\quorvel-demo"; }
+
 }  // namespace qv

@@ -18,6 +18,9 @@ namespace qv {
 // The folder used when none is given: "quorvel-demo-UID" under $TMPDIR or /tmp, kept
 // between runs.
 std::string DefaultDemoDirectory();
+// How a help text names that folder to this system's users: "$TMPDIR/quorvel-demo-UID" on
+// Linux, "%TEMP%\quorvel-demo" on Windows.
+std::string DefaultDemoDirectoryHelp();
 
 // Makes the current directory the demonstration folder: stays in the current directory when
 // `givenDirectory` is not empty (the caller already changed to it), else changes to

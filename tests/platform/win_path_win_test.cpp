@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/directory.h"
+#include "platform/file_digest.h"
+#include "platform/file_info.h"
 #include "platform/low_file.h"
+#include "platform/user_cache.h"
 #include "platform/win_path.h"
 #include "tests/image/image_builders.h"
 
@@ -64,6 +70,62 @@ TEST(WinPathTest, AFileDeeperThanMaxPathIsCreatedAndReadBack) {
   EXPECT_EQ(LowRead(in, buf, sizeof buf), 5);
   LowClose(in);
   EXPECT_EQ(std::string(buf), "image");
+}
+
+// Every call of the platform layer that takes a path, on a folder deeper than MAX_PATH.
+TEST(WinPathTest, EveryFileCallTakesADeepFolder) {
+  test::TempDir dir;
+  const std::string top = dir.path() + "\\" + std::string(100, 'd');
+  const std::string deep = top + "\\" + std::string(100, 'e') + "\\" + std::string(100, 'f');
+  const std::string file = deep + "\\Up.BIN";
+  const std::string start = GetCurrentDir();
+  struct Remove {
+    const std::string &start, &file, &deep, &top;
+    ~Remove() {
+      SetCurrentDir(start);
+      DeleteFileW(WidePath(file).c_str());
+      for (std::string f = deep; f.size() >= top.size(); f = FolderPart(f))
+        RemoveDirectoryW(WidePath(f).c_str());
+    }
+  } remove{start, file, deep, top};
+  ASSERT_TRUE(MakeDirectories(deep));
+  ASSERT_GT(file.size(), 300u);
+  const int out = LowCreate(file);
+  ASSERT_GE(out, 0);
+  EXPECT_EQ(LowWrite(out, "abc", 3), 3);
+  LowClose(out);
+
+  const std::optional<FileInfo> info = ReadFileInfo(file);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->kind, FileKind::kRegular);
+  EXPECT_EQ(info->size, 3u);
+  EXPECT_TRUE(FileModificationTime(file));
+  ASSERT_TRUE(ReadFileInfo(deep));
+  EXPECT_EQ(ReadFileInfo(deep)->kind, FileKind::kDirectory);
+  errno = 0;
+  EXPECT_FALSE(ReadFileInfo(deep + "\\none.bin"));
+  EXPECT_EQ(errno, ENOENT);
+
+  std::string error;
+  const std::optional<FileDigest> digest = DigestFile(file, error);
+  ASSERT_TRUE(digest) << error;
+  EXPECT_EQ(digest->sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+
+  EXPECT_EQ(FindFilesWithExtension(deep, ".bin"), std::vector<std::string>{"Up.BIN"});
+  EXPECT_EQ(FindNameIgnoringCase(deep, "up.bin"), "Up.BIN");
+  EXPECT_TRUE(CanWriteFile(file));
+  EXPECT_TRUE(CanWriteFile(deep + "\\Bin.id"));
+  // The probe leaves nothing behind.
+  EXPECT_EQ(FindFilesWithExtension(deep, ""), std::vector<std::string>{"Up.BIN"});
+  const std::string canonical = CanonicalPath(file);
+  EXPECT_EQ(canonical.rfind("\\\\?\\", 0), std::string::npos) << canonical;
+  EXPECT_EQ(FileNamePart(canonical), "Up.BIN");
+
+  ASSERT_TRUE(SetCurrentDir(deep));
+  EXPECT_EQ(FileNamePart(GetCurrentDir()), std::string(100, 'f'));
+  const int relative = LowOpen("Up.BIN", kLowReadOnly);
+  EXPECT_GE(relative, 0);
+  LowClose(relative);
 }
 
 }  // namespace

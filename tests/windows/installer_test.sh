@@ -49,6 +49,7 @@ make_build() {
   local dir=$1 with_app=$2
   mkdir -p "$dir/cli" "$dir/sim" "$dir/app"
   ln -s "$QV_WIN_BUILD/CMakeCache.txt" "$dir/CMakeCache.txt"
+  ln -s "$QV_WIN_BUILD/share" "$dir/share"
   ln -s "$WIN_CLI" "$dir/cli/quorvel-cli.exe"
   ln -s "$QV_WIN_BUILD/sim/veltra-sim.exe" "$dir/sim/veltra-sim.exe"
   if [ "$with_app" = 1 ]; then
@@ -77,7 +78,7 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
   # /D= comes last; a path without spaces, as wine would quote the whole argument.
   wine_run "$setup" /S "/D=$(winpath "$dest")" >/dev/null
   expect_eq "$what: setup's exit status" 0 "$?"
-  want=$( (unzip -Z1 "$out/quorvel-windows-$version.zip" | sed -n 's|^[^/]*/\(.\)|\1|p'; echo uninstall.exe) | sort)
+  want=$( (unzip -Z1 "$out/quorvel-windows-$version.zip" | sed -n 's|^[^/]*/\([^/]\{1,\}\).*|\1|p'; echo uninstall.exe) | sort -u)
   expect_eq "$what: the files installed" "$want" "$(ls "$dest" 2>/dev/null | sort)"
   expect_eq "$what: the installed command line runs" "quorvel-cli $version" \
     "$(wine_run "$(winpath "$dest")\\quorvel-cli.exe" --version)"
@@ -116,7 +117,7 @@ dest=$WORK/Program-over/Quorvel
 if [ -f "$setup_app" ] && [ -f "$setup_cli" ]; then
   wine_run "$setup_app" /S "/D=$(winpath "$dest")" >/dev/null
   wine_run "$setup_cli" /S "/D=$(winpath "$dest")" >/dev/null
-  want=$( (unzip -Z1 "$WORK/out-0/quorvel-windows-$version.zip" | sed -n 's|^[^/]*/\(.\)|\1|p'; echo uninstall.exe) | sort)
+  want=$( (unzip -Z1 "$WORK/out-0/quorvel-windows-$version.zip" | sed -n 's|^[^/]*/\([^/]\{1,\}\).*|\1|p'; echo uninstall.exe) | sort -u)
   expect_eq "over: the files installed" "$want" "$(ls "$dest" 2>/dev/null | sort)"
   [ -e "$START_MENU/Quorvel.lnk" ] && fail "over: the application's Start menu entry stays"
   wine_run "$(winpath "$dest")\\uninstall.exe" /S >/dev/null

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # quorvel-cli.exe upgrades an emulated device across a lab's veth pair through wine's own
 # wpcap.dll: the registry walk binds the one network card written into the prefix's registry,
-# and the device's flash holds the image afterwards. Wine runs wholly inside the lab's PC
+# and the device's flash holds the image afterwards, though the PC's interface is pulled out
+# and put back while the blocks are written. Before it, -i finds the device through the
+# adapter's name and its index, which adapters lists. Wine runs wholly inside the lab's PC
 # namespace, its server and services too: wine's adapter list, and with it the names
 # "\Device\NPF_{GUID}" its wpcap.dll opens, is that of the namespace its services run in.
 # The prefix is this test's own (WINEPREFIX), its server started and stopped here.
@@ -37,6 +39,17 @@ pc_side() {
   reg add "$CARDS\\0" /v Description /d "Lab PC end" /f
 
   RUNNER=(timeout -s KILL 180)
+  local index
+  index=$(cat "/sys/class/net/$QV_LAB_IFACE/ifindex")
+  ERR=$out.adapters.err wine_cli adapters >"$out.adapters"
+  expect_in "adapters: the card with its name and index" "$guid"$'\t'"$QV_LAB_IFACE"$'\t'"$index" \
+    "$(cat "$out.adapters")"
+  local by
+  for by in "$QV_LAB_IFACE" "$index"; do
+    ERR=$out.list.err wine_cli -i "$by" list >"$out.list"
+    expect_eq "-i $by: the device ($(tail -n 2 "$out.list.err"))" ZK000001 "$(cat "$out.list")"
+  done
+  # The outer side pulls the interface out once the blocks are being written.
   ERR=$out.err wine_cli -y upgrade ZK000001 "$(winpath "$image")" >"$out.out"
   local status=$?
   expect_eq "upgrade: exit status ($(tail -n 3 "$out.err"))" 0 "$status"
@@ -65,7 +78,21 @@ readonly IMG=$WORK/img/r100-0201.bin
 "$IMAGE_TOOL" "$IMG" --size 65536 --version 0201 >/dev/null || { echo "FAIL: lab_image" >&2; exit 1; }
 "$LAB" up --name "$NAME" --sim "$SIM" --image-dir "$WORK/img" --dev 1:version=0105 \
   >"$WORK/up.log" 2>&1 || { echo "FAIL: tools/lab up: $(cat "$WORK/up.log")" >&2; exit 1; }
-"$LAB" exec --name "$NAME" bash "$0" --pc-side "$IMG" "$WORK/pc" || fail "the PC side"
+"$LAB" exec --name "$NAME" bash "$0" --pc-side "$IMG" "$WORK/pc" &
+pc_pid=$!
+replugged=0
+for _ in $(seq 1200); do
+  if grep -qF "Aggiornamento in corso..." "$WORK/pc.err.raw" 2>/dev/null; then
+    "$LAB" replug --name "$NAME" --after 3 --same-index >"$WORK/replug.log" 2>&1 ||
+      fail "replug: $(cat "$WORK/replug.log")"
+    replugged=1
+    break
+  fi
+  kill -0 "$pc_pid" 2>/dev/null || break
+  sleep 0.1
+done
+wait "$pc_pid" || fail "the PC side"
+[ "$replugged" = 1 ] || fail "the writes never began: $(head -c 500 "$WORK/pc.err" 2>/dev/null)"
 # veltra-sim writes the flash on its way out.
 "$LAB" down --name "$NAME" >/dev/null 2>&1
 flash=${QV_LAB_ROOT:-/run/quorvel-lab}/$NAME/flash.bin

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows download: the programs of a Windows build, stripped, with a short README and
-# the licence, in OUT_DIR/quorvel-windows-VERSION.zip, and the same as an installer,
+# The Windows download: the programs of a Windows build, stripped, with their message
+# catalogues (locale\LANG\LC_MESSAGES\quorvel.mo, the build's own, which msgfmt made), a
+# short README and the licence, in OUT_DIR/quorvel-windows-VERSION.zip, and the same as an installer,
 # OUT_DIR/quorvel-windows-VERSION-setup.exe, when makensis is there (Debian's nsis).
 #
 #   tools/windows/package.sh BUILD_DIR [OUT_DIR]     (OUT_DIR is BUILD_DIR unless given)
@@ -15,19 +16,49 @@ name=quorvel-windows-$version
 stage=$out/$name
 rm -rf "$stage" "$out/$name.zip" "$out/$name-setup.exe"
 mkdir -p "$stage"
-trap 'rm -rf "$stage"' EXIT
+nsh=$(mktemp)
+trap 'rm -rf "$stage" "$nsh"' EXIT
 for program in cli/quorvel-cli.exe sim/veltra-sim.exe app/quorvel.exe; do
   [ -f "$build/$program" ] || continue
   x86_64-w64-mingw32-strip -o "$stage/$(basename "$program")" "$build/$program"
 done
 [ -f "$stage/quorvel-cli.exe" ] || { echo "package.sh: quorvel-cli.exe is not built" >&2; exit 1; }
+# The programs look for their catalogues in locale beside them.
+catalogues=()
+for mo in "$build"/share/locale/*/LC_MESSAGES/quorvel.mo; do
+  [ -f "$mo" ] || continue
+  lang=$(basename "$(dirname "$(dirname "$mo")")")
+  mkdir -p "$stage/locale/$lang/LC_MESSAGES"
+  cp "$mo" "$stage/locale/$lang/LC_MESSAGES/quorvel.mo"
+  catalogues+=("$lang")
+done
+[ ${#catalogues[@]} -gt 0 ] || { echo "package.sh: no catalogues in $build/share/locale" >&2; exit 1; }
 # Windows' own line ends, so that Notepad shows them.
 sed "s/@VERSION@/$version/g; s/\$/\r/" "$here/README-windows.txt" >"$stage/README.txt"
 sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
 (cd "$out" && zip -qr9 "$name.zip" "$name")
 echo "$out/$name.zip"
 if command -v makensis >/dev/null; then
-  defines=(-DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/$name-setup.exe")
+  # The installer's lines for the catalogues, so that the uninstaller takes exactly those.
+  {
+    echo '!macro InstallCatalogues'
+    for lang in "${catalogues[@]}"; do
+      echo "  SetOutPath \"\$INSTDIR\\locale\\$lang\\LC_MESSAGES\""
+      echo "  File \"\${STAGE}\\locale\\$lang\\LC_MESSAGES\\quorvel.mo\""
+    done
+    echo '  SetOutPath "$INSTDIR"'
+    echo '!macroend'
+    echo '!macro RemoveCatalogues'
+    for lang in "${catalogues[@]}"; do
+      echo "  Delete \"\$INSTDIR\\locale\\$lang\\LC_MESSAGES\\quorvel.mo\""
+      echo "  RMDir \"\$INSTDIR\\locale\\$lang\\LC_MESSAGES\""
+      echo "  RMDir \"\$INSTDIR\\locale\\$lang\""
+    done
+    echo '  RMDir "$INSTDIR\locale"'
+    echo '!macroend'
+  } >"$nsh"
+  defines=(-DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/$name-setup.exe"
+           -DCATALOGUES="$nsh" -DICON="$root/res/windows/quorvel.ico")
   [ -f "$stage/quorvel.exe" ] && defines+=(-DWITH_APP)
   # -WX: a warning (a file or page gone missing) fails the package.
   makensis -V2 -WX "${defines[@]}" "$here/quorvel.nsi" >&2

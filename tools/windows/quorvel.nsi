@@ -3,13 +3,16 @@
 ; Programs that takes away exactly those files. The packet driver is not part of it: a page
 ; and the README say to install it first. tools/windows/package.sh runs it:
 ;
-;   makensis -DVERSION=V -DSTAGE=FOLDER -DOUTFILE=SETUP.exe [-DWITH_APP] quorvel.nsi
+;   makensis -DVERSION=V -DSTAGE=FOLDER -DOUTFILE=SETUP.exe -DCATALOGUES=NSH -DICON=ICO
+;            [-DWITH_APP] quorvel.nsi
 ;
-; FOLDER holds what the zip holds (README.txt, LICENSE.txt, the .exe files); WITH_APP when
-; quorvel.exe is among them.
-!ifndef VERSION | STAGE | OUTFILE
-  !error "VERSION, STAGE and OUTFILE are defined by package.sh"
+; FOLDER holds what the zip holds (README.txt, LICENSE.txt, the .exe files, the catalogues
+; under locale); NSH the macros that install and remove those catalogues; ICO the programs'
+; icon; WITH_APP when quorvel.exe is among them.
+!ifndef VERSION | STAGE | OUTFILE | CATALOGUES | ICON
+  !error "VERSION, STAGE, OUTFILE, CATALOGUES and ICON are defined by package.sh"
 !endif
+!include "${CATALOGUES}"
 
 ; The programs are 64-bit: so is the installer, which gives it the 64-bit Program Files and
 ; the registry's 64-bit view without redirection.
@@ -27,6 +30,8 @@ InstallDir "$PROGRAMFILES64\Quorvel"
 InstallDirRegKey HKLM "${UNINST_KEY}" InstallLocation
 
 !include MUI2.nsh
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_TITLE "Quorvel is installed"
 !define MUI_FINISHPAGE_TEXT "Before the first use, install the packet driver Npcap from https://npcap.com/ with its $\"WinPcap API-compatible Mode$\". Without it the programs say $\"Npcap is not installed$\" and open no adapter.$\r$\n$\r$\nThe command line: quorvel-cli.exe --help in $INSTDIR."
@@ -59,9 +64,10 @@ Section
   File "${STAGE}\veltra-sim.exe"
   File "${STAGE}\README.txt"
   File "${STAGE}\LICENSE.txt"
+  !insertmacro InstallCatalogues
 !ifdef WITH_APP
   File "${STAGE}\quorvel.exe"
-  CreateShortcut "$SMPROGRAMS\Quorvel.lnk" "$INSTDIR\quorvel.exe"
+  CreateShortcut "$SMPROGRAMS\Quorvel.lnk" "$INSTDIR\quorvel.exe" "" "$INSTDIR\quorvel.exe" 0
   !define ICON_EXE quorvel.exe
 !else
   !define ICON_EXE quorvel-cli.exe
@@ -75,7 +81,7 @@ Section
   WriteRegStr HKLM "${UNINST_KEY}" DisplayName "Quorvel"
   WriteRegStr HKLM "${UNINST_KEY}" DisplayVersion "${VERSION}"
   WriteRegStr HKLM "${UNINST_KEY}" Publisher "Quorvel"
-  WriteRegStr HKLM "${UNINST_KEY}" DisplayIcon "$INSTDIR\${ICON_EXE}"
+  WriteRegStr HKLM "${UNINST_KEY}" DisplayIcon "$INSTDIR\${ICON_EXE},0"
   WriteRegStr HKLM "${UNINST_KEY}" InstallLocation "$INSTDIR"
   WriteRegStr HKLM "${UNINST_KEY}" UninstallString "$\"$INSTDIR\uninstall.exe$\""
   WriteRegStr HKLM "${UNINST_KEY}" QuietUninstallString "$\"$INSTDIR\uninstall.exe$\" /S"
@@ -92,6 +98,7 @@ Section "Uninstall"
   Delete "$INSTDIR\veltra-sim.exe"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE.txt"
+  !insertmacro RemoveCatalogues
 !ifdef WITH_APP
   Delete "$INSTDIR\quorvel.exe"
   Delete "$SMPROGRAMS\Quorvel.lnk"
