@@ -7,25 +7,30 @@
 source "$(dirname "$0")/wine_lib.sh"
 isolate
 readonly NOT_THERE='{6A1F0C3E-0000-4000-8000-0000000000FF}'
-echo "DEBUG adapters: [$(wine_cli adapters)] err [$(cat "$WORK/err")]" >&2
+# An adapter that the system lists (wine's loopback has a key of its own): its open is what
+# needs the packet library.
+THERE=$(wine_cli adapters | grep -o -m1 '{[0-9A-Fa-f-]*}')
+[ -n "$THERE" ] || fail "no adapter listed: $(cat "$WORK/err")"
 
-WINEDLLOVERRIDES=wpcap=d wine_cli -i "$NOT_THERE" list >/dev/null
+WINEDLLOVERRIDES=wpcap=d wine_cli -i "$THERE" list >/dev/null
 expect_eq "without wpcap.dll: exit status" 3 "$?"
-err=$(cat "$WORK/err")
-expect_in "without wpcap.dll: the start-up message" "Failed to open the selected adapter" "$err"
-expect_eq "without wpcap.dll: the reason, last" \
-  "quorvel-cli: $NOT_THERE: Npcap is not installed (wpcap.dll was not found); get it from https://npcap.com/ and install it with its WinPcap-compatible mode" \
-  "$(tail -n1 <<<"$err")"
+expect_eq "without wpcap.dll: the reason, in one line" \
+  "quorvel-cli: cannot open the adapter $THERE: Npcap is not installed (wpcap.dll was not found); get it from https://npcap.com/ and install it with its WinPcap-compatible mode" \
+  "$(cat "$WORK/err")"
 
 # In the user's language, as the rest of the message.
 LC_ALL= LC_MESSAGES= LANG=en_US.UTF-8 LANGUAGE=de WINEDLLOVERRIDES=wpcap=d \
-  wine_cli -i "$NOT_THERE" list >/dev/null
+  wine_cli -i "$THERE" list >/dev/null
 expect_in "without wpcap.dll, in German: the reason" \
-  "$NOT_THERE: Npcap ist nicht installiert (wpcap.dll wurde nicht gefunden)" "$(tail -n1 "$WORK/err")"
+  "$THERE lässt sich nicht öffnen: Npcap ist nicht installiert (wpcap.dll wurde nicht gefunden)" \
+  "$(tail -n1 "$WORK/err")"
 
-wine_cli -i "$NOT_THERE" list >/dev/null
-expect_eq "no such adapter: exit status" 3 "$?"
-err=$(cat "$WORK/err")
-expect_in "no such adapter: the start-up message" "Failed to open the selected adapter" "$err"
-case "$err" in *"Npcap is not installed"*) fail "no such adapter: blamed on a missing Npcap" ;; esac
+# A name the system does not list is said so, whether or not the library is there.
+for library in "wpcap=d" ""; do
+  WINEDLLOVERRIDES=$library wine_cli -i "$NOT_THERE" list >/dev/null
+  expect_eq "no such adapter ($library): exit status" 3 "$?"
+  expect_eq "no such adapter ($library): one line" \
+    "quorvel-cli: no interface $NOT_THERE on this PC; \`quorvel-cli adapters\` lists them" \
+    "$(cat "$WORK/err")"
+done
 finish
