@@ -23,6 +23,11 @@ Clock& Clock::Current() {
 
 void Clock::Install(Clock* clock) { g_current.store(clock, std::memory_order_release); }
 
+void Clock::SleepUntilMicros(uint64_t micros) {
+  const uint64_t now = MicroCount();
+  if (micros > now) Sleep(static_cast<uint32_t>((micros - now + 999) / 1000));
+}
+
 uint32_t SystemClock::TickCount() { return static_cast<uint32_t>(MicroCount() / 1000); }
 
 bool SystemClock::WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,

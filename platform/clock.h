@@ -35,6 +35,12 @@ class Clock {
   // Blocks the calling thread for `ms` milliseconds of this clock's time.
   virtual void Sleep(uint32_t ms) = 0;
 
+  // Blocks the calling thread until MicroCount() has reached `micros`; returns at once when
+  // it has. Never returns early. This one sleeps whole milliseconds, rounded up; a clock
+  // that can wait for a point in time does so, so that the wake-up is not late by the
+  // rounding.
+  virtual void SleepUntilMicros(uint64_t micros);
+
   // Waits on `cv` (with `lock` held on entry and on return) until `ready()` is true or `ms`
   // milliseconds of this clock's time have passed. Returns ready().
   virtual bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
@@ -52,6 +58,7 @@ class SystemClock final : public Clock {
   uint32_t TickCount() override;
   uint64_t MicroCount() override;
   void Sleep(uint32_t ms) override;
+  void SleepUntilMicros(uint64_t micros) override;
   bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t ms,
                  const std::function<bool()>& ready) override;
 };

@@ -1,4 +1,4 @@
-// SHA-256 over data given in pieces, by the system's library: OpenSSL's libcrypto on Linux
+// SHA-256 over data given in pieces, by the system's library: Nettle on Linux
 // (sha256_linux.cpp), the system's BCrypt on Windows (sha256_win.cpp). One object per digest;
 // any thread.
 #pragma once

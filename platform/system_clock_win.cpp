@@ -33,4 +33,7 @@ void SystemClock::Sleep(uint32_t ms) {
   ::Sleep(ms);
 }
 
+// Sleep's whole milliseconds are as fine as this timer goes.
+void SystemClock::SleepUntilMicros(uint64_t micros) { Clock::SleepUntilMicros(micros); }
+
 }  // namespace qv

@@ -69,7 +69,8 @@ void ProtocolEngine::WaitOutPace() {
   // Alone on the port, the session has nothing to do before its pace ends: the replies that
   // come meanwhile wait in their reads (or the capture) and are taken afterwards, oldest
   // first, as a wake-up for each would cost a system call per frame for nothing.
-  while (Paced()) Clock::Current().Sleep(MsUntilDue());
+  // To the pace's end itself: whole milliseconds would make every frame late by the rounding.
+  while (Paced()) Clock::Current().SleepUntilMicros(PaceEndMicros());
 }
 
 uint32_t ProtocolEngine::ReceiveFrame() {

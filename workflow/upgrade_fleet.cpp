@@ -364,7 +364,16 @@ void FleetRun::Wait() {
   // With no capture to wait on, time alone moves the sessions on; while every session is
   // paced none may take a frame, and a wake-up for each reply would cost a system call for
   // nothing: the replies wait in the capture and are taken after.
-  if (!port_.Receiving() || allPaced) {
+  if (allPaced && !live_.empty()) {
+    // To the first pace's end itself, not to whole milliseconds past it.
+    uint64_t end = live_.front()->device.PaceEndMicros();
+    for (auto& l : live_) end = std::min(end, l->device.PaceEndMicros());
+    Clock& clock = Clock::Current();
+    end = std::min(end, clock.MicroCount() + uint64_t{hooks_.maxWaitMs} * 1000);
+    clock.SleepUntilMicros(end);
+    return;
+  }
+  if (!port_.Receiving()) {
     if (wait > 0) Clock::Current().Sleep(wait);
     return;
   }
