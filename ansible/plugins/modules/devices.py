@@ -26,24 +26,14 @@ options:
         into it (or into C(~/.cache/quorvel/) when the folder cannot be written).
       - Without it the entries have no image.
     type: path
-  interface:
-    description:
-      - The host's adapter on the devices' segment, by its interface name (C(-i)).
-      - Without it the tool takes the only usable adapter, and fails when there are several.
-    type: str
-  cli:
-    description:
-      - The C(quorvel-cli) program, a name looked up in the host's C(PATH) or a path.
-      - It needs C(CAP_NET_RAW) and C(CAP_NET_ADMIN) (root, or a member of the group
-        C(quorvel) with the package installed).
-    type: path
-    default: quorvel-cli
 attributes:
   check_mode:
     support: full
     description: Nothing is written in either mode; the facts are read in check mode too.
   diff_mode:
     support: none
+extends_documentation_fragment:
+  - quorvel.firmware.quorvel
 author:
   - Quorvel developers
 '''

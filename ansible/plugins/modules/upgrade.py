@@ -57,11 +57,6 @@ options:
         refused and the task fails.
     type: bool
     default: false
-  interface:
-    description:
-      - The host's adapter on the devices' segment, by its interface name (C(-i)).
-      - Without it the tool takes the only usable adapter, and fails when there are several.
-    type: str
   pace_ms:
     description:
       - The pause after each frame, in milliseconds (C(--pace-ms)); the tool's default when
@@ -74,13 +69,6 @@ options:
     description: Reads each device's version back after its reset (false gives C(--no-confirm)).
     type: bool
     default: true
-  cli:
-    description:
-      - The C(quorvel-cli) program, a name looked up in the host's C(PATH) or a path.
-      - It needs C(CAP_NET_RAW) and C(CAP_NET_ADMIN) (root, or a member of the group
-        C(quorvel) with the package installed).
-    type: path
-    default: quorvel-cli
 attributes:
   check_mode:
     support: full
@@ -91,6 +79,8 @@ attributes:
 notes:
   - The tool asks nothing without a terminal; the module never gives it one.
   - The tool appends each device's session to its history on the host.
+extends_documentation_fragment:
+  - quorvel.firmware.quorvel
 author:
   - Quorvel developers
 '''
