@@ -14,24 +14,10 @@ image "$IMG" --size 65536 --version 0201
 # interrupted TAG SIGNAL COUNT [TEXT [ARGS...]]: quorvel-cli ARGS (the upgrade of ZK000001)
 # on lab TAG, COUNT signals once standard error holds TEXT (the writes run).
 interrupted() {
-  local tag=$1 signal=$2 count=$3 text=${4:-Aggiornamento in corso} pid i
+  local tag=$1 signal=$2 count=$3 text=${4:-Aggiornamento in corso}
   shift 4 2>/dev/null || shift $#
   [ $# -gt 0 ] || set -- upgrade ZK000001 "$IMG"
-  # The pid of quorvel-cli itself, not of the lab's wrapper, so the signal reaches it alone.
-  on_pc "$tag" bash -c 'echo $$ >"$0"; exec "$@"' "$WORK/$tag.pid" \
-    "$CLI" -i lab0 "$@" >"$WORK/$tag.out" 2>"$WORK/$tag.err" &
-  local job=$!
-  for _ in $(seq 2400); do
-    grep -qF "$text" "$WORK/$tag.err" 2>/dev/null && break
-    sleep 0.025
-  done
-  pid=$(cat "$WORK/$tag.pid")
-  for ((i = 0; i < count; i++)); do
-    kill "-$signal" "$pid"
-    sleep 0.1
-  done
-  wait "$job"
-  echo $? >"$WORK/$tag.rc"
+  signal_when "$tag" "$text" "$signal" "$count" "$@"
 }
 
 ridden_through() {

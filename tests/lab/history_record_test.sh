@@ -14,22 +14,10 @@ image "$IMG" --size 65536 --version 0201
 # writing TAG SIGNAL COUNT ARGS...: quorvel-cli ARGS on lab TAG, COUNT signals once the
 # writes run; the status in $WORK/TAG.rc.
 writing() {
-  local tag=$1 signal=$2 count=$3 pid i
+  local tag=$1 signal=$2 count=$3
   shift 3
-  on_pc "$tag" bash -c 'echo $$ >"$0"; exec "$@"' "$WORK/$tag.pid" \
-    "$CLI" -i lab0 --progress=lines "$@" >"$WORK/$tag.out" 2>"$WORK/$tag.err" &
-  local job=$!
-  for _ in $(seq 2400); do
-    grep -qE "Aggiornamento in corso.* [1-9][0-9]? ?%" "$WORK/$tag.err" 2>/dev/null && break
-    sleep 0.025
-  done
-  pid=$(cat "$WORK/$tag.pid")
-  for ((i = 0; i < count; i++)); do
-    kill "-$signal" "$pid"
-    sleep 0.1
-  done
-  wait "$job"
-  echo $? >"$WORK/$tag.rc"
+  signal_when "$tag" "Aggiornamento in corso.* [1-9][0-9]? ?%" "$signal" "$count" \
+    --progress=lines "$@"
 }
 
 # check_json WHAT FILE PYTHON: PYTHON (given `doc`) holds for the JSON document in FILE.

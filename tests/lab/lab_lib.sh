@@ -76,6 +76,29 @@ cli() {
   on_pc "$tag" "$CLI" -i lab0 "$@"
 }
 
+# signal_when TAG PATTERN SIGNAL COUNT ARGS...: quorvel-cli ARGS on the lab's PC end, and
+# COUNT signals to it once its standard error matches PATTERN (an extended regular
+# expression). The signals reach quorvel-cli itself, not the lab's wrapper. Its output goes
+# to $WORK/TAG.out and $WORK/TAG.err, its status to $WORK/TAG.rc.
+signal_when() {
+  local tag=$1 pattern=$2 signal=$3 count=$4 pid i job
+  shift 4
+  on_pc "$tag" bash -c 'echo $$ >"$0"; exec "$@"' "$WORK/$tag.pid" \
+    "$CLI" -i lab0 "$@" >"$WORK/$tag.out" 2>"$WORK/$tag.err" &
+  job=$!
+  for _ in $(seq 2400); do
+    grep -qE "$pattern" "$WORK/$tag.err" 2>/dev/null && break
+    sleep 0.025
+  done
+  pid=$(cat "$WORK/$tag.pid")
+  for ((i = 0; i < count; i++)); do
+    kill "-$signal" "$pid"
+    sleep 0.1
+  done
+  wait "$job"
+  echo $? >"$WORK/$tag.rc"
+}
+
 # image FILE ARGS...: a firmware image (lab_image options: --size, --version, --model ...).
 image() { "$IMAGE_TOOL" "$@" >/dev/null || { echo "FAIL: lab_image $*" >&2; exit 1; }; }
 

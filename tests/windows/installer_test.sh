@@ -16,7 +16,6 @@ readonly START_MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Men
 TEMP_DIR=$(echo "$WINEPREFIX"/drive_c/users/*/Temp)
 readonly ROOT TEMP_DIR
 
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 wine_run() { "${RUNNER[@]}" "$WINE" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 # reg_value KEY NAME: the value's data as reg query prints it; status 1 when there is none.
 reg_value() {

@@ -12,11 +12,9 @@
 #   lab_upgrade_test.sh --pc-side   (inside the lab) wine's server, the card, the upgrade
 source "$(dirname "$0")/wine_lib.sh"
 readonly LAB=$(cd "$(dirname "$0")/../.." && pwd)/tools/lab
-readonly CARDS='HKLM\Software\Microsoft\Windows NT\CurrentVersion\NetworkCards'
 readonly SUCCESS="Aggiornamento riuscito !"
 export WINEPREFIX=${WINEPREFIX:-$QV_WIN_BUILD/wineprefix-lab}
 
-winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 
 pc_side() {
   local image=$1 out=$2

@@ -9,18 +9,8 @@ isolate
 readonly NOT_THERE='{6A1F0C3E-0000-4000-8000-0000000000FF}'
 # An adapter that the system lists, written into wine's registry as the walk reads it (wine's
 # own cards are put back afterwards): its open is what needs the packet library.
-readonly CARDS='HKLM\Software\Microsoft\Windows NT\CurrentVersion\NetworkCards'
 readonly THERE='{6A1F0C3E-0000-4000-8000-00000000000D}'
-reg() { "$WINE" reg "$@" </dev/null >/dev/null 2>&1; }
-saved=$WORK/cards.reg
-reg export "$CARDS" "$(printf 'Z:%s' "${saved//\//\\}")" /y || : >"$saved"
-restore() {
-  reg delete "$CARDS" /f
-  [ -s "$saved" ] && reg import "$(printf 'Z:%s' "${saved//\//\\}")"
-  rm -rf "$WORK"
-}
-trap restore EXIT
-reg delete "$CARDS" /f
+own_cards
 reg add "$CARDS\\0" /v ServiceName /d "$THERE" /f || fail "cannot write the registry"
 reg add "$CARDS\\0" /v Description /d "Scheda di rete" /f
 

@@ -5,21 +5,9 @@
 # runs in a network namespace of its own all the same.
 source "$(dirname "$0")/wine_lib.sh"
 isolate
-readonly CARDS='HKLM\Software\Microsoft\Windows NT\CurrentVersion\NetworkCards'
 readonly A='{6A1F0C3E-0000-4000-8000-00000000000A}' B='{6A1F0C3E-0000-4000-8000-00000000000B}'
 readonly H='{6A1F0C3E-0000-4000-8000-00000000000C}'
-
-reg() { "$WINE" reg "$@" </dev/null >/dev/null 2>&1; }
-saved=$WORK/cards.reg
-reg export "$CARDS" "$(printf 'Z:%s' "${saved//\//\\}")" /y || : >"$saved"
-restore() {
-  reg delete "$CARDS" /f
-  [ -s "$saved" ] && reg import "$(printf 'Z:%s' "${saved//\//\\}")"
-  rm -rf "$WORK"
-}
-trap restore EXIT
-
-reg delete "$CARDS" /f
+own_cards
 reg add "$CARDS\\0" /v ServiceName /d "$A" /f || fail "cannot write the registry"
 reg add "$CARDS\\0" /v Description /d "Scheda di rete A" /f
 reg add "$CARDS\\1" /v ServiceName /d "$H" /f

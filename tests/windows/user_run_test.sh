@@ -7,7 +7,6 @@
 source "$(dirname "$0")/wine_lib.sh"
 isolate
 readonly SUCCESS="Aggiornamento riuscito !"
-winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 frozen=
 trap '[ -n "$frozen" ] && chattr -i "$frozen"; rm -rf "$WORK"' EXIT
 

@@ -45,6 +45,23 @@ isolate() {
   RUNNER=(unshare --net)
 }
 
+# own_cards: wine's network cards (CARDS, the key the registry walk reads) are the test's own
+# from here on, starting with none; wine's own are put back when the script ends.
+readonly CARDS='HKLM\Software\Microsoft\Windows NT\CurrentVersion\NetworkCards'
+reg() { "$WINE" reg "$@" </dev/null >/dev/null 2>&1; }
+# winpath PATH: the Windows name of a Linux path (wine's Z: drive).
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+restore_cards() {
+  reg delete "$CARDS" /f
+  [ -s "$WORK/cards.reg" ] && reg import "$(winpath "$WORK/cards.reg")"
+  rm -rf "$WORK"
+}
+own_cards() {
+  reg export "$CARDS" "$(winpath "$WORK/cards.reg")" /y || : >"$WORK/cards.reg"
+  trap restore_cards EXIT
+  reg delete "$CARDS" /f
+}
+
 expect_eq() {
   local what=$1 want=$2 got=$3
   [ "$want" = "$got" ] || fail "$what: want [$want], got [$got]"
