@@ -1,5 +1,5 @@
 // The commands of quorvel-cli. Each lives in its own cli/cmd_*.cpp and is reached through
-// one function named after it; the table in main.cpp lists them in the order --help shows.
+// one function named after it; Commands() lists them in the order --help shows.
 //
 //   namespace { int RunFoo(const Invocation& inv) { ... }
 //   const Command kFoo{"foo", "foo ARG", "one-line summary", "details...", RunFoo}; }
@@ -8,7 +8,9 @@
 
 #include <iosfwd>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/options.h"
@@ -47,5 +49,11 @@ const Command& KeywordCommand();
 const Command& ListCommand();
 const Command& MatchCommand();
 const Command& UpgradeCommand();
+
+using CommandGetter = const Command& (*)();
+// Every command, in the order the tool's --help lists them.
+std::span<const CommandGetter> Commands();
+// The command called `name`, or nullptr.
+const Command* FindCommand(std::string_view name);
 
 }  // namespace qv::cli

@@ -1,10 +1,9 @@
 // The command line of quorvel-cli: the options, the command name and its words.
 //
 // Options may stand before or after the command; "--" ends them. Most options are the
-// tool's; a few belong to one command (CommandOption), and the command table says which
-// command takes them. Parsed with getopt_long,
-// as veltra-sim's are. Pure parsing: nothing is opened or changed here. One thread (getopt
-// keeps its state in globals).
+// tool's; a few belong to some commands, as their row in cli/option_table.h says. Parsed
+// with getopt_long, as veltra-sim's are. Pure parsing: nothing is opened or changed here. One
+// thread (getopt keeps its state in globals).
 #pragma once
 
 #include <optional>
@@ -41,24 +40,14 @@ struct GlobalOptions {
   std::optional<std::string> sha256;            // --sha256 HEX (upgrade), lower-case
 };
 
-// The options that belong to one command, as bits.
-enum CommandOption : unsigned {
-  kOptionLong = 1u << 0,       // -l/--long (list)
-  kOptionNoConfirm = 1u << 1,  // --no-confirm (upgrade)
-  kOptionAll = 1u << 2,        // --all (upgrade)
-  kOptionJobs = 1u << 3,       // --jobs (upgrade)
-  kOptionSha256 = 1u << 4,     // --sha256 (upgrade)
-  kOptionReinstall = 1u << 5,  // --reinstall (upgrade)
-};
-// The option's name as written with two dashes ("--long").
-const char* CommandOptionName(CommandOption option);
+struct OptionRow;  // cli/option_table.h
 
 struct ParsedCommandLine {
   GlobalOptions options;
-  unsigned commandOptions = 0;  // the CommandOption bits given
-  bool help = false;            // --help/-h anywhere
-  bool version = false;         // --version/-V anywhere
-  std::string command;          // empty when none was given
+  std::vector<const OptionRow*> given;  // each option given, as written
+  bool help = false;                    // --help/-h anywhere
+  bool version = false;                 // --version/-V anywhere
+  std::string command;                  // empty when none was given
   std::vector<std::string> args;
 };
 
