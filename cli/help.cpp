@@ -34,7 +34,7 @@ std::string OptionLines(const OptionRow& row, bool withCommands) {
   std::string help = _(row.help);
   if (withCommands && row.commands != nullptr) {
     std::string commands = row.commands;
-    for (size_t at = commands.find(' '); at != std::string::npos; at = commands.find(' ', at))
+    for (size_t at = commands.find(' '); at != std::string::npos; at = commands.find(' ', at + 2))
       commands.replace(at, 1, ", ");
     // TRANSLATORS: the commands that take an option, then its help ("upgrade: ...").
     help = FillIn(_("%s: %s"), {commands, help});

@@ -62,9 +62,9 @@ endif()
 add_custom_target(qv_man_pages ALL DEPENDS ${QV_MAN_PAGES})
 install(FILES ${QV_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-if(TARGET quorvel-cli)
-  install(FILES ${QV_PACKAGING_DIR}/quorvel-cli.bash-completion
-          DESTINATION share/bash-completion/completions RENAME quorvel-cli)
+if(TARGET qv_cli_completion)
+  install(FILES ${QV_CLI_COMPLETION} DESTINATION share/bash-completion/completions
+          RENAME quorvel-cli)
 endif()
 
 if(TARGET quorvel)
