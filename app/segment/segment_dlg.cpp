@@ -15,6 +15,7 @@
 #include "app/end_hold.h"
 #include "app/image_info/image_info_dlg.h"
 #include "app/keep_painted.h"
+#include "app/progress/progress_texts.h"
 #include "app/segment/segment_texts.h"
 #include "app/service_events.h"
 #include "app/session_texts.h"
