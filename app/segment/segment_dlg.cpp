@@ -26,13 +26,13 @@
 #include "platform/directory.h"
 #include "platform/user_prompt.h"
 #include "workflow/messages.h"
+#include "workflow/upgrade_run.h"
 
 namespace qv {
 namespace {
 
 constexpr int kIdFiles = 1012;
 constexpr int kIdUpgrade = 1013;
-constexpr int kRepaintEvery = 12;
 
 // The list's rows, whose check box is enabled only where the row can be checked.
 class SegmentStore final : public wxDataViewListStore {
