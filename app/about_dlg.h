@@ -1,4 +1,5 @@
-// The About box (template 100). GUI thread only; needs the resources loaded.
+// The About box (template 100), its version line filled in with the build's version. GUI
+// thread only; needs the resources loaded.
 #pragma once
 
 #include <wx/dialog.h>

@@ -14,6 +14,7 @@
 
 #include "platform/i18n.h"
 #include "platform/user_prompt.h"
+#include "platform/version.h"
 
 class wxAcceleratorEntry;
 
@@ -35,8 +36,8 @@ constexpr int kTimerPeriodMs = 1000;
 // The application's name is the caption of every message box.
 constexpr const char* kAppName = kPromptCaption;
 constexpr char kVendorName[] = "Local AppWizard-Generated Applications";
-constexpr char kAppVersion[] = "2.02";
-constexpr char kFrameTitle[] = "Veltra Quorvel 2.02";
+constexpr char kAppVersion[] = QV_VERSION;
+constexpr char kFrameTitle[] = "Veltra Quorvel " QV_VERSION;
 constexpr char kIdleText[] = N_("Pronto");
 constexpr char kTimePaneInitialText[] = N_("Time");
 // TRANSLATORS: descriptions and patterns alternate after each "|"; keep the patterns.

@@ -4,12 +4,13 @@
 #include <string_view>
 
 #include "platform/i18n.h"
+#include "platform/version.h"
 
 namespace qv {
 namespace {
 
 constexpr char kProgram[] = "quorvel";
-constexpr char kVersion[] = "2.02";
+constexpr char kVersion[] = QV_VERSION;
 
 // Before the window system: the C library's catalogue, the one the windows read too.
 void PrintHelp(std::ostream& out) {

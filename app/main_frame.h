@@ -2,7 +2,7 @@
 //
 // The toolbar and the view's window are panes of the frame's docking manager, so the user
 // may drag the toolbar to any side of the frame or float it.
-// Its title is fixed ("Veltra Quorvel 2.02"); documents never change it. The clock pane is
+// Its title is fixed ("Veltra Quorvel " QV_VERSION); documents never change it. The clock pane is
 // refreshed by a 1000 ms timer and resized to the width of its text each time. Ctrl+T, which
 // the menu shows beside "Trova dispositivi", and Ctrl+B both run it. While the find-and-upgrade
 // command runs its hold refuses the close (see app/end_hold.h). Dropped files are opened as

@@ -12,6 +12,7 @@
 #include "cli/json.h"
 #include "cli/text.h"
 #include "image/identity_record.h"
+#include "platform/version.h"
 
 namespace qv::cli {
 
@@ -21,7 +22,7 @@ constexpr int kExitBadInput = 2;      // bad usage or bad input
 constexpr int kExitNoAdapter = 3;     // no adapter could be bound
 
 constexpr char kToolName[] = "quorvel-cli";
-constexpr char kToolVersion[] = "2.02";
+constexpr char kToolVersion[] = QV_VERSION;
 
 // Writes `text` on `out` line by line, each without trailing blanks, and a line end.
 void WriteLines(std::ostream& out, const std::string& text);

@@ -4,7 +4,6 @@
 #include "protocol/upgrade_engine.h"
 
 #include <array>
-#include <string>
 
 #include "net/packet_port.h"
 #include "platform/i18n.h"
@@ -214,26 +213,6 @@ const char* TransferPhaseText(const TransferProgress& p) {
 uint32_t PhasePercent(const TransferProgress& p) {
   if (p.bytesTotal == 0) return 0;
   return static_cast<uint32_t>(p.bytesDone * 100u) / p.bytesTotal;
-}
-
-bool ApplyToWindow(const TransferProgress& p, ProgressWindowTexts& shown) {
-  if (p.phase == TransferPhase::kFailed) return false;
-  shown.status = TransferPhaseText(p);
-  if (p.phase == TransferPhase::kStart) {
-    shown.percent.clear();
-    shown.bar = 0;
-    return true;
-  }
-  // The first block of each phase leaves the figures as they stood.
-  const bool counted = p.phase == TransferPhase::kWriting || p.phase == TransferPhase::kVerifying;
-  if (!counted || p.blocksDone == 0) return true;
-  const uint32_t share = PhasePercent(p);
-  shown.bar = static_cast<int>(share > 100 ? 100 : share);
-  // The verifies have always shown one more than their bar.
-  const uint32_t text = p.phase == TransferPhase::kVerifying ? share + 1 : share;
-  shown.percent = std::to_string(static_cast<int>(text));
-  shown.percent += " %";
-  return true;
 }
 
 int CUpgradeDlg::ReceiveAndHandle(ProtocolEngine& engine) {

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace qv {
 
@@ -37,18 +36,6 @@ const char* TransferPhaseText(const TransferProgress& p);
 // always shown it: the product is taken modulo 2^32 before the division; 0 for an empty
 // image.
 uint32_t PhasePercent(const TransferProgress& p);
-
-// What the progress window shows: its status text, its percentage text and its bar.
-struct ProgressWindowTexts {
-  std::string status;
-  std::string percent;
-  int bar = 0;
-};
-// Updates `shown` for the report `p`: the start clears all three; each write after the
-// first sets the bar and the percentage to PhasePercent, each verify after the first the
-// bar to it and the percentage to one more; the other phases change only the status.
-// False, with `shown` untouched, for a failure: the window keeps what it showed.
-bool ApplyToWindow(const TransferProgress& p, ProgressWindowTexts& shown);
 
 // What the engine shows its progress on.
 class ProgressDisplay {

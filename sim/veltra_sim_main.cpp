@@ -19,6 +19,7 @@
 #include "platform/event.h"
 #include "platform/packet_driver.h"
 #include "platform/packet_driver_pcap.h"
+#include "platform/version.h"
 #include "sim/device_description.h"
 #include "sim/emulated_device.h"
 #include "sim/frame_log.h"
@@ -47,7 +48,7 @@ struct Options {
 };
 
 constexpr char kName[] = "veltra-sim";
-constexpr char kVersion[] = "2.02";
+constexpr char kVersion[] = QV_VERSION;
 
 void PrintHelp() {
   std::printf(

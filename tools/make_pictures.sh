@@ -1,10 +1,14 @@
 #!/bin/sh
 # Draws the application's pictures into res/: the view's picture (823x623), the toolbar
 # strip (102x51: find devices, exit) and the icon (32x32). The PNG files are kept in the
-# repository, so a build needs no drawing tools; run this again after changing a picture.
+# repository, so a build needs no drawing tools; run this again after changing a picture or
+# the version.
 # Needs ImageMagick's convert (Debian package imagemagick) and the DejaVu fonts.
 set -eu
 cd "$(dirname "$0")/../res"
+# The view's picture shows the project's version, the one of CMake's project().
+VERSION=$(sed -n 's/^project(Quorvel VERSION \([0-9.]*\).*/\1/p' ../CMakeLists.txt)
+[ -n "$VERSION" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
 CONVERT=${CONVERT:-convert}
 FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 BOLD=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
@@ -58,7 +62,7 @@ signal() {  # $1 cx, $2 cy
   -draw "$(signal 630 260)" \
   -stroke none -fill white -font "$BOLD" -pointsize 64 -annotate +60+140 'Veltra Quorvel' \
   -fill '#cfe8f5' -font "$FONT" -pointsize 26 -annotate +64+190 'Aggiornamento firmware via Ethernet' \
-  -fill '#8fd3fe' -pointsize 20 -annotate +64+560 'Versione 2.02' \
+  -fill '#8fd3fe' -pointsize 20 -annotate +64+560 "Versione $VERSION" \
   -colors 256 PNG8:view_137.png
 
 # Toolbar: a magnifier over a small device, then an exit door with an arrow.

@@ -11,7 +11,6 @@ namespace qv {
 namespace {
 
 constexpr size_t kVersionChars = 4;
-constexpr int kRepaintEvery = 12;
 
 // The character at `i`, or 'F' (a letter) past the end of the text.
 unsigned char VersionCharAt(std::string_view text, size_t i) {

@@ -41,13 +41,17 @@ const char* OutcomeMessage(UpgradeOutcome outcome);
 // "failed", "locked".
 const char* OutcomeName(UpgradeOutcome outcome);
 
+// The passes of an upgrade's loop from one forced repaint of the windows to the next: the
+// find command's window and the segment window alike.
+constexpr int kRepaintEvery = 12;
+
 struct UpgradeHooks {
   // Called once the start frame has gone out and the progress texts are cleared: show the
   // progress window.
   std::function<void()> showProgress;
   // Called once per pass: service at most one waiting window message.
   std::function<void()> serviceMessage;
-  // Called after passes 12, 24, 36, ...: repaint the windows at once.
+  // Called after every kRepaintEvery passes: repaint the windows at once.
   std::function<void()> repaint;
   // Called with the reason when the machine could not be kept from sleeping during the
   // session (no logind, say); the upgrade goes on without the lock.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/dialog_template.h"
+#include "app/progress/progress_texts.h"
 #include "app/translation.h"
 #include "app/window_place.h"
 

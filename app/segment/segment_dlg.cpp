@@ -15,6 +15,7 @@
 #include "app/end_hold.h"
 #include "app/image_info/image_info_dlg.h"
 #include "app/keep_painted.h"
+#include "app/progress/progress_texts.h"
 #include "app/segment/segment_texts.h"
 #include "app/service_events.h"
 #include "app/session_texts.h"
@@ -25,13 +26,13 @@
 #include "platform/directory.h"
 #include "platform/user_prompt.h"
 #include "workflow/messages.h"
+#include "workflow/upgrade_run.h"
 
 namespace qv {
 namespace {
 
 constexpr int kIdFiles = 1012;
 constexpr int kIdUpgrade = 1013;
-constexpr int kRepaintEvery = 12;
 
 // The list's rows, whose check box is enabled only where the row can be checked.
 class SegmentStore final : public wxDataViewListStore {

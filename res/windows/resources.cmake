@@ -10,7 +10,7 @@ function(qv_windows_resources target description)
   set(QV_RC_FILE ${target}.exe)
   set(QV_RC_DESCRIPTION "${description}")
   set(QV_RC_ICON ${QV_RC_DIR}/quorvel.ico)
-  # "2.02" is 2.2.0.0 where Windows wants four numbers.
+  # A version such as 2.02 is 2.2.0.0 where Windows wants four numbers.
   string(REGEX MATCHALL "[0-9]+" parts "${PROJECT_VERSION}")
   set(numbers)
   foreach(i RANGE 3)

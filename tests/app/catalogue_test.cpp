@@ -13,6 +13,8 @@
 
 #include "app/command_ids.h"
 #include "app/segment/segment_texts.h"
+#include "platform/i18n.h"
+#include "platform/version.h"
 
 namespace qv {
 namespace {
@@ -142,7 +144,6 @@ TEST(CatalogueTest, TheDesignsTextsStayAsWrittenInItalianAndTheCLocale) {
       "Crea un nuovo documento",
       "Seleziona file BIN per l'aggiornamento",
       "About Veltra Quorvel",
-      "Veltra Quorvel  Versione 2.02",
       "OK",
       "Schede di rete rilevate:",
       "Lista Schede di rete:",
@@ -196,6 +197,13 @@ TEST(CatalogueTest, TheDesignsTextsStayAsWrittenInItalianAndTheCLocale) {
       }
       EXPECT_EQ(language.Text(text).utf8_string(), text);
     }
+    // The About box's version line, whose template leaves the number to the build.
+    constexpr char kVersionLine[] = "Veltra Quorvel  Versione %s";
+    if (language.catalogue) {
+      EXPECT_NE(language.Find(kVersionLine), nullptr);
+    }
+    EXPECT_EQ(FillIn(language.Text(kVersionLine).utf8_string(), {QV_VERSION}),
+              "Veltra Quorvel  Versione 2.02");
     // The filter's description is the design's; the toolkit's second entry may be Italian.
     EXPECT_TRUE(language.Text(kOpenFilter).StartsWith("Quorvel Files (*.bin)|"));
   }

@@ -12,6 +12,7 @@
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
@@ -195,6 +196,20 @@ TEST_F(ShellTest, TitleStaysAfterOpenAndNewKeepsDocumentAndBinding) {
   EXPECT_EQ(KeywordText(ConfiguredKeyword()), "Abc1234");
   EXPECT_EQ(shell_.frame->GetTitle(), kFrameTitle);
   EXPECT_EQ(shell_.docManager->GetDocuments().size(), 1u);
+}
+
+TEST_F(ShellTest, AboutShowsTheVersionLine) {
+  Cards(1);
+  Start();
+  std::string line;
+  script_ = [&](wxDialog& dlg) {
+    if (auto* text = dynamic_cast<wxStaticText*>(dlg.FindWindow(1006)))
+      line = text->GetLabel().utf8_string();
+    return wxID_OK;
+  };
+  Command(wxID_ABOUT);
+  EXPECT_EQ(dialogs_, (std::vector<std::string>{"About Veltra Quorvel"}));
+  EXPECT_EQ(line, "Veltra Quorvel  Versione 2.02");
 }
 
 TEST_F(ShellTest, TimePaneWidthFollowsItsText) {

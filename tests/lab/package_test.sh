@@ -93,6 +93,17 @@ for option in --json --progress --no-confirm --long --version; do
 done
 $gui && { grep -qF -- "--demo" "$WORK/quorvel.txt" || fail "quorvel.1 without --demo"; }
 
+# One version throughout, the project's: the package's, each manual page's and each
+# packaged program's --version.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
+  fail "package version $(dpkg-deb -f "$deb" Version), the project's $version"
+for page in "${pages[@]}"; do
+  grep -qF "$page $version" "$WORK/$page.txt" || fail "$page.1 does not say $page $version"
+  out=$("$WORK/root/usr/bin/$page" --version 2>&1)
+  [ "$out" = "$page $version" ] || fail "packaged $page --version printed: $out"
+done
+
 # The completion offers the commands, the options and the images.
 completion=$WORK/root/usr/share/bash-completion/completions/quorvel-cli
 if [ -f /usr/share/bash-completion/bash_completion ]; then

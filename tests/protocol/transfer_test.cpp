@@ -24,27 +24,12 @@ using test::MakeFrame;
 using test::TestDevice;
 using test::WireRig;
 
-// Records what the engine reports, and what the progress window shows after each report
-// that changes it.
+// Records what the engine reports.
 class RecordingDisplay : public ProgressDisplay {
  public:
-  struct Shown {
-    std::string status, percent;
-    int bar;
-    bool operator==(const Shown&) const = default;
-  };
-  void ShowProgress(const TransferProgress& p) override {
-    reports.push_back(p);
-    if (ApplyToWindow(p, window)) shown.push_back({window.status, window.percent, window.bar});
-  }
-  ProgressWindowTexts window;
-  std::vector<Shown> shown;
+  void ShowProgress(const TransferProgress& p) override { reports.push_back(p); }
   std::vector<TransferProgress> reports;
 };
-
-std::ostream& operator<<(std::ostream& os, const RecordingDisplay::Shown& s) {
-  return os << "{" << s.status << ", " << s.percent << ", " << s.bar << "}";
-}
 
 }  // namespace
 
@@ -137,19 +122,6 @@ TEST_F(TransferTest, WholeTransferOnTheWire) {
       EXPECT_EQ(device_.FlashAt(16u * c.firstSegment, c.size), image);
     }
   }
-}
-
-TEST_F(TransferTest, WhatTheUserSeesFor2048Bytes) {
-  ASSERT_EQ(Upgrade(test::MakeUpgradeImage(2048)).startCode, kStartOk);
-  using S = RecordingDisplay::Shown;
-  const std::vector<S> expected = {
-      {"Cancellazione EEPROM...", "", 0},        {"Aggiornamento in corso...", "25 %", 25},
-      {"Aggiornamento in corso...", "50 %", 50}, {"Aggiornamento in corso...", "75 %", 75},
-      {"Verifica dispositivo...", "75 %", 75},   {"Verifica dispositivo...", "26 %", 25},
-      {"Verifica dispositivo...", "51 %", 50},   {"Verifica dispositivo...", "76 %", 75},
-      {"Reseting Target...", "76 %", 75},        {"Aggiornamento riuscito", "76 %", 75},
-  };
-  EXPECT_EQ(display_.shown, expected);
 }
 
 // The engine tells its display each step as a typed phase with what the device has
@@ -455,8 +427,8 @@ TEST_F(TransferTest, AFailedSendIsSentAgainAfterTheTimeout) {
   auto writes = rig_.SentOf(CMD_WRITE);
   ASSERT_EQ(writes.size(), 2u) << "block 0 after its time-out, then block 1";
   EXPECT_EQ(FrameView(writes[0].bytes.data(), writes[0].bytes.size()).segment(), 0x1000);
-  ASSERT_FALSE(display_.shown.empty());
-  EXPECT_NE(display_.shown.front().status, "Cancellazione EEPROM...")
+  ASSERT_FALSE(display_.reports.empty());
+  EXPECT_NE(std::string(TransferPhaseText(display_.reports.front())), "Cancellazione EEPROM...")
       << "the texts of a failed step are skipped";
 }
 
