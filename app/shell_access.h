@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "image/keyword.h"
 #include "net/packet_port.h"
 #include "workflow/segment_settings.h"
 #include "workflow/upgrade_history.h"
@@ -27,6 +28,9 @@ class ShellAccess {
   // What is known of the segment on that port (the type field its devices answer under),
   // for the sessions the commands make; kept as long as the port.
   virtual SegmentSettings& Segment() = 0;
+  // The view's key word in force (`m_keyWord`), handed to every header search of the
+  // commands.
+  virtual Keyword KeyWord() const = 0;
   // Repaints the view and the main window at once (during the upgrade's polling loop).
   virtual void RepaintNow() = 0;
   // The upgrade history the commands' sessions are written to (the program and its version

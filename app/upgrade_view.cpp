@@ -123,7 +123,6 @@ void CUpgradeView::OnDraw(wxDC* dc) {
 void CUpgradeView::OnInitialUpdate() {
   m_startDir = GetCurrentDir();
   m_keyWord = LoadKeyword(m_startDir.empty() ? "." : m_startDir);
-  SetConfiguredKeyword(m_keyWord);
 }
 
 void CUpgradeView::OnFindDevices(wxCommandEvent&) {
@@ -149,9 +148,8 @@ void CUpgradeView::OnHistory(wxCommandEvent&) {
 
 void CUpgradeView::OnKeyWord(wxCommandEvent&) {
   if (Busy()) return;
-  CKeyWordDlg dlg(nullptr);
+  CKeyWordDlg dlg(nullptr, m_keyWord);
   RunModal(dlg);
-  m_keyWord = ConfiguredKeyword();
 }
 
 std::string& CUpgradeView::ImagePath() {

@@ -47,7 +47,8 @@ class CUpgradeView : public wxView, public ShellAccess {
   explicit CUpgradeView(const ViewSetup& setup);
   ~CUpgradeView() override;
 
-  Keyword m_keyWord{};
+  // The key word in force, handed to every header search of the shell's commands.
+  Keyword m_keyWord = kDefaultKeyword;
   std::string m_startDir;
 
   bool OnCreate(wxDocument* doc, long flags) override;
@@ -68,6 +69,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   std::string StartDir() const override { return m_startDir; }
   PacketPort& Port() override { return m_port; }
   SegmentSettings& Segment() override { return m_segment; }
+  Keyword KeyWord() const override { return m_keyWord; }
   void RepaintNow() override;
   HistoryWriter* History() override { return &m_history; }
   void HistoryNotWritten(const std::string& why) override;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "image/keyword.h"
 
 namespace qv::cli {
 
@@ -29,6 +30,9 @@ struct Invocation {
   std::ostream& out;
   std::ostream& err;
   RunRecord& record;
+  // The key word in force: the key word file's of the working directory, set by main() once
+  // it has changed to that directory.
+  Keyword keyword = kDefaultKeyword;
 };
 
 struct Command {

@@ -171,7 +171,7 @@ int Main(int argc, const char* const* argv) {
     }
   }
   // As the application's start does: the key word file of the working directory.
-  SetConfiguredKeyword(LoadKeyword("."));
+  inv.keyword = LoadKeyword(".");
   // The demonstration's devices live in this process: no other program can write them.
   std::unique_ptr<DeviceLocks> demoLocks;
   if (parsed->options.demo) {

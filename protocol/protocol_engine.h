@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/identity_record.h"
+#include "image/keyword.h"
 #include "net/packet_port.h"
 #include "platform/mac_address.h"
 #include "protocol/protocol_state.h"
@@ -38,10 +39,12 @@ constexpr int kReplyHandled = 0, kReplyRejected = 9, kNothingReceived = 11;
 constexpr uint32_t kDefaultSendPauseMs = 20;
 
 // What a session is told when it is made: the type field its frames carry and its replies
-// must carry (FrameTypeMode: 0 is 0x0000, 1 is 0x8888) and its pace.
+// must carry (FrameTypeMode: 0 is 0x0000, 1 is 0x8888), its pace, and the configured key
+// word by which it finds an image's header.
 struct SessionSettings {
   uint16_t typeMode = 0;
   uint32_t paceMs = kDefaultSendPauseMs;
+  Keyword keyword = kDefaultKeyword;
 };
 
 // A device that answered discovery.
@@ -117,8 +120,10 @@ class ProtocolEngine {
   // The type field in use; after a search or an any-type identity read, the one it found.
   uint16_t TypeMode() const { return FrameTypeMode; }
   // The settings a later session on the same devices should be made with.
-  SessionSettings Settings() const { return {FrameTypeMode, paceMs_}; }
+  SessionSettings Settings() const { return {FrameTypeMode, paceMs_, keyword_}; }
   uint32_t PaceMs() const { return paceMs_; }
+  // The configured key word the session finds image headers by.
+  const Keyword& ImageKeyword() const { return keyword_; }
   // The frame last taken (rxFrame) and its length.
   const uint8_t* Frame() const { return rxFrame.data(); }
   uint32_t FrameLength() const { return rxFrameLength; }
@@ -174,6 +179,7 @@ class ProtocolEngine {
   PacketPort& port_;
   bool identityAnyType_ = false;
   uint32_t paceMs_;
+  Keyword keyword_;
   bool paceRunning_ = false;
   // Clock::MicroCount() when the last frame was handed over: whole ticks would let the pace
   // end up to a millisecond early.

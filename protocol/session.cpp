@@ -87,7 +87,7 @@ int ProtocolEngine::CheckTimeout() {
 
 int ProtocolEngine::StartUpgrade(const uint8_t* mac, const char* path) {
   if (path == nullptr) return kStartNoPath;
-  if (LocateImageHeader(path, imageIdentity) != kHeaderFound) return kStartNoHeader;
+  if (LocateImageHeader(path, keyword_, imageIdentity) != kHeaderFound) return kStartNoHeader;
   ProtocolState& ps = protocolState;
   CloseImage();  // a session prepared again must not leak the image it had open
   std::copy_n(mac, ps.targetMac.size(), ps.targetMac.begin());

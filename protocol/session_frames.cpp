@@ -9,7 +9,10 @@
 namespace qv {
 
 ProtocolEngine::ProtocolEngine(PacketPort& port, const SessionSettings& settings)
-    : FrameTypeMode(settings.typeMode), port_(port), paceMs_(settings.paceMs) {}
+    : FrameTypeMode(settings.typeMode),
+      port_(port),
+      paceMs_(settings.paceMs),
+      keyword_(settings.keyword) {}
 
 ProtocolEngine::~ProtocolEngine() { CloseImage(); }
 

@@ -271,8 +271,8 @@ void EmulatedDevice::ReloadIdentity() {
   uint32_t from = flash_.Low();
   if (have_base_ && base_ >= flash_.Low() && base_ < flash_.High()) from = base_;
   IdentityRecord found;
-  if (FindImageHeaderInBuffer(flash_.Bytes().data() + from, flash_.High() - from, found) ==
-      kHeaderFound) {
+  if (FindImageHeaderInBuffer(flash_.Bytes().data() + from, flash_.High() - from, config_.keyword,
+                              found) == kHeaderFound) {
     identity_ = found;
   }
 }

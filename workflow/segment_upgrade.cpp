@@ -60,7 +60,7 @@ int FindSegment(TargetDevice& target, SegmentSettings& segment, std::vector<Segm
     SegmentRow row;
     row.device = name;
     row.mac = TargetDevice::DeviceNameToMac(name);
-    row.settings = segment.ForSession();
+    row.settings = segment.ForSession(target.ImageKeyword());
     PairRow(target, row, dir, catalogueWritten);
     rows.push_back(std::move(row));
   }
@@ -70,7 +70,8 @@ int FindSegment(TargetDevice& target, SegmentSettings& segment, std::vector<Segm
 PairingResult ChooseRowImage(SegmentRow& row, const std::string& path) {
   if (!row.identityRead) return PairingResult::kAccessTargetError;
   IdentityRecord rec;
-  if (TargetDevice::GetImageIdentity(path, rec) != 0) return PairingResult::kImageUnreadable;
+  if (TargetDevice::GetImageIdentity(path, row.settings.keyword, rec) != 0)
+    return PairingResult::kImageUnreadable;
   if (CheckCompatibility(rec, row.deviceRec) != 0) return PairingResult::kMismatch;
   SetRowImage(row, path, rec);
   return PairingResult::kMatch;

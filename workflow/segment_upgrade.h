@@ -28,7 +28,7 @@ namespace qv {
 struct SegmentRow {
   std::string device;
   MacAddress mac{};
-  SessionSettings settings;  // the type field the search ended with and the pace
+  SessionSettings settings;  // the type field the search ended with, the pace, the key word
   bool identityRead = false;
   IdentityRecord deviceRec;
   std::string currentVersion;  // four hex digits once the identity was read

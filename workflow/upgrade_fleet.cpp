@@ -413,7 +413,8 @@ void FleetRun::Begin(Live& l, FleetMember& m) {
   if (r.versionBefore.empty() && m.identified) r.versionBefore = VersionText(m.identity);
   if (r.imageVersion.empty()) {
     IdentityRecord image;
-    if (TargetDevice::GetImageIdentity(m.path, image) == 0) r.imageVersion = VersionText(image);
+    if (TargetDevice::GetImageIdentity(m.path, l.device.ImageKeyword(), image) == 0)
+      r.imageVersion = VersionText(image);
   }
   records_.Begin(r, m.path, InterfaceNameFromAdapterName(port_.AdapterName()));
   l.beganUs = Clock::Current().MicroCount();

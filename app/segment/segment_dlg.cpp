@@ -217,7 +217,7 @@ bool CSegmentDlg::OnInitDialog() {
   wxBusyCursor wait;
   RestoreStartDir(m_shell.StartDir());
   m_catalogueWritten = qv::WriteCatalogue(".");
-  TargetDevice target(m_shell.Port(), m_shell.Segment().ForSession());
+  TargetDevice target(m_shell.Port(), m_shell.Segment().ForSession(m_shell.KeyWord()));
   target.betweenWaits = KeepWindowsPainted(m_hold);
   std::vector<SegmentRow> rows;
   int found;
@@ -301,7 +301,7 @@ void CSegmentDlg::OnFiles() {
   std::string path;
   int answer;
   {
-    CImageInfoDlg info(path);
+    CImageInfoDlg info(path, m_shell.KeyWord());
     answer = info.DoModal();
   }
   // The file dialog may have moved the working directory.

@@ -219,6 +219,27 @@ TEST(EmulatedDevice, NewSessionErasesTheOldImage) {
   EXPECT_EQ(dev.flash().Read(0x10000, 4), Bytes(4, FlashMemory::kErased));
 }
 
+// After a reset the device finds its image's header by its own key word, whatever the
+// tool's is.
+TEST(EmulatedDevice, ResetFindsTheHeaderByTheDevicesOwnKeyword) {
+  const Keyword own = test::KeywordOf("QwErTyU");
+  const IdentityRecord next = test::MakeRecord({{kVersion, {0x01, 0x30}}});
+  const Bytes image = test::MakeImage(next, 2048, 100, own, own);
+  struct Case {
+    Keyword device;
+    bool found;
+  } cases[] = {{own, true}, {kDefaultKeyword, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.found);
+    DeviceConfig config = Config();
+    config.keyword = c.device;
+    const IdentityRecord before = config.identity;
+    EmulatedDevice dev(config);
+    Upgrade(dev, image, 0x1000);
+    EXPECT_EQ(dev.identity(), c.found ? next : before);
+  }
+}
+
 TEST(EmulatedDevice, ResetWithoutAnImageKeepsTheIdentity) {
   EmulatedDevice dev(Config());
   IdentityRecord before = dev.identity();

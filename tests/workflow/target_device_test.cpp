@@ -54,7 +54,7 @@ TEST(ListDevicesTest, SearchesUnderBothTypeFieldsAndSortsTheNames) {
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(target.TypeMode(), c.modeAfter);
     EXPECT_EQ(segment.typeMode, c.modeAfter) << "kept for the sessions made after";
-    EXPECT_EQ(TargetDevice(rig.port, segment.ForSession()).TypeMode(), c.modeAfter);
+    EXPECT_EQ(TargetDevice(rig.port, segment.ForSession(kDefaultKeyword)).TypeMode(), c.modeAfter);
     EXPECT_EQ(rig.wire.SentFrames().size(), c.broadcasts);
     for (auto& d : devices) rig.wire.Detach(d.get());
   }
@@ -65,7 +65,7 @@ TEST(ListDevicesTest, AFailedBroadcastGivesMinusOneAndNoSecondSearch) {
   rig.wire.FailNextSends(1);
   SegmentSettings segment;
   segment.typeMode = 1;
-  TargetDevice target(rig.port, segment.ForSession());
+  TargetDevice target(rig.port, segment.ForSession(kDefaultKeyword));
   std::vector<std::string> names = {"kept"};
   EXPECT_EQ(target.ListDevices(names, segment), -1);
   EXPECT_EQ(names, std::vector<std::string>{"kept"});
@@ -157,10 +157,14 @@ TEST(IdentityWrapperTest, ReduceEveryFailureToOneCode) {
   rig.wire.Attach(&device);
   TargetDevice target(rig.port);
   IdentityRecord out;
-  EXPECT_EQ(target.GetImageIdentity(dir.Write("a.bin", test::MakeImage(rec, 900, 10)), out), 0);
+  EXPECT_EQ(target.GetImageIdentity(dir.Write("a.bin", test::MakeImage(rec, 900, 10)),
+                                    kDefaultKeyword, out),
+            0);
   EXPECT_EQ(out, rec);
-  EXPECT_EQ(target.GetImageIdentity(dir.Write("b.bin", std::vector<uint8_t>(900, 1)), out), 3);
-  EXPECT_EQ(target.GetImageIdentity(dir.File("missing.bin"), out), 3);
+  EXPECT_EQ(target.GetImageIdentity(dir.Write("b.bin", std::vector<uint8_t>(900, 1)),
+                                    kDefaultKeyword, out),
+            3);
+  EXPECT_EQ(target.GetImageIdentity(dir.File("missing.bin"), kDefaultKeyword, out), 3);
   IdentityRecord fromDevice;
   EXPECT_EQ(target.GetDeviceIdentity(kMacA, fromDevice), 0);
   EXPECT_EQ(fromDevice, rec);
@@ -219,7 +223,7 @@ TEST(IdentityWrapperTest, AnyTypeReadFindsTheDevicesTypeAndKeepsItForLaterSessio
     }
     // The read after it, on what the segment now knows, asks under the one type only.
     rig.wire.ClearSentFrames();
-    TargetDevice later(rig.port, segment.ForSession());
+    TargetDevice later(rig.port, segment.ForSession(kDefaultKeyword));
     if (c.present) {
       EXPECT_EQ(later.GetDeviceIdentityOn(kMacA, out, segment), 0);
       EXPECT_EQ(rig.SentOf(CMD_IDENTIFY).size(), 1u);

@@ -61,7 +61,7 @@ std::vector<nlohmann::json> LinesOf(Road road, bool refuse) {
       row.identityRead = true;
       row.currentVersion = "0105";
       IdentityRecord rec;
-      EXPECT_EQ(TargetDevice::GetImageIdentity(image, rec), 0);
+      EXPECT_EQ(TargetDevice::GetImageIdentity(image, kDefaultKeyword, rec), 0);
       SetRowImage(row, image, rec);
       std::vector<SegmentRow> rows{row};
       SegmentHooks hooks;

@@ -45,6 +45,7 @@ class FakeShell final : public ShellAccess {
   void RepaintNow() override { ++repaints; }
   PacketPort& Port() override { return *port; }
   SegmentSettings& Segment() override { return segment; }
+  Keyword KeyWord() const override { return keyWord; }
   HistoryWriter* History() override { return history ? &*history : nullptr; }
   void HistoryNotWritten(const std::string& why) override { notWritten.push_back(why); }
   // The history's sessions, their final states, in order.
@@ -58,6 +59,7 @@ class FakeShell final : public ShellAccess {
 
   PacketPort* port = nullptr;  // the rig's
   SegmentSettings segment;
+  Keyword keyWord = kDefaultKeyword;
   std::string imagePath;
   std::string startDir;
   int repaints = 0;
