@@ -8,6 +8,7 @@
 
 #include "image/keyword.h"
 #include "net/packet_port.h"
+#include "platform/clock.h"
 #include "workflow/segment_settings.h"
 #include "workflow/upgrade_history.h"
 
@@ -31,6 +32,8 @@ class ShellAccess {
   // The view's key word in force (`m_keyWord`), handed to every header search of the
   // commands.
   virtual Keyword KeyWord() const = 0;
+  // The clock the commands' sessions run by.
+  virtual Clock& SessionClock() = 0;
   // Repaints the view and the main window at once (during the upgrade's polling loop).
   virtual void RepaintNow() = 0;
   // The upgrade history the commands' sessions are written to (the program and its version

@@ -29,12 +29,14 @@ namespace qv {
 // What making a view needs besides its document, handed in by the document template: the
 // frame it draws in, the choice step of the binding (the adapter dialog when empty), the end
 // of the process after a failed binding (std::exit when empty) and the find command (the
-// view's own FindUpgradeCommand when empty), and the packet driver and registry the binding
-// uses (the installed ones when none; they must outlive the view).
+// view's own FindUpgradeCommand when empty), the packet driver and registry the binding
+// uses and the clock the commands' sessions run by (the installed ones when none; they must
+// outlive the view).
 struct ViewSetup {
   wxFrame* frame = nullptr;
   PacketDriver* driver = nullptr;
   Registry* registry = nullptr;
+  Clock* clock = nullptr;
   AdapterChooser choose;
   std::function<void(int status)> exit;
   std::function<void(ShellAccess&)> find;
@@ -70,6 +72,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   PacketPort& Port() override { return m_port; }
   SegmentSettings& Segment() override { return m_segment; }
   Keyword KeyWord() const override { return m_keyWord; }
+  Clock& SessionClock() override { return m_setup.clock ? *m_setup.clock : Clock::Current(); }
   void RepaintNow() override;
   HistoryWriter* History() override { return &m_history; }
   void HistoryNotWritten(const std::string& why) override;

@@ -99,7 +99,7 @@ std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {
   std::unique_ptr<DemoWire> demo;
   std::string adapterName;
   if (options.demo) {
-    demo = std::make_unique<DemoWire>();
+    demo = std::make_unique<DemoWire>(inv.clock);
     adapterName = std::string(kDevicePrefix) + VirtualWire::kAdapterName;
   } else {
     // The one thread pumps the capture itself: no reader thread woken for every frame.

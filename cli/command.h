@@ -13,6 +13,7 @@
 
 #include "cli/options.h"
 #include "image/keyword.h"
+#include "platform/clock.h"
 
 namespace qv::cli {
 
@@ -30,6 +31,8 @@ struct Invocation {
   std::ostream& out;
   std::ostream& err;
   RunRecord& record;
+  // The process's clock, which every session and wait of the command keeps time by.
+  Clock& clock;
   // The key word in force: the key word file's of the working directory, set by main() once
   // it has changed to that directory.
   Keyword keyword = kDefaultKeyword;

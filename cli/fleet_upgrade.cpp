@@ -212,7 +212,7 @@ void FleetJob::Run() {
   };
   const LinkNotices linkNotices(*job_.port, inv.err);
   if (going_.size() == 1) ShowWait(going_[0]->device);
-  RunUpgrades(*job_.port, members_, inv.options.jobs.value_or(0), hooks);
+  RunUpgrades(*job_.port, inv.clock, members_, inv.options.jobs.value_or(0), hooks);
   SignalHold::SetLastDocument(STDOUT_FILENO, "");  // the report is written from here on
   EndWait();
   for (const std::string& w : warnings_) WriteLines(inv.err, w);

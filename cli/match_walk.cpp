@@ -22,11 +22,11 @@ size_t NewestIndex(const std::vector<std::string>& versions) {
   return best;
 }
 
-PairingResult WalkCatalogueFor(PacketPort& port, const Keyword& keyword, bool written,
+PairingResult WalkCatalogueFor(PacketPort& port, Clock& clock, const Keyword& keyword, bool written,
                                MatchResult& out) {
   SessionSettings settings;
   settings.keyword = keyword;
-  TargetDevice target(port, settings);
+  TargetDevice target(port, clock, settings);
   const CatalogueFits all = WalkCatalogueAll(target, out.deviceRec, "", written);
   out.file.reset();
   out.passedOver.clear();
@@ -43,12 +43,12 @@ PairingResult WalkCatalogueFor(PacketPort& port, const Keyword& keyword, bool wr
   return all.result;
 }
 
-std::optional<ImageChoice> NewerImageInFolder(PacketPort& port, const Keyword& keyword,
-                                              const IdentityRecord& device,
+std::optional<ImageChoice> NewerImageInFolder(PacketPort& port, Clock& clock,
+                                              const Keyword& keyword, const IdentityRecord& device,
                                               const std::string& version) {
   MatchResult m;
   m.deviceRec = device;
-  if (WalkCatalogueFor(port, keyword, WriteCatalogue("."), m) != PairingResult::kMatch)
+  if (WalkCatalogueFor(port, clock, keyword, WriteCatalogue("."), m) != PairingResult::kMatch)
     return std::nullopt;
   const std::string newest = VersionText(m.imageRec);
   // Named only when it is newer than the refused image and no older than the device's.
@@ -100,7 +100,7 @@ Text NoImageText(const std::string& device) {
 
 int WalkForDevice(const Invocation& inv, PacketPort& port, const std::string& device, bool written,
                   MatchResult& out) {
-  const PairingResult result = WalkCatalogueFor(port, inv.keyword, written, out);
+  const PairingResult result = WalkCatalogueFor(port, inv.clock, inv.keyword, written, out);
   WarnUnreadable(inv, out);
   if (result == PairingResult::kMatch || result == PairingResult::kNoImage) return kExitOk;
   return Failure(inv, kExitDeviceFailed, Tr(kMsgCatalogNotFound), CatalogueFailureText(device));

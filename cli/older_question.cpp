@@ -45,7 +45,7 @@ Text NoTerminalText(const UpgradeJob& job, const UpgradeUnit& u) {
          "(%s upgrades anyway)",
          {image, VersionText(u.deviceRec), "--yes"});
   if (const std::optional<ImageChoice> newer =
-          NewerImageInFolder(*job.port, job.inv.keyword, u.deviceRec, image)) {
+          NewerImageInFolder(*job.port, job.inv.clock, job.inv.keyword, u.deviceRec, image)) {
     const Text more =
         Tr("the folder holds a newer image for it: %s (%s)", {newer->file, newer->version});
     text = {text.c + "; " + more.c, text.shown + "; " + more.shown};

@@ -51,7 +51,8 @@ void PairWithFile(const UpgradeJob& job, UpgradeUnit& u) {
 void PairByWalk(UpgradeJob& job, bool catalogueWritten, UpgradeUnit& u) {
   MatchResult m;
   m.deviceRec = u.deviceRec;
-  const PairingResult result = WalkCatalogueFor(*job.port, job.inv.keyword, catalogueWritten, m);
+  const PairingResult result =
+      WalkCatalogueFor(*job.port, job.inv.clock, job.inv.keyword, catalogueWritten, m);
   WarnUnreadable(job.inv, m);
   switch (result) {
     case PairingResult::kMatch:

@@ -77,7 +77,7 @@ PairingResult ChooseRowImage(SegmentRow& row, const std::string& path) {
   return PairingResult::kMatch;
 }
 
-void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
+void RunSegment(PacketPort& port, Clock& clock, std::vector<SegmentRow>& rows,
                 const std::vector<ProgressDisplay*>& displays, const SegmentHooks& hooks) {
   std::vector<size_t> going;
   std::vector<FleetMember> members;
@@ -120,7 +120,7 @@ void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
   fleet.onReadBack = [&](size_t k) {
     if (hooks.onReadBack) hooks.onReadBack(going[k]);
   };
-  RunUpgrades(port, members, 0, fleet);
+  RunUpgrades(port, clock, members, 0, fleet);
 }
 
 }  // namespace qv

@@ -65,7 +65,8 @@ bool CDeviceListDlg::OnInitDialog() {
   TransferDataToWindow();
   WriteCatalogue();
   selectedDevice.clear();
-  TargetDevice target(m_port, m_shell.Segment().ForSession(m_shell.KeyWord()));
+  TargetDevice target(m_port, m_shell.SessionClock(),
+                      m_shell.Segment().ForSession(m_shell.KeyWord()));
   PrepareSession(target);
   std::vector<std::string> names;
   int found;
@@ -126,7 +127,8 @@ void CDeviceListDlg::SelectAndPair() {
   wxBusyCursor wait;
   RestoreStartDir(m_shell.StartDir());
 
-  TargetDevice target(m_port, m_shell.Segment().ForSession(m_shell.KeyWord()));
+  TargetDevice target(m_port, m_shell.SessionClock(),
+                      m_shell.Segment().ForSession(m_shell.KeyWord()));
   PrepareSession(target);
   std::string& imagePath = m_shell.ImagePath();
   DevicePairing pairing;
@@ -173,7 +175,8 @@ void CDeviceListDlg::CheckImageByHand() {
     answer = info.DoModal();
   }
   if (answer == wxID_OK) {
-    TargetDevice target(m_port, m_shell.Segment().ForSession(m_shell.KeyWord()));
+    TargetDevice target(m_port, m_shell.SessionClock(),
+                        m_shell.Segment().ForSession(m_shell.KeyWord()));
     PrepareSession(target);
     DevicePairing pairing;
     {

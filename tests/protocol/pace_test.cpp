@@ -50,7 +50,7 @@ TEST(PaceTest, NoFrameFollowsAnotherWithinThePause) {
       return c.dropEvery == 0 || ++requests % c.dropEvery != 0;
     };
     rig.wire.Attach(&dev);
-    ProtocolEngine engine(rig.port);
+    ProtocolEngine engine(rig.port, rig.clock);
     test::NullDisplay display;
     CUpgradeDlg upgrade(display);
     ASSERT_EQ(engine.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
@@ -140,7 +140,7 @@ TEST(PaceTest, WholeTicksDoNotCutThePauseShort) {
     PacketPort port;
     ASSERT_NE(port.OpenAdapter("lab0"), -1);
     ASSERT_EQ(port.CreateRequestEvent(), kRequestEventOk);
-    ProtocolEngine engine(port);
+    ProtocolEngine engine(port, clock);
     SessionState(engine).targetMac = kMacA;
     ASSERT_EQ(engine.SendIdentify(), kSenderOk);
     clock.AdvanceUs(c.wakeUs);

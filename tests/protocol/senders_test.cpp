@@ -146,7 +146,7 @@ class SendersTest : public ::testing::Test {
   FakePacketDriver driver_;
   ScopedPacketDriver scoped_driver_{&driver_};
   PacketPort port_;
-  ProtocolEngine engine_{port_};
+  ProtocolEngine engine_{port_, clock_};
   ProtocolState& ps_ = SessionState(engine_);
 };
 
@@ -282,7 +282,7 @@ TEST(SessionPaceTest, EveryFrameHandedToTheDriverIsFollowedByThePace) {
     }
 
     // The same send made by a session starts its pace.
-    ProtocolEngine engine(port, {0, c.pace ? c.pace : kDefaultSendPauseMs});
+    ProtocolEngine engine(port, clock, {0, c.pace ? c.pace : kDefaultSendPauseMs});
     PrepareSession(SessionState(engine));
     c.script(driver, events);
     const int live = events.LiveEvents();
@@ -301,9 +301,8 @@ TEST(SessionPaceTest, EveryFrameHandedToTheDriverIsFollowedByThePace) {
 
 TEST(ArmTimerTest, StartsTheTimerNowWithSixtyRetries) {
   ManualClock clock(123456);
-  ScopedClock scoped(&clock);
   ProtocolState ps;
-  ArmTimer(ps, 3);
+  ArmTimer(ps, 3, clock);
   EXPECT_EQ(ps.timerStart, 123456u);
   EXPECT_EQ(ps.timeoutSecs, 3);
   EXPECT_EQ(ps.retriesLeft, 60);
@@ -326,7 +325,7 @@ class EchoStation : public WireStation {
 TEST(SendersOnTheWireTest, FramesReachTheWireAndRepliesComeBack) {
   ManualClock clock;
   ScopedClock scoped_clock(&clock);
-  VirtualWire wire(&clock);
+  VirtualWire wire(clock);
   ScopedPacketDriver scoped_driver(&wire);
   EchoStation station;
   wire.Attach(&station);
@@ -335,7 +334,7 @@ TEST(SendersOnTheWireTest, FramesReachTheWireAndRepliesComeBack) {
   ASSERT_EQ(port.CreateRequestEvent(), kRequestEventOk);
   ASSERT_EQ(port.StartReception(), kReceptionOk);
 
-  ProtocolEngine engine(port);
+  ProtocolEngine engine(port, clock);
   PrepareSession(SessionState(engine));
   SessionTypeMode(engine) = 1;
   auto cases = SenderCases();
@@ -369,7 +368,7 @@ TEST(SendersOnTheWireTest, FramesReachTheWireAndRepliesComeBack) {
 // went out does. Nothing answers, so each ReceiveFrame is the pace and one empty wait.
 TEST(SendersOnTheWireTest, FailedAndRefusedFramesArePacedLikeSentOnes) {
   test::WireRig rig;
-  ProtocolEngine engine(rig.port);
+  ProtocolEngine engine(rig.port, rig.clock);
   PrepareSession(SessionState(engine));
   ASSERT_EQ(engine.SendIdentify(), kSenderOk);
   EXPECT_EQ(engine.ReceiveFrame(), 0u);

@@ -4,7 +4,7 @@
 // test), and a frame builder. Sessions are made on the rig's port.
 //
 //   WireRig rig;                           // port open on the wire
-//   ProtocolEngine engine(rig.port);
+//   ProtocolEngine engine(rig.port, rig.clock);
 //   TestDevice dev(kMacA, MakeRecord());   // answers under 0x0000
 //   rig.wire.Attach(&dev);
 //   dev.tamper = [](const FrameView& req, Bytes& reply) { return req.command() != CMD_RESET; };
@@ -223,7 +223,7 @@ class RefusingLink final : public PacketDriver {
 // The clock, the wire and a port open on it, with reception started.
 class WireRig {
  public:
-  explicit WireRig(uint32_t start = 1000) : clock(start), wire(&clock) {
+  explicit WireRig(uint32_t start = 1000) : clock(start), wire(clock) {
     PacketDriver::Install(&link);
     EXPECT_NE(port.OpenAdapter(VirtualWire::kAdapterName), -1);
     EXPECT_EQ(port.CreateRequestEvent(), kRequestEventOk);

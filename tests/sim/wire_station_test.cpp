@@ -41,8 +41,7 @@ class WireStationTest : public ::testing::Test {
   }
 
   ManualClock clock_;
-  ScopedClock scoped_{&clock_};
-  VirtualWire wire_{&clock_};
+  VirtualWire wire_{clock_};
   EmulatorStation station_{wire_};
   int32_t handle_ = -1;
   PacketRecord record_;
@@ -71,7 +70,7 @@ TEST_F(WireStationTest, RepliesArriveAfterTheDeviceLatency) {
 }
 
 TEST_F(WireStationTest, EachDeviceAnswersABroadcastAndOnlyTheAddressedOneAUnicast) {
-  EmulatedDevice own(At(kSecondMac, 0));
+  EmulatedDevice own(At(kSecondMac, 0), clock_);
   station_.Add(At(test::kDevMac, 0));
   station_.Add(own);
   EXPECT_EQ(station_.Find(kSecondMac), &own);

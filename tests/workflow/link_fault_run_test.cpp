@@ -36,7 +36,7 @@ class LinkFaultRunTest : public ::testing::Test {
   }
 
   UpgradeOutcome Upgrade(const std::vector<uint8_t>& image) {
-    TargetDevice target(rig_.port);
+    TargetDevice target(rig_.port, rig_.clock);
     NullDisplay display;
     CUpgradeDlg dlg(display);
     const UpgradeOutcome outcome = RunUpgrade(target, kMacA, dir_.Write("img.bin", image), dlg, {});
@@ -84,7 +84,7 @@ TEST_F(LinkFaultRunTest, LinkDownForGoodSpendsTheBudgetThenFailsWithTheFourLineM
 
 TEST_F(LinkFaultRunTest, DiscoveryStillEndsOnABroadcastTheLinkRefused) {
   link_.refuse = [](const uint8_t*, uint32_t) { return true; };
-  ProtocolEngine engine(rig_.port);
+  ProtocolEngine engine(rig_.port, rig_.clock);
   FoundDeviceList found;
   EXPECT_EQ(engine.DiscoverDevices(found), kDiscoverBroadcastFailed);
   EXPECT_EQ(link_.Refused().size(), 1u);

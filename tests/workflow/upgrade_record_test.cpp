@@ -41,7 +41,7 @@ std::vector<nlohmann::json> LinesOf(Road road, bool refuse) {
   NullDisplay display;
   switch (road) {
     case Road::kSingle: {
-      TargetDevice device(rig.port);
+      TargetDevice device(rig.port, rig.clock);
       CUpgradeDlg engine(display);
       UpgradeRecord record;
       record.device = "ZK000010";
@@ -66,7 +66,7 @@ std::vector<nlohmann::json> LinesOf(Road road, bool refuse) {
       std::vector<SegmentRow> rows{row};
       SegmentHooks hooks;
       hooks.history = &history;
-      RunSegment(rig.port, rows, {&display}, hooks);
+      RunSegment(rig.port, rig.clock, rows, {&display}, hooks);
       break;
     }
     case Road::kFleet: {
@@ -81,7 +81,7 @@ std::vector<nlohmann::json> LinesOf(Road road, bool refuse) {
         members[0].display = &display;
       };
       hooks.history = &history;
-      RunUpgrades(rig.port, members, 0, hooks);
+      RunUpgrades(rig.port, rig.clock, members, 0, hooks);
       break;
     }
   }
