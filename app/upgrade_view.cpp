@@ -66,9 +66,10 @@ wxBEGIN_EVENT_TABLE(CUpgradeView, wxView)
 wxEND_EVENT_TABLE();
 // clang-format on
 
-CUpgradeView::CUpgradeView() = default;
+CUpgradeView::CUpgradeView() : m_port(Clock::Current()) {}
 
-CUpgradeView::CUpgradeView(const ViewSetup& setup) : m_setup(setup), m_port(setup.driver) {
+CUpgradeView::CUpgradeView(const ViewSetup& setup)
+    : m_setup(setup), m_port(ClockOf(setup), setup.driver) {
   m_startup = RunStartupBinding(m_port, m_setup.choose ? m_setup.choose : ChooseWithDialog,
                                 m_setup.registry ? *m_setup.registry : Registry::Current());
   // The one box adds to the design's message why no adapter was bound, as the CLI says it.

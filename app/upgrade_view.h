@@ -72,7 +72,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   PacketPort& Port() override { return m_port; }
   SegmentSettings& Segment() override { return m_segment; }
   Keyword KeyWord() const override { return m_keyWord; }
-  Clock& SessionClock() override { return m_setup.clock ? *m_setup.clock : Clock::Current(); }
+  Clock& SessionClock() override { return ClockOf(m_setup); }
   void RepaintNow() override;
   HistoryWriter* History() override { return &m_history; }
   void HistoryNotWritten(const std::string& why) override;
@@ -90,6 +90,10 @@ class CUpgradeView : public wxView, public ShellAccess {
   const StartupOutcome& Startup() const { return m_startup; }
 
  private:
+  static Clock& ClockOf(const ViewSetup& setup) {
+    return setup.clock ? *setup.clock : Clock::Current();
+  }
+
   ViewSetup m_setup;
   PacketPort m_port;  // bound by the constructor, closed by the destructor
   SegmentSettings m_segment;

@@ -232,7 +232,7 @@ int Serve(const Options& o, std::vector<std::unique_ptr<EmulatedDevice>>& device
       int32_t left = static_cast<int32_t>(queue.top().due - clock.TickCount());
       wait = left <= 0 ? 0 : std::min<uint32_t>(wait, static_cast<uint32_t>(left));
     }
-    int i = events.WaitAny(done.data(), kReads, wait);
+    int i = events.WaitAny(done.data(), kReads, wait, clock);
     if (i == kWaitFailed) {
       std::fprintf(stderr, "veltra-sim: waiting for frames failed\n");
       status = 3;

@@ -328,7 +328,7 @@ TEST_F(ShellTest, KeyWordDialog) {
 TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
   Cards(1);
   ManualClock clock;  // the search of a wire where nobody answers, at once
-  ScopedClock useClock(&clock);
+  setup_.clock = &clock;
   std::optional<ScopedStateHome> state(std::in_place, dir_ / "state");
   Start();
   wxMenu* find = shell_.frame->GetMenuBar()->GetMenu(0);
@@ -421,7 +421,7 @@ TEST_F(ShellTest, TheStatusBarSaysAnUnwritableHistoryOnceAndTheDevicesBeingWritt
 TEST_F(ShellTest, WhileTheFindCommandRunsOnlyAboutResponds) {
   Cards(1);
   ManualClock clock;  // the search of a wire where nobody answers, at once
-  ScopedClock useClock(&clock);
+  setup_.clock = &clock;
   findHook_ = [](ShellAccess& shell) {
     static_cast<CUpgradeView&>(shell).FindUpgrade().Run(shell);
   };

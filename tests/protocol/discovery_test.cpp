@@ -142,7 +142,7 @@ TEST(DiscoveryTest, AFailedBroadcastEndsWith10KeepingWhatWasFound) {
 
 TEST(DiscoveryTest, AddFoundDeviceAppendsOnlyNewAddresses) {
   ManualClock clock;
-  PacketPort port;
+  PacketPort port(clock);
   ProtocolEngine engine(port, clock);
   FoundDeviceList list;
   for (const MacAddress& m : {kMacB, kMacA, kMacB, kMacC, kMacA}) {

@@ -166,7 +166,7 @@ TEST(IdentityTest, FailedQueriesGiveTheirCodes) {
 
 TEST(IdentityTest, HandleIdentityReplyRejectsForeignFrames) {
   ManualClock clock;
-  PacketPort port;
+  PacketPort port(clock);
   ProtocolEngine engine(port, clock);
   ProtocolState& ps = SessionState(engine);
   IdentityRecord room;

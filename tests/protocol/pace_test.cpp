@@ -134,10 +134,9 @@ TEST(PaceTest, WholeTicksDoNotCutThePauseShort) {
     SCOPED_TRACE(testing::Message() << "send at " << c.sendAtUs << " cost " << c.costUs << " wake "
                                     << c.wakeUs << (c.alone ? " alone" : ""));
     CoarseClock clock(5'000'000 + c.sendAtUs);
-    ScopedClock scopedClock(&clock);
     TimedLink link(clock, c.costUs);
     ScopedPacketDriver scopedDriver(&link);
-    PacketPort port;
+    PacketPort port(clock);
     ASSERT_NE(port.OpenAdapter("lab0"), -1);
     ASSERT_EQ(port.CreateRequestEvent(), kRequestEventOk);
     ProtocolEngine engine(port, clock);

@@ -142,10 +142,9 @@ class SendersTest : public ::testing::Test {
   }
 
   ManualClock clock_;
-  ScopedClock scoped_clock_{&clock_};
   FakePacketDriver driver_;
   ScopedPacketDriver scoped_driver_{&driver_};
-  PacketPort port_;
+  PacketPort port_{clock_};
   ProtocolEngine engine_{port_, clock_};
   ProtocolState& ps_ = SessionState(engine_);
 };
@@ -259,12 +258,11 @@ TEST(SessionPaceTest, EveryFrameHandedToTheDriverIsFollowedByThePace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ManualClock clock;
-    ScopedClock scopedClock(&clock);
     FakePacketDriver driver;
     ScopedPacketDriver scopedDriver(&driver);
     FaultyEvents events;
     ScopedEventSystem scopedEvents(&events);
-    PacketPort port;
+    PacketPort port(clock);
     if (c.open) {
       ASSERT_NE(port.OpenAdapter("fake0"), -1);
       ASSERT_EQ(port.CreateRequestEvent(), kRequestEventOk);
@@ -324,12 +322,11 @@ class EchoStation : public WireStation {
 
 TEST(SendersOnTheWireTest, FramesReachTheWireAndRepliesComeBack) {
   ManualClock clock;
-  ScopedClock scoped_clock(&clock);
   VirtualWire wire(clock);
   ScopedPacketDriver scoped_driver(&wire);
   EchoStation station;
   wire.Attach(&station);
-  PacketPort port;
+  PacketPort port(clock);
   ASSERT_NE(port.OpenAdapter(std::string("\\Device\\") + VirtualWire::kAdapterName), -1);
   ASSERT_EQ(port.CreateRequestEvent(), kRequestEventOk);
   ASSERT_EQ(port.StartReception(), kReceptionOk);

@@ -37,7 +37,7 @@ TEST(TimeoutElapsedTest, CountsUnitsOf990MsStrictlyWithTheWrapRule) {
       {0xFFFF0000u, 0xFFFF03DEu, 1, 0},
   };
   ManualClock clock;
-  PacketPort port;
+  PacketPort port(clock);
   ProtocolEngine engine(port, clock);
   for (const Case& c : cases) {
     clock.Set(c.now);

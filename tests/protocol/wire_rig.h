@@ -251,10 +251,9 @@ class WireRig {
   MacAddress PortMac() const { return wire.PortMac(); }
 
   ManualClock clock;
-  ScopedClock scopedClock{&clock};
   VirtualWire wire;
   RefusingLink link{wire};
-  PacketPort port;
+  PacketPort port{clock};
   // Sessions hold off sleep: the rig's runs ask this recorder, never the system.
   RecordingSleepInhibitor sleepLocks;
   ScopedSleepInhibitor scopedSleepLocks{&sleepLocks};

@@ -101,7 +101,7 @@ class PacketPortWireTest : public WireTest {
 
   std::unique_ptr<PacketDriver> driver_, peerDriver_;
   SystemClock clock_;
-  PacketPort port_;
+  PacketPort port_{clock_};
   int32_t peerHandle_ = -1;
   std::unique_ptr<Receiver> peer_;
 };

@@ -56,8 +56,8 @@ TEST_F(LinkFaultRunTest, LinkDownForSecondsDuringTheWritesIsRiddenThrough) {
   int writes = 0;
   uint32_t downAt = 0;
   link_.refuse = [&](const uint8_t* f, uint32_t n) {
-    if (CommandOf(f, n) == CMD_WRITE && ++writes == 3) downAt = Clock::Current().TickCount();
-    return downAt != 0 && Clock::Current().TickCount() - downAt < 4000;
+    if (CommandOf(f, n) == CMD_WRITE && ++writes == 3) downAt = rig_.clock.TickCount();
+    return downAt != 0 && rig_.clock.TickCount() - downAt < 4000;
   };
   EXPECT_EQ(Upgrade(image), UpgradeOutcome::kDone);
   EXPECT_GE(link_.Refused().size(), 2u);  // the block and at least one re-send of it
@@ -70,9 +70,9 @@ TEST_F(LinkFaultRunTest, LinkDownForGoodSpendsTheBudgetThenFailsWithTheFourLineM
     if (CommandOf(f, n) == CMD_WRITE) ++writes;
     return writes >= 3;
   };
-  const uint32_t start = Clock::Current().TickCount();
+  const uint32_t start = rig_.clock.TickCount();
   const UpgradeOutcome outcome = Upgrade(test::MakeUpgradeImage(4096));
-  const uint32_t took = Clock::Current().TickCount() - start;
+  const uint32_t took = rig_.clock.TickCount() - start;
   EXPECT_EQ(outcome, UpgradeOutcome::kFailed);
   EXPECT_STREQ(OutcomeMessage(outcome), kMsgUpgradeFailed);
   EXPECT_EQ(result_, kResultNoAnswer);

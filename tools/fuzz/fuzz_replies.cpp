@@ -48,12 +48,11 @@ class NullDisplay : public ProgressDisplay {
 struct World {
   ManualClock clock;
   VirtualWire wire{clock};
-  PacketPort port;
+  PacketPort port{clock};
   std::vector<uint8_t> image;
   int imageFile = -1;
 
   World() {
-    Clock::Install(&clock);
     PacketDriver::Install(&wire);
     Check(port.OpenAdapter(VirtualWire::kAdapterName) != -1);
     Check(port.CreateRequestEvent() == kRequestEventOk);
