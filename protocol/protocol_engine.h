@@ -136,8 +136,8 @@ class ProtocolEngine {
   // --- Pace and frames.
   // True while the pace after the last frame sent has not passed.
   bool Paced() const;
-  // SessionClock().MicroCount() at which the pace after the last frame sent ends (meaningful while
-  // Paced()).
+  // SessionClock().MicroCount() at which the pace after the last frame sent ends
+  // (meaningful while Paced()).
   uint64_t PaceEndMicros() const { return lastSendUs_ + static_cast<uint64_t>(paceMs_) * 1000; }
   // Milliseconds until this session has something to do: the end of the pace, or else the
   // reply timer's expiry (0 when either is due, kNoDeadline when no timer runs).

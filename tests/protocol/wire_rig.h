@@ -1,7 +1,7 @@
 // A test bench for the protocol on the virtual wire: a manual clock, the wire installed as
 // the packet driver (behind a link that can refuse sends) with a packet port open on it, a
 // device that answers as a good one does (each reply can be changed or swallowed by the
-// test), and a frame builder. Sessions are made on the rig's port.
+// test), and a frame builder. Sessions are made on the rig's port and clock.
 //
 //   WireRig rig;                           // port open on the wire
 //   ProtocolEngine engine(rig.port, rig.clock);
