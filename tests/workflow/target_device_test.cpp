@@ -54,7 +54,8 @@ TEST(ListDevicesTest, SearchesUnderBothTypeFieldsAndSortsTheNames) {
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(target.TypeMode(), c.modeAfter);
     EXPECT_EQ(segment.typeMode, c.modeAfter) << "kept for the sessions made after";
-    EXPECT_EQ(TargetDevice(rig.port, rig.clock, segment.ForSession(kDefaultKeyword)).TypeMode(), c.modeAfter);
+    EXPECT_EQ(TargetDevice(rig.port, rig.clock, segment.ForSession(kDefaultKeyword)).TypeMode(),
+              c.modeAfter);
     EXPECT_EQ(rig.wire.SentFrames().size(), c.broadcasts);
     for (auto& d : devices) rig.wire.Detach(d.get());
   }
