@@ -12,7 +12,8 @@ namespace qv {
 wxBEGIN_EVENT_TABLE(CKeyWordDlg, wxDialog) EVT_INIT_DIALOG(CKeyWordDlg::OnInitDialog)
     EVT_BUTTON(wxID_OK, CKeyWordDlg::OnOK) wxEND_EVENT_TABLE()
 
-        CKeyWordDlg::CKeyWordDlg(wxWindow* parent) {
+        CKeyWordDlg::CKeyWordDlg(wxWindow* parent, Keyword& inForce)
+    : m_inForce(inForce) {
   wxXmlResource::Get()->LoadDialog(this, parent, "147");
   m_edit = wxDynamicCast(FindWindow(kIdKeyWordEdit), wxTextCtrl);
 }
@@ -29,7 +30,8 @@ void CKeyWordDlg::OnOK(wxCommandEvent&) {
   wxCharBuffer bytes = text.mb_str(wxConvISO8859_1);
   std::string word =
       text.length() == bytes.length() ? std::string(bytes.data(), bytes.length()) : std::string();
-  if (word.size() != kKeywordSize || StoreKeyword(".", word) == KeywordStore::kBadLength) {
+  if (word.size() != kKeywordSize ||
+      StoreKeyword(".", word, m_inForce) == KeywordStore::kBadLength) {
     UserPrompt::Current().ShowMessage(Tx(kKeywordLengthMessage));
     return;
   }

@@ -1,12 +1,15 @@
 // The key word dialog (template 147), behind the hidden command Ctrl+Shift+N.
 //
-// The edit takes at most 7 characters. OK with exactly 7 makes them the configured key word
-// at once and writes them to the key word file of the current directory; any other length
-// shows the length message and leaves the dialog open. Annulla changes nothing. The dialog
-// opens empty. GUI thread only; needs the resources loaded.
+// The edit takes at most 7 characters. OK with exactly 7 makes them the key word in force
+// (the one the dialog is given) at once and writes them to the key word file of the
+// current directory; any other length shows the length message and leaves the dialog open.
+// Annulla changes nothing. The dialog opens empty. GUI thread only; needs the resources
+// loaded.
 #pragma once
 
 #include <wx/dialog.h>
+
+#include "image/keyword.h"
 
 class wxTextCtrl;
 
@@ -16,7 +19,7 @@ constexpr int kIdKeyWordEdit = 1013;
 
 class CKeyWordDlg : public wxDialog {
  public:
-  explicit CKeyWordDlg(wxWindow* parent);
+  CKeyWordDlg(wxWindow* parent, Keyword& inForce);
 
   wxTextCtrl* m_edit = nullptr;
 
@@ -24,6 +27,7 @@ class CKeyWordDlg : public wxDialog {
   void OnOK(wxCommandEvent& event);
 
  private:
+  Keyword& m_inForce;
   wxDECLARE_EVENT_TABLE();
 };
 

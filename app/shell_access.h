@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "image/keyword.h"
 #include "net/packet_port.h"
+#include "platform/clock.h"
 #include "workflow/segment_settings.h"
 #include "workflow/upgrade_history.h"
 
@@ -27,6 +29,11 @@ class ShellAccess {
   // What is known of the segment on that port (the type field its devices answer under),
   // for the sessions the commands make; kept as long as the port.
   virtual SegmentSettings& Segment() = 0;
+  // The view's key word in force (`m_keyWord`), handed to every header search of the
+  // commands.
+  virtual Keyword KeyWord() const = 0;
+  // The clock the commands' sessions run by.
+  virtual Clock& SessionClock() = 0;
   // Repaints the view and the main window at once (during the upgrade's polling loop).
   virtual void RepaintNow() = 0;
   // The upgrade history the commands' sessions are written to (the program and its version

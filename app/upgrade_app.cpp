@@ -13,6 +13,7 @@
 #include "app/translation.h"
 #include "app/upgrade_view.h"
 #include "app/wx_user_prompt.h"
+#include "platform/clock.h"
 #include "platform/device_lock.h"
 #include "platform/i18n.h"
 #include "platform/packet_driver_pcap.h"
@@ -45,11 +46,14 @@ bool CUpgradeApp::OnInit() {
       path = arg;
     }
   }
+  // The process's clock, handed to everything that keeps time from here on.
+  Clock& clock = Clock::Current();
   ViewSetup setup;
+  setup.clock = &clock;
   if (demo) {
     // No privileges and no network: the adapter list holds the virtual wire alone.
     if (!PrepareDemoDirectory("", "quorvel", std::cerr)) return false;
-    m_demo = std::make_unique<DemoWire>();
+    m_demo = std::make_unique<DemoWire>(clock);
     m_demoRegistry = std::make_unique<DemoRegistry>();
     setup.driver = &m_demo->wire();
     setup.registry = m_demoRegistry.get();

@@ -66,9 +66,10 @@ wxBEGIN_EVENT_TABLE(CUpgradeView, wxView)
 wxEND_EVENT_TABLE();
 // clang-format on
 
-CUpgradeView::CUpgradeView() = default;
+CUpgradeView::CUpgradeView() : m_port(Clock::Current()) {}
 
-CUpgradeView::CUpgradeView(const ViewSetup& setup) : m_setup(setup), m_port(setup.driver) {
+CUpgradeView::CUpgradeView(const ViewSetup& setup)
+    : m_setup(setup), m_port(ClockOf(setup), setup.driver) {
   m_startup = RunStartupBinding(m_port, m_setup.choose ? m_setup.choose : ChooseWithDialog,
                                 m_setup.registry ? *m_setup.registry : Registry::Current());
   // The one box adds to the design's message why no adapter was bound, as the CLI says it.
@@ -123,7 +124,6 @@ void CUpgradeView::OnDraw(wxDC* dc) {
 void CUpgradeView::OnInitialUpdate() {
   m_startDir = GetCurrentDir();
   m_keyWord = LoadKeyword(m_startDir.empty() ? "." : m_startDir);
-  SetConfiguredKeyword(m_keyWord);
 }
 
 void CUpgradeView::OnFindDevices(wxCommandEvent&) {
@@ -149,9 +149,8 @@ void CUpgradeView::OnHistory(wxCommandEvent&) {
 
 void CUpgradeView::OnKeyWord(wxCommandEvent&) {
   if (Busy()) return;
-  CKeyWordDlg dlg(nullptr);
+  CKeyWordDlg dlg(nullptr, m_keyWord);
   RunModal(dlg);
-  m_keyWord = ConfiguredKeyword();
 }
 
 std::string& CUpgradeView::ImagePath() {

@@ -29,12 +29,14 @@ namespace qv {
 // What making a view needs besides its document, handed in by the document template: the
 // frame it draws in, the choice step of the binding (the adapter dialog when empty), the end
 // of the process after a failed binding (std::exit when empty) and the find command (the
-// view's own FindUpgradeCommand when empty), and the packet driver and registry the binding
-// uses (the installed ones when none; they must outlive the view).
+// view's own FindUpgradeCommand when empty), the packet driver and registry the binding
+// uses and the clock the commands' sessions run by (the installed ones when none; they must
+// outlive the view).
 struct ViewSetup {
   wxFrame* frame = nullptr;
   PacketDriver* driver = nullptr;
   Registry* registry = nullptr;
+  Clock* clock = nullptr;
   AdapterChooser choose;
   std::function<void(int status)> exit;
   std::function<void(ShellAccess&)> find;
@@ -47,7 +49,8 @@ class CUpgradeView : public wxView, public ShellAccess {
   explicit CUpgradeView(const ViewSetup& setup);
   ~CUpgradeView() override;
 
-  Keyword m_keyWord{};
+  // The key word in force, handed to every header search of the shell's commands.
+  Keyword m_keyWord = kDefaultKeyword;
   std::string m_startDir;
 
   bool OnCreate(wxDocument* doc, long flags) override;
@@ -68,6 +71,8 @@ class CUpgradeView : public wxView, public ShellAccess {
   std::string StartDir() const override { return m_startDir; }
   PacketPort& Port() override { return m_port; }
   SegmentSettings& Segment() override { return m_segment; }
+  Keyword KeyWord() const override { return m_keyWord; }
+  Clock& SessionClock() override { return ClockOf(m_setup); }
   void RepaintNow() override;
   HistoryWriter* History() override { return &m_history; }
   void HistoryNotWritten(const std::string& why) override;
@@ -85,6 +90,10 @@ class CUpgradeView : public wxView, public ShellAccess {
   const StartupOutcome& Startup() const { return m_startup; }
 
  private:
+  static Clock& ClockOf(const ViewSetup& setup) {
+    return setup.clock ? *setup.clock : Clock::Current();
+  }
+
   ViewSetup m_setup;
   PacketPort m_port;  // bound by the constructor, closed by the destructor
   SegmentSettings m_segment;

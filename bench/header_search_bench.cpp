@@ -66,7 +66,7 @@ void BM_HeaderSearch(benchmark::State& state) {
   MakeFileOnce();
   qv::IdentityRecord rec;
   for (auto _ : state) {
-    if (qv::LocateImageHeader(kPath, rec) != qv::kHeaderFound) {
+    if (qv::LocateImageHeader(kPath, qv::kDefaultKeyword, rec) != qv::kHeaderFound) {
       state.SkipWithError("header not found");
       break;
     }

@@ -11,14 +11,14 @@
 
 namespace qv::cli {
 
-int ListHostAdapters(AdapterList& list) {
+int ListHostAdapters(AdapterList& list, Clock& clock) {
   // The walks end in the binding step; with the driver that opens nothing that step fails
   // harmlessly and the list stays filled.
   PacketDriver::Install(nullptr);
   COsVersion os;
   int code = kBindNoAdapter;
   {
-    PacketPort port;
+    PacketPort port(clock);
     if (os.IsWin9x()) {
       code = EnumAdapters9x(port, list, nullptr);
     } else if (os.IsWinNT()) {

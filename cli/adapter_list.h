@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/adapter_enum.h"
+#include "platform/clock.h"
 #include "platform/system_adapters.h"
 
 namespace qv::cli {
@@ -16,7 +17,8 @@ namespace qv::cli {
 // else the walk's code (1 none, 3 the registry key did not open). No packet driver is in
 // place during the walk, so no adapter is opened (on the Windows 95/98 path, whose test opens
 // would then all fail, nothing is listed; Linux reports the NT family).
-int ListHostAdapters(AdapterList& list);
+// `clock` times the walk's port.
+int ListHostAdapters(AdapterList& list, Clock& clock);
 
 // The adapter list of --demo: the virtual wire alone.
 AdapterList DemoAdapterList();

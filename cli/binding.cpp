@@ -45,7 +45,7 @@ void ReportBindFailure(const Invocation& inv, PacketPort& port, int code,
   // have, or an open the driver refused, is said in one line. Where no adapter can be listed
   // at all (none, or no packet library), the design's message and the driver's reason stand.
   AdapterList adapters;
-  if (code == 2 && ListHostAdapters(adapters) == 0) {
+  if (code == 2 && ListHostAdapters(adapters, inv.clock) == 0) {
     bool present = false;
     for (int i = 0; i < adapters.m_count; ++i) {
       present = present || InterfaceNameFromAdapterName(adapters.m_deviceNames[i]) == iface;
@@ -99,7 +99,7 @@ std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {
   std::unique_ptr<DemoWire> demo;
   std::string adapterName;
   if (options.demo) {
-    demo = std::make_unique<DemoWire>();
+    demo = std::make_unique<DemoWire>(inv.clock);
     adapterName = std::string(kDevicePrefix) + VirtualWire::kAdapterName;
   } else {
     // The one thread pumps the capture itself: no reader thread woken for every frame.
@@ -112,7 +112,7 @@ std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {
           FindSystemAdapter(options.interface, SystemAdapters()).value_or(options.interface);
     } else {
       AdapterList adapters;
-      if (const int code = ListHostAdapters(adapters); code != 0) {
+      if (const int code = ListHostAdapters(adapters, inv.clock); code != 0) {
         Failure(inv, kExitNoAdapter, StartupText(code), Tr("no adapter found"));
         return nullptr;
       }
@@ -127,8 +127,8 @@ std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {
       adapterName = adapters.m_deviceNames[0];
     }
   }
-  auto port =
-      std::make_unique<PacketPort>(demo ? static_cast<PacketDriver*>(&demo->wire()) : driver.get());
+  auto port = std::make_unique<PacketPort>(
+      inv.clock, demo ? static_cast<PacketDriver*>(&demo->wire()) : driver.get());
   int code = BindNamed(*port, adapterName);
   if (code != 0) {
     ReportBindFailure(inv, *port, code, adapterName);

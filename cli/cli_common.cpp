@@ -63,7 +63,8 @@ void WriteDocument(const Invocation& inv, const Json& doc) {
   inv.record.documentWritten = true;
 }
 
-bool ReadImageFile(const std::string& path, IdentityRecord& out, Text& reason) {
+bool ReadImageFile(const std::string& path, const Keyword& keyword, IdentityRecord& out,
+                   Text& reason) {
   const std::optional<FileInfo> info = ReadFileInfo(path);
   if (!info) {
     reason = Prefixed(path, SystemErrorText(errno));
@@ -86,14 +87,13 @@ bool ReadImageFile(const std::string& path, IdentityRecord& out, Text& reason) {
   }
   LowClose(fd);
   IdentityRecord rec;
-  const int rc = LocateImageHeader(path, rec);
+  const int rc = LocateImageHeader(path, keyword, rec);
   if (rc == kHeaderOpenFailed) {
     reason = Prefixed(path, Tr("cannot be opened"));
     return false;
   }
   if (rc != kHeaderFound) {
-    reason =
-        Prefixed(path, Tr("no image header (key word %s)", {KeywordText(ConfiguredKeyword())}));
+    reason = Prefixed(path, Tr("no image header (key word %s)", {KeywordText(keyword)}));
     return false;
   }
   out = rec;

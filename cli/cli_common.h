@@ -45,12 +45,13 @@ Text StartupText(int code);
 // Writes `doc` as one line on inv.out and marks the run's document as written.
 void WriteDocument(const Invocation& inv, const Json& doc);
 
-// Checks that `path` is a regular file that holds an image header under the configured key
-// word and reads its record. On failure returns false with `reason` set to "PATH: WHY": the
-// system's text for a path that is missing, unreadable or a directory, "not a regular file"
-// for a device or a FIFO (never opened, so nothing blocks), "no image header (key word
-// WORD)" for a file that holds none. Nothing is written to `out` then.
-bool ReadImageFile(const std::string& path, IdentityRecord& out, Text& reason);
+// Checks that `path` is a regular file that holds an image header under `keyword` (or the
+// default) and reads its record. On failure returns false with `reason` set to "PATH: WHY":
+// the system's text for a path that is missing, unreadable or a directory, "not a regular
+// file" for a device or a FIFO (never opened, so nothing blocks), "no image header (key
+// word WORD)" for a file that holds none. Nothing is written to `out` then.
+bool ReadImageFile(const std::string& path, const Keyword& keyword, IdentityRecord& out,
+                   Text& reason);
 
 // The system's text for `error`: as the C library writes it in the C locale, and as it
 // writes it in the user's.

@@ -25,7 +25,7 @@ int RunAdapters(const Invocation& inv) {
   AdapterList list;
   if (inv.options.demo) {
     list = DemoAdapterList();
-  } else if (const int code = ListHostAdapters(list); code != 0) {
+  } else if (const int code = ListHostAdapters(list, inv.clock); code != 0) {
     return Failure(inv, kExitNoAdapter, StartupText(code), Tr("no adapter found"));
   }
   if (inv.options.json) {

@@ -33,7 +33,7 @@ int RunInfo(const Invocation& inv) {
   const std::string& path = inv.args[0];
   IdentityRecord rec;
   Text reason;
-  if (!ReadImageFile(path, rec, reason)) {
+  if (!ReadImageFile(path, inv.keyword, rec, reason)) {
     return Failure(inv, kExitBadInput, Tr(kMsgFileAccessError), reason);
   }
   std::string digestError;

@@ -24,7 +24,7 @@ const Command kKeyword{
 int RunKeyword(const Invocation& inv) {
   if (inv.args.size() > 1) return UsageError(inv, kKeyword, Tr("expected at most one WORD"));
   if (inv.args.empty()) {
-    const std::string word = KeywordText(ConfiguredKeyword());
+    const std::string word = KeywordText(inv.keyword);
     if (inv.options.json) {
       WriteDocument(inv, Json{{"ok", true}, {"keyword", word}});
     } else {
@@ -32,7 +32,8 @@ int RunKeyword(const Invocation& inv) {
     }
     return kExitOk;
   }
-  switch (StoreKeyword(".", inv.args[0])) {
+  Keyword stored = inv.keyword;
+  switch (StoreKeyword(".", inv.args[0], stored)) {
     case KeywordStore::kBadLength:
       return Failure(inv, kExitBadInput, Tr(kKeywordLengthMessage));
     case KeywordStore::kWriteFailed:

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "image/keyword.h"
+#include "platform/clock.h"
 
 namespace qv::cli {
 
@@ -31,6 +33,11 @@ struct Invocation {
   std::ostream& out;
   std::ostream& err;
   RunRecord& record;
+  // The process's clock, which every session and wait of the command keeps time by.
+  Clock& clock;
+  // The key word in force: the key word file's of the working directory, set by main() once
+  // it has changed to that directory.
+  Keyword keyword = kDefaultKeyword;
 };
 
 struct Command {

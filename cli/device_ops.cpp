@@ -70,7 +70,7 @@ auto Waiting(const Invocation& inv, StatusLine& line, std::function<std::string(
 
 int SearchDevices(const Invocation& inv, StatusLine& line, PacketPort& port,
                   SegmentSettings& segment, std::vector<std::string>& names) {
-  TargetDevice device(port, segment.ForSession());
+  TargetDevice device(port, inv.clock, segment.ForSession(inv.keyword));
   const int n =
       Waiting(inv, line, SearchCountdownText, [&] { return device.ListDevices(names, segment); });
   if (n < 0) {
@@ -88,7 +88,7 @@ int SearchDevices(const Invocation& inv, PacketPort& port, SegmentSettings& segm
 std::optional<uint16_t> ReadIdentityWaiting(const Invocation& inv, StatusLine& line,
                                             PacketPort& port, SegmentSettings& segment,
                                             const std::string& name, IdentityRecord& out) {
-  TargetDevice device(port, segment.ForSession());
+  TargetDevice device(port, inv.clock, segment.ForSession(inv.keyword));
   const MacAddress mac = TargetDevice::DeviceNameToMac(name);
   const int rc = Waiting(
       inv, line, [&name](int s) { return IdentityWaitText(name, s); },

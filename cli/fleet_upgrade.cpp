@@ -74,7 +74,7 @@ std::vector<FleetMember> FleetJob::Members() {
     // After a search the devices answer under its type field; named without one, under
     // either.
     m.typeKnown = job_.searched && job_.segment.typeMode.has_value();
-    m.settings = job_.segment.ForSession();
+    m.settings = job_.segment.ForSession(job_.inv.keyword);
     m.readBack = !options.noConfirm;
     m.hold = going_[k]->hold;  // taken before the first frame, kept through the read-back
     m.record = &going_[k]->record;
@@ -122,7 +122,7 @@ void FleetJob::Go(size_t k) {
   u.record.versionBefore = VersionText(u.deviceRec);
   u.record.imageVersion = VersionText(u.imageRec);
   u.record.halfWrittenBefore = u.halfWrittenBefore;
-  m.settings = {u.typeMode, job_.segment.paceMs};
+  m.settings = {u.typeMode, job_.segment.paceMs, job_.inv.keyword};
   m.display = &displays_.Display(k, u.file);
 }
 
@@ -157,7 +157,7 @@ void FleetJob::Ended(size_t k) {
   const FleetMember& m = members_[k];
   u.end = u.record.outcome == UpgradeOutcome::kLocked
               ? UnitEnd{kExitDeviceFailed, {m.hold.refusal(), m.hold.refusalShown()}, {}}
-              : SessionEnd(u.device, u.record.outcome, u.record.stop, u.file);
+              : SessionEnd(u.device, u.record.outcome, u.record.stop, u.file, job_.inv.keyword);
   displays_.Finish(k, u);
   if (u.record.outcome == UpgradeOutcome::kDone && m.readBack && !requestsBeforeReadBacks_) {
     requestsBeforeReadBacks_ = SignalHold::Requests();
@@ -212,7 +212,7 @@ void FleetJob::Run() {
   };
   const LinkNotices linkNotices(*job_.port, inv.err);
   if (going_.size() == 1) ShowWait(going_[0]->device);
-  RunUpgrades(*job_.port, members_, inv.options.jobs.value_or(0), hooks);
+  RunUpgrades(*job_.port, inv.clock, members_, inv.options.jobs.value_or(0), hooks);
   SignalHold::SetLastDocument(STDOUT_FILENO, "");  // the report is written from here on
   EndWait();
   for (const std::string& w : warnings_) WriteLines(inv.err, w);
@@ -221,14 +221,15 @@ void FleetJob::Run() {
 }  // namespace
 
 UnitEnd SessionEnd(const std::string& device, UpgradeOutcome outcome, const SessionStop& stop,
-                   const std::string& file) {
+                   const std::string& file, const Keyword& keyword) {
   switch (outcome) {
     case UpgradeOutcome::kDone:
       return {kExitOk, Tr(kMsgUpgradeSucceeded), {}};
     case UpgradeOutcome::kStartFailed: {
       Text reason;
       IdentityRecord ignored;
-      if (ReadImageFile(file, ignored, reason)) reason = Prefixed(file, Tr("cannot be opened"));
+      if (ReadImageFile(file, keyword, ignored, reason))
+        reason = Prefixed(file, Tr("cannot be opened"));
       return {kExitBadInput, Tr(kMsgFileAccessError), reason};
     }
     case UpgradeOutcome::kStartNotSent:

@@ -13,10 +13,11 @@
 
 namespace qv::cli {
 
-// How the session of `device` with `file` ends; kDone ends with "Aggiornamento riuscito !"
-// and status 0, a failure with its message and, as its reason, where and why it stopped.
+// How the session of `device` with `file` (its header found by `keyword`) ends; kDone ends
+// with "Aggiornamento riuscito !" and status 0, a failure with its message and, as its
+// reason, where and why it stopped.
 UnitEnd SessionEnd(const std::string& device, UpgradeOutcome outcome, const SessionStop& stop,
-                   const std::string& file);
+                   const std::string& file, const Keyword& keyword);
 
 // Runs every device not refused yet from its identity read to its read-back and fills in
 // what became of it. Progress goes to inv.err as the options say, in the same form whatever

@@ -29,7 +29,7 @@ int Main(int argc, const char* const* argv) {
   early.json = WantsJson(argc, argv);
   const std::vector<std::string> noArgs;
   RunRecord record;
-  Invocation bare{early, noArgs, std::cout, std::cerr, record};
+  Invocation bare{early, noArgs, std::cout, std::cerr, record, Clock::Current()};
   auto usage = [&bare](const Text& what) {
     return ToolFailure(bare, Tr("%s (see %s)", {what, std::string(kToolName) + " --help"}));
   };
@@ -59,7 +59,7 @@ int Main(int argc, const char* const* argv) {
     PrintCommandHelp(std::cout, *command);
     return kExitOk;
   }
-  Invocation inv{parsed->options, parsed->args, std::cout, std::cerr, record};
+  Invocation inv{parsed->options, parsed->args, std::cout, std::cerr, record, Clock::Current()};
   if (!parsed->options.directory.empty() && !SetCurrentDir(parsed->options.directory)) {
     return ToolFailure(inv, Tr("cannot change to the directory '%s'", {parsed->options.directory}));
   }
@@ -74,7 +74,7 @@ int Main(int argc, const char* const* argv) {
     }
   }
   // As the application's start does: the key word file of the working directory.
-  SetConfiguredKeyword(LoadKeyword("."));
+  inv.keyword = LoadKeyword(".");
   // The demonstration's devices live in this process: no other program can write them.
   std::unique_ptr<DeviceLocks> demoLocks;
   if (parsed->options.demo) {

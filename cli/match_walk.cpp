@@ -22,8 +22,11 @@ size_t NewestIndex(const std::vector<std::string>& versions) {
   return best;
 }
 
-PairingResult WalkCatalogueFor(PacketPort& port, bool written, MatchResult& out) {
-  TargetDevice target(port);
+PairingResult WalkCatalogueFor(PacketPort& port, Clock& clock, const Keyword& keyword, bool written,
+                               MatchResult& out) {
+  SessionSettings settings;
+  settings.keyword = keyword;
+  TargetDevice target(port, clock, settings);
   const CatalogueFits all = WalkCatalogueAll(target, out.deviceRec, "", written);
   out.file.reset();
   out.passedOver.clear();
@@ -40,11 +43,13 @@ PairingResult WalkCatalogueFor(PacketPort& port, bool written, MatchResult& out)
   return all.result;
 }
 
-std::optional<ImageChoice> NewerImageInFolder(PacketPort& port, const IdentityRecord& device,
+std::optional<ImageChoice> NewerImageInFolder(PacketPort& port, Clock& clock,
+                                              const Keyword& keyword, const IdentityRecord& device,
                                               const std::string& version) {
   MatchResult m;
   m.deviceRec = device;
-  if (WalkCatalogueFor(port, WriteCatalogue("."), m) != PairingResult::kMatch) return std::nullopt;
+  if (WalkCatalogueFor(port, clock, keyword, WriteCatalogue("."), m) != PairingResult::kMatch)
+    return std::nullopt;
   const std::string newest = VersionText(m.imageRec);
   // Named only when it is newer than the refused image and no older than the device's.
   if (!NeedsOlderVersionQuestion(newest, version)) return std::nullopt;
@@ -78,7 +83,7 @@ void WarnUnreadable(const Invocation& inv, const MatchResult& m) {
     if (!inv.record.unreadableTold.insert(file).second) continue;
     IdentityRecord ignored;
     Text why;
-    if (ReadImageFile(file, ignored, why)) continue;  // readable by now
+    if (ReadImageFile(file, inv.keyword, ignored, why)) continue;  // readable by now
     WriteLines(inv.err, ToolLine(Tr("warning: %s; the walk passed over it", {why})).shown);
   }
 }
@@ -95,7 +100,7 @@ Text NoImageText(const std::string& device) {
 
 int WalkForDevice(const Invocation& inv, PacketPort& port, const std::string& device, bool written,
                   MatchResult& out) {
-  const PairingResult result = WalkCatalogueFor(port, written, out);
+  const PairingResult result = WalkCatalogueFor(port, inv.clock, inv.keyword, written, out);
   WarnUnreadable(inv, out);
   if (result == PairingResult::kMatch || result == PairingResult::kNoImage) return kExitOk;
   return Failure(inv, kExitDeviceFailed, Tr(kMsgCatalogNotFound), CatalogueFailureText(device));

@@ -38,10 +38,11 @@ void WarnUnreadable(const Invocation& inv, const MatchResult& m);
 // only when the one taken so far is older than it (NeedsOlderVersionQuestion).
 size_t NewestIndex(const std::vector<std::string>& versions);
 
-// The newest image of the folder's catalogue (rewritten first) that suits `device`, when it
-// is newer than `version` and not older than the device's own; else none (also when the
-// catalogue cannot be had).
-std::optional<ImageChoice> NewerImageInFolder(PacketPort& port, const IdentityRecord& device,
+// The newest image of the folder's catalogue (rewritten first, headers found by `keyword`,
+// the session on `clock`) that suits `device`, when it is newer than `version` and not
+// older than the device's own; else none (also when the catalogue cannot be had).
+std::optional<ImageChoice> NewerImageInFolder(PacketPort& port, Clock& clock,
+                                              const Keyword& keyword, const IdentityRecord& device,
                                               const std::string& version);
 
 // Tells on inv.err which image the walk chose for `device` and, with -v, the ones it
@@ -61,9 +62,10 @@ int MatchDevice(const Invocation& inv, PacketPort& port, SegmentSettings& segmen
 // catalogue could not be opened.
 int WalkForDevice(const Invocation& inv, PacketPort& port, const std::string& device, bool written,
                   MatchResult& out);
-// The same, reporting nothing: kMatch with out.file and out.imageRec set, kNoImage with
-// out.file empty, or the failure of the catalogue.
-PairingResult WalkCatalogueFor(PacketPort& port, bool written, MatchResult& out);
+// The same under `keyword`, its session on `clock`, reporting nothing: kMatch with out.file
+// and out.imageRec set, kNoImage with out.file empty, or the failure of the catalogue.
+PairingResult WalkCatalogueFor(PacketPort& port, Clock& clock, const Keyword& keyword, bool written,
+                               MatchResult& out);
 
 // The reasons beside "Bin.id File Not Found !!!" and "None".
 Text CatalogueFailureText(const std::string& device);

@@ -44,7 +44,8 @@ Text NoTerminalText(const UpgradeJob& job, const UpgradeUnit& u) {
       Tr("the image's version %s is older than the device's %s; refused with no terminal to ask on "
          "(%s upgrades anyway)",
          {image, VersionText(u.deviceRec), "--yes"});
-  if (const std::optional<ImageChoice> newer = NewerImageInFolder(*job.port, u.deviceRec, image)) {
+  if (const std::optional<ImageChoice> newer =
+          NewerImageInFolder(*job.port, job.inv.clock, job.inv.keyword, u.deviceRec, image)) {
     const Text more =
         Tr("the folder holds a newer image for it: %s (%s)", {newer->file, newer->version});
     text = {text.c + "; " + more.c, text.shown + "; " + more.shown};

@@ -51,7 +51,8 @@ void PairWithFile(const UpgradeJob& job, UpgradeUnit& u) {
 void PairByWalk(UpgradeJob& job, bool catalogueWritten, UpgradeUnit& u) {
   MatchResult m;
   m.deviceRec = u.deviceRec;
-  const PairingResult result = WalkCatalogueFor(*job.port, catalogueWritten, m);
+  const PairingResult result =
+      WalkCatalogueFor(*job.port, job.inv.clock, job.inv.keyword, catalogueWritten, m);
   WarnUnreadable(job.inv, m);
   switch (result) {
     case PairingResult::kMatch:
@@ -134,7 +135,7 @@ int ReadTargets(UpgradeJob& job, const Command& command) {
     if (job.units.empty()) return UsageError(inv, command, Tr("no device named"));
   }
   Text reason;
-  if (job.file && !ReadImageFile(*job.file, job.fileRec, reason)) {
+  if (job.file && !ReadImageFile(*job.file, job.inv.keyword, job.fileRec, reason)) {
     return Failure(inv, kExitBadInput, Tr(kMsgFileAccessError), reason);
   }
   return kExitOk;

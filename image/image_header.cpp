@@ -148,12 +148,10 @@ bool SearchMarker(Source& src, IdentityRecord& rec) {
   }
 }
 
-KeywordPair CurrentKeywords() { return KeywordPair{kDefaultKeyword, ConfiguredKeyword()}; }
-
 }  // namespace
 
-int LocateImageHeader(const std::string& path, IdentityRecord& out) {
-  const KeywordPair keys = CurrentKeywords();
+int LocateImageHeader(const std::string& path, const Keyword& configured, IdentityRecord& out) {
+  const KeywordPair keys{kDefaultKeyword, configured};
   // Reading only: a read-only image is an image like any other.
   int h = LowOpen(path, kLowReadOnly);
   if (h < 0) return kHeaderOpenFailed;
@@ -175,9 +173,10 @@ int LocateImageHeader(const std::string& path, IdentityRecord& out) {
   return ok ? kHeaderFound : kHeaderNotFound;
 }
 
-int FindImageHeaderInBuffer(const uint8_t* data, size_t size, IdentityRecord& out) {
+int FindImageHeaderInBuffer(const uint8_t* data, size_t size, const Keyword& configured,
+                            IdentityRecord& out) {
   if (data == nullptr) size = 0;
-  const KeywordPair keys = CurrentKeywords();
+  const KeywordPair keys{kDefaultKeyword, configured};
   IdentityRecord found;
   if (!SearchHeaderInBuffer(data, size, keys, found)) return kHeaderNotFound;
   out = found;

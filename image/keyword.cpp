@@ -1,28 +1,9 @@
 #include "image/keyword.h"
 
-#include <mutex>
-
 #include "platform/directory.h"
 #include "platform/low_file.h"
 
 namespace qv {
-namespace {
-
-std::mutex g_mutex;
-Keyword g_configured = kDefaultKeyword;
-
-}  // namespace
-
-Keyword ConfiguredKeyword() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_configured;
-}
-
-void SetConfiguredKeyword(const Keyword& word) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_configured = word;
-}
-
 std::string KeywordText(const Keyword& word) {
   std::string text;
   for (uint8_t b : word) {
@@ -63,11 +44,11 @@ Keyword LoadKeyword(const std::string& dir) {
   return word;
 }
 
-KeywordStore StoreKeyword(const std::string& dir, std::string_view text) {
+KeywordStore StoreKeyword(const std::string& dir, std::string_view text, Keyword& inForce) {
   if (text.size() != kKeywordSize) return KeywordStore::kBadLength;
   Keyword word{};
   for (size_t i = 0; i < kKeywordSize; ++i) word[i] = static_cast<uint8_t>(text[i]);
-  SetConfiguredKeyword(word);
+  inForce = word;
 
   std::string name = FindKeywordFile(dir).value_or(kKeywordFileNewName);
   int h = LowCreate(JoinPath(dir, name));

@@ -1,9 +1,9 @@
 // The image key words: the built-in default and the configured one, with its file.
 //
-// The configured key word is process-wide; the application's view and quorvel-cli set it
-// (from the key word file at start, or when the user enters a new one), and the header
-// search reads it afresh at every call. It is 7 raw bytes compared as they are, zero bytes
-// included. Set and read it from any thread; the file functions touch only the file.
+// The configured key word is a value its owner keeps (the application's view and
+// quorvel-cli from the key word file, the emulator from its own configuration) and hands to
+// every header search. It is 7 raw bytes compared as they are, zero bytes included. The
+// file functions touch only the file.
 #pragma once
 
 #include <array>
@@ -27,10 +27,6 @@ constexpr char kKeywordFileName[] = "Version.txt";
 // The name given to a key word file created where none exists.
 constexpr char kKeywordFileNewName[] = "version.txt";
 
-// The configured key word; the default until something sets it.
-Keyword ConfiguredKeyword();
-void SetConfiguredKeyword(const Keyword& word);
-
 // The key word as text: its bytes up to the first zero byte.
 std::string KeywordText(const Keyword& word);
 
@@ -50,11 +46,11 @@ enum class KeywordStore {
   kWriteFailed,  // in force in memory, but the file could not be written
 };
 
-// What the key word dialog's OK does: a text of exactly 7 bytes becomes the configured key
-// word at once and is written to the key word file of `dir` as exactly those 7 bytes, no
-// line end (rewriting the existing file, or creating kKeywordFileNewName). Any other length
-// changes nothing in memory or on disk.
-KeywordStore StoreKeyword(const std::string& dir, std::string_view text);
+// What the key word dialog's OK does: a text of exactly 7 bytes becomes `inForce` at once
+// and is written to the key word file of `dir` as exactly those 7 bytes, no line end
+// (rewriting the existing file, or creating kKeywordFileNewName). Any other length changes
+// nothing in `inForce` or on disk.
+KeywordStore StoreKeyword(const std::string& dir, std::string_view text, Keyword& inForce);
 
 // The message shown for a key word of another length (with its trailing blank).
 constexpr char kKeywordLengthMessage[] =

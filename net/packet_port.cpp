@@ -225,7 +225,7 @@ int PacketPort::WaitForRead(uint32_t timeoutMs) {
   // then tell which reads it completed.
   pumped_ = Driver().PumpReads(adapterHandle_, timeoutMs);
   if (pumped_) timeoutMs = 0;
-  const int index = Events().WaitAny(rxEvents_.data(), kReceiveSlotCount, timeoutMs);
+  const int index = Events().WaitAny(rxEvents_.data(), kReceiveSlotCount, timeoutMs, clock_);
   return index >= 0 && index < kReceiveSlotCount ? index : -1;
 }
 
@@ -237,7 +237,8 @@ void PacketPort::CollectCompleted(int first, std::vector<int>& out) {
   // each slot found is enough. Reads completed elsewhere may complete meanwhile, anywhere.
   int from = pumped_ ? first + 1 : 0;
   while (from < kReceiveSlotCount) {
-    const int index = Events().WaitAny(rxEvents_.data() + from, kReceiveSlotCount - from, 0);
+    const int index =
+        Events().WaitAny(rxEvents_.data() + from, kReceiveSlotCount - from, 0, clock_);
     if (index < 0 || index >= kReceiveSlotCount - from) break;
     out.push_back(from + index);
     if (pumped_) from += index + 1;

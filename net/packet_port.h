@@ -21,6 +21,7 @@
 
 namespace qv {
 
+class Clock;
 class Event;
 class PacketDriver;
 struct PacketRecord;
@@ -50,10 +51,10 @@ class PacketPort {
   // Receives one frame of `length` bytes; the bytes are valid during the call only.
   using FrameSink = std::function<void(const uint8_t* frame, uint32_t length)>;
 
-  // A port on `driver`, which must outlive the port; without one, on the installed driver
-  // (PacketDriver::Current() at each call).
-  PacketPort() = default;
-  explicit PacketPort(PacketDriver* driver) : driver_(driver) {}
+  // A port whose waits go by `clock`, on `driver`; both must outlive the port. Without a
+  // driver, on the installed one (PacketDriver::Current() at each call).
+  explicit PacketPort(Clock& clock, PacketDriver* driver = nullptr)
+      : clock_(clock), driver_(driver) {}
   ~PacketPort();
   PacketPort(const PacketPort&) = delete;
   PacketPort& operator=(const PacketPort&) = delete;
@@ -113,6 +114,7 @@ class PacketPort {
 
   PacketDriver& Driver() const;
 
+  Clock& clock_;
   PacketDriver* driver_ = nullptr;  // none: the installed one
   int32_t adapterHandle_ = -1;
   std::string adapterName_;

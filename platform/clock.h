@@ -1,10 +1,11 @@
 // The millisecond tick count, a finer reading of the same clock, and the sleep that all
 // protocol timing goes through.
 //
-// One process-wide clock, reached through Clock::Current(). Production code uses the
-// steady system clock; tests install a ManualClock, whose time moves only when a test
-// advances it or when code sleeps or waits on it, so that a minute of time-outs costs no
-// test time. Current() may be read from any thread; install a clock only while no other
+// Whatever keeps time is handed the clock it goes by: each program takes the process's
+// clock (Clock::Current(), the steady system clock unless another was installed) once at
+// its start and hands it down; tests hand in a ManualClock, whose time moves only when a
+// test advances it or when code sleeps or waits on it, so that a minute of time-outs costs
+// no test time. Current() may be read from any thread; install a clock only while no other
 // thread uses it.
 #pragma once
 

@@ -3,14 +3,15 @@
 // The packet port keeps one event per queued read; a driver completes a read on any thread
 // and signals its event, and the GUI thread waits. Event creation and reset go through the
 // process-wide EventSystem so that tests can make them fail (EventSystemWrapper forwards
-// every call; a fault injector overrides only the one it breaks). Waiting uses Clock::Current(),
-// so a wait with the manual clock costs no test time.
+// every call; a fault injector overrides only the one it breaks). A wait goes by the clock
+// the caller hands it, so a wait on a test's manual clock costs no test time.
 #pragma once
 
 #include <cstdint>
 
 namespace qv {
 
+class Clock;
 class Event;  // opaque; owned by the EventSystem that made it until Close()
 
 constexpr int kMaxWaitEvents = 64;
@@ -32,12 +33,13 @@ class EventSystem {
   virtual bool Set(Event* event) = 0;
   // Releases the event; nullptr is ignored.
   virtual void Close(Event* event) = 0;
-  // Waits until one of the `count` events (1 to 64) is signalled or `ms` milliseconds pass.
+  // Waits until one of the `count` events (1 to 64) is signalled or `ms` milliseconds of
+  // `clock`'s time pass.
   // Returns the lowest signalled index (and clears that event, as an auto-reset event does),
   // kWaitTimeout, or kWaitFailed for a bad argument (count out of range, a null event).
   // A wait of 0 ms only looks, never watching nor sleeping: the way to take reads that a
   // PacketDriver::PumpReads completed on this thread.
-  virtual int WaitAny(Event* const* events, int count, uint32_t ms) = 0;
+  virtual int WaitAny(Event* const* events, int count, uint32_t ms, Clock& clock) = 0;
 
   // The process-wide event system: the real one unless a test installed another.
   static EventSystem& Current();
@@ -55,8 +57,8 @@ class EventSystemWrapper : public EventSystem {
   bool Reset(Event* e) override { return target_.Reset(e); }
   bool Set(Event* e) override { return target_.Set(e); }
   void Close(Event* e) override { target_.Close(e); }
-  int WaitAny(Event* const* events, int count, uint32_t ms) override {
-    return target_.WaitAny(events, count, ms);
+  int WaitAny(Event* const* events, int count, uint32_t ms, Clock& clock) override {
+    return target_.WaitAny(events, count, ms, clock);
   }
 
  private:

@@ -44,10 +44,9 @@ void CpuRelax() {
 
 // Watching only pays where another core is free to signal; under a test's clock time is not
 // real, and watching would only spend it.
-bool MayWatch(uint32_t ms) {
+bool MayWatch(uint32_t ms, Clock& clock) {
   static const bool kSpareCores = std::thread::hardware_concurrency() > 2;
-  return kSpareCores && ms > 0 && t_waitsAreShort &&
-         dynamic_cast<SystemClock*>(&Clock::Current()) != nullptr;
+  return kSpareCores && ms > 0 && t_waitsAreShort && dynamic_cast<SystemClock*>(&clock) != nullptr;
 }
 
 // Events are made in blocks and reused once closed: a port makes one per frame it sends, and
@@ -119,7 +118,7 @@ class RealEventSystem final : public EventSystem {
     if (e) Pool().Give(e);
   }
 
-  int WaitAny(Event* const* events, int count, uint32_t ms) override {
+  int WaitAny(Event* const* events, int count, uint32_t ms, Clock& clock) override {
     if (!events || count < 1 || count > kMaxWaitEvents) return kWaitFailed;
     for (int i = 0; i < count; ++i)
       if (!events[i]) return kWaitFailed;
@@ -127,7 +126,7 @@ class RealEventSystem final : public EventSystem {
     if (found >= 0) return found;
     if (ms == 0) return kWaitTimeout;
     const SteadyClock::time_point start = SteadyClock::now();
-    const bool watched = MayWatch(ms);
+    const bool watched = MayWatch(ms, clock);
     if (watched) {
       Watch(events, count,
             start +
@@ -144,7 +143,7 @@ class RealEventSystem final : public EventSystem {
     };
     const bool signalled = watched
                                ? cv_.wait_until(lock, start + std::chrono::milliseconds(ms), ready)
-                               : Clock::Current().WaitUntil(cv_, lock, ms, ready);
+                               : clock.WaitUntil(cv_, lock, ms, ready);
     sleepers_.fetch_sub(1);
     t_waitsAreShort = signalled && SteadyClock::now() - start <= kWatchBeforeSleep;
     return signalled ? found : kWaitTimeout;

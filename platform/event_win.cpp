@@ -44,14 +44,13 @@ class Win32EventSystem final : public EventSystem {
     delete e;
   }
 
-  int WaitAny(Event* const* events, int count, uint32_t ms) override {
+  int WaitAny(Event* const* events, int count, uint32_t ms, Clock& clock) override {
     if (!events || count < 1 || count > kMaxWaitEvents) return kWaitFailed;
     HANDLE handles[kMaxWaitEvents];
     for (int i = 0; i < count; ++i) {
       if (!events[i]) return kWaitFailed;
       handles[i] = events[i]->handle;
     }
-    Clock& clock = Clock::Current();
     if (ms == 0 || dynamic_cast<SystemClock*>(&clock) != nullptr) {
       return WaitHandles(handles, count, ms);
     }

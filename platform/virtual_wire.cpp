@@ -13,18 +13,18 @@ bool IsDue(uint32_t due, uint32_t now) { return static_cast<int32_t>(now - due) 
 
 }  // namespace
 
-VirtualWire::VirtualWire(ManualClock* clock, MacAddress portMac)
-    : clock_(clock), port_mac_(portMac) {
-  if (clock_) {
-    listener_id_ = clock_->OnAdvance([this](uint32_t now) { DeliverDue(now); });
+VirtualWire::VirtualWire(Clock& clock, MacAddress portMac)
+    : clock_(clock), manual_(dynamic_cast<ManualClock*>(&clock)), port_mac_(portMac) {
+  if (manual_) {
+    listener_id_ = manual_->OnAdvance([this](uint32_t now) { DeliverDue(now); });
   } else {
     timer_ = std::thread([this] { TimerLoop(); });
   }
 }
 
 VirtualWire::~VirtualWire() {
-  if (clock_) {
-    clock_->RemoveListener(listener_id_);
+  if (manual_) {
+    manual_->RemoveListener(listener_id_);
   } else {
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -52,7 +52,7 @@ void VirtualWire::Transmit(const uint8_t* frame, size_t length, uint32_t delayMs
     DeliverLocked(bytes);
     return;
   }
-  uint32_t now = clock_ ? clock_->TickCount() : Clock::Current().TickCount();
+  uint32_t now = clock_.TickCount();
   delayed_.push_back({now + delayMs, order_++, std::move(bytes)});
   cv_.notify_all();
 }
@@ -139,7 +139,7 @@ int VirtualWire::PacketSend(int32_t handle, const uint8_t* frame, uint32_t lengt
       --fail_sends_;
       return 1;
     }
-    uint32_t now = clock_ ? clock_->TickCount() : Clock::Current().TickCount();
+    uint32_t now = clock_.TickCount();
     sent_.push_back({now, std::vector<uint8_t>(frame, frame + length)});
     stations = stations_;
   }
@@ -197,7 +197,7 @@ void VirtualWire::TimerLoop() {
       cv_.wait(lock);
       continue;
     }
-    uint32_t now = Clock::Current().TickCount();
+    uint32_t now = clock_.TickCount();
     uint32_t earliest = delayed_.front().due;
     for (const Delayed& d : delayed_)
       if (static_cast<int32_t>(d.due - earliest) < 0) earliest = d.due;

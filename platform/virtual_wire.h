@@ -8,9 +8,9 @@
 // and complete queued reads in the order the reads were queued; a frame that finds no read
 // queued is dropped, as an adapter would drop it.
 //
-// Timing: constructed with a ManualClock, delayed frames are delivered when that clock
-// advances past their due time; constructed without one, a background thread delivers them
-// on the system clock (the demonstration run). Thread-safe.
+// Timing: on a ManualClock, delayed frames are delivered when that clock advances past
+// their due time; on any other clock, a background thread delivers them (the demonstration
+// run). Thread-safe.
 #pragma once
 
 #include <condition_variable>
@@ -26,6 +26,7 @@
 
 namespace qv {
 
+class Clock;
 class ManualClock;
 class VirtualWire;
 
@@ -43,8 +44,8 @@ class VirtualWire final : public PacketDriver {
   static constexpr const char* kAdapterName = "vwire0";
   static constexpr MacAddress kDefaultPortMac = {0x02, 0x00, 0x00, 0x51, 0x56, 0x01};
 
-  // `clock` (not owned) is the manual clock of a test, or nullptr for the system clock.
-  explicit VirtualWire(ManualClock* clock = nullptr, MacAddress portMac = kDefaultPortMac);
+  // `clock` (not owned; it must outlive the wire) is a test's manual clock or the process's.
+  explicit VirtualWire(Clock& clock, MacAddress portMac = kDefaultPortMac);
   ~VirtualWire() override;
 
   void Attach(WireStation* station);  // not owned; must outlive the wire or be detached
@@ -54,7 +55,7 @@ class VirtualWire final : public PacketDriver {
   void Transmit(const uint8_t* frame, size_t length, uint32_t delayMs = 0);
 
   struct SentFrame {
-    uint32_t tick;  // Clock::Current().TickCount() when sent
+    uint32_t tick;  // WireClock().TickCount() when sent
     std::vector<uint8_t> bytes;
   };
   // Every frame the port sent, in order.
@@ -67,6 +68,8 @@ class VirtualWire final : public PacketDriver {
   void FailNextSends(int count);
 
   MacAddress PortMac() const { return port_mac_; }
+  // The clock the wire keeps time by, for the stations on it.
+  Clock& WireClock() const { return clock_; }
 
   // PacketDriver:
   int32_t OpenAdapter(const std::string& name) override;
@@ -92,7 +95,8 @@ class VirtualWire final : public PacketDriver {
   void DeliverLocked(const std::vector<uint8_t>& frame);  // mu_ held
   void TimerLoop();
 
-  ManualClock* clock_;
+  Clock& clock_;
+  ManualClock* const manual_;  // clock_, when it is a manual one
   int listener_id_ = 0;
   const MacAddress port_mac_;
 

@@ -25,12 +25,12 @@ bool IsDiscoveryReply(const FrameView& f, uint16_t mode) {
 int ProtocolEngine::DiscoverDevices(FoundDeviceList& list) {
   list.clear();
   int broadcastsLeft = kBroadcasts;
-  uint32_t t = Clock::Current().TickCount();
+  uint32_t t = clock_.TickCount();
   if (SendDiscover() != kSenderOk) return kDiscoverBroadcastFailed;
   for (;;) {
     if (TimeoutElapsed(t, kListenUnits)) {
       if (--broadcastsLeft == 0) return kDiscoverOk;
-      t = Clock::Current().TickCount();
+      t = clock_.TickCount();
       if (SendDiscover() != kSenderOk) return kDiscoverBroadcastFailed;
     }
     if (ReceiveFrame() == 0) continue;

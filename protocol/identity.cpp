@@ -12,7 +12,7 @@ int ProtocolEngine::BeginIdentity(const uint8_t* mac, IdentityRecord* room) {
   ProtocolState& ps = protocolState;
   std::copy_n(mac, ps.targetMac.size(), ps.targetMac.begin());
   ps.result = kResultOk;
-  ArmTimer(ps, 1);
+  ArmTimer(ps, 1, clock_);
   ps.identityOut = room;
   ps.state = PS_IDENTIFY;
   return SendIdentify() == kSenderOk ? kIdentityOk : kIdentityFirstSendFailed;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "image/identity_record.h"
+#include "image/keyword.h"
 #include "net/packet_port.h"
+#include "platform/clock.h"
 #include "platform/mac_address.h"
 #include "protocol/protocol_state.h"
 
@@ -38,10 +40,12 @@ constexpr int kReplyHandled = 0, kReplyRejected = 9, kNothingReceived = 11;
 constexpr uint32_t kDefaultSendPauseMs = 20;
 
 // What a session is told when it is made: the type field its frames carry and its replies
-// must carry (FrameTypeMode: 0 is 0x0000, 1 is 0x8888) and its pace.
+// must carry (FrameTypeMode: 0 is 0x0000, 1 is 0x8888), its pace, and the configured key
+// word by which it finds an image's header.
 struct SessionSettings {
   uint16_t typeMode = 0;
   uint32_t paceMs = kDefaultSendPauseMs;
+  Keyword keyword = kDefaultKeyword;
 };
 
 // A device that answered discovery.
@@ -60,13 +64,15 @@ using FoundDeviceList = std::vector<FoundDevice>;  // in order of first answer, 
 // the session then takes them with TakeFrame. One thread; nothing here is reentrant.
 class ProtocolEngine {
  public:
-  // A session on `port`, under `settings`.
-  explicit ProtocolEngine(PacketPort& port, const SessionSettings& settings = {});
+  // A session on `port`, timed by `clock` (both must outlive it), under `settings`.
+  ProtocolEngine(PacketPort& port, Clock& clock, const SessionSettings& settings = {});
   virtual ~ProtocolEngine();
   ProtocolEngine(const ProtocolEngine&) = delete;
   ProtocolEngine& operator=(const ProtocolEngine&) = delete;
 
   PacketPort& Port() { return port_; }
+  // The clock that times the session's pace and reply timer.
+  Clock& SessionClock() const { return clock_; }
 
   // Senders: build the frame in txFrame and hand it to the packet port. 0 sent, 2 the own
   // MAC address could not be read (nothing sent), 1 the send failed. A frame the link
@@ -117,8 +123,10 @@ class ProtocolEngine {
   // The type field in use; after a search or an any-type identity read, the one it found.
   uint16_t TypeMode() const { return FrameTypeMode; }
   // The settings a later session on the same devices should be made with.
-  SessionSettings Settings() const { return {FrameTypeMode, paceMs_}; }
+  SessionSettings Settings() const { return {FrameTypeMode, paceMs_, keyword_}; }
   uint32_t PaceMs() const { return paceMs_; }
+  // The configured key word the session finds image headers by.
+  const Keyword& ImageKeyword() const { return keyword_; }
   // The frame last taken (rxFrame) and its length.
   const uint8_t* Frame() const { return rxFrame.data(); }
   uint32_t FrameLength() const { return rxFrameLength; }
@@ -128,8 +136,8 @@ class ProtocolEngine {
   // --- Pace and frames.
   // True while the pace after the last frame sent has not passed.
   bool Paced() const;
-  // Clock::MicroCount() at which the pace after the last frame sent ends (meaningful while
-  // Paced()).
+  // SessionClock().MicroCount() at which the pace after the last frame sent ends
+  // (meaningful while Paced()).
   uint64_t PaceEndMicros() const { return lastSendUs_ + static_cast<uint64_t>(paceMs_) * 1000; }
   // Milliseconds until this session has something to do: the end of the pace, or else the
   // reply timer's expiry (0 when either is due, kNoDeadline when no timer runs).
@@ -172,10 +180,12 @@ class ProtocolEngine {
   uint32_t PaceEndTick() const;
 
   PacketPort& port_;
+  Clock& clock_;
   bool identityAnyType_ = false;
   uint32_t paceMs_;
+  Keyword keyword_;
   bool paceRunning_ = false;
-  // Clock::MicroCount() when the last frame was handed over: whole ticks would let the pace
+  // clock_.MicroCount() when the last frame was handed over: whole ticks would let the pace
   // end up to a millisecond early.
   uint64_t lastSendUs_ = 0;
   uint64_t framesSent_ = 0;
@@ -183,7 +193,7 @@ class ProtocolEngine {
   std::vector<std::vector<uint8_t>> spare_;  // emptied inbox buffers, reused
 };
 
-// Arms the reply timer of `ps` with `units` of 990 ms and 60 time-outs.
-void ArmTimer(ProtocolState& ps, uint16_t units);
+// Arms the reply timer of `ps` with `units` of 990 ms and 60 time-outs, from `clock`'s now.
+void ArmTimer(ProtocolState& ps, uint16_t units, Clock& clock);
 
 }  // namespace qv

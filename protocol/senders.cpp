@@ -17,7 +17,7 @@ int ProtocolEngine::Transmit(size_t length) {
   // The pace follows every frame handed to the driver, failed ones included: a failed send
   // may still have reached the wire, and the devices drop frames that follow too closely.
   if (open && rc != kSendEventFailed && rc != kSendEventResetFailed) {
-    lastSendUs_ = Clock::Current().MicroCount();
+    lastSendUs_ = clock_.MicroCount();
     paceRunning_ = paceMs_ > 0;
   }
   if (rc == kSendOk) ++framesSent_;

@@ -32,7 +32,7 @@ int ResendBlock(ProtocolState& ps, std::array<uint8_t, kMaxBlock>& buf, int fail
 }  // namespace
 
 int ProtocolEngine::TimeoutElapsed(uint32_t start, uint16_t units) {
-  const uint32_t now = Clock::Current().TickCount();
+  const uint32_t now = clock_.TickCount();
   const uint32_t elapsed = now >= start ? now - start : kTickWrap - start + now;
   return static_cast<uint32_t>(units) * kTimeoutUnitMs < elapsed ? 1 : 0;
 }
@@ -63,14 +63,14 @@ int ProtocolEngine::CheckTimeout() {
   if (ps.state < PS_IDENTIFY || ps.state > PS_RESET) return kTimeoutOk;
   // A re-sent frame's timer starts at the end of its pace (below), so it may lie ahead of
   // now; read by the wrap rule, it would have run out at once.
-  if (static_cast<int32_t>(Clock::Current().TickCount() - ps.timerStart) < 0) return kTimeoutOk;
+  if (static_cast<int32_t>(clock_.TickCount() - ps.timerStart) < 0) return kTimeoutOk;
   if (!TimeoutElapsed(ps.timerStart, ps.timeoutSecs)) return kTimeoutOk;
   if (--ps.retriesLeft == 0) {
     if (ps.state == PS_VERIFY) {
       // A device that will not confirm what it holds is still reset, so it restarts on
       // whatever it has; the reset's own acknowledgement decides the outcome.
       ps.state = PS_RESET;
-      ArmTimer(ps, 1);
+      ArmTimer(ps, 1, clock_);
       return SendReset() == kSenderOk ? kTimeoutOk : kTimeoutResetSendFailed;
     }
     ps.state = PS_FAILED;
@@ -87,16 +87,16 @@ int ProtocolEngine::CheckTimeout() {
 
 int ProtocolEngine::StartUpgrade(const uint8_t* mac, const char* path) {
   if (path == nullptr) return kStartNoPath;
-  if (LocateImageHeader(path, imageIdentity) != kHeaderFound) return kStartNoHeader;
+  if (LocateImageHeader(path, keyword_, imageIdentity) != kHeaderFound) return kStartNoHeader;
   ProtocolState& ps = protocolState;
   CloseImage();  // a session prepared again must not leak the image it had open
   std::copy_n(mac, ps.targetMac.size(), ps.targetMac.begin());
-  ps.seq = static_cast<uint16_t>(Clock::Current().TickCount() & 0xFFFF);
+  ps.seq = static_cast<uint16_t>(clock_.TickCount() & 0xFFFF);
   ps.devOffset = 0;
   ps.devSegment = imageIdentity.U16(kCodeSegment);
   ps.result = kResultOk;
   ps.filePos = 0;
-  ArmTimer(ps, 1);
+  ArmTimer(ps, 1, clock_);
   ps.state = PS_START;
   // Read only: the transfer never writes the image, and a read-only image must upgrade.
   ps.imageFile = LowOpen(path, kLowReadOnly);

@@ -8,8 +8,12 @@
 
 namespace qv {
 
-ProtocolEngine::ProtocolEngine(PacketPort& port, const SessionSettings& settings)
-    : FrameTypeMode(settings.typeMode), port_(port), paceMs_(settings.paceMs) {}
+ProtocolEngine::ProtocolEngine(PacketPort& port, Clock& clock, const SessionSettings& settings)
+    : FrameTypeMode(settings.typeMode),
+      port_(port),
+      clock_(clock),
+      paceMs_(settings.paceMs),
+      keyword_(settings.keyword) {}
 
 ProtocolEngine::~ProtocolEngine() { CloseImage(); }
 
@@ -20,23 +24,22 @@ void ProtocolEngine::CloseImage() {
 }
 
 bool ProtocolEngine::Paced() const {
-  return paceRunning_ &&
-         Clock::Current().MicroCount() - lastSendUs_ < static_cast<uint64_t>(paceMs_) * 1000;
+  return paceRunning_ && clock_.MicroCount() - lastSendUs_ < static_cast<uint64_t>(paceMs_) * 1000;
 }
 
 uint32_t ProtocolEngine::PaceEndTick() const {
-  if (!Paced()) return Clock::Current().TickCount();
+  if (!Paced()) return clock_.TickCount();
   return static_cast<uint32_t>((lastSendUs_ + static_cast<uint64_t>(paceMs_) * 1000) / 1000);
 }
 
 uint32_t ProtocolEngine::MsUntilDue() const {
   if (paceRunning_) {
-    const uint64_t since = Clock::Current().MicroCount() - lastSendUs_;
+    const uint64_t since = clock_.MicroCount() - lastSendUs_;
     const uint64_t pace = static_cast<uint64_t>(paceMs_) * 1000;
     // Rounded up, so that a wait of whole milliseconds never ends the pace early.
     if (since < pace) return static_cast<uint32_t>((pace - since + 999) / 1000);
   }
-  const uint32_t now = Clock::Current().TickCount();
+  const uint32_t now = clock_.TickCount();
   const ProtocolState& ps = protocolState;
   if (ps.state < PS_IDENTIFY || ps.state > PS_RESET) return kNoDeadline;
   // The timer expires once more than its units have passed.
@@ -70,7 +73,7 @@ void ProtocolEngine::WaitOutPace() {
   // come meanwhile wait in their reads (or the capture) and are taken afterwards, oldest
   // first, as a wake-up for each would cost a system call per frame for nothing.
   // To the pace's end itself: whole milliseconds would make every frame late by the rounding.
-  while (Paced()) Clock::Current().SleepUntilMicros(PaceEndMicros());
+  while (Paced()) clock_.SleepUntilMicros(PaceEndMicros());
 }
 
 uint32_t ProtocolEngine::ReceiveFrame() {

@@ -3,8 +3,8 @@
 
 namespace qv {
 
-void ArmTimer(ProtocolState& ps, uint16_t units) {
-  ps.timerStart = Clock::Current().TickCount();
+void ArmTimer(ProtocolState& ps, uint16_t units, Clock& clock) {
+  ps.timerStart = clock.TickCount();
   ps.timeoutSecs = units;
   ps.retriesLeft = kRetries;
 }

@@ -82,7 +82,7 @@ bool TakeRefusal(Context& c, uint16_t result) {
 int EnterReset(Context& c) {
   Report(c, TransferPhase::kResetting);
   c.ps.state = PS_RESET;
-  ArmTimer(c.ps, 1);
+  ArmTimer(c.ps, 1, c.engine.SessionClock());
   return c.engine.SendReset() == kSenderOk ? 0 : kSendResetFailed;
 }
 
@@ -114,7 +114,7 @@ int OnStart(Context& c) {
   }
   if (n == 0) return EnterReset(c);
   c.ps.state = PS_WRITE;
-  ArmTimer(c.ps, 2);
+  ArmTimer(c.ps, 2, c.engine.SessionClock());
   ++c.ps.seq;
   if (int rc = SendWrite(c, n)) return rc;
   Report(c, TransferPhase::kWriting);
@@ -138,7 +138,7 @@ int OnWrite(Context& c) {
     c.ps.devSegment = c.imageIdentity.U16(kCodeSegment);
     ++c.ps.seq;
     c.ps.state = PS_VERIFY;
-    ArmTimer(c.ps, 1);
+    ArmTimer(c.ps, 1, c.engine.SessionClock());
     n = ReadBlock(c);
     if (n < 0) {
       FailRead(c);
@@ -146,7 +146,7 @@ int OnWrite(Context& c) {
     }
     return SendVerify(c, n);
   }
-  ArmTimer(c.ps, 2);
+  ArmTimer(c.ps, 2, c.engine.SessionClock());
   AdvanceDeviceAddress(c.ps);
   ++c.ps.seq;
   if (int rc = SendWrite(c, n)) return rc;
@@ -165,7 +165,7 @@ int OnVerify(Context& c) {
     return 0;
   }
   if (n == 0) return EnterReset(c);
-  ArmTimer(c.ps, 1);
+  ArmTimer(c.ps, 1, c.engine.SessionClock());
   AdvanceDeviceAddress(c.ps);
   ++c.ps.seq;
   if (int rc = SendVerify(c, n)) return rc;

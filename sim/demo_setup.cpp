@@ -32,7 +32,7 @@ bool PrepareDemoDirectory(const std::string& givenDirectory, const std::string& 
   return true;
 }
 
-DemoWire::DemoWire() {
+DemoWire::DemoWire(Clock& clock) : wire_(clock) {
   for (const DeviceConfig& device : MakeDemoSet().devices) station_.Add(device);
 }
 

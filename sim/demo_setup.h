@@ -1,4 +1,4 @@
-// The demonstration run: the in-process virtual wire on the system clock with the two
+// The demonstration run: the in-process virtual wire on the process's clock with the two
 // emulated devices of the demonstration set, a folder holding its images, and a registry
 // that lists the virtual wire as the one adapter.
 //
@@ -31,10 +31,11 @@ std::string DefaultDemoDirectoryHelp();
 bool PrepareDemoDirectory(const std::string& givenDirectory, const std::string& tool,
                           std::ostream& err);
 
-// The virtual wire with the demonstration devices attached, as they run before any upgrade.
+// The virtual wire with the demonstration devices attached, as they run before any upgrade,
+// on `clock` (the process's, which must outlive it).
 class DemoWire {
  public:
-  DemoWire();
+  explicit DemoWire(Clock& clock);
   DemoWire(const DemoWire&) = delete;
   DemoWire& operator=(const DemoWire&) = delete;
 

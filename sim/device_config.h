@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "image/identity_record.h"
+#include "image/keyword.h"
 #include "platform/mac_address.h"
 
 namespace qv {
@@ -81,6 +82,9 @@ struct DeviceConfig {
   IdentityRecord identity;  // reported until a reset finds another image in the flash
   TypeAnswer types = TypeAnswer::kBoth;
   DeviceFaults faults;
+  // The device's own configured key word, by which it finds the header of an image (in a
+  // file it is described with, and in its flash after a reset); the tool's plays no part.
+  Keyword keyword = kDefaultKeyword;
 };
 
 }  // namespace qv

@@ -141,7 +141,8 @@ bool Apply(std::string_view key, std::string_view value, bool hasValue, DeviceCo
   }
   if (!hasValue) return false;
   if (key == "mac") return ParseMac(std::string(value), c.mac);
-  if (key == "image") return IdentityFromImageFile(std::string(value), c.identity, error);
+  if (key == "image")
+    return IdentityFromImageFile(std::string(value), c.keyword, c.identity, error);
   if (key == "identity") return HexBytes(value, kIdentityRecordSize, c.identity.bytes.data());
   if (key == "version") return HexBytes(value, kVersion.width, c.identity.Bytes(kVersion));
   if (key == "board") return HexBytes(value, kBoardCode.width, c.identity.Bytes(kBoardCode));
@@ -194,7 +195,8 @@ bool Apply(std::string_view key, std::string_view value, bool hasValue, DeviceCo
 
 }  // namespace
 
-bool IdentityFromImageFile(const std::string& path, IdentityRecord& out, std::string& error) {
+bool IdentityFromImageFile(const std::string& path, const Keyword& keyword, IdentityRecord& out,
+                           std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": " + std::strerror(errno);
@@ -206,7 +208,7 @@ bool IdentityFromImageFile(const std::string& path, IdentityRecord& out, std::st
     error = path + ": read failed";
     return false;
   }
-  if (FindImageHeaderInBuffer(bytes.data(), bytes.size(), out) != kHeaderFound) {
+  if (FindImageHeaderInBuffer(bytes.data(), bytes.size(), keyword, out) != kHeaderFound) {
     error = path + ": no image header";
     return false;
   }

@@ -21,9 +21,11 @@ namespace qv {
 bool ParseDeviceDescription(std::string_view text, uint64_t seed, DeviceConfig& out,
                             std::string& error);
 
-// The identity record of the image file at `path`, from its header. False with a reason in
-// `error` when the file does not read or holds no header. The file is only read.
-bool IdentityFromImageFile(const std::string& path, IdentityRecord& out, std::string& error);
+// The identity record of the image file at `path`, from its header found by `keyword` (or
+// the default). False with a reason in `error` when the file does not read or holds no
+// header. The file is only read.
+bool IdentityFromImageFile(const std::string& path, const Keyword& keyword, IdentityRecord& out,
+                           std::string& error);
 
 // The help text of the device keys, lines indented by two spaces.
 std::string DeviceDescriptionHelp();

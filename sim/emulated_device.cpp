@@ -48,8 +48,9 @@ bool BlockData(const uint8_t* frame, size_t length, uint16_t& n) {
 
 }  // namespace
 
-EmulatedDevice::EmulatedDevice(DeviceConfig config)
+EmulatedDevice::EmulatedDevice(DeviceConfig config, Clock& clock)
     : config_(std::move(config)),
+      clock_(clock),
       identity_(config_.identity),
       loss_in_rng_(config_.faults.seed),
       loss_out_rng_(config_.faults.seed + kOutSeedSalt) {}
@@ -138,7 +139,7 @@ std::vector<Reply> EmulatedDevice::HandleFrame(const uint8_t* frame, size_t leng
 bool EmulatedDevice::Off() {
   if (!off_) return false;
   // Tick differences stay right across the wrap of the tick count.
-  if (static_cast<int32_t>(Clock::Current().TickCount() - off_until_) < 0) return true;
+  if (static_cast<int32_t>(clock_.TickCount() - off_until_) < 0) return true;
   off_ = false;
   return false;
 }
@@ -146,7 +147,7 @@ bool EmulatedDevice::Off() {
 void EmulatedDevice::SwitchOff(uint32_t ms) {
   if (ms == 0) return;
   off_ = true;
-  off_until_ = Clock::Current().TickCount() + ms;
+  off_until_ = clock_.TickCount() + ms;
 }
 
 bool EmulatedDevice::CutsPowerAt(Phase phase, const uint8_t* frame) {
@@ -271,8 +272,8 @@ void EmulatedDevice::ReloadIdentity() {
   uint32_t from = flash_.Low();
   if (have_base_ && base_ >= flash_.Low() && base_ < flash_.High()) from = base_;
   IdentityRecord found;
-  if (FindImageHeaderInBuffer(flash_.Bytes().data() + from, flash_.High() - from, found) ==
-      kHeaderFound) {
+  if (FindImageHeaderInBuffer(flash_.Bytes().data() + from, flash_.High() - from, config_.keyword,
+                              found) == kHeaderFound) {
     identity_ = found;
   }
 }

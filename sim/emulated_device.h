@@ -3,10 +3,10 @@
 // HandleFrame takes a frame as it appeared on the wire and returns the replies the device
 // sends, each with the delay after which it goes out; no transport or thread is involved, so
 // the same core serves the virtual wire (sim/wire_station.h) and veltra-sim on a packet socket.
-// Time enters only for the windows in which the device is off or booting, read from
-// Clock::Current() when a frame arrives (a test's manual clock on the virtual wire). The device
-// answers identity queries sent to it or broadcast; start, write, verify and reset only when sent
-// to its MAC; under the type fields it was configured for. Written blocks land in its flash at
+// Time enters only for the windows in which the device is off or booting, read from the
+// clock it is made with when a frame arrives (a test's manual clock on the virtual wire). The
+// device answers identity queries sent to it or broadcast; start, write, verify and reset only when
+// sent to its MAC; under the type fields it was configured for. Written blocks land in its flash at
 // segment * 16 + offset; the first write after a start erases the flash first. An accepted reset
 // makes it report the identity of the image its flash now holds. Not thread-safe: one caller at a
 // time.
@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/clock.h"
 #include "sim/device_config.h"
 #include "sim/flash_memory.h"
 
@@ -49,7 +50,8 @@ class EmulatedDevice {
     uint32_t powerCuts = 0;
   };
 
-  explicit EmulatedDevice(DeviceConfig config);
+  // A device as `config` describes it, timed by `clock` (which must outlive it).
+  EmulatedDevice(DeviceConfig config, Clock& clock);
 
   // Handles one frame (any frame of the wire: the device filters). Returns the replies,
   // none for a frame that is not for it, malformed, lost or met with silence.
@@ -104,6 +106,7 @@ class EmulatedDevice {
   static bool Draw(std::mt19937_64& rng, double share);
 
   DeviceConfig config_;
+  Clock& clock_;
   IdentityRecord identity_;
   FlashMemory flash_;
   Counters counters_;
@@ -114,7 +117,7 @@ class EmulatedDevice {
   uint32_t base_ = 0;
   bool session_lost_ = false;  // by a power cut: blocks are refused until a start
   bool off_ = false;           // off or booting until off_until_
-  uint32_t off_until_ = 0;     // Clock::Current() ticks
+  uint32_t off_until_ = 0;     // clock_ ticks
 };
 
 }  // namespace qv

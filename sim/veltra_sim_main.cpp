@@ -196,7 +196,7 @@ struct Pending {
   }
 };
 
-int Serve(const Options& o, std::vector<std::unique_ptr<EmulatedDevice>>& devices) {
+int Serve(const Options& o, std::vector<std::unique_ptr<EmulatedDevice>>& devices, Clock& clock) {
   std::unique_ptr<PacketDriver> driver = MakePcapPacketDriver({.promiscuous = true});
   int32_t handle = driver->OpenAdapter(o.interface);
   if (handle < 0) {
@@ -227,14 +227,13 @@ int Serve(const Options& o, std::vector<std::unique_ptr<EmulatedDevice>>& device
 
   std::priority_queue<Pending, std::vector<Pending>, std::greater<>> queue;
   uint64_t order = 0;
-  Clock& clock = Clock::Current();
   while (status == 0 && !g_stop) {
     uint32_t wait = kIdleWaitMs;
     if (!queue.empty()) {
       int32_t left = static_cast<int32_t>(queue.top().due - clock.TickCount());
       wait = left <= 0 ? 0 : std::min<uint32_t>(wait, static_cast<uint32_t>(left));
     }
-    int i = events.WaitAny(done.data(), kReads, wait);
+    int i = events.WaitAny(done.data(), kReads, wait, clock);
     if (i == kWaitFailed) {
       std::fprintf(stderr, "veltra-sim: waiting for frames failed\n");
       status = 3;
@@ -287,6 +286,8 @@ int main(int argc, char** argv) {
   if (parsed == 1) return 0;
   if (parsed != 0) return 2;
 
+  // The process's clock: the devices' off and boot windows and the replies' delays.
+  Clock& clock = Clock::Current();
   std::vector<std::unique_ptr<EmulatedDevice>> devices;
   for (size_t k = 0; k < options.devices.size(); ++k) {
     DeviceConfig config;
@@ -296,7 +297,7 @@ int main(int argc, char** argv) {
                    error.c_str());
       return 2;
     }
-    devices.push_back(std::make_unique<EmulatedDevice>(config));
+    devices.push_back(std::make_unique<EmulatedDevice>(config, clock));
   }
 
   std::string why;
@@ -308,5 +309,5 @@ int main(int argc, char** argv) {
   // The serving loop looks at the request at least every kIdleWaitMs.
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  return Serve(options, devices);
+  return Serve(options, devices, clock);
 }

@@ -8,7 +8,7 @@ EmulatorStation::~EmulatorStation() { wire_.Detach(this); }
 
 EmulatedDevice& EmulatorStation::Add(const DeviceConfig& config) {
   std::lock_guard<std::mutex> lock(mu_);
-  owned_.push_back(std::make_unique<EmulatedDevice>(config));
+  owned_.push_back(std::make_unique<EmulatedDevice>(config, wire_.WireClock()));
   devices_.push_back(owned_.back().get());
   return *devices_.back();
 }

@@ -1,6 +1,6 @@
 // Emulated devices on the in-process virtual wire.
 //
-//   VirtualWire wire(&clock);
+//   VirtualWire wire(clock);
 //   EmulatorStation station(wire);
 //   EmulatedDevice& dev = station.Add(config);   // or station.Add(existingDevice)
 //
@@ -28,7 +28,7 @@ class EmulatorStation final : public WireStation {
   EmulatorStation(const EmulatorStation&) = delete;
   EmulatorStation& operator=(const EmulatorStation&) = delete;
 
-  // A new device owned by the station.
+  // A new device owned by the station, on the wire's clock.
   EmulatedDevice& Add(const DeviceConfig& config);
   // A device owned by the caller.
   EmulatedDevice& Add(EmulatedDevice& device);

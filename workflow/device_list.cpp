@@ -30,10 +30,11 @@ PairingResult Walk(TargetDevice& target, const IdentityRecord& device, const std
     if (r != kEntryRead) return PairingResult::kCatalogueNotFound;
     CatalogueWalk walk;
     walk.imagePath = InDir(dir, entry);
-    if (target.GetImageIdentity(walk.imagePath, walk.image) != 0) {
+    if (target.GetImageIdentity(walk.imagePath, target.ImageKeyword(), walk.image) != 0) {
       IdentityRecord ignored;
       std::error_code error;
-      if (unreadable && LocateImageHeader(walk.imagePath, ignored) == kHeaderOpenFailed &&
+      if (unreadable &&
+          LocateImageHeader(walk.imagePath, target.ImageKeyword(), ignored) == kHeaderOpenFailed &&
           std::filesystem::exists(walk.imagePath, error)) {
         unreadable->push_back(walk.imagePath);
       }
@@ -107,7 +108,7 @@ DevicePairing CheckChosenImage(TargetDevice& target, std::string_view deviceName
     return pairing;
   }
   IdentityRecord image;
-  if (target.GetImageIdentity(imagePath, image) != 0) {
+  if (target.GetImageIdentity(imagePath, target.ImageKeyword(), image) != 0) {
     pairing.result = PairingResult::kImageUnreadable;
     return pairing;
   }

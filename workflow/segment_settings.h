@@ -15,8 +15,11 @@ struct SegmentSettings {
   uint32_t paceMs = kDefaultSendPauseMs;
   std::optional<uint16_t> typeMode;  // none until a search or an any-type read found it
 
-  // A new session's settings: the segment's type field (0x0000 while none is known).
-  SessionSettings ForSession() const { return {typeMode.value_or(0), paceMs}; }
+  // A new session's settings: the segment's type field (0x0000 while none is known) and the
+  // owner's configured key word.
+  SessionSettings ForSession(const Keyword& keyword) const {
+    return {typeMode.value_or(0), paceMs, keyword};
+  }
 };
 
 }  // namespace qv

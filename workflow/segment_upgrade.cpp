@@ -60,7 +60,7 @@ int FindSegment(TargetDevice& target, SegmentSettings& segment, std::vector<Segm
     SegmentRow row;
     row.device = name;
     row.mac = TargetDevice::DeviceNameToMac(name);
-    row.settings = segment.ForSession();
+    row.settings = segment.ForSession(target.ImageKeyword());
     PairRow(target, row, dir, catalogueWritten);
     rows.push_back(std::move(row));
   }
@@ -70,13 +70,14 @@ int FindSegment(TargetDevice& target, SegmentSettings& segment, std::vector<Segm
 PairingResult ChooseRowImage(SegmentRow& row, const std::string& path) {
   if (!row.identityRead) return PairingResult::kAccessTargetError;
   IdentityRecord rec;
-  if (TargetDevice::GetImageIdentity(path, rec) != 0) return PairingResult::kImageUnreadable;
+  if (TargetDevice::GetImageIdentity(path, row.settings.keyword, rec) != 0)
+    return PairingResult::kImageUnreadable;
   if (CheckCompatibility(rec, row.deviceRec) != 0) return PairingResult::kMismatch;
   SetRowImage(row, path, rec);
   return PairingResult::kMatch;
 }
 
-void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
+void RunSegment(PacketPort& port, Clock& clock, std::vector<SegmentRow>& rows,
                 const std::vector<ProgressDisplay*>& displays, const SegmentHooks& hooks) {
   std::vector<size_t> going;
   std::vector<FleetMember> members;
@@ -119,7 +120,7 @@ void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
   fleet.onReadBack = [&](size_t k) {
     if (hooks.onReadBack) hooks.onReadBack(going[k]);
   };
-  RunUpgrades(port, members, 0, fleet);
+  RunUpgrades(port, clock, members, 0, fleet);
 }
 
 }  // namespace qv

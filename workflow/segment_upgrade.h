@@ -28,7 +28,7 @@ namespace qv {
 struct SegmentRow {
   std::string device;
   MacAddress mac{};
-  SessionSettings settings;  // the type field the search ended with and the pace
+  SessionSettings settings;  // the type field the search ended with, the pace, the key word
   bool identityRead = false;
   IdentityRecord deviceRec;
   std::string currentVersion;  // four hex digits once the identity was read
@@ -83,12 +83,12 @@ struct SegmentHooks {
   uint32_t maxWaitMs = 1000;
 };
 
-// Upgrades every checked row on `port`, all at once, rows[i]'s progress on displays[i]
-// (which must outlive the run), each device's lock taken before its first frame, and reads
-// the version of each done device back with the whole identity budget, side by side. One
-// device's failure never stops the others. Rows not checked are left as they were. Each
-// session's lines go to hooks.history as the road writes them.
-void RunSegment(PacketPort& port, std::vector<SegmentRow>& rows,
+// Upgrades every checked row on `port`, timed by `clock`, all at once, rows[i]'s progress
+// on displays[i] (which must outlive the run), each device's lock taken before its first
+// frame, and reads the version of each done device back with the whole identity budget,
+// side by side. One device's failure never stops the others. Rows not checked are left as
+// they were. Each session's lines go to hooks.history as the road writes them.
+void RunSegment(PacketPort& port, Clock& clock, std::vector<SegmentRow>& rows,
                 const std::vector<ProgressDisplay*>& displays, const SegmentHooks& hooks = {});
 
 }  // namespace qv

@@ -97,8 +97,9 @@ std::string TargetDevice::FormatHex(const uint8_t* bytes, size_t n) {
   return FormatHexBytes(bytes, n);
 }
 
-int TargetDevice::GetImageIdentity(const std::string& path, IdentityRecord& out) {
-  return LocateImageHeader(path, out) == kHeaderFound ? 0 : 3;
+int TargetDevice::GetImageIdentity(const std::string& path, const Keyword& keyword,
+                                   IdentityRecord& out) {
+  return LocateImageHeader(path, keyword, out) == kHeaderFound ? 0 : 3;
 }
 
 int TargetDevice::GetDeviceIdentity(const MacAddress& mac, IdentityRecord& out) {

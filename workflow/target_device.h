@@ -31,8 +31,9 @@ class TargetDevice : public ProtocolEngine {
   static MacAddress DeviceNameToMac(std::string_view name);
   // Two upper-case hex digits per byte, in order.
   static std::string FormatHex(const uint8_t* bytes, size_t n);
-  // 0 with the record filled, 3 for any failure of the header search.
-  static int GetImageIdentity(const std::string& path, IdentityRecord& out);
+  // 0 with the record filled, 3 for any failure of the header search by `keyword` (besides
+  // the default).
+  static int GetImageIdentity(const std::string& path, const Keyword& keyword, IdentityRecord& out);
   // 0 with the device's record, 4 for any failure of the identity read.
   int GetDeviceIdentity(const MacAddress& mac, IdentityRecord& out);
   // The same for a device named directly: the tries alternate between the two type fields

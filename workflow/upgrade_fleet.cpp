@@ -23,8 +23,9 @@ enum class Stage : uint8_t { kIdentify, kUpgrade, kReadBack };
 
 // A member's session while it runs: the caller's, or one of the run's own.
 struct Live {
-  Live(PacketPort& port, FleetMember& m, size_t i, Stage s)
-      : own(m.session && m.engine ? nullptr : std::make_unique<TargetDevice>(port, m.settings)),
+  Live(PacketPort& port, Clock& clock, FleetMember& m, size_t i, Stage s)
+      : own(m.session && m.engine ? nullptr
+                                  : std::make_unique<TargetDevice>(port, clock, m.settings)),
         device(own ? *own : *m.session),
         upgrade(own ? nullptr : m.engine),
         index(i),
@@ -73,9 +74,10 @@ std::optional<bool> StepIdentity(TargetDevice& d) {
 
 class FleetRun {
  public:
-  FleetRun(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
+  FleetRun(PacketPort& port, Clock& clock, std::vector<FleetMember>& members, size_t jobs,
            const FleetHooks& hooks)
       : port_(port),
+        clock_(clock),
         members_(members),
         cap_(jobs == 0 ? members.size() : jobs),
         hooks_(hooks),
@@ -124,6 +126,7 @@ class FleetRun {
   void RemakeLastWords();
 
   PacketPort& port_;
+  Clock& clock_;
   std::vector<FleetMember>& members_;
   const size_t cap_;
   const FleetHooks& hooks_;
@@ -138,7 +141,7 @@ class FleetRun {
 
 void FleetRun::StartIdentify(size_t i) {
   FleetMember& m = members_[i];
-  auto l = std::make_unique<Live>(port_, m, i, Stage::kIdentify);
+  auto l = std::make_unique<Live>(port_, clock_, m, i, Stage::kIdentify);
   TargetDevice& d = l->device;
   d.SetIdentityAnyType(!m.typeKnown);
   if (d.BeginIdentity(m.mac.data(), &m.identity) != kIdentityOk) {
@@ -187,7 +190,7 @@ void FleetRun::StartUpgrade() {
   const size_t i = queue_.front();
   queue_.pop_front();
   FleetMember& m = members_[i];
-  auto l = std::make_unique<Live>(port_, m, i, Stage::kUpgrade);
+  auto l = std::make_unique<Live>(port_, clock_, m, i, Stage::kUpgrade);
   if (!l->upgrade) l->upgrade = &l->ownEngine.emplace(*m.display);
   if (hooks_.onStart) hooks_.onStart(i);
   if (m.prepare) m.prepare(l->device);
@@ -271,7 +274,7 @@ bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
       l.lastWordsState = l.liveState;
       r.wrote = l.wrote;
       r.stop.phase = PhaseOfState(l.liveState);  // where it stands; no cause while it runs
-      r.seconds = static_cast<double>(Clock::Current().MicroCount() - l.beganUs) / 1e6;
+      r.seconds = static_cast<double>(clock_.MicroCount() - l.beganUs) / 1e6;
       RemakeLastWords();
     }
     return false;
@@ -297,7 +300,7 @@ bool FleetRun::Finish(Live& l) {
   r.framesSent = l.device.FramesSent() - l.framesBefore;
   if (r.began) {
     r.ended = std::chrono::system_clock::now();
-    r.seconds = static_cast<double>(Clock::Current().MicroCount() - l.beganUs) / 1e6;
+    r.seconds = static_cast<double>(clock_.MicroCount() - l.beganUs) / 1e6;
   }
   l.device.CloseImage();
   r.sessionEnded = true;
@@ -368,13 +371,12 @@ void FleetRun::Wait() {
     // To the first pace's end itself, not to whole milliseconds past it.
     uint64_t end = live_.front()->device.PaceEndMicros();
     for (auto& l : live_) end = std::min(end, l->device.PaceEndMicros());
-    Clock& clock = Clock::Current();
-    end = std::min(end, clock.MicroCount() + uint64_t{hooks_.maxWaitMs} * 1000);
-    clock.SleepUntilMicros(end);
+    end = std::min(end, clock_.MicroCount() + uint64_t{hooks_.maxWaitMs} * 1000);
+    clock_.SleepUntilMicros(end);
     return;
   }
   if (!port_.Receiving()) {
-    if (wait > 0) Clock::Current().Sleep(wait);
+    if (wait > 0) clock_.Sleep(wait);
     return;
   }
   port_.ReceiveFrames(wait, [this](const uint8_t* f, uint32_t n) { Dispatch(f, n); });
@@ -413,10 +415,11 @@ void FleetRun::Begin(Live& l, FleetMember& m) {
   if (r.versionBefore.empty() && m.identified) r.versionBefore = VersionText(m.identity);
   if (r.imageVersion.empty()) {
     IdentityRecord image;
-    if (TargetDevice::GetImageIdentity(m.path, image) == 0) r.imageVersion = VersionText(image);
+    if (TargetDevice::GetImageIdentity(m.path, l.device.ImageKeyword(), image) == 0)
+      r.imageVersion = VersionText(image);
   }
   records_.Begin(r, m.path, InterfaceNameFromAdapterName(port_.AdapterName()));
-  l.beganUs = Clock::Current().MicroCount();
+  l.beganUs = clock_.MicroCount();
 }
 
 void FleetRun::LogFinal(FleetMember& m) {
@@ -434,9 +437,9 @@ void FleetRun::RemakeLastWords() {
 
 bool BeingWritten(const FleetMember& m) { return BeingWritten(m.Record()); }
 
-void RunUpgrades(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
+void RunUpgrades(PacketPort& port, Clock& clock, std::vector<FleetMember>& members, size_t jobs,
                  const FleetHooks& hooks) {
-  FleetRun(port, members, jobs, hooks).Run();
+  FleetRun(port, clock, members, jobs, hooks).Run();
 }
 
 }  // namespace qv

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "net/packet_port.h"
+#include "platform/clock.h"
 #include "platform/mac_address.h"
 #include "protocol/upgrade_engine.h"
 #include "workflow/device_hold.h"
@@ -117,8 +118,8 @@ bool BeingWritten(const FleetMember& m);
 // `jobs`. Each member's device is locked before its image is opened: a device another
 // program writes ends at once with kLocked and the others go on. The machine is kept from
 // sleeping from the first start frame to the end. Every member's image is closed when the
-// run returns.
-void RunUpgrades(PacketPort& port, std::vector<FleetMember>& members, size_t jobs,
+// run returns. The sessions the run makes, its waits and its records' times go by `clock`.
+void RunUpgrades(PacketPort& port, Clock& clock, std::vector<FleetMember>& members, size_t jobs,
                  const FleetHooks& hooks = {});
 
 }  // namespace qv

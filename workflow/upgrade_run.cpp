@@ -97,7 +97,7 @@ UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std
     }
   };
   fleet.maxWaitMs = kReceiveWaitMs;
-  RunUpgrades(device.Port(), one, 1, fleet);
+  RunUpgrades(device.Port(), device.SessionClock(), one, 1, fleet);
   if (hold) *hold = m.hold;
   return m.Record().outcome;
 }

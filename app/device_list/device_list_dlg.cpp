@@ -65,7 +65,8 @@ bool CDeviceListDlg::OnInitDialog() {
   TransferDataToWindow();
   WriteCatalogue();
   selectedDevice.clear();
-  TargetDevice target(m_port, m_shell.Segment().ForSession());
+  TargetDevice target(m_port, m_shell.SessionClock(),
+                      m_shell.Segment().ForSession(m_shell.KeyWord()));
   PrepareSession(target);
   std::vector<std::string> names;
   int found;
@@ -126,7 +127,8 @@ void CDeviceListDlg::SelectAndPair() {
   wxBusyCursor wait;
   RestoreStartDir(m_shell.StartDir());
 
-  TargetDevice target(m_port, m_shell.Segment().ForSession());
+  TargetDevice target(m_port, m_shell.SessionClock(),
+                      m_shell.Segment().ForSession(m_shell.KeyWord()));
   PrepareSession(target);
   std::string& imagePath = m_shell.ImagePath();
   DevicePairing pairing;
@@ -169,11 +171,12 @@ void CDeviceListDlg::CheckImageByHand() {
   EnableOk(false);
   int answer;
   {
-    CImageInfoDlg info(m_shell.ImagePath());
+    CImageInfoDlg info(m_shell.ImagePath(), m_shell.KeyWord());
     answer = info.DoModal();
   }
   if (answer == wxID_OK) {
-    TargetDevice target(m_port, m_shell.Segment().ForSession());
+    TargetDevice target(m_port, m_shell.SessionClock(),
+                        m_shell.Segment().ForSession(m_shell.KeyWord()));
     PrepareSession(target);
     DevicePairing pairing;
     {

@@ -77,7 +77,8 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
     return;
   }
 
-  TargetDevice target(shell.Port(), shell.Segment().ForSession());
+  TargetDevice target(shell.Port(), shell.SessionClock(),
+                      shell.Segment().ForSession(shell.KeyWord()));
   wait.reset();
   wait.emplace();
   const std::string device = deviceList.selectedDevice;

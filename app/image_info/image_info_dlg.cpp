@@ -13,7 +13,8 @@
 
 namespace qv {
 
-CImageInfoDlg::CImageInfoDlg(std::string& imagePath) : m_imagePath(imagePath) {
+CImageInfoDlg::CImageInfoDlg(std::string& imagePath, const Keyword& keyword)
+    : m_imagePath(imagePath), m_keyword(keyword) {
   if (LoadDialogTemplate(*this, "CImageInfoDlg", 0, 0, 187, 159)) {
     m_list = wxStaticCast(FindWindow(1014), wxListBox);
   }
@@ -36,7 +37,8 @@ bool CImageInfoDlg::OnInitDialog() {
 
   IdentityRecord rec;
   std::optional<std::string> date;
-  if (TargetDevice::GetImageIdentity(imagePath, rec) == 0) date = FileDateText(imagePath);
+  if (TargetDevice::GetImageIdentity(imagePath, m_keyword, rec) == 0)
+    date = FileDateText(imagePath);
   if (!date) {
     UserPrompt::Current().ShowMessage(Tx(kMsgFileAccessError));
     return false;

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "image/keyword.h"
+
 class wxListBox;
 
 namespace qv {
@@ -21,8 +23,9 @@ constexpr char kImageFileFilter[] = "*.BIN|*.BIN;*.bin";
 class CImageInfoDlg final : public wxDialog {
  public:
   // Loads template 146 with no parent; the window stays hidden. The chosen file goes into
-  // `imagePath` (the document's), which must outlive the dialog.
-  explicit CImageInfoDlg(std::string& imagePath);
+  // `imagePath` (the document's), which must outlive the dialog; its header is found by
+  // `keyword` (or the default).
+  CImageInfoDlg(std::string& imagePath, const Keyword& keyword);
 
   // Runs OnInitDialog and, when it passed, the dialog modally (RunModal). wxID_OK when the
   // user confirmed the image; wxID_CANCEL for Annulla, a cancelled file choice or a file without a
@@ -43,6 +46,7 @@ class CImageInfoDlg final : public wxDialog {
 
  private:
   std::string& m_imagePath;
+  Keyword m_keyword;
 };
 
 }  // namespace qv

@@ -218,7 +218,8 @@ bool CSegmentDlg::OnInitDialog() {
   wxBusyCursor wait;
   RestoreStartDir(m_shell.StartDir());
   m_catalogueWritten = qv::WriteCatalogue(".");
-  TargetDevice target(m_shell.Port(), m_shell.Segment().ForSession());
+  TargetDevice target(m_shell.Port(), m_shell.SessionClock(),
+                      m_shell.Segment().ForSession(m_shell.KeyWord()));
   target.betweenWaits = KeepWindowsPainted(m_hold);
   std::vector<SegmentRow> rows;
   int found;
@@ -302,7 +303,7 @@ void CSegmentDlg::OnFiles() {
   std::string path;
   int answer;
   {
-    CImageInfoDlg info(path);
+    CImageInfoDlg info(path, m_shell.KeyWord());
     answer = info.DoModal();
   }
   // The file dialog may have moved the working directory.
@@ -372,7 +373,7 @@ void CSegmentDlg::OnUpgrade() {
   {
     wxBusyCursor wait;
     EndHold::Wait writing(m_hold, this, names, true);
-    RunSegment(m_shell.Port(), m_rows, displays, hooks);
+    RunSegment(m_shell.Port(), m_shell.SessionClock(), m_rows, displays, hooks);
   }
   m_shell.ShowStatus("");
   for (size_t i = 0; i < m_rows.size(); ++i) {

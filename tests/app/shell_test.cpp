@@ -73,7 +73,6 @@ class ShellTest : public ::testing::Test {
       ++finds_;
       if (findHook_) findHook_(shell);
     };
-    SetConfiguredKeyword(kDefaultKeyword);
   }
 
   void TearDown() override {
@@ -193,7 +192,7 @@ TEST_F(ShellTest, TitleStaysAfterOpenAndNewKeepsDocumentAndBinding) {
   EXPECT_EQ(driver_.Opens().size(), opens);
   EXPECT_TRUE(dialogs_.empty());
   EXPECT_EQ(view->m_startDir, (dir_ / "other").string());
-  EXPECT_EQ(KeywordText(ConfiguredKeyword()), "Abc1234");
+  EXPECT_EQ(KeywordText(view->m_keyWord), "Abc1234");
   EXPECT_EQ(shell_.frame->GetTitle(), kFrameTitle);
   EXPECT_EQ(shell_.docManager->GetDocuments().size(), 1u);
 }
@@ -309,7 +308,7 @@ TEST_F(ShellTest, KeyWordDialog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     prompt_.Clear();
-    Keyword before = ConfiguredKeyword();
+    Keyword before = View()->m_keyWord;
     std::string fileBefore = ReadFile(dir_ / "Version.txt");
     int shownCode = 0;
     script_ = [&](wxDialog& dlg) {
@@ -326,14 +325,13 @@ TEST_F(ShellTest, KeyWordDialog) {
     if (c.accepted) {
       EXPECT_TRUE(prompt_.Texts().empty());
       EXPECT_EQ(shownCode, wxID_OK);
-      EXPECT_EQ(KeywordText(ConfiguredKeyword()), c.typed);
       EXPECT_EQ(KeywordText(View()->m_keyWord), c.typed);
       EXPECT_EQ(ReadFile(dir_ / "Version.txt"), c.typed) << "exactly seven bytes";
     } else {
       EXPECT_EQ(prompt_.Texts(), (std::vector<std::string>{kKeywordLengthMessage}));
       EXPECT_EQ(EffectiveIcon(prompt_.Messages()[0].style), PromptIcon::kExclamation);
       EXPECT_NE(shownCode, wxID_OK) << "the dialog stays open";
-      EXPECT_EQ(ConfiguredKeyword(), before);
+      EXPECT_EQ(View()->m_keyWord, before);
       EXPECT_EQ(ReadFile(dir_ / "Version.txt"), fileBefore);
     }
   }
@@ -345,7 +343,7 @@ TEST_F(ShellTest, KeyWordDialog) {
 TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
   Cards(1);
   ManualClock clock;  // the search of a wire where nobody answers, at once
-  ScopedClock useClock(&clock);
+  setup_.clock = &clock;
   std::optional<ScopedStateHome> state(std::in_place, dir_ / "state");
   Start();
   wxMenu* find = shell_.frame->GetMenuBar()->GetMenu(0);
@@ -438,7 +436,7 @@ TEST_F(ShellTest, TheStatusBarSaysAnUnwritableHistoryOnceAndTheDevicesBeingWritt
 TEST_F(ShellTest, WhileTheFindCommandRunsOnlyAboutResponds) {
   Cards(1);
   ManualClock clock;  // the search of a wire where nobody answers, at once
-  ScopedClock useClock(&clock);
+  setup_.clock = &clock;
   findHook_ = [](ShellAccess& shell) {
     static_cast<CUpgradeView&>(shell).FindUpgrade().Run(shell);
   };

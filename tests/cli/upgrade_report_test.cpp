@@ -54,7 +54,8 @@ TEST(FleetSummaryTest, AnArrowOnlyForADeviceDone) {
   const GlobalOptions options;
   const std::vector<std::string> args;
   RunRecord record;
-  const Invocation inv{options, args, out, err, record};
+  ManualClock clock;
+  const Invocation inv{options, args, out, err, record, clock};
   UpgradeJob job(inv);
   job.units = units;
   EXPECT_EQ(ReportUpgrade(job), kExitDeviceFailed);

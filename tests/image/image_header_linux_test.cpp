@@ -11,7 +11,7 @@ TEST(HeaderLinuxTest, AFolderOpensButReadsNothing) {
   test::TempDir dir;
   IdentityRecord out = test::MakeRecord({{kReserved, {9}}});
   const IdentityRecord before = out;
-  EXPECT_EQ(LocateImageHeader(dir.path(), out), kHeaderNotFound);
+  EXPECT_EQ(LocateImageHeader(dir.path(), kDefaultKeyword, out), kHeaderNotFound);
   EXPECT_EQ(out, before);
 }
 

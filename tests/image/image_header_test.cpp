@@ -25,17 +25,14 @@ using test::PutMarker;
 
 const Keyword kOther = KeywordOf("QwErTyU");
 
-// Restores the default configured key word after every test.
 class HeaderTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetConfiguredKeyword(kDefaultKeyword); }
-
-  // Runs both the file and the buffer search and checks they agree.
+  // Runs both the file and the buffer search under configured_ and checks they agree.
   int Locate(const Bytes& image, IdentityRecord& out) {
     std::string path = dir_.Write("image.bin", image);
     IdentityRecord from_file = out, from_buffer = out;
-    int file_code = LocateImageHeader(path, from_file);
-    int buffer_code = FindImageHeaderInBuffer(image.data(), image.size(), from_buffer);
+    int file_code = LocateImageHeader(path, configured_, from_file);
+    int buffer_code = FindImageHeaderInBuffer(image.data(), image.size(), configured_, from_buffer);
     EXPECT_EQ(file_code, buffer_code);
     EXPECT_EQ(from_file, from_buffer);
     out = from_file;
@@ -43,6 +40,7 @@ class HeaderTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
+  Keyword configured_ = kDefaultKeyword;
 };
 
 // The record with a marker-free nonzero version, distinct per tag so the winner shows.
@@ -116,7 +114,7 @@ std::vector<HeaderCase> HeaderCases() {
 TEST_F(HeaderTest, SearchTable) {
   for (const HeaderCase& c : HeaderCases()) {
     SCOPED_TRACE(c.name);
-    SetConfiguredKeyword(c.configured);
+    configured_ = c.configured;
     IdentityRecord out = MakeRecord({{kReserved, {0xEE}}});
     const IdentityRecord before = out;
     int code = Locate(c.image, out);
@@ -150,7 +148,7 @@ TEST_F(HeaderTest, HeaderStraddlingReadBoundaries) {
 
 // The lowest offset rule against a plain reference, over files dense in key word pieces.
 TEST_F(HeaderTest, AgreesWithReferenceOnDenseFiles) {
-  SetConfiguredKeyword(kOther);
+  configured_ = kOther;
   std::mt19937 rng(1234);
   const Bytes alphabet = {'z', 'A', 'r', 'I', 'k', 'O', 'n', 'Q', 0};
   for (int round = 0; round < 300; ++round) {
@@ -240,7 +238,7 @@ TEST_F(HeaderTest, MarkerTable) {
 
 TEST_F(HeaderTest, FileThatDoesNotOpenIsCodeTwoAndLeavesTheRoom) {
   IdentityRecord out = Tagged(9);
-  EXPECT_EQ(LocateImageHeader(dir_.File("missing.bin"), out), kHeaderOpenFailed);
+  EXPECT_EQ(LocateImageHeader(dir_.File("missing.bin"), kDefaultKeyword, out), kHeaderOpenFailed);
   EXPECT_EQ(out, Tagged(9));
 }
 
@@ -270,7 +268,7 @@ TEST_F(HeaderTest, ReadOnlyImageIsFound) {
     test::ScopedReadOnlyFile readOnly(path);
     ASSERT_TRUE(readOnly.made());
     IdentityRecord out;
-    EXPECT_EQ(LocateImageHeader(path, out), kHeaderFound);
+    EXPECT_EQ(LocateImageHeader(path, kDefaultKeyword, out), kHeaderFound);
     EXPECT_EQ(out, c.expected);
   }
 }
@@ -278,11 +276,9 @@ TEST_F(HeaderTest, ReadOnlyImageIsFound) {
 TEST_F(HeaderTest, ConfiguredKeywordIsReadAtEveryCall) {
   std::string path = dir_.Write("k.bin", MakeImage(Tagged(3), 300, 10, kOther, kOther));
   IdentityRecord out;
-  EXPECT_EQ(LocateImageHeader(path, out), kHeaderNotFound);
-  SetConfiguredKeyword(kOther);
-  EXPECT_EQ(LocateImageHeader(path, out), kHeaderFound);
-  SetConfiguredKeyword(kDefaultKeyword);
-  EXPECT_EQ(LocateImageHeader(path, out), kHeaderNotFound);
+  EXPECT_EQ(LocateImageHeader(path, kDefaultKeyword, out), kHeaderNotFound);
+  EXPECT_EQ(LocateImageHeader(path, kOther, out), kHeaderFound);
+  EXPECT_EQ(LocateImageHeader(path, kDefaultKeyword, out), kHeaderNotFound);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ using test::KeywordOf;
 
 class KeywordTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetConfiguredKeyword(kDefaultKeyword); }
   test::TempDir dir_;
+  Keyword inForce_ = kDefaultKeyword;
 };
 
 TEST_F(KeywordTest, LoadTable) {
@@ -51,8 +51,8 @@ TEST_F(KeywordTest, DirectoryOfThatNameGivesTheDefault) {
 }
 
 TEST_F(KeywordTest, StoreWritesExactlySevenBytesAndTakesEffect) {
-  EXPECT_EQ(StoreKeyword(dir_.path(), "N3wWord"), KeywordStore::kStored);
-  EXPECT_EQ(ConfiguredKeyword(), KeywordOf("N3wWord"));
+  EXPECT_EQ(StoreKeyword(dir_.path(), "N3wWord", inForce_), KeywordStore::kStored);
+  EXPECT_EQ(inForce_, KeywordOf("N3wWord"));
   bool exists = false;
   EXPECT_EQ(dir_.Read("version.txt", &exists), Bytes({'N', '3', 'w', 'W', 'o', 'r', 'd'}));
   EXPECT_TRUE(exists);
@@ -62,12 +62,12 @@ TEST_F(KeywordTest, StoreWritesExactlySevenBytesAndTakesEffect) {
   std::string path = dir_.Write(
       "a.bin", test::MakeImage(test::MakeRecord(), 300, 20, kDefaultKeyword, KeywordOf("N3wWord")));
   IdentityRecord out;
-  EXPECT_EQ(LocateImageHeader(path, out), kHeaderFound);
+  EXPECT_EQ(LocateImageHeader(path, inForce_, out), kHeaderFound);
 }
 
 TEST_F(KeywordTest, StoreRewritesTheExistingFileInAnyCase) {
   dir_.WriteText("VERSION.TXT", "0123456789");
-  EXPECT_EQ(StoreKeyword(dir_.path(), "abcdefg"), KeywordStore::kStored);
+  EXPECT_EQ(StoreKeyword(dir_.path(), "abcdefg", inForce_), KeywordStore::kStored);
   EXPECT_EQ(dir_.Read("VERSION.TXT"), Bytes({'a', 'b', 'c', 'd', 'e', 'f', 'g'}));
   if (test::FoldsCase(dir_.path())) GTEST_SKIP() << "one spelling is every spelling here";
   bool created = true;
@@ -76,24 +76,24 @@ TEST_F(KeywordTest, StoreRewritesTheExistingFileInAnyCase) {
 
   // With both spellings present, reading and writing still name one file.
   dir_.WriteText("Version.txt", "1111111");
-  EXPECT_EQ(StoreKeyword(dir_.path(), "2222222"), KeywordStore::kStored);
+  EXPECT_EQ(StoreKeyword(dir_.path(), "2222222", inForce_), KeywordStore::kStored);
   EXPECT_EQ(LoadKeyword(dir_.path()), KeywordOf("2222222"));
 }
 
 TEST_F(KeywordTest, OtherLengthsChangeNothing) {
   dir_.WriteText("Version.txt", "oldWord");
-  SetConfiguredKeyword(KeywordOf("oldWord"));
+  inForce_ = KeywordOf("oldWord");
   for (const char* text : {"", "sixsix", "eight888"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(StoreKeyword(dir_.path(), text), KeywordStore::kBadLength);
-    EXPECT_EQ(ConfiguredKeyword(), KeywordOf("oldWord"));
+    EXPECT_EQ(StoreKeyword(dir_.path(), text, inForce_), KeywordStore::kBadLength);
+    EXPECT_EQ(inForce_, KeywordOf("oldWord"));
     EXPECT_EQ(dir_.Read("Version.txt"), Bytes({'o', 'l', 'd', 'W', 'o', 'r', 'd'}));
   }
 }
 
 TEST_F(KeywordTest, UnwritableDirectoryKeepsTheWordInMemory) {
-  EXPECT_EQ(StoreKeyword(dir_.File("missing"), "abcdefg"), KeywordStore::kWriteFailed);
-  EXPECT_EQ(ConfiguredKeyword(), KeywordOf("abcdefg"));
+  EXPECT_EQ(StoreKeyword(dir_.File("missing"), "abcdefg", inForce_), KeywordStore::kWriteFailed);
+  EXPECT_EQ(inForce_, KeywordOf("abcdefg"));
 }
 
 TEST(KeywordText, StopsAtTheFirstZeroByte) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/packet_port.h"
+#include "platform/clock.h"
 #include "platform/os_version.h"
 #include "platform/registry.h"
 #include "tests/support/fake_packet_driver.h"
@@ -50,12 +51,12 @@ class AdapterEnumTest : public ::testing::Test {
     port_.reset();  // closes its adapter through the driver that opened it
     driver_ = std::make_unique<FakePacketDriver>();
     PacketDriver::Install(driver_.get());
-    port_ = std::make_unique<PacketPort>();
+    port_ = std::make_unique<PacketPort>(clock_);
   }
   // A fresh port on the same driver.
   void RenewPort() {
     port_.reset();
-    port_ = std::make_unique<PacketPort>();
+    port_ = std::make_unique<PacketPort>(clock_);
   }
   // A chooser that records the list it was shown and clicks `line`.
   AdapterChooser Click(int line) {
@@ -65,12 +66,13 @@ class AdapterEnumTest : public ::testing::Test {
     };
   }
 
+  ManualClock clock_;
   std::unique_ptr<FakePacketDriver> driver_ = std::make_unique<FakePacketDriver>();
   FaultyEvents events_;
   MemoryRegistry registry_;
   ScriptedPrompt prompt_;
   std::optional<std::vector<std::string>> shown_;
-  std::unique_ptr<PacketPort> port_ = std::make_unique<PacketPort>();
+  std::unique_ptr<PacketPort> port_ = std::make_unique<PacketPort>(clock_);
 };
 
 TEST_F(AdapterEnumTest, NtWalkListsVisibleCardsAndBindsTheChosenOne) {

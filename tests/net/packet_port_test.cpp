@@ -78,7 +78,7 @@ class PacketPortTest : public ::testing::Test {
     watch_ = std::make_unique<CloseWatch>(*driver_, *events_);
     PacketDriver::Install(watch_.get());
     EventSystem::Install(events_.get());
-    port_ = std::make_unique<PacketPort>();
+    port_ = std::make_unique<PacketPort>(clock_);
   }
 
   int32_t Prepare(const std::string& name = "fake0") {
@@ -104,7 +104,6 @@ class PacketPortTest : public ::testing::Test {
   }
 
   ManualClock clock_;
-  ScopedClock scoped_clock_{&clock_};
   std::unique_ptr<FakePacketDriver> driver_;
   std::unique_ptr<FaultyEvents> events_;
   std::unique_ptr<CloseWatch> watch_;

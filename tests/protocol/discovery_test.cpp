@@ -32,7 +32,7 @@ Frame DiscoveryReply(const MacAddress& to, const MacAddress& from, uint16_t type
 
 TEST(DiscoveryTest, NobodyAnswersThreeBroadcastsAbout1980MsApart) {
   WireRig rig;
-  ProtocolEngine engine(rig.port);
+  ProtocolEngine engine(rig.port, rig.clock);
   FoundDeviceList list{{kMacA}};  // stale entries are dropped
   EXPECT_EQ(engine.DiscoverDevices(list), kDiscoverOk);
   EXPECT_TRUE(list.empty());
@@ -66,7 +66,7 @@ TEST(DiscoveryTest, ListsEachDeviceOnceInTheOrderOfItsFirstAnswer) {
     }
   });
   rig.wire.Attach(&devices);
-  ProtocolEngine engine(rig.port);
+  ProtocolEngine engine(rig.port, rig.clock);
   FoundDeviceList list;
   EXPECT_EQ(engine.DiscoverDevices(list), kDiscoverOk);
   EXPECT_EQ(Macs(list), (std::vector<MacAddress>{kMacB, kMacA, kMacC}));
@@ -100,7 +100,7 @@ TEST(DiscoveryTest, RepliesOfAnotherShapeOrTypeStayOut) {
       wire.Transmit(c.reply.data(), c.reply.size(), 30);
     });
     rig.wire.Attach(&device);
-    ProtocolEngine engine(rig.port);
+    ProtocolEngine engine(rig.port, rig.clock);
     SessionTypeMode(engine) = c.mode;
     FoundDeviceList list;
     EXPECT_EQ(engine.DiscoverDevices(list), kDiscoverOk);
@@ -130,7 +130,7 @@ TEST(DiscoveryTest, AFailedBroadcastEndsWith10KeepingWhatWasFound) {
       });
       if (okSends > 0) rig.wire.Attach(&device);
       if (okSends == 0) failNext();
-      ProtocolEngine engine(rig.port);
+      ProtocolEngine engine(rig.port, rig.clock);
       FoundDeviceList list;
       EXPECT_EQ(engine.DiscoverDevices(list), kDiscoverBroadcastFailed);
       EXPECT_EQ(Macs(list), okSends ? std::vector<MacAddress>{kMacC} : std::vector<MacAddress>{});
@@ -141,8 +141,9 @@ TEST(DiscoveryTest, AFailedBroadcastEndsWith10KeepingWhatWasFound) {
 }
 
 TEST(DiscoveryTest, AddFoundDeviceAppendsOnlyNewAddresses) {
-  PacketPort port;
-  ProtocolEngine engine(port);
+  ManualClock clock;
+  PacketPort port(clock);
+  ProtocolEngine engine(port, clock);
   FoundDeviceList list;
   for (const MacAddress& m : {kMacB, kMacA, kMacB, kMacC, kMacA}) {
     engine.AddFoundDevice(list, m.data());

@@ -65,7 +65,7 @@ TEST(IdentityTest, TakesOnlyTheTargetsCompleteReply) {
       for (const Frame& r : c.replies) wire.Transmit(r.data(), r.size(), delay += 50);
     });
     rig.wire.Attach(&device);
-    ProtocolEngine engine(rig.port);
+    ProtocolEngine engine(rig.port, rig.clock);
     IdentityRecord room;
     EXPECT_EQ(engine.ReadIdentity(kMacA.data(), &room), c.expected);
     EXPECT_EQ(room, c.record);
@@ -79,7 +79,7 @@ TEST(IdentityTest, ADiscoveryReplyStillQueuedIsTakenAsTheIdentity) {
   WireRig rig;
   const IdentityRecord r = Record(7);
   rig.Deliver(IdentityReply(kMacA, r));  // waiting in the port before the read starts
-  ProtocolEngine engine(rig.port);
+  ProtocolEngine engine(rig.port, rig.clock);
   IdentityRecord room;
   EXPECT_EQ(engine.ReadIdentity(kMacA.data(), &room), kIdentityOk);
   EXPECT_EQ(room, r);
@@ -93,7 +93,7 @@ TEST(IdentityTest, ASilentDeviceIsAsked60TimesInAboutAMinute) {
     if (f.command() == CMD_IDENTIFY) wire.Transmit(r.data(), r.size(), 5);
   });
   rig.wire.Attach(&device);
-  ProtocolEngine engine(rig.port);
+  ProtocolEngine engine(rig.port, rig.clock);
   IdentityRecord room = Record(9);
   const uint32_t t0 = rig.clock.TickCount();
   EXPECT_EQ(engine.ReadIdentity(kMacA.data(), &room), kResultNoAnswer);
@@ -127,7 +127,7 @@ TEST(IdentityTest, ASilentDevicesQueriesAreATimeOutAndThePauseApart) {
       if (f.command() == CMD_IDENTIFY) wire.Transmit(r.data(), r.size(), 5);
     });
     rig.wire.Attach(&device);
-    ProtocolEngine engine(rig.port, {0, pace});
+    ProtocolEngine engine(rig.port, rig.clock, {0, pace});
     IdentityRecord room;
     const uint32_t t0 = rig.clock.TickCount();
     EXPECT_EQ(engine.ReadIdentity(kMacA.data(), &room), kResultNoAnswer);
@@ -156,7 +156,7 @@ TEST(IdentityTest, FailedQueriesGiveTheirCodes) {
     } else {
       rig.wire.FailNextSends(1);
     }
-    ProtocolEngine engine(rig.port);
+    ProtocolEngine engine(rig.port, rig.clock);
     IdentityRecord room;
     EXPECT_EQ(engine.ReadIdentity(kMacA.data(), &room), c.expected);
     EXPECT_EQ(SessionState(engine).state, PS_IDENTIFY);
@@ -165,8 +165,9 @@ TEST(IdentityTest, FailedQueriesGiveTheirCodes) {
 }
 
 TEST(IdentityTest, HandleIdentityReplyRejectsForeignFrames) {
-  PacketPort port;
-  ProtocolEngine engine(port);
+  ManualClock clock;
+  PacketPort port(clock);
+  ProtocolEngine engine(port, clock);
   ProtocolState& ps = SessionState(engine);
   IdentityRecord room;
   ps.targetMac = kMacA;

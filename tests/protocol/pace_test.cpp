@@ -50,7 +50,7 @@ TEST(PaceTest, NoFrameFollowsAnotherWithinThePause) {
       return c.dropEvery == 0 || ++requests % c.dropEvery != 0;
     };
     rig.wire.Attach(&dev);
-    ProtocolEngine engine(rig.port);
+    ProtocolEngine engine(rig.port, rig.clock);
     test::NullDisplay display;
     CUpgradeDlg upgrade(display);
     ASSERT_EQ(engine.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
@@ -134,13 +134,12 @@ TEST(PaceTest, WholeTicksDoNotCutThePauseShort) {
     SCOPED_TRACE(testing::Message() << "send at " << c.sendAtUs << " cost " << c.costUs << " wake "
                                     << c.wakeUs << (c.alone ? " alone" : ""));
     CoarseClock clock(5'000'000 + c.sendAtUs);
-    ScopedClock scopedClock(&clock);
     TimedLink link(clock, c.costUs);
     ScopedPacketDriver scopedDriver(&link);
-    PacketPort port;
+    PacketPort port(clock);
     ASSERT_NE(port.OpenAdapter("lab0"), -1);
     ASSERT_EQ(port.CreateRequestEvent(), kRequestEventOk);
-    ProtocolEngine engine(port);
+    ProtocolEngine engine(port, clock);
     SessionState(engine).targetMac = kMacA;
     ASSERT_EQ(engine.SendIdentify(), kSenderOk);
     clock.AdvanceUs(c.wakeUs);

@@ -142,11 +142,10 @@ class SendersTest : public ::testing::Test {
   }
 
   ManualClock clock_;
-  ScopedClock scoped_clock_{&clock_};
   FakePacketDriver driver_;
   ScopedPacketDriver scoped_driver_{&driver_};
-  PacketPort port_;
-  ProtocolEngine engine_{port_};
+  PacketPort port_{clock_};
+  ProtocolEngine engine_{port_, clock_};
   ProtocolState& ps_ = SessionState(engine_);
 };
 
@@ -259,12 +258,11 @@ TEST(SessionPaceTest, EveryFrameHandedToTheDriverIsFollowedByThePace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ManualClock clock;
-    ScopedClock scopedClock(&clock);
     FakePacketDriver driver;
     ScopedPacketDriver scopedDriver(&driver);
     FaultyEvents events;
     ScopedEventSystem scopedEvents(&events);
-    PacketPort port;
+    PacketPort port(clock);
     if (c.open) {
       ASSERT_NE(port.OpenAdapter("fake0"), -1);
       ASSERT_EQ(port.CreateRequestEvent(), kRequestEventOk);
@@ -282,7 +280,7 @@ TEST(SessionPaceTest, EveryFrameHandedToTheDriverIsFollowedByThePace) {
     }
 
     // The same send made by a session starts its pace.
-    ProtocolEngine engine(port, {0, c.pace ? c.pace : kDefaultSendPauseMs});
+    ProtocolEngine engine(port, clock, {0, c.pace ? c.pace : kDefaultSendPauseMs});
     PrepareSession(SessionState(engine));
     c.script(driver, events);
     const int live = events.LiveEvents();
@@ -301,9 +299,8 @@ TEST(SessionPaceTest, EveryFrameHandedToTheDriverIsFollowedByThePace) {
 
 TEST(ArmTimerTest, StartsTheTimerNowWithSixtyRetries) {
   ManualClock clock(123456);
-  ScopedClock scoped(&clock);
   ProtocolState ps;
-  ArmTimer(ps, 3);
+  ArmTimer(ps, 3, clock);
   EXPECT_EQ(ps.timerStart, 123456u);
   EXPECT_EQ(ps.timeoutSecs, 3);
   EXPECT_EQ(ps.retriesLeft, 60);
@@ -325,17 +322,16 @@ class EchoStation : public WireStation {
 
 TEST(SendersOnTheWireTest, FramesReachTheWireAndRepliesComeBack) {
   ManualClock clock;
-  ScopedClock scoped_clock(&clock);
-  VirtualWire wire(&clock);
+  VirtualWire wire(clock);
   ScopedPacketDriver scoped_driver(&wire);
   EchoStation station;
   wire.Attach(&station);
-  PacketPort port;
+  PacketPort port(clock);
   ASSERT_NE(port.OpenAdapter(std::string("\\Device\\") + VirtualWire::kAdapterName), -1);
   ASSERT_EQ(port.CreateRequestEvent(), kRequestEventOk);
   ASSERT_EQ(port.StartReception(), kReceptionOk);
 
-  ProtocolEngine engine(port);
+  ProtocolEngine engine(port, clock);
   PrepareSession(SessionState(engine));
   SessionTypeMode(engine) = 1;
   auto cases = SenderCases();
@@ -369,7 +365,7 @@ TEST(SendersOnTheWireTest, FramesReachTheWireAndRepliesComeBack) {
 // went out does. Nothing answers, so each ReceiveFrame is the pace and one empty wait.
 TEST(SendersOnTheWireTest, FailedAndRefusedFramesArePacedLikeSentOnes) {
   test::WireRig rig;
-  ProtocolEngine engine(rig.port);
+  ProtocolEngine engine(rig.port, rig.clock);
   PrepareSession(SessionState(engine));
   ASSERT_EQ(engine.SendIdentify(), kSenderOk);
   EXPECT_EQ(engine.ReceiveFrame(), 0u);

@@ -37,9 +37,8 @@ TEST(TimeoutElapsedTest, CountsUnitsOf990MsStrictlyWithTheWrapRule) {
       {0xFFFF0000u, 0xFFFF03DEu, 1, 0},
   };
   ManualClock clock;
-  ScopedClock scoped(&clock);
-  PacketPort port;
-  ProtocolEngine engine(port);
+  PacketPort port(clock);
+  ProtocolEngine engine(port, clock);
   for (const Case& c : cases) {
     clock.Set(c.now);
     EXPECT_EQ(engine.TimeoutElapsed(c.start, c.units), c.expected)
@@ -58,7 +57,7 @@ class SessionTest : public ::testing::Test {
   WireRig rig_;
   TempDir dir_;
   std::string path_;
-  ProtocolEngine engine_{rig_.port};
+  ProtocolEngine engine_{rig_.port, rig_.clock};
   ProtocolState& ps_ = SessionState(engine_);
 };
 
@@ -82,7 +81,7 @@ TEST_F(SessionTest, StartUpgradeGivesEveryCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path ? c.path : "null");
-    ProtocolEngine engine(rig_.port);
+    ProtocolEngine engine(rig_.port, rig_.clock);
     EXPECT_EQ(engine.StartUpgrade(kMacA.data(), c.path), c.expected);
     EXPECT_EQ(SessionState(engine).state, c.expected == kStartOk ? PS_START : PS_IDLE);
     EXPECT_EQ(SessionState(engine).imageFile >= 0, c.expected == kStartOk);

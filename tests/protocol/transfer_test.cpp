@@ -71,7 +71,7 @@ class TransferTest : public ::testing::Test {
   WireRig rig_;
   test::TempDir dir_;
   TestDevice device_{kMacA, test::MakeRecord()};
-  ProtocolEngine engine_{rig_.port};
+  ProtocolEngine engine_{rig_.port, rig_.clock};
   ProtocolState& ps_ = SessionState(engine_);
   RecordingDisplay display_;
   CUpgradeDlg dlg_{display_};

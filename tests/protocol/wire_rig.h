@@ -1,10 +1,10 @@
 // A test bench for the protocol on the virtual wire: a manual clock, the wire installed as
 // the packet driver (behind a link that can refuse sends) with a packet port open on it, a
 // device that answers as a good one does (each reply can be changed or swallowed by the
-// test), and a frame builder. Sessions are made on the rig's port.
+// test), and a frame builder. Sessions are made on the rig's port and clock.
 //
 //   WireRig rig;                           // port open on the wire
-//   ProtocolEngine engine(rig.port);
+//   ProtocolEngine engine(rig.port, rig.clock);
 //   TestDevice dev(kMacA, MakeRecord());   // answers under 0x0000
 //   rig.wire.Attach(&dev);
 //   dev.tamper = [](const FrameView& req, Bytes& reply) { return req.command() != CMD_RESET; };
@@ -223,7 +223,7 @@ class RefusingLink final : public PacketDriver {
 // The clock, the wire and a port open on it, with reception started.
 class WireRig {
  public:
-  explicit WireRig(uint32_t start = 1000) : clock(start), wire(&clock) {
+  explicit WireRig(uint32_t start = 1000) : clock(start), wire(clock) {
     PacketDriver::Install(&link);
     EXPECT_NE(port.OpenAdapter(VirtualWire::kAdapterName), -1);
     EXPECT_EQ(port.CreateRequestEvent(), kRequestEventOk);
@@ -251,10 +251,9 @@ class WireRig {
   MacAddress PortMac() const { return wire.PortMac(); }
 
   ManualClock clock;
-  ScopedClock scopedClock{&clock};
   VirtualWire wire;
   RefusingLink link{wire};
-  PacketPort port;
+  PacketPort port{clock};
   // Sessions hold off sleep: the rig's runs ask this recorder, never the system.
   RecordingSleepInhibitor sleepLocks;
   ScopedSleepInhibitor scopedSleepLocks{&sleepLocks};

@@ -30,8 +30,9 @@ TEST(DemoSetTest, ImagesAreFoundAndSuitOnlyTheirOwnDevice) {
       const DemoImage& image = set.images[i];
       EXPECT_GE(image.bytes.size(), size);
       IdentityRecord found;
-      ASSERT_EQ(FindImageHeaderInBuffer(image.bytes.data(), image.bytes.size(), found),
-                kHeaderFound);
+      ASSERT_EQ(
+          FindImageHeaderInBuffer(image.bytes.data(), image.bytes.size(), kDefaultKeyword, found),
+          kHeaderFound);
       EXPECT_EQ(found, image.identity);
       for (size_t d = 0; d < 2; ++d) {
         EXPECT_EQ(CheckCompatibility(image.identity, set.devices[d].identity) == kCompatible,

@@ -151,7 +151,8 @@ TEST(DeviceFaults, EachFaultShowsInTheReplies) {
     DeviceConfig config;
     config.mac = test::kDevMac;
     config.faults = c.faults;
-    EmulatedDevice dev(config);
+    ManualClock clock;
+    EmulatedDevice dev(config, clock);
     ASSERT_EQ(c.requests.size(), c.expected.size()) << c.name;
     for (size_t i = 0; i < c.requests.size(); ++i) {
       EXPECT_EQ(Observe(dev, c.requests[i]), c.expected[i]) << c.name << ", request " << i;
@@ -163,7 +164,8 @@ TEST(DeviceFaults, WrongTypeFieldOnTheReply) {
   DeviceConfig config;
   config.mac = test::kDevMac;
   config.faults.corruptions = {{Phase::kIdentify, ReplyField::kType, 0x8888, -1}};
-  EmulatedDevice dev(config);
+  ManualClock clock;
+  EmulatedDevice dev(config, clock);
   std::vector<Reply> r = dev.HandleFrame(Build({.type = 0x8888}));
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(View(r[0].bytes).type(), 0x0000);
@@ -174,7 +176,8 @@ std::vector<bool> Answered(DeviceFaults faults, int n) {
   DeviceConfig config;
   config.mac = test::kDevMac;
   config.faults = faults;
-  EmulatedDevice dev(config);
+  ManualClock clock;
+  EmulatedDevice dev(config, clock);
   std::vector<bool> out;
   for (int i = 0; i < n; ++i) out.push_back(!dev.HandleFrame(Build(I())).empty());
   return out;
@@ -202,7 +205,8 @@ TEST(DeviceFaults, LossInSkipsTheWriteWhileLossOutOnlyDropsTheAck) {
   for (bool inbound : {true, false}) {
     DeviceConfig config;
     config.mac = test::kDevMac;
-    EmulatedDevice dev(config);
+    ManualClock clock;
+    EmulatedDevice dev(config, clock);
     dev.HandleFrame(Build(S()));
     (inbound ? dev.faults().lossIn : dev.faults().lossOut) = 1.0;
     EXPECT_TRUE(dev.HandleFrame(Build(W(0))).empty());
@@ -259,12 +263,11 @@ TEST(DeviceFaults, BootingAndPowerCutIgnoreEverythingForTheirTimeOnly) {
   for (const TimedCase& c : cases) {
     // Near the wrap of the tick count, so windows must be measured across it.
     ManualClock clock(0xFFFFF000u);
-    ScopedClock installed(&clock);
     const uint32_t begin = clock.TickCount();
     DeviceConfig config;
     config.mac = test::kDevMac;
     config.faults = c.faults;
-    EmulatedDevice dev(config);
+    EmulatedDevice dev(config, clock);
     for (size_t i = 0; i < c.steps.size(); ++i) {
       clock.Set(begin + c.steps[i].atMs);
       EXPECT_EQ(Observe(dev, c.steps[i].request), c.steps[i].expected) << c.name << ", step " << i;
@@ -274,11 +277,10 @@ TEST(DeviceFaults, BootingAndPowerCutIgnoreEverythingForTheirTimeOnly) {
 
 TEST(DeviceFaults, PowerCutKeepsTheFlashAsItStood) {
   ManualClock clock;
-  ScopedClock installed(&clock);
   DeviceConfig config;
   config.mac = test::kDevMac;
   config.faults.powerCut = PowerCut{Phase::kWrite, 2, 1000};
-  EmulatedDevice dev(config);
+  EmulatedDevice dev(config, clock);
   for (const Req& r : {S(), W(0), W(1), W(2)}) dev.HandleFrame(Build(r));
   clock.Advance(1000);
   dev.HandleFrame(Build(W(2)));

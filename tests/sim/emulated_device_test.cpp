@@ -18,6 +18,12 @@ using test::kToolMac;
 using test::Req;
 using test::View;
 
+// The devices' clock: these cases never move it.
+Clock& TestClock() {
+  static ManualClock clock;
+  return clock;
+}
+
 DeviceConfig Config(DeviceFaults faults = {}, TypeAnswer types = TypeAnswer::kBoth) {
   DeviceConfig c;
   c.mac = kDevMac;
@@ -74,7 +80,7 @@ TEST(EmulatedDevice, IdentityReplyCarriesTheRecordToTheRequester) {
     uint16_t type;
   } cases[] = {{kBroadcastMac, 0x0000}, {kDevMac, 0x0000}, {kBroadcastMac, 0x8888}};
   for (const Case& c : cases) {
-    EmulatedDevice dev(Config());
+    EmulatedDevice dev(Config(), TestClock());
     Reply r = One(dev, {.command = CMD_IDENTIFY, .dest = c.dest, .type = c.type});
     ASSERT_EQ(r.bytes.size(), kHeaderSize + kIdentitySize);
     FrameView v = View(r.bytes);
@@ -105,7 +111,7 @@ TEST(EmulatedDevice, IgnoresFramesNotForIt) {
       {"short frame", TypeAnswer::kBoth, Truncated(Build({}), kHeaderSize - 1)},
   };
   for (const Case& c : cases) {
-    EmulatedDevice dev(Config({}, c.types));
+    EmulatedDevice dev(Config({}, c.types), TestClock());
     EXPECT_TRUE(dev.HandleFrame(c.frame).empty()) << c.what;
   }
 }
@@ -129,7 +135,7 @@ TEST(EmulatedDevice, AcknowledgementsEchoTheHeader) {
       {{.command = CMD_RESET, .seq = 0x55, .offset = 1, .segment = 2}, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    EmulatedDevice dev(Config());
+    EmulatedDevice dev(Config(), TestClock());
     Reply r = One(dev, c.req);
     ASSERT_EQ(r.bytes.size(), kShortFrameSize) << c.req.command;
     FrameView v = View(r.bytes);
@@ -146,7 +152,7 @@ TEST(EmulatedDevice, AcknowledgementsEchoTheHeader) {
 
 TEST(EmulatedDevice, BlockFramesWithoutTheirDataAreIgnored) {
   for (uint16_t cmd : {CMD_WRITE, CMD_VERIFY}) {
-    EmulatedDevice dev(Config());
+    EmulatedDevice dev(Config(), TestClock());
     // The length field says 100.
     EXPECT_TRUE(
         dev.HandleFrame(Truncated(Build({.command = cmd, .data = Block(100, 1)}), kHeaderSize + 99))
@@ -163,7 +169,7 @@ TEST(EmulatedDevice, WritesLandAtSegmentTimesSixteenPlusOffset) {
   } cases[] = {
       {0x0010, 0, 0x100}, {0x0010, 3, 0x103}, {0x1234, 0xF, 0x1234F}, {0xFFFF, 0xFFFF, 0x10FFEF}};
   for (const Case& c : cases) {
-    EmulatedDevice dev(Config());
+    EmulatedDevice dev(Config(), TestClock());
     Bytes data = Block(kMaxBlock, 3);
     EXPECT_EQ(
         Status(dev, {.command = CMD_WRITE, .offset = c.offset, .segment = c.segment, .data = data}),
@@ -176,7 +182,7 @@ TEST(EmulatedDevice, WritesLandAtSegmentTimesSixteenPlusOffset) {
 }
 
 TEST(EmulatedDevice, VerifyComparesWithTheFlash) {
-  EmulatedDevice dev(Config());
+  EmulatedDevice dev(Config(), TestClock());
   Bytes data = Block(300, 9);
   Status(dev, {.command = CMD_WRITE, .segment = 0x20, .data = data});
   Bytes changed = data;
@@ -194,7 +200,7 @@ TEST(EmulatedDevice, UpgradeLeavesTheImageInFlashAndItsIdentityAfterReset) {
     uint16_t segment;
   } cases[] = {{2048, 0x1000}, {513, 0x1000}, {1024 * 3 + 7, 0xFFE0}};  // the last one wraps
   for (const Case& c : cases) {
-    EmulatedDevice dev(Config());
+    EmulatedDevice dev(Config(), TestClock());
     Bytes image = test::MakeImage(next, c.size, 100);
     std::vector<uint16_t> statuses = Upgrade(dev, image, c.segment);
     EXPECT_EQ(statuses, std::vector<uint16_t>(statuses.size(), 0)) << c.size;
@@ -209,7 +215,7 @@ TEST(EmulatedDevice, UpgradeLeavesTheImageInFlashAndItsIdentityAfterReset) {
 }
 
 TEST(EmulatedDevice, NewSessionErasesTheOldImage) {
-  EmulatedDevice dev(Config());
+  EmulatedDevice dev(Config(), TestClock());
   Bytes first = Block(2048, 1);
   Upgrade(dev, first, 0x1000);
   Bytes second = Block(512, 2);
@@ -219,8 +225,29 @@ TEST(EmulatedDevice, NewSessionErasesTheOldImage) {
   EXPECT_EQ(dev.flash().Read(0x10000, 4), Bytes(4, FlashMemory::kErased));
 }
 
+// After a reset the device finds its image's header by its own key word, whatever the
+// tool's is.
+TEST(EmulatedDevice, ResetFindsTheHeaderByTheDevicesOwnKeyword) {
+  const Keyword own = test::KeywordOf("QwErTyU");
+  const IdentityRecord next = test::MakeRecord({{kVersion, {0x01, 0x30}}});
+  const Bytes image = test::MakeImage(next, 2048, 100, own, own);
+  struct Case {
+    Keyword device;
+    bool found;
+  } cases[] = {{own, true}, {kDefaultKeyword, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.found);
+    DeviceConfig config = Config();
+    config.keyword = c.device;
+    const IdentityRecord before = config.identity;
+    EmulatedDevice dev(config, TestClock());
+    Upgrade(dev, image, 0x1000);
+    EXPECT_EQ(dev.identity(), c.found ? next : before);
+  }
+}
+
 TEST(EmulatedDevice, ResetWithoutAnImageKeepsTheIdentity) {
-  EmulatedDevice dev(Config());
+  EmulatedDevice dev(Config(), TestClock());
   IdentityRecord before = dev.identity();
   Upgrade(dev, Block(1024, 5), 0x1000);  // no header in these bytes
   EXPECT_EQ(dev.identity(), before);

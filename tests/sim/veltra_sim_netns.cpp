@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/packet_driver_pcap.h"
 #include "tests/image/image_builders.h"
@@ -87,7 +88,7 @@ class ToolEnd {
         driver_->PacketRead(handle_, &record_, done_);
         pending_ = true;
       }
-      if (EventSystem::Current().WaitAny(&done_, 1, 50) != 0) continue;
+      if (EventSystem::Current().WaitAny(&done_, 1, 50, clock_) != 0) continue;
       pending_ = false;
       FrameView v(record_.frameData.data(), record_.frameLength);
       if (v.HasHeader() && v.source() == test::kDevMac && v.command() == r.command) {
@@ -103,6 +104,7 @@ class ToolEnd {
   int32_t handle_ = -1;
   PacketRecord record_;
   Event* done_ = nullptr;
+  SystemClock clock_;
   bool pending_ = false;
 };
 

@@ -35,14 +35,13 @@ class WireStationTest : public ::testing::Test {
   }
   // True when a reply reached the queued read; `out` then holds it.
   bool Received(Bytes& out) {
-    if (EventSystem::Current().WaitAny(&done_, 1, 0) != 0) return false;
+    if (EventSystem::Current().WaitAny(&done_, 1, 0, clock_) != 0) return false;
     out.assign(record_.frameData.begin(), record_.frameData.begin() + record_.frameLength);
     return true;
   }
 
   ManualClock clock_;
-  ScopedClock scoped_{&clock_};
-  VirtualWire wire_{&clock_};
+  VirtualWire wire_{clock_};
   EmulatorStation station_{wire_};
   int32_t handle_ = -1;
   PacketRecord record_;
@@ -71,7 +70,7 @@ TEST_F(WireStationTest, RepliesArriveAfterTheDeviceLatency) {
 }
 
 TEST_F(WireStationTest, EachDeviceAnswersABroadcastAndOnlyTheAddressedOneAUnicast) {
-  EmulatedDevice own(At(kSecondMac, 0));
+  EmulatedDevice own(At(kSecondMac, 0), clock_);
   station_.Add(At(test::kDevMac, 0));
   station_.Add(own);
   EXPECT_EQ(station_.Find(kSecondMac), &own);
@@ -85,7 +84,7 @@ TEST_F(WireStationTest, EachDeviceAnswersABroadcastAndOnlyTheAddressedOneAUnicas
   Bytes got;
   ASSERT_TRUE(Received(got));
   EXPECT_EQ(View(got).source(), test::kDevMac);
-  ASSERT_EQ(EventSystem::Current().WaitAny(&second_done, 1, 0), 0);
+  ASSERT_EQ(EventSystem::Current().WaitAny(&second_done, 1, 0, clock_), 0);
   EXPECT_EQ(FrameView(second.frameData.data(), second.frameLength).source(), kSecondMac);
 
   wire_.PacketRead(handle_, &record_, done_);

@@ -64,7 +64,7 @@ void FaultyEvents::Close(Event* event) {
   EventSystemWrapper::Close(event);
 }
 
-int FaultyEvents::WaitAny(Event* const* events, int count, uint32_t ms) {
+int FaultyEvents::WaitAny(Event* const* events, int count, uint32_t ms, Clock& clock) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     ++waits_;
@@ -73,7 +73,7 @@ int FaultyEvents::WaitAny(Event* const* events, int count, uint32_t ms) {
       return kWaitFailed;
     }
   }
-  return EventSystemWrapper::WaitAny(events, count, ms);
+  return EventSystemWrapper::WaitAny(events, count, ms, clock);
 }
 
 }  // namespace qv

@@ -38,7 +38,7 @@ class FaultyEvents final : public EventSystemWrapper {
   Event* Create() override;
   bool Reset(Event* event) override;
   void Close(Event* event) override;
-  int WaitAny(Event* const* events, int count, uint32_t ms) override;
+  int WaitAny(Event* const* events, int count, uint32_t ms, Clock& clock) override;
 
  private:
   mutable std::mutex mu_;

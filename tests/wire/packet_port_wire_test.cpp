@@ -100,7 +100,8 @@ class PacketPortWireTest : public WireTest {
   }
 
   std::unique_ptr<PacketDriver> driver_, peerDriver_;
-  PacketPort port_;
+  SystemClock clock_;
+  PacketPort port_{clock_};
   int32_t peerHandle_ = -1;
   std::unique_ptr<Receiver> peer_;
 };
@@ -109,7 +110,7 @@ TEST_F(PacketPortWireTest, EveryCommandFrameArrivesByteForByteUnderBothTypes) {
   const MacAddress own = wire().macA;
   Bytes block(488);
   for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7 + 1);
-  ProtocolEngine engine(port_);
+  ProtocolEngine engine(port_, clock_);
   ProtocolState& ps = SessionState(engine);
   ps.targetMac = kDevice;
   ps.seq = 0x1234;
@@ -189,7 +190,7 @@ TEST_F(PacketPortWireTest, DeliversFramesToTheAdapterAndBroadcastsOnly) {
   };
   for (const Case& c : cases) SendFromPeer(c.frame);
   // The port sends a broadcast of its own among them, which it must not see.
-  ProtocolEngine engine(port_);
+  ProtocolEngine engine(port_, clock_);
   SessionTypeMode(engine) = 1;
   ASSERT_EQ(engine.SendDiscover(), kSenderOk) << port_.LastError();
   const Bytes marker = frame(kBroadcastMac, 0x8888, 'M', 64);

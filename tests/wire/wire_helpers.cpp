@@ -70,7 +70,7 @@ bool Receiver::CollectUntil(const std::function<bool(const std::vector<Bytes>&)>
     const bool pumped = driver_.PumpReads(handle_, kPollMs);
     // Pumped reads are complete already: look without waiting.
     for (uint32_t wait = pumped ? 0 : kPollMs;; wait = 0) {
-      const int i = EventSystem::Current().WaitAny(events_.data(), kDepth, wait);
+      const int i = EventSystem::Current().WaitAny(events_.data(), kDepth, wait, clock_);
       if (i < 0) break;
       completed_[i] = true;
     }

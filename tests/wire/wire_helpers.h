@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/mac_address.h"
 #include "platform/packet_driver.h"
@@ -61,6 +62,7 @@ class Receiver {
 
   std::vector<std::unique_ptr<PacketRecord>> records_;
   std::vector<Event*> events_;
+  SystemClock clock_;
   std::deque<int> queued_;  // indexes of the reads, oldest first
   std::vector<bool> completed_;
   std::vector<Bytes> frames_;

@@ -44,7 +44,7 @@ constexpr char kDevice[] = "ZK000010";  // kMacA's name
   if (CatalogueFilePath(images) != where) fail("the folder's name gives another catalogue");
   const std::string text = Slurp(where);
   if (text != ":a.bin\r\n:b.bin\r\n" && text != ":b.bin\r\n:a.bin\r\n") fail("text: " + text);
-  TargetDevice target(rig.port);
+  TargetDevice target(rig.port, rig.clock);
   IdentityRecord rec;
   if (target.GetDeviceIdentity(TargetDevice::DeviceNameToMac(kDevice), rec) != 0) {
     fail("no identity");

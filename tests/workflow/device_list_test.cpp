@@ -68,7 +68,7 @@ TEST(PairDeviceTest, TheFirstSuitingImageOfTheCatalogueIsChosen) {
     TempDir dir;
     for (const Image& im : c.images) dir.Write(im.name, im.bytes);
     ASSERT_TRUE(WriteCatalogue(dir.path()));
-    TargetDevice target(rig.port);
+    TargetDevice target(rig.port, rig.clock);
     const DevicePairing p = PairDevice(target, kDevice, dir.path(), c.written);
     EXPECT_EQ(p.result, c.result);
     EXPECT_EQ(p.currentVersion, "0201");
@@ -84,7 +84,7 @@ TEST(PairDeviceTest, ASilentDeviceIsAnAccessTargetError) {
   TempDir dir;
   dir.Write("a.bin", ImageFor({0x03, 0x00}));
   ASSERT_TRUE(WriteCatalogue(dir.path()));
-  TargetDevice target(rig.port);
+  TargetDevice target(rig.port, rig.clock);
   const DevicePairing p = PairDevice(target, kDevice, dir.path());
   EXPECT_EQ(p.result, PairingResult::kAccessTargetError);
   EXPECT_EQ(p.currentVersion, "");
@@ -115,7 +115,7 @@ TEST(CheckChosenImageTest, TheImageChosenByHandIsCheckedInOrder) {
     rig.wire.Attach(&device);
     TempDir dir;
     const std::string path = dir.Write("x.bin", c.image);
-    TargetDevice target(rig.port);
+    TargetDevice target(rig.port, rig.clock);
     const DevicePairing p = CheckChosenImage(target, c.device, path);
     EXPECT_EQ(p.result, c.result);
     EXPECT_EQ(p.currentVersion, "");

@@ -32,7 +32,7 @@ TEST(EmulatorWorkflowTest, ListDevicesNamesAndSortsWhatAnswersUnderEitherType) {
     WireRig rig;
     EmulatorStation station(rig.wire);
     for (const MacAddress& mac : {kMacA, kMacB, kMacC}) station.Add(Device(mac, c.types));
-    TargetDevice dev(rig.port);
+    TargetDevice dev(rig.port, rig.clock);
     std::vector<std::string> names;
     SegmentSettings segment;
     ASSERT_EQ(dev.ListDevices(names, segment), 3);
@@ -58,7 +58,7 @@ UpgradeRun Upgrade(const std::vector<uint8_t>& image, const DeviceFaults& faults
   EmulatedDevice& emu = station.Add(config);
   TempDir dir;
   std::string path = dir.Write("up.bin", image);
-  TargetDevice dev(rig.port);
+  TargetDevice dev(rig.port, rig.clock);
   NullDisplay progress;
   CUpgradeDlg upgrade(progress);
   UpgradeRun run;

@@ -36,7 +36,7 @@ class LinkFaultRunTest : public ::testing::Test {
   }
 
   UpgradeOutcome Upgrade(const std::vector<uint8_t>& image) {
-    TargetDevice target(rig_.port);
+    TargetDevice target(rig_.port, rig_.clock);
     NullDisplay display;
     CUpgradeDlg dlg(display);
     const UpgradeOutcome outcome = RunUpgrade(target, kMacA, dir_.Write("img.bin", image), dlg, {});
@@ -56,8 +56,8 @@ TEST_F(LinkFaultRunTest, LinkDownForSecondsDuringTheWritesIsRiddenThrough) {
   int writes = 0;
   uint32_t downAt = 0;
   link_.refuse = [&](const uint8_t* f, uint32_t n) {
-    if (CommandOf(f, n) == CMD_WRITE && ++writes == 3) downAt = Clock::Current().TickCount();
-    return downAt != 0 && Clock::Current().TickCount() - downAt < 4000;
+    if (CommandOf(f, n) == CMD_WRITE && ++writes == 3) downAt = rig_.clock.TickCount();
+    return downAt != 0 && rig_.clock.TickCount() - downAt < 4000;
   };
   EXPECT_EQ(Upgrade(image), UpgradeOutcome::kDone);
   EXPECT_GE(link_.Refused().size(), 2u);  // the block and at least one re-send of it
@@ -70,9 +70,9 @@ TEST_F(LinkFaultRunTest, LinkDownForGoodSpendsTheBudgetThenFailsWithTheFourLineM
     if (CommandOf(f, n) == CMD_WRITE) ++writes;
     return writes >= 3;
   };
-  const uint32_t start = Clock::Current().TickCount();
+  const uint32_t start = rig_.clock.TickCount();
   const UpgradeOutcome outcome = Upgrade(test::MakeUpgradeImage(4096));
-  const uint32_t took = Clock::Current().TickCount() - start;
+  const uint32_t took = rig_.clock.TickCount() - start;
   EXPECT_EQ(outcome, UpgradeOutcome::kFailed);
   EXPECT_STREQ(OutcomeMessage(outcome), kMsgUpgradeFailed);
   EXPECT_EQ(result_, kResultNoAnswer);
@@ -84,7 +84,7 @@ TEST_F(LinkFaultRunTest, LinkDownForGoodSpendsTheBudgetThenFailsWithTheFourLineM
 
 TEST_F(LinkFaultRunTest, DiscoveryStillEndsOnABroadcastTheLinkRefused) {
   link_.refuse = [](const uint8_t*, uint32_t) { return true; };
-  ProtocolEngine engine(rig_.port);
+  ProtocolEngine engine(rig_.port, rig_.clock);
   FoundDeviceList found;
   EXPECT_EQ(engine.DiscoverDevices(found), kDiscoverBroadcastFailed);
   EXPECT_EQ(link_.Refused().size(), 1u);

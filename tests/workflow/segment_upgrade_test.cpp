@@ -53,7 +53,7 @@ class SegmentTest : public ::testing::Test {
   }
 
   std::vector<SegmentRow> Find() {
-    TargetDevice target(rig_.port);
+    TargetDevice target(rig_.port, rig_.clock);
     SegmentSettings segment;
     std::vector<SegmentRow> rows;
     EXPECT_EQ(FindSegment(target, segment, rows, dir_.path()), 4);
@@ -132,7 +132,7 @@ TEST_F(SegmentTest, ARefusalBesideADoneDeviceStopsNeither) {
   SegmentHooks hooks;
   hooks.onStart = [&](size_t i) { events.push_back("start " + rows[i].device); };
   hooks.onEnd = [&](size_t i) { events.push_back("end " + rows[i].device); };
-  RunSegment(rig_.port, rows, displays, hooks);
+  RunSegment(rig_.port, rig_.clock, rows, displays, hooks);
 
   const SegmentRow& a = Row(rows, kMacA);
   EXPECT_TRUE(a.ran);
@@ -176,7 +176,7 @@ TEST_F(SegmentTest, ALockedDeviceEndsItsRowWithTheRefusalAndTheOthersRun) {
   std::vector<ProgressDisplay*> displays;
   for (NullDisplay& d : nulls) displays.push_back(&d);
   rig_.wire.ClearSentFrames();
-  RunSegment(rig_.port, rows, displays, {});
+  RunSegment(rig_.port, rig_.clock, rows, displays, {});
   const SegmentRow& a = Row(rows, kMacA);
   EXPECT_EQ(a.record.outcome, UpgradeOutcome::kLocked);
   // The other holder has not begun to write A.

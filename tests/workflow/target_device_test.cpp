@@ -47,14 +47,15 @@ TEST(ListDevicesTest, SearchesUnderBothTypeFieldsAndSortsTheNames) {
       devices.back()->delayMs = delay += 100;
       rig.wire.Attach(devices.back().get());
     }
-    TargetDevice target(rig.port);
+    TargetDevice target(rig.port, rig.clock);
     SegmentSettings segment;
     std::vector<std::string> names = {"stale"};
     EXPECT_EQ(target.ListDevices(names, segment), c.expected);
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(target.TypeMode(), c.modeAfter);
     EXPECT_EQ(segment.typeMode, c.modeAfter) << "kept for the sessions made after";
-    EXPECT_EQ(TargetDevice(rig.port, segment.ForSession()).TypeMode(), c.modeAfter);
+    EXPECT_EQ(TargetDevice(rig.port, rig.clock, segment.ForSession(kDefaultKeyword)).TypeMode(),
+              c.modeAfter);
     EXPECT_EQ(rig.wire.SentFrames().size(), c.broadcasts);
     for (auto& d : devices) rig.wire.Detach(d.get());
   }
@@ -65,7 +66,7 @@ TEST(ListDevicesTest, AFailedBroadcastGivesMinusOneAndNoSecondSearch) {
   rig.wire.FailNextSends(1);
   SegmentSettings segment;
   segment.typeMode = 1;
-  TargetDevice target(rig.port, segment.ForSession());
+  TargetDevice target(rig.port, rig.clock, segment.ForSession(kDefaultKeyword));
   std::vector<std::string> names = {"kept"};
   EXPECT_EQ(target.ListDevices(names, segment), -1);
   EXPECT_EQ(names, std::vector<std::string>{"kept"});
@@ -155,12 +156,16 @@ TEST(IdentityWrapperTest, ReduceEveryFailureToOneCode) {
   const IdentityRecord rec = test::MakeRecord({{kVersion, {0x02, 0x01}}});
   TestDevice device(kMacA, rec);
   rig.wire.Attach(&device);
-  TargetDevice target(rig.port);
+  TargetDevice target(rig.port, rig.clock);
   IdentityRecord out;
-  EXPECT_EQ(target.GetImageIdentity(dir.Write("a.bin", test::MakeImage(rec, 900, 10)), out), 0);
+  EXPECT_EQ(target.GetImageIdentity(dir.Write("a.bin", test::MakeImage(rec, 900, 10)),
+                                    kDefaultKeyword, out),
+            0);
   EXPECT_EQ(out, rec);
-  EXPECT_EQ(target.GetImageIdentity(dir.Write("b.bin", std::vector<uint8_t>(900, 1)), out), 3);
-  EXPECT_EQ(target.GetImageIdentity(dir.File("missing.bin"), out), 3);
+  EXPECT_EQ(target.GetImageIdentity(dir.Write("b.bin", std::vector<uint8_t>(900, 1)),
+                                    kDefaultKeyword, out),
+            3);
+  EXPECT_EQ(target.GetImageIdentity(dir.File("missing.bin"), kDefaultKeyword, out), 3);
   IdentityRecord fromDevice;
   EXPECT_EQ(target.GetDeviceIdentity(kMacA, fromDevice), 0);
   EXPECT_EQ(fromDevice, rec);
@@ -192,7 +197,7 @@ TEST(IdentityWrapperTest, AnyTypeReadFindsTheDevicesTypeAndKeepsItForLaterSessio
     WireRig rig;
     TestDevice device(kMacA, rec, c.deviceType);
     if (c.present) rig.wire.Attach(&device);
-    TargetDevice target(rig.port, {c.startMode, kDefaultSendPauseMs});
+    TargetDevice target(rig.port, rig.clock, {c.startMode, kDefaultSendPauseMs});
     SegmentSettings segment;  // no search: the type field is not known
     IdentityRecord out;
     const uint32_t t0 = rig.clock.TickCount();
@@ -219,7 +224,7 @@ TEST(IdentityWrapperTest, AnyTypeReadFindsTheDevicesTypeAndKeepsItForLaterSessio
     }
     // The read after it, on what the segment now knows, asks under the one type only.
     rig.wire.ClearSentFrames();
-    TargetDevice later(rig.port, segment.ForSession());
+    TargetDevice later(rig.port, rig.clock, segment.ForSession(kDefaultKeyword));
     if (c.present) {
       EXPECT_EQ(later.GetDeviceIdentityOn(kMacA, out, segment), 0);
       EXPECT_EQ(rig.SentOf(CMD_IDENTIFY).size(), 1u);

@@ -51,7 +51,7 @@ class FleetTest : public ::testing::Test {
     FleetHooks hooks;
     hooks.onStart = [&](size_t i) { events_.push_back("start " + std::to_string(i)); };
     hooks.onEnd = [&](size_t i) { events_.push_back("end " + std::to_string(i)); };
-    RunUpgrades(rig_.port, members_, jobs, hooks);
+    RunUpgrades(rig_.port, rig_.clock, members_, jobs, hooks);
   }
 
   // The frames the port sent to `mac`, in order.
@@ -277,7 +277,7 @@ TEST_F(FleetTest, IdentityReadsRunBesideTheUpgradesAndHeldMembersWaitForAll) {
       m.readBack = true;
       m.Record().identityAfter.reset();
     }
-    RunUpgrades(rig_.port, members_, 0, hooks);
+    RunUpgrades(rig_.port, rig_.clock, members_, 0, hooks);
     ExpectDone(0, a_, imageA_, 0x10000);
     EXPECT_EQ(members_[0].identity.bytes, a_.identity.bytes);
     ASSERT_TRUE(members_[0].Record().identityAfter);
@@ -303,7 +303,7 @@ TEST_F(FleetTest, StoppedReadBacksEndAtOnceUnanswered) {
   hooks.onEnd = [&](size_t i) { stop = stop || i == 1; };
   hooks.stopReadBacks = [&] { return stop; };
   for (FleetMember& m : members_) m.readBack = true;
-  RunUpgrades(rig_.port, members_, 0, hooks);
+  RunUpgrades(rig_.port, rig_.clock, members_, 0, hooks);
   for (size_t i : {0u, 1u}) {
     EXPECT_EQ(members_[i].Record().outcome, UpgradeOutcome::kDone) << i;
     EXPECT_FALSE(members_[i].Record().identityAfter) << i;
@@ -334,7 +334,7 @@ std::vector<VirtualWire::SentFrame> FramesOf(Road road, const Tamper& tamper,
   rig.wire.Attach(&device);
   test::TempDir dir;
   const std::string path = dir.Write("img.bin", image);
-  TargetDevice target(rig.port);
+  TargetDevice target(rig.port, rig.clock);
   NullDisplay display;
   CUpgradeDlg engine(display);
   if (road == Road::kSingleLoop) {
@@ -355,7 +355,7 @@ std::vector<VirtualWire::SentFrame> FramesOf(Road road, const Tamper& tamper,
     one[0].mac = kMacA;
     one[0].path = path;
     one[0].display = &display;
-    RunUpgrades(rig.port, one, 0);
+    RunUpgrades(rig.port, rig.clock, one, 0);
   }
   rig.wire.Detach(&device);
   return rig.wire.SentFrames();

@@ -41,7 +41,7 @@ std::vector<nlohmann::json> LinesOf(Road road, bool refuse) {
   NullDisplay display;
   switch (road) {
     case Road::kSingle: {
-      TargetDevice device(rig.port);
+      TargetDevice device(rig.port, rig.clock);
       CUpgradeDlg engine(display);
       UpgradeRecord record;
       record.device = "ZK000010";
@@ -61,12 +61,12 @@ std::vector<nlohmann::json> LinesOf(Road road, bool refuse) {
       row.identityRead = true;
       row.currentVersion = "0105";
       IdentityRecord rec;
-      EXPECT_EQ(TargetDevice::GetImageIdentity(image, rec), 0);
+      EXPECT_EQ(TargetDevice::GetImageIdentity(image, kDefaultKeyword, rec), 0);
       SetRowImage(row, image, rec);
       std::vector<SegmentRow> rows{row};
       SegmentHooks hooks;
       hooks.history = &history;
-      RunSegment(rig.port, rows, {&display}, hooks);
+      RunSegment(rig.port, rig.clock, rows, {&display}, hooks);
       break;
     }
     case Road::kFleet: {
@@ -81,7 +81,7 @@ std::vector<nlohmann::json> LinesOf(Road road, bool refuse) {
         members[0].display = &display;
       };
       hooks.history = &history;
-      RunUpgrades(rig.port, members, 0, hooks);
+      RunUpgrades(rig.port, rig.clock, members, 0, hooks);
       break;
     }
   }

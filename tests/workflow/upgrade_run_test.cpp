@@ -83,7 +83,7 @@ TEST(RunUpgradeTest, EndsWithTheOutcomeAndItsMessage) {
     device.tamper = c.tamper;
     rig.wire.Attach(&device);
     const std::string path = c.imageExists ? dir.Write("img.bin", image) : dir.File("none.bin");
-    TargetDevice target(rig.port);
+    TargetDevice target(rig.port, rig.clock);
     NullDisplay display;
     display.last = TransferProgress{TransferPhase::kDone, 3, 3, 1536, 1536};  // an old run's
     CUpgradeDlg dlg(display);
@@ -122,7 +122,7 @@ TEST(RunUpgradeTest, KeepsTheMachineAwakeFromTheStartFrameToTheEnd) {
     if (refused) rig.sleepLocks.Refuse("no system bus");
     TestDevice device(kMacA, test::MakeRecord());
     rig.wire.Attach(&device);
-    TargetDevice target(rig.port);
+    TargetDevice target(rig.port, rig.clock);
     NullDisplay display;
     CUpgradeDlg dlg(display);
     std::vector<std::string> told;
@@ -152,7 +152,7 @@ TEST(RunUpgradeTest, ServicesOneMessagePerPassAndRepaintsEveryTwelfth) {
   device.delayMs = 100;  // a few idle passes between acknowledgements
   rig.wire.Attach(&device);
   test::TempDir dir;
-  TargetDevice target(rig.port);
+  TargetDevice target(rig.port, rig.clock);
   NullDisplay display;
   CUpgradeDlg dlg(display);
   int passes = 0;

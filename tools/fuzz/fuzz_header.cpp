@@ -38,14 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(conf.data(), data + 1, 7);
     skip = 8;
   }
-  qv::SetConfiguredKeyword(conf);
   const uint8_t* image = data + skip;
   const size_t n = size - skip;
 
   IdentityRecord from_buffer, from_file;
-  int buffer_code = qv::FindImageHeaderInBuffer(image, n, from_buffer);
+  int buffer_code = qv::FindImageHeaderInBuffer(image, n, conf, from_buffer);
   std::string path = qv::fuzz::WriteScratch("image.bin", image, n);
-  int file_code = qv::LocateImageHeader(path, from_file);
+  int file_code = qv::LocateImageHeader(path, conf, from_file);
   if (buffer_code != file_code || !(from_buffer == from_file)) std::abort();
 
   long at = ReferenceOffset(image, n, conf);

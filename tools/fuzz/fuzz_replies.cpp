@@ -47,13 +47,12 @@ class NullDisplay : public ProgressDisplay {
 
 struct World {
   ManualClock clock;
-  VirtualWire wire{&clock};
-  PacketPort port;
+  VirtualWire wire{clock};
+  PacketPort port{clock};
   std::vector<uint8_t> image;
   int imageFile = -1;
 
   World() {
-    Clock::Install(&clock);
     PacketDriver::Install(&wire);
     Check(port.OpenAdapter(VirtualWire::kAdapterName) != -1);
     Check(port.CreateRequestEvent() == kRequestEventOk);
@@ -170,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;
   World& w = TheWorld();
   w.wire.ClearSentFrames();
-  ProtocolEngine engine(w.port, {0, 0});  // no pace: every frame is handled at once
+  ProtocolEngine engine(w.port, w.clock, {0, 0});  // no pace: every frame is handled at once
   ProtocolState& ps = SessionState(engine);
   IdentityRecord room;
   ps.state = static_cast<uint8_t>(data[0] % 8);
@@ -184,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SessionImageIdentity(engine).SetU16(kCodeSegment, kFirstSegment);
   SessionTypeMode(engine) = data[4] >> 7;
   const bool timeouts = data[4] & 1;
-  ArmTimer(ps, ps.state == PS_WRITE ? 2 : 1);
+  ArmTimer(ps, ps.state == PS_WRITE ? 2 : 1, w.clock);
 
   NullDisplay display;
   CUpgradeDlg dlg(display);

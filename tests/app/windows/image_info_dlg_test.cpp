@@ -60,7 +60,7 @@ TEST(ImageInfoDlgTest, FileChoiceDecidesThePathAndWhetherTheDialogShows) {
       ASSERT_GT(path->size(), 259u * (c.file->size() > 259));
     }
     rig.prompt.QueueFile(path);
-    CImageInfoDlg dlg(rig.shell.imagePath);
+    CImageInfoDlg dlg(rig.shell.imagePath, kDefaultKeyword);
     EXPECT_EQ(dlg.OnInitDialog(), c.passes);
     EXPECT_EQ(rig.prompt.FileFilters(), std::vector<std::string>{"*.BIN|*.BIN;*.bin"});
     EXPECT_EQ(rig.prompt.Texts(), c.messages);
@@ -75,7 +75,7 @@ TEST(ImageInfoDlgTest, ListsTheThirteenFieldsSortedOnePerLine) {
   const std::string path = rig.dir.Write("a.bin", MakeImage(rec, 2048, 0));
   SetFileDate(path, 2000, 5, 17);
   rig.prompt.QueueFile(path);
-  CImageInfoDlg dlg(rig.shell.imagePath);
+  CImageInfoDlg dlg(rig.shell.imagePath, kDefaultKeyword);
   ASSERT_TRUE(dlg.OnInitDialog());
   const std::vector<std::string> expected = SortInfoLines(ImageInfoLines(rec, "2000, 05, 17"));
   ASSERT_EQ(dlg.m_list->GetCount(), expected.size());
@@ -109,7 +109,7 @@ TEST(ImageInfoDlgTest, DoModalShowsOnlyAfterAPassingInitialisation) {
     rig.AnswerModals([&](wxDialog&) { return c.answer; });
     const std::string path = rig.dir.Write("a.bin", ImageFor({0x01, 0x20}));
     if (c.chooseValid) rig.prompt.QueueFile(path);
-    CImageInfoDlg dlg(rig.shell.imagePath);
+    CImageInfoDlg dlg(rig.shell.imagePath, kDefaultKeyword);
     EXPECT_EQ(dlg.DoModal(), c.expected);
     EXPECT_EQ(rig.modalsRun, c.shown);
     EXPECT_EQ(rig.shell.imagePath, c.chooseValid ? path : "");

@@ -45,6 +45,8 @@ class FakeShell final : public ShellAccess {
   void RepaintNow() override { ++repaints; }
   PacketPort& Port() override { return *port; }
   SegmentSettings& Segment() override { return segment; }
+  Keyword KeyWord() const override { return keyWord; }
+  Clock& SessionClock() override { return *clock; }
   HistoryWriter* History() override { return history ? &*history : nullptr; }
   void HistoryNotWritten(const std::string& why) override { notWritten.push_back(why); }
   // The history's sessions, their final states, in order.
@@ -57,7 +59,9 @@ class FakeShell final : public ShellAccess {
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
 
   PacketPort* port = nullptr;  // the rig's
+  Clock* clock = nullptr;      // the rig's
   SegmentSettings segment;
+  Keyword keyWord = kDefaultKeyword;
   std::string imagePath;
   std::string startDir;
   int repaints = 0;
@@ -74,6 +78,7 @@ class WorkflowRig {
     EXPECT_EQ(::chdir(dir.path().c_str()), 0);
     shell.startDir = dir.path();
     shell.port = &wire.port;
+    shell.clock = &wire.clock;
     shell.history.emplace(dir.File("history.jsonl"), "quorvel", "2.02");
     SetRunningCommand(&command);
   }
