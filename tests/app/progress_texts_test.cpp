@@ -44,7 +44,7 @@ TEST(ProgressTextsTest, WhatTheUserSeesFor2048Bytes) {
   test::TestDevice device{test::kMacA, test::MakeRecord()};
   rig.wire.Attach(&device);
   test::TempDir dir;
-  ProtocolEngine engine{rig.port};
+  ProtocolEngine engine{rig.port, rig.clock};
   WindowTextsDisplay display;
   CUpgradeDlg dlg{display};
   const std::string path = dir.Write("img.bin", test::MakeUpgradeImage(2048));
