@@ -7,7 +7,7 @@
 #include <string>
 
 #include "net/packet_port.h"
-#include "workflow/segment_settings.h"
+#include "workflow/lan_settings.h"
 #include "workflow/upgrade_history.h"
 
 namespace qv {
@@ -26,7 +26,7 @@ class ShellAccess {
   virtual PacketPort& Port() = 0;
   // What is known of the segment on that port (the type field its devices answer under),
   // for the sessions the commands make; kept as long as the port.
-  virtual SegmentSettings& Segment() = 0;
+  virtual LanSettings& Lan() = 0;
   // Repaints the view and the main window at once (during the upgrade's polling loop).
   virtual void RepaintNow() = 0;
   // The upgrade history the commands' sessions are written to (the program and its version

@@ -8,36 +8,36 @@
 // meanwhile, so a closed standard output or error never ends a session. Before and after
 // the hold every signal acts as it did.
 //
-// One hold at a time, made and dropped on the main thread (a SignalHold does the work).
+// One hold at a time, made and dropped on the main thread (a SignalDeferral does the work).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/signal_hold.h"
+#include "platform/signal_deferral.h"
 
 namespace qv::cli {
 
-class InterruptHold {
+class InterruptDeferral {
  public:
   // Installs the handlers; their lines go to file descriptor `errFd`, on a fresh line when
   // `terminal` (a progress bar may stand on it).
-  InterruptHold(const std::string& device, int errFd, bool terminal);
+  InterruptDeferral(const std::string& device, int errFd, bool terminal);
   // Puts back the actions that were in force.
-  ~InterruptHold();
-  InterruptHold(const InterruptHold&) = delete;
-  InterruptHold& operator=(const InterruptHold&) = delete;
+  ~InterruptDeferral();
+  InterruptDeferral(const InterruptDeferral&) = delete;
+  InterruptDeferral& operator=(const InterruptDeferral&) = delete;
 
-  // See SignalHold::SetClock.
-  using NowMs = SignalHold::NowMs;
-  static void SetClock(NowMs now) { SignalHold::SetClock(now); }
+  // See SignalDeferral::SetClock.
+  using NowMs = SignalDeferral::NowMs;
+  static void SetClock(NowMs now) { SignalDeferral::SetClock(now); }
 
  private:
-  SignalHold hold_;
+  SignalDeferral deferral_;
 };
 
 // The line of the first request, and the line of the third, for `device`.
-std::string HoldNoticeText(const std::string& device);
+std::string InterruptNoticeText(const std::string& device);
 std::string AbandonText(const std::string& device);
 
 using qv::kAbandonWindowMs;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/signal_hold.h"
+#include "platform/signal_deferral.h"
 
 namespace qv {
 

@@ -21,10 +21,10 @@
 #include "net/packet_port.h"
 #include "platform/mac_address.h"
 #include "protocol/upgrade_engine.h"
-#include "workflow/device_hold.h"
 #include "workflow/session_stop.h"
 #include "workflow/target_device.h"
 #include "workflow/upgrade_history.h"
+#include "workflow/upgrade_lock.h"
 #include "workflow/upgrade_record.h"
 #include "workflow/upgrade_run.h"
 
@@ -34,7 +34,7 @@ namespace qv {
 enum class Admit : uint8_t {
   kGo,    // upgrade it (path, settings and display set)
   kSkip,  // leave it: the caller has ended it
-  kHold,  // wait until every first identity read has ended (FleetHooks::onIdentifiesEnded)
+  kPark,  // wait until every first identity read has ended (FleetHooks::onIdentifiesEnded)
 };
 
 struct FleetMember {
@@ -50,9 +50,9 @@ struct FleetMember {
   // empty.
   std::function<void(ProtocolEngine&)> prepare;
   // The device's lock: the caller's when held already, else taken by the run before
-  // anything is sent (kLocked when refused, with the text in hold.refusal()). The member
+  // anything is sent (kLocked when refused, with the text in lock.refusal()). The member
   // keeps it after the run, for the read-back; dropping the member lets it go.
-  DeviceHold hold;
+  UpgradeLock lock;
   // The member's record: the caller's when set (it must outlive the run), else `own`. The
   // caller may set its device's facts (the run fills those left empty from the MAC, the
   // first identity read and the image); the run fills the rest.
@@ -99,7 +99,7 @@ struct FleetHooks {
   uint32_t maxWaitMs = 1000;
   // Where each session's lines go (RecordWritten says which); none: nowhere. While a
   // session is written its "abandoned" line is kept ready for a third request
-  // (SignalHold::SetLastRecords).
+  // (SignalDeferral::SetLastRecords).
   HistoryWriter* history = nullptr;
   // Told the reason the first time a line cannot be written; the sessions go on.
   std::function<void(const std::string&)> historyNotWritten;

@@ -6,7 +6,7 @@
 // hand through CImageInfoDlg. It leaves selectedDevice, the two version texts and the
 // document's image path (through the shell) for the find-and-upgrade command, which owns
 // the object on its stack. GUI thread only; the search and each identity read block it while they
-// run, with the windows kept painted and every way of ending the program held (EndHold).
+// run, with the windows kept painted and every way of ending the program held (QuitDeferral).
 #pragma once
 
 #include <wx/dialog.h>
@@ -22,7 +22,7 @@ class wxCommandEvent;
 
 namespace qv {
 
-class EndHold;
+class QuitDeferral;
 class PacketPort;
 class ShellAccess;
 class TargetDevice;
@@ -48,7 +48,7 @@ class CDeviceListDlg final : public wxDialog {
   bool WriteCatalogue();
   // The command's hold (not owned; nullptr: none): the waits are held there, and once a
   // quit or a close of this dialog was held during one, the dialog ends as cancelled.
-  void SetEndHold(EndHold* hold) { m_hold = hold; }
+  void SetQuitDeferral(QuitDeferral* deferral) { m_deferral = deferral; }
 
   wxTextCtrl* m_editDevice = nullptr;  // 1048
   wxString m_deviceName;
@@ -75,7 +75,7 @@ class CDeviceListDlg final : public wxDialog {
 
   ShellAccess& m_shell;
   PacketPort& m_port;
-  EndHold* m_hold = nullptr;
+  QuitDeferral* m_deferral = nullptr;
   bool m_catalogueWritten = false;
   bool m_initialised = false;
   std::vector<std::string> m_names;  // the devices listed, in the list's order

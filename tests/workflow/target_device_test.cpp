@@ -48,13 +48,13 @@ TEST(ListDevicesTest, SearchesUnderBothTypeFieldsAndSortsTheNames) {
       rig.wire.Attach(devices.back().get());
     }
     TargetDevice target(rig.port);
-    SegmentSettings segment;
+    LanSettings lan;
     std::vector<std::string> names = {"stale"};
-    EXPECT_EQ(target.ListDevices(names, segment), c.expected);
+    EXPECT_EQ(target.ListDevices(names, lan), c.expected);
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(target.TypeMode(), c.modeAfter);
-    EXPECT_EQ(segment.typeMode, c.modeAfter) << "kept for the sessions made after";
-    EXPECT_EQ(TargetDevice(rig.port, segment.ForSession()).TypeMode(), c.modeAfter);
+    EXPECT_EQ(lan.typeMode, c.modeAfter) << "kept for the sessions made after";
+    EXPECT_EQ(TargetDevice(rig.port, lan.ForSession()).TypeMode(), c.modeAfter);
     EXPECT_EQ(rig.wire.SentFrames().size(), c.broadcasts);
     for (auto& d : devices) rig.wire.Detach(d.get());
   }
@@ -63,14 +63,14 @@ TEST(ListDevicesTest, SearchesUnderBothTypeFieldsAndSortsTheNames) {
 TEST(ListDevicesTest, AFailedBroadcastGivesMinusOneAndNoSecondSearch) {
   WireRig rig;
   rig.wire.FailNextSends(1);
-  SegmentSettings segment;
-  segment.typeMode = 1;
-  TargetDevice target(rig.port, segment.ForSession());
+  LanSettings lan;
+  lan.typeMode = 1;
+  TargetDevice target(rig.port, lan.ForSession());
   std::vector<std::string> names = {"kept"};
-  EXPECT_EQ(target.ListDevices(names, segment), -1);
+  EXPECT_EQ(target.ListDevices(names, lan), -1);
   EXPECT_EQ(names, std::vector<std::string>{"kept"});
   EXPECT_EQ(target.TypeMode(), 0);
-  EXPECT_EQ(segment.typeMode, 1) << "a failed search leaves what was known";
+  EXPECT_EQ(lan.typeMode, 1) << "a failed search leaves what was known";
   EXPECT_TRUE(rig.wire.SentFrames().empty());
 }
 
@@ -193,16 +193,16 @@ TEST(IdentityWrapperTest, AnyTypeReadFindsTheDevicesTypeAndKeepsItForLaterSessio
     TestDevice device(kMacA, rec, c.deviceType);
     if (c.present) rig.wire.Attach(&device);
     TargetDevice target(rig.port, {c.startMode, kDefaultSendPauseMs});
-    SegmentSettings segment;  // no search: the type field is not known
+    LanSettings lan;  // no search: the type field is not known
     IdentityRecord out;
     const uint32_t t0 = rig.clock.TickCount();
-    EXPECT_EQ(target.GetDeviceIdentityOn(kMacA, out, segment), c.expected);
+    EXPECT_EQ(target.GetDeviceIdentityOn(kMacA, out, lan), c.expected);
     if (c.expected == 0) {
       EXPECT_EQ(out, rec);
       EXPECT_EQ(target.TypeMode(), c.modeAfter);
-      EXPECT_EQ(segment.typeMode, c.modeAfter) << "kept for the sessions made after";
+      EXPECT_EQ(lan.typeMode, c.modeAfter) << "kept for the sessions made after";
     } else {
-      EXPECT_FALSE(segment.typeMode);
+      EXPECT_FALSE(lan.typeMode);
     }
     const auto queries = rig.SentOf(CMD_IDENTIFY);
     ASSERT_EQ(queries.size(), c.queries);
@@ -219,9 +219,9 @@ TEST(IdentityWrapperTest, AnyTypeReadFindsTheDevicesTypeAndKeepsItForLaterSessio
     }
     // The read after it, on what the segment now knows, asks under the one type only.
     rig.wire.ClearSentFrames();
-    TargetDevice later(rig.port, segment.ForSession());
+    TargetDevice later(rig.port, lan.ForSession());
     if (c.present) {
-      EXPECT_EQ(later.GetDeviceIdentityOn(kMacA, out, segment), 0);
+      EXPECT_EQ(later.GetDeviceIdentityOn(kMacA, out, lan), 0);
       EXPECT_EQ(rig.SentOf(CMD_IDENTIFY).size(), 1u);
     }
     rig.wire.Detach(&device);

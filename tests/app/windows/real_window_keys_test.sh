@@ -12,7 +12,7 @@ readonly APP=$QV_BUILD_DIR/app/quorvel
 for bin in "$APP" Xvfb openbox xdotool xprop import convert; do
   command -v "$bin" >/dev/null || [ -x "$bin" ] || { echo "FAIL: missing $bin" >&2; exit 1; }
 done
-readonly SEGMENT="Dispositivi del segmento di rete"
+readonly LAN_WINDOW="Dispositivi del segmento di rete"
 SHOTS=$QV_BUILD_DIR/screenshots
 mkdir -p "$SHOTS"
 
@@ -78,15 +78,15 @@ app_ended keys && expect_eq "Alt+T S: status" 0 "$(cat "$WORK/keys.rc")"
 start || { fail "no main window: $(app_state keys)"; lab_finish; }
 sleep 1
 press "$MAIN" ctrl+shift+b || fail "main window never focused"
-seg=$(waitwin keys "$SEGMENT" 40) || { fail "no segment window: $(app_state keys)"; lab_finish; }
+lan=$(waitwin keys "$LAN_WINDOW" 40) || { fail "no segment window: $(app_state keys)"; lab_finish; }
 sleep 1
-eval "$(xdotool getwindowgeometry --shell "$seg")"
+eval "$(xdotool getwindowgeometry --shell "$lan")"
 [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1024 ] && [ $((Y + HEIGHT)) -le 768 ] ||
   fail "segment window ${WIDTH}x${HEIGHT}+${X}+${Y} is not within 1024x768"
-shot "$seg" segment_window_1024 || fail "screenshot segment_window_1024"
+shot "$lan" lan_window_1024 || fail "screenshot lan_window_1024"
 expect_eq "the screenshot's width" "$WIDTH" \
-  "$(identify -format %w "$SHOTS/segment_window_1024.png" 2>/dev/null)"
-press "$seg" Return || fail "segment window never focused"
+  "$(identify -format %w "$SHOTS/lan_window_1024.png" 2>/dev/null)"
+press "$lan" Return || fail "segment window never focused"
 # The run is over once the first device had its reset and the second its 101 writes (blocks
 # 0 to 100, the last refused).
 for _ in $(seq 600); do
@@ -95,12 +95,12 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 sleep 2
-shot "$seg" segment_window_after_run || fail "screenshot segment_window_after_run"
+shot "$lan" lan_window_after_run || fail "screenshot lan_window_after_run"
 app_ended keys && fail "the program ended after the run: $(app_state keys)"
 
 # A second run of the failed row; Alt+F4 on the main window during its writes is held.
 before=$(writes_seen)
-press "$seg" Return || fail "segment window not focused for the second run"
+press "$lan" Return || fail "segment window not focused for the second run"
 for _ in $(seq 200); do
   [ "$(writes_seen)" -ge $((before + 8)) ] && break
   sleep 0.05

@@ -44,7 +44,7 @@ class FakeShell final : public ShellAccess {
   std::string StartDir() const override { return startDir; }
   void RepaintNow() override { ++repaints; }
   PacketPort& Port() override { return *port; }
-  SegmentSettings& Segment() override { return segment; }
+  LanSettings& Lan() override { return lan; }
   HistoryWriter* History() override { return history ? &*history : nullptr; }
   void HistoryNotWritten(const std::string& why) override { notWritten.push_back(why); }
   // The history's sessions, their final states, in order.
@@ -57,7 +57,7 @@ class FakeShell final : public ShellAccess {
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
 
   PacketPort* port = nullptr;  // the rig's
-  SegmentSettings segment;
+  LanSettings lan;
   std::string imagePath;
   std::string startDir;
   int repaints = 0;

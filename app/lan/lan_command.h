@@ -1,27 +1,27 @@
 // The segment command ("Aggiorna segmento", Ctrl+Shift+B): the segment window, run modally,
 // with every way of ending the program held while it searches, writes or reads back.
 //
-// The view owns one SegmentCommand. GUI thread only; Run returns when the window has been
+// The view owns one LanCommand. GUI thread only; Run returns when the window has been
 // closed. A quit held meanwhile ends the main loop once the command has ended.
 #pragma once
 
 namespace qv {
 
-class EndHold;
+class QuitDeferral;
 class ShellAccess;
 
-class SegmentCommand {
+class LanCommand {
  public:
   // Runs the command once for `shell`. A second call while it runs does nothing.
   void Run(ShellAccess& shell);
 
   // True exactly while Run runs.
-  bool busy() const { return hold_ != nullptr; }
+  bool busy() const { return deferral_ != nullptr; }
   // A request to end the main loop: held (true) while the command runs, else false.
-  bool HoldQuit();
+  bool DeferQuit();
 
  private:
-  EndHold* hold_ = nullptr;  // while Run runs
+  QuitDeferral* deferral_ = nullptr;  // while Run runs
 };
 
 }  // namespace qv

@@ -1,6 +1,6 @@
 // Holding the signals that would end the process while a device is being written: a device
 // left half-written must be upgraded again, so SIGINT, SIGTERM and SIGHUP do not end the
-// process at once while a SignalHold lives.
+// process at once while a SignalDeferral lives.
 //
 // The first request writes the hold's notice line (if any); the third within 5 s writes its
 // abandon line and ends the process with status 130 at once. SIGPIPE is ignored meanwhile,
@@ -19,15 +19,15 @@
 
 namespace qv {
 
-class SignalHold {
+class SignalDeferral {
  public:
   // Installs the handlers; the lines (each written as it stands, so end it with '\n') go to
   // file descriptor `errFd`. An empty `notice` writes nothing at the first request.
-  SignalHold(const std::string& notice, const std::string& abandon, int errFd);
+  SignalDeferral(const std::string& notice, const std::string& abandon, int errFd);
   // Puts back the actions that were in force.
-  ~SignalHold();
-  SignalHold(const SignalHold&) = delete;
-  SignalHold& operator=(const SignalHold&) = delete;
+  ~SignalDeferral();
+  SignalDeferral(const SignalDeferral&) = delete;
+  SignalDeferral& operator=(const SignalDeferral&) = delete;
 
   // Requests seen since the current hold began (0 with no hold). Any thread.
   static int Requests();

@@ -11,7 +11,7 @@
 
 namespace qv {
 
-struct SegmentSettings {
+struct LanSettings {
   uint32_t paceMs = kDefaultSendPauseMs;
   std::optional<uint16_t> typeMode;  // none until a search or an any-type read found it
 
