@@ -23,7 +23,7 @@ namespace qv {
 constexpr int kIdOffset = 0x4000;
 constexpr int kIdFindDevices = 32777 - kIdOffset;
 constexpr int kIdKeyWord = 32775 - kIdOffset;
-// The whole segment and the upgrade history, after the design's numbers.
+// The whole LAN and the upgrade history, after the design's numbers.
 constexpr int kIdLan = 32778 - kIdOffset;
 constexpr int kIdHistory = 32779 - kIdOffset;
 constexpr int kIdSaveUnused = 57603;

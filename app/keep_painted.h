@@ -11,7 +11,7 @@ namespace qv {
 class QuitDeferral;
 
 // A session's betweenWaits hook that does the above at most every few milliseconds and
-// turns held signals into `deferral`'s quit request (`deferral` may be nullptr).
+// turns deferred signals into `deferral`'s quit request (`deferral` may be nullptr).
 std::function<void()> KeepWindowsPainted(QuitDeferral* deferral);
 
 }  // namespace qv

@@ -1,4 +1,4 @@
-// The texts the windows add around a session: the held requests to end, the link's state,
+// The texts the windows add around a session: the deferred requests to end, the link's state,
 // the version read back after the reset. Italian, like the rest of the windows; the lines
 // for standard error are English, like the command line's.
 #pragma once

@@ -24,7 +24,7 @@ class ShellAccess {
   virtual std::string StartDir() const = 0;
   // The packet port the shell bound at start, shared by the sessions of its commands.
   virtual PacketPort& Port() = 0;
-  // What is known of the segment on that port (the type field its devices answer under),
+  // What is known of the LAN on that port (the type field its devices answer under),
   // for the sessions the commands make; kept as long as the port.
   virtual LanSettings& Lan() = 0;
   // Repaints the view and the main window at once (during the upgrade's polling loop).

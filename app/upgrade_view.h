@@ -59,7 +59,7 @@ class CUpgradeView : public wxView, public ShellAccess {
 
   void OnFindDevices(wxCommandEvent& event);
   void OnKeyWord(wxCommandEvent& event);
-  // The whole segment (the segment window) and the upgrade history ("Cronologia").
+  // The whole LAN (the LAN window) and the upgrade history ("Cronologia").
   void OnLan(wxCommandEvent& event);
   void OnHistory(wxCommandEvent& event);
 
@@ -79,7 +79,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   // True while a command that talks to the devices runs: New, Open, the key word and the
   // other such command are refused meanwhile.
   bool Busy() const { return m_findUpgrade.upgradeBusy() || m_lanUpgrade.busy(); }
-  // A request to end the main loop: held (true) while such a command runs.
+  // A request to end the main loop: deferred (true) while such a command runs.
   bool DeferQuit() { return m_findUpgrade.DeferQuit() || m_lanUpgrade.DeferQuit(); }
   // The outcome of the start-up binding.
   const StartupOutcome& Startup() const { return m_startup; }

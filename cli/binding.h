@@ -3,7 +3,7 @@
 // enumeration finds when there is exactly one.
 //
 // A Binding owns the packet driver its port is made on (or the demonstration wire and its
-// devices), the port, and what is known of the segment; it closes the adapter and the
+// devices), the port, and what is known of the LAN; it closes the adapter and the
 // request event when it goes. Nothing is installed for the process. Main thread.
 #pragma once
 

@@ -194,7 +194,7 @@ void FleetJob::Run() {
     Warn(ToolLine(Tr("warning: the upgrade history cannot be written: %s", {why})).shown);
   };
   hooks.writingChanged = [this] { WritingChanged(); };
-  // The requests are held from the first start frame: a device may be half-written from
+  // The requests are deferred from the first start frame: a device may be half-written from
   // there on. One that comes later ends the read-backs.
   hooks.onStarted = [this](size_t) {
     if (!job_.deferral)

@@ -25,8 +25,8 @@ struct OlderVersions {
 // the one device (`alone`), or a line for each device.
 std::string OlderQuestionText(const std::vector<OlderVersions>& older, bool alone);
 
-// The one question for every held device; on a no they are all refused, with a line on
-// inv.err. True on a yes (or when none is held).
+// The one question for every parked device; on a no they are all refused, with a line on
+// inv.err. True on a yes (or when none is parked).
 bool AskAboutParked(UpgradeJob& job, const std::vector<UpgradeUnit*>& parked);
 
 }  // namespace qv::cli

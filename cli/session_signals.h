@@ -1,4 +1,4 @@
-// Holding the requests that would end quorvel-cli while an upgrade session runs: a device
+// Deferring the requests that would end quorvel-cli while an upgrade session runs: a device
 // left half-written must be upgraded again, so SIGINT, SIGTERM and SIGHUP do not end the
 // tool at once from the start frame to the session's end.
 //
@@ -6,9 +6,9 @@
 // two more within 5 s abandon it); the third within 5 s writes a line that names the device
 // as left half-written and ends the process with status 130 at once. SIGPIPE is ignored
 // meanwhile, so a closed standard output or error never ends a session. Before and after
-// the hold every signal acts as it did.
+// the deferral every signal acts as it did.
 //
-// One hold at a time, made and dropped on the main thread (a SignalDeferral does the work).
+// One deferral at a time, made and dropped on the main thread (a SignalDeferral does the work).
 #pragma once
 
 #include <cstdint>

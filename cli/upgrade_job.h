@@ -1,6 +1,6 @@
 // One run of `quorvel-cli upgrade`: the devices on their way from their pairing to their
 // report, and what the steps share (the options, the port, FILE, the status line of the wait
-// lines and the bar, the hold of the requests to stop). One DEVICE, a list and --all all
+// lines and the bar, the deferral of the requests to stop). One DEVICE, a list and --all all
 // take the same steps; a run that named one DEVICE reports as that device's upgrade, the
 // others as a fleet. Made and used on the main thread.
 #pragma once

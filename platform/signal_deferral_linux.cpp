@@ -31,7 +31,7 @@ size_t g_noticeLength = 0, g_abandonLength = 0;
 RequestWindow g_window;
 std::atomic<int> g_seen{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-// The last words, changed only with the held signals blocked.
+// The last words, changed only with the deferred signals blocked.
 std::string g_recordsPath, g_records, g_document;
 int g_outFd = STDOUT_FILENO;
 struct sigaction g_saved[3];
@@ -61,7 +61,7 @@ void AppendLastRecords() {
   ::close(fd);
 }
 
-// Blocks the held signals for its life, so the handler never reads a half-changed text.
+// Blocks the deferred signals for its life, so the handler never reads a half-changed text.
 class Blocked {
  public:
   Blocked() {

@@ -1,6 +1,6 @@
-// The hold over the console's control events: Ctrl-C and Ctrl-Break are counted as SIGINT
+// The deferral of the console's control events: Ctrl-C and Ctrl-Break are counted as SIGINT
 // is on Linux; closing the console, logging off and shutting down are counted too, and their
-// handler keeps the process alive until the hold ends (the system allows a few seconds, then
+// handler keeps the process alive until the deferral ends (the system allows a few seconds, then
 // ends it whatever the handler does), so a session that can finish in that time finishes.
 // The handler runs on a thread the system makes for each event.
 #include <windows.h>
@@ -27,8 +27,8 @@ RequestWindow g_window;
 std::atomic<int> g_seen{0};
 std::string g_recordsPath, g_records, g_document;
 int g_outFd = 1;
-std::mutex g_mu;        // one request at a time; guards the fields above while a hold lives
-HANDLE g_ended = NULL;  // manual-reset, set when the hold is dropped
+std::mutex g_mu;        // one request at a time; guards the fields above while a deferral lives
+HANDLE g_ended = NULL;  // manual-reset, set when the deferral is dropped
 
 void WriteAll(const std::string& text, int fd = g_fd) {
   const char* p = text.data();

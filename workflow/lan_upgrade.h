@@ -1,8 +1,8 @@
-// The whole segment at once, free of windows: every device one search finds, each paired
+// The whole LAN at once, free of windows: every device one search finds, each paired
 // with the image the catalogue walk chose (or one picked by hand), and the checked ones
 // upgraded side by side on the upgrades' one road, then their versions read back.
 //
-// The application's segment window shows the rows and owns the progress displays. The
+// The application's LAN window shows the rows and owns the progress displays. The
 // caller's thread; each call works on the sessions and rows it is given.
 #pragma once
 

@@ -168,7 +168,7 @@ bool FleetRun::CanStart() const {
   return (!queue_.empty() && Upgrading() < cap_) || (!parked_.empty() && !Identifying());
 }
 
-// Once no first identity read runs, the held members are decided; one still held is left.
+// Once no first identity read runs, the parked members are decided; one still parked is left.
 void FleetRun::ReleaseParked() {
   if (parked_.empty() || Identifying()) return;
   if (hooks_.onIdentifiesEnded) hooks_.onIdentifiesEnded();

@@ -3,7 +3,7 @@
 // the device it came from. A single upgrade (RunUpgrade) is a fleet of one.
 //
 // A member may ask for its device's identity first (the caller pairs it with an image when
-// it comes, or holds it until every first read has ended) and for its identity again after
+// it comes, or parks it until every first read has ended) and for its identity again after
 // its reset; those reads run side by side with the upgrades, so devices that do not answer
 // cost one budget together. The caller owns the progress displays. Runs on the caller's
 // thread and blocks until every member has ended. One device's failure never touches
@@ -88,8 +88,8 @@ struct FleetHooks {
   // Member i's first identity read has ended (`identified` says how): set its `admit`, and
   // for kGo its path and display. Without this hook every member goes.
   std::function<void(size_t)> onIdentified;
-  // Once, when every first identity read has ended and some member is held: set the
-  // `admit` of each held one to kGo or kSkip.
+  // Once, when every first identity read has ended and some member is parked: set
+  // the `admit` of each parked one to kGo or kSkip.
   std::function<void()> onIdentifiesEnded;
   // Member i's read-back has ended (`identityAfter` tells).
   std::function<void(size_t)> onReadBack;

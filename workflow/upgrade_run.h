@@ -42,7 +42,7 @@ const char* OutcomeMessage(UpgradeOutcome outcome);
 const char* OutcomeName(UpgradeOutcome outcome);
 
 // The passes of an upgrade's loop from one forced repaint of the windows to the next: the
-// find command's window and the segment window alike.
+// find command's window and the LAN window alike.
 constexpr int kRepaintEvery = 12;
 
 struct UpgradeHooks {

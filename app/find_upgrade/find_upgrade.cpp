@@ -64,7 +64,7 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, QuitDeferral& deferral) {
   wait.reset();
   const int answer = RunModal(deviceList);
   wait.emplace();
-  // A quit held while the list was up is carried out before anything is written.
+  // A quit deferred while the list was up is carried out before anything is written.
   if (answer != wxID_OK || deferral.QuitDeferred()) return;
   if (deviceList.selectedDevice.empty()) {
     Prompt(Tx(kMsgTargetNotSelected));

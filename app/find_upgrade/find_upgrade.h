@@ -5,7 +5,7 @@
 // The view owns one FindUpgradeCommand and its handler OnFindDevices calls Run. Runs on the
 // GUI thread and returns when the command has ended; while it waits on the wire it keeps the
 // windows painted, and while an upgrade runs it keeps the window system serviced itself.
-// Every way of ending the program is held meanwhile (QuitDeferral) and carried out at the end.
+// Every way of ending the program is deferred meanwhile (QuitDeferral) and carried out at the end.
 #pragma once
 
 #include <functional>
@@ -27,12 +27,12 @@ class FindUpgradeCommand {
  public:
   // Runs the command once for `shell` (the document's image path, the start directory, the
   // port, the repaint of the main window). A second call while it runs does nothing. A quit
-  // held meanwhile ends the main loop once the command has ended.
+  // deferred meanwhile ends the main loop once the command has ended.
   void Run(ShellAccess& shell);
 
   // True exactly while Run runs: the shell refuses New, Open and the key word meanwhile.
   bool upgradeBusy() const { return deferral_ != nullptr; }
-  // A request to end the main loop: held (true) while the command runs, else false.
+  // A request to end the main loop: deferred (true) while the command runs, else false.
   bool DeferQuit();
 
   // Installs `observer` (not owned) for the runs that follow; nullptr removes it.

@@ -23,7 +23,7 @@ void LanCommand::Run(ShellAccess& shell) {
         lan.OnInitDialog();  // the rows are complete when the window appears
       }
       // Not modal: a close or an exit asked in the main window during the sessions must reach
-      // the hold, which a modal window's toolkit would drop.
+      // the deferral, which a modal window's toolkit would drop.
       if (!deferral.QuitDeferred()) RunUntilClosed(lan);
     }
     quit = deferral.QuitDeferred();

@@ -1,8 +1,8 @@
-// The segment command ("Aggiorna segmento", Ctrl+Shift+B): the segment window, run modally,
-// with every way of ending the program held while it searches, writes or reads back.
+// The LAN command ("Aggiorna segmento", Ctrl+Shift+B): the LAN window, run modally,
+// with every way of ending the program deferred while it searches, writes or reads back.
 //
 // The view owns one LanCommand. GUI thread only; Run returns when the window has been
-// closed. A quit held meanwhile ends the main loop once the command has ended.
+// closed. A quit deferred meanwhile ends the main loop once the command has ended.
 #pragma once
 
 namespace qv {
@@ -17,7 +17,7 @@ class LanCommand {
 
   // True exactly while Run runs.
   bool busy() const { return deferral_ != nullptr; }
-  // A request to end the main loop: held (true) while the command runs, else false.
+  // A request to end the main loop: deferred (true) while the command runs, else false.
   bool DeferQuit();
 
  private:

@@ -1,4 +1,4 @@
-// CLanDlg: the whole segment in one window. Opening it searches the wire as the device
+// CLanDlg: the whole LAN in one window. Opening it searches the wire as the device
 // list does and lists every device found, a row each: its name, MAC address and version,
 // the image the catalogue walk chose with its version, and a check box (checked when the
 // image is newer; an older one is marked and left unchecked; a device without an image
@@ -6,9 +6,9 @@
 // the checked ones at once on the shell's port, each row with its phase and its bar, and
 // each row then shows its outcome. The window stays until it is closed.
 //
-// The segment command owns it for one run. GUI thread only; the search, the sessions and
+// The LAN command owns it for one run. GUI thread only; the search, the sessions and
 // the read-backs block it while they run, with the windows kept painted, one window event
-// serviced a pass during the sessions, and every way of ending held (QuitDeferral).
+// serviced a pass during the sessions, and every way of ending deferred (QuitDeferral).
 #pragma once
 
 #include <wx/dialog.h>
@@ -59,8 +59,8 @@ class CLanDlg final : public wxDialog {
   // Upgrades the checked rows, then shows each one's outcome and records it in the history.
   void OnUpgrade();
 
-  // The command's hold (not owned; nullptr: none).
-  // While the window idles, a quit held there ends it at once.
+  // The command's deferral (not owned; nullptr: none).
+  // While the window idles, a quit deferred there ends it at once.
   void SetQuitDeferral(QuitDeferral* deferral);
 
   // The rows as they stand; a check box changed in the list is in them.
@@ -75,7 +75,7 @@ class CLanDlg final : public wxDialog {
   int BarPosition(size_t i) const;
   // The width given to `column` (the toolkit tells a column's width only once it shows).
   int ColumnWidth(Column column) const { return m_columnWidths[column]; }
-  // The line under the list (a held request, a history that was not written, the run's sum).
+  // The line under the list (a deferred request, a history that was not written, the run's sum).
   std::string NoticeLine() const;
   // The selected row's name and whole status, shown wrapped under the list; empty when not
   // exactly one row with a status is selected.
@@ -96,7 +96,7 @@ class CLanDlg final : public wxDialog {
   // the main window.
   void FitToContent();
   void ShowDetail();
-  // Ends the window as closed when a close or a quit was held meanwhile.
+  // Ends the window as closed when a close or a quit was deferred meanwhile.
   void EndIfAsked();
 
   ShellAccess& m_shell;

@@ -1,4 +1,4 @@
-// The texts of the segment window: its caption, columns and buttons, and the line each row
+// The texts of the LAN window: its caption, columns and buttons, and the line each row
 // ends with. Italian, like the rest of the windows.
 #pragma once
 

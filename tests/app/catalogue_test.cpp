@@ -107,7 +107,7 @@ TEST(CatalogueTest, EveryMenuHasUniqueMnemonicsAndTheKeysItsCaptionsPromise) {
 }
 
 TEST(CatalogueTest, EachWindowsButtonsHaveUniqueMnemonics) {
-  // The segment window's, and the device list's (its template's texts).
+  // The LAN window's, and the device list's (its template's texts).
   const std::vector<std::vector<const char*>> windows = {
       {kLanFiles, kLanUpgrade, kLanClose},
       {"A&ggiorna", "&Annulla", "&Files"},

@@ -339,7 +339,7 @@ TEST_F(ShellTest, KeyWordDialog) {
   }
 }
 
-// The find menu's items for the whole segment and the history: the segment window opens
+// The find menu's items for the whole LAN and the history: the LAN window opens
 // from its item and its keys (an empty wire here) and holds the exit meanwhile; the history
 // window shows the lines of the history file.
 TEST_F(ShellTest, TheFindMenuOpensTheLanWindowAndTheHistory) {
@@ -369,7 +369,7 @@ TEST_F(ShellTest, TheFindMenuOpensTheLanWindowAndTheHistory) {
   };
   Command(kIdLan);
   EXPECT_EQ(dialogs_, std::vector<std::string>{"Dispositivi del segmento di rete"});
-  EXPECT_EQ(finds_, 0) << "the find command waits for the segment window";
+  EXPECT_EQ(finds_, 0) << "the find command waits for the LAN window";
   EXPECT_FALSE(closed) << "closing is held";
   EXPECT_FALSE(shell_.frame->IsBeingDeleted());
 

@@ -1,6 +1,6 @@
-// The interrupt hold, in child processes that raise the signals themselves on a clock the
+// The interrupt deferral, in child processes that raise the signals themselves on a clock the
 // test sets: what the first request says, when three abandon the session, and that every
-// signal acts as before once the hold is dropped.
+// signal acts as before once the deferral is dropped.
 #include "cli/session_signals.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ struct ChildRun {
   std::string err;
 };
 
-// In a child: holds, raises each request at its time, drops the hold, raises `after` (0 for
+// In a child: defers, raises each request at its time, drops the deferral, raises `after` (0 for
 // none) and exits 0.
 ChildRun RunChild(const std::vector<Request>& requests, int after = 0) {
   int fds[2];

@@ -1,5 +1,5 @@
-// The hold over the console's control events: Ctrl-Break is counted and noticed once, the
-// third within the window abandons with its line and status, and after the hold the event
+// The deferral of the console's control events: Ctrl-Break is counted and noticed once, the
+// third within the window abandons with its line and status, and after the deferral the event
 // acts as before.
 #include <windows.h>
 //

@@ -183,7 +183,7 @@ TEST_P(PcapFilterWireTest, DeliversExactlyWhatEachFilterValueAsks) {
   }
 }
 
-// A segment's answers to one broadcast come as one burst, many times more than the reads
+// A LAN's answers to one broadcast come as one burst, many times more than the reads
 // queued and before any is taken: every frame arrives, in order.
 TEST_P(PcapFilterWireTest, TakesABurstOfAWholeLanInOrder) {
   Receiver own(*own_, a_);

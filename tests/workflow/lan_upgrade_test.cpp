@@ -1,4 +1,4 @@
-// The whole segment at once, on the virtual wire with emulated devices and the manual clock:
+// The whole LAN at once, on the virtual wire with emulated devices and the manual clock:
 // the rows a search gives (checked when a newer image was found, an older one unchecked and
 // marked, a device without an image not checkable), an image picked by hand, and a run in
 // which one device refuses a block beside another that is done and read back.

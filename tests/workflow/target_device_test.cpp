@@ -177,7 +177,7 @@ TEST(IdentityWrapperTest, AnyTypeReadFindsTheDevicesTypeAndKeepsItForLaterSessio
     uint16_t deviceType;
     uint16_t startMode;  // the session's before the read
     int expected;
-    uint16_t modeAfter;  // the session's and the segment's when it answered
+    uint16_t modeAfter;  // the session's and the LAN's when it answered
     size_t queries;
   };
   const Case cases[] = {
@@ -217,7 +217,7 @@ TEST(IdentityWrapperTest, AnyTypeReadFindsTheDevicesTypeAndKeepsItForLaterSessio
       EXPECT_GT(took, 60u * 990);
       EXPECT_LT(took, 60u * 1050) << "not doubled";
     }
-    // The read after it, on what the segment now knows, asks under the one type only.
+    // The read after it, on what is now known of the LAN, asks under the one type only.
     rig.wire.ClearSentFrames();
     TargetDevice later(rig.port, lan.ForSession());
     if (c.present) {

@@ -253,12 +253,12 @@ TEST_F(FleetTest, ALockedDeviceIsRefusedBeforeAnyFrameAndTheOtherGoesOn) {
 }
 
 // The first identity reads run side by side with the upgrades: B, silent, costs its one
-// budget while A, paired as soon as it answers, is written meanwhile; a member held until
+// budget while A, paired as soon as it answers, is written meanwhile; a member parked until
 // every first read has ended starts only after B's budget. Each upgrade done reads its
 // device's identity again.
 TEST_F(FleetTest, IdentityReadsRunBesideTheUpgradesAndParkedMembersWaitForAll) {
   for (Admit admitA : {Admit::kGo, Admit::kPark}) {
-    SCOPED_TRACE(admitA == Admit::kGo ? "A goes at once" : "A held");
+    SCOPED_TRACE(admitA == Admit::kGo ? "A goes at once" : "A parked");
     rig_.wire.ClearSentFrames();
     a_.flash.assign(TestDevice::kFlashSize, 0xFF);
     b_.tamper = [](const FrameView&, Frame&) { return false; };
@@ -290,7 +290,7 @@ TEST_F(FleetTest, IdentityReadsRunBesideTheUpgradesAndParkedMembersWaitForAll) {
     if (admitA == Admit::kGo) {
       EXPECT_LT(firstWrite, toB[1].tick) << "A waited for B's silence";
     } else {
-      EXPECT_GT(firstWrite, toB.back().tick) << "held A started before B's budget ended";
+      EXPECT_GT(firstWrite, toB.back().tick) << "parked A started before B's budget ended";
     }
   }
 }

@@ -1,4 +1,4 @@
-// One record of an upgrade, whatever road it takes: the window's single upgrade, the segment
+// One record of an upgrade, whatever road it takes: the window's single upgrade, the LAN
 // and the command line's fleet of members each write a started line and a final line with
 // one session id, and the same history fields for the same run. Emulated devices on the
 // virtual wire, the manual clock.
@@ -113,7 +113,7 @@ TEST(UpgradeRecordTest, EveryRoadWritesTheSameLinesOfOneSession) {
       }
       roads.push_back(lines);
     }
-    EXPECT_EQ(roads[0], roads[1]) << "single and segment";
+    EXPECT_EQ(roads[0], roads[1]) << "single and LAN";
     EXPECT_EQ(roads[0], roads[2]) << "single and fleet";
     const nlohmann::json& end = roads[0][1];
     EXPECT_EQ(end["device"], "ZK000010");

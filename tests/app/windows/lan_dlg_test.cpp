@@ -1,4 +1,4 @@
-// The segment window on the virtual wire with emulated devices: its rows after the search,
+// The LAN window on the virtual wire with emulated devices: its rows after the search,
 // the checked ones upgraded at once with each row's bar and outcome, a refusal beside a done
 // device, the history written through the shell, and an image picked by hand for a row.
 #include "app/lan/lan_dlg.h"

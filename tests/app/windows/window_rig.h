@@ -35,7 +35,7 @@ inline bool SameFile(const std::string& a, const std::string& b) {
 
 // Quit requests that reached the test application (windows_main.cpp).
 int QuitRequestsSeen();
-// The command whose hold the test application asks about a quit (nullptr: none).
+// The command whose deferral the test application asks about a quit (nullptr: none).
 void SetRunningCommand(FindUpgradeCommand* command);
 
 class FakeShell final : public ShellAccess {
