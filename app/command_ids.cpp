@@ -9,7 +9,7 @@ const std::vector<AccelSpec>& AcceleratorSpecs() {
       {wxACCEL_CTRL, 'A', wxID_ABOUT},
       {wxACCEL_CTRL, 'B', kIdFindDevices},
       {wxACCEL_CTRL, 'T', kIdFindDevices},
-      {wxACCEL_CTRL | wxACCEL_SHIFT, 'B', kIdSegment},
+      {wxACCEL_CTRL | wxACCEL_SHIFT, 'B', kIdLan},
       {wxACCEL_CTRL | wxACCEL_SHIFT, 'N', kIdKeyWord},
       {wxACCEL_CTRL, 'N', wxID_NEW},
       {wxACCEL_CTRL, 'O', wxID_OPEN},
@@ -32,7 +32,7 @@ const std::vector<MenuSpec>& MenuSpecs() {
   static const std::vector<MenuSpec> menus = {
       {kMenuFind,
        {{kIdFindDevices, kMenuFindDevices, kPromptFindDevices},
-        {kIdSegment, kMenuSegment, kPromptSegment},
+        {kIdLan, kMenuLan, kPromptLan},
         {kIdHistory, kMenuHistory, kPromptHistory},
         {0, nullptr, nullptr},
         {wxID_EXIT, kMenuExit, kPromptExit}}},

@@ -23,8 +23,8 @@ namespace qv {
 constexpr int kIdOffset = 0x4000;
 constexpr int kIdFindDevices = 32777 - kIdOffset;
 constexpr int kIdKeyWord = 32775 - kIdOffset;
-// The whole segment and the upgrade history, after the design's numbers.
-constexpr int kIdSegment = 32778 - kIdOffset;
+// The whole LAN and the upgrade history, after the design's numbers.
+constexpr int kIdLan = 32778 - kIdOffset;
 constexpr int kIdHistory = 32779 - kIdOffset;
 constexpr int kIdSaveUnused = 57603;
 constexpr int kIdCopy = 57634, kIdPaste = 57637, kIdCut = 57635, kIdUndo = 57643;
@@ -48,7 +48,7 @@ constexpr int kFileHistorySize = 3;
 constexpr char kMenuFind[] = N_("&Trova");
 constexpr char kMenuFindDevices[] = N_("&Trova dispositivi... \tCtrl+T");
 // The items added to the menu take letters that its own items leave free.
-constexpr char kMenuSegment[] = N_("&Aggiorna segmento...\tCtrl+Shift+B");
+constexpr char kMenuLan[] = N_("&Aggiorna segmento...\tCtrl+Shift+B");
 constexpr char kMenuHistory[] = N_("&Cronologia...");
 constexpr char kMenuExit[] = N_("E&sci");
 constexpr char kMenuAbout[] = N_("&About");
@@ -57,7 +57,7 @@ constexpr char kMenuAboutItem[] = N_("&About Quorvel2...\tCtrl+A");
 // Status prompts and tooltips (string table).
 constexpr char kPromptFindDevices[] = N_("Trova dispositivi in rete");
 constexpr char kTipFindDevices[] = N_("Trova dispositivi...");
-constexpr char kPromptSegment[] = N_("Trova e aggiorna tutti i dispositivi del segmento di rete");
+constexpr char kPromptLan[] = N_("Trova e aggiorna tutti i dispositivi del segmento di rete");
 constexpr char kPromptHistory[] = N_("Mostra la cronologia degli aggiornamenti");
 constexpr char kPromptExit[] = N_("Esci dal programma");
 constexpr char kTipExit[] = N_("Esci");

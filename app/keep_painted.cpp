@@ -6,7 +6,7 @@
 #include <chrono>
 #include <memory>
 
-#include "app/end_hold.h"
+#include "app/quit_deferral.h"
 
 namespace qv {
 namespace {
@@ -17,10 +17,10 @@ constexpr auto kServiceEvery = std::chrono::milliseconds(20);
 
 }  // namespace
 
-std::function<void()> KeepWindowsPainted(EndHold* hold) {
+std::function<void()> KeepWindowsPainted(QuitDeferral* deferral) {
   auto last = std::make_shared<std::chrono::steady_clock::time_point>();
-  return [hold, last] {
-    if (hold) hold->Poll();
+  return [deferral, last] {
+    if (deferral) deferral->Poll();
     const auto now = std::chrono::steady_clock::now();
     if (now - *last < kServiceEvery) return;
     *last = now;

@@ -8,10 +8,10 @@
 
 namespace qv {
 
-class EndHold;
+class QuitDeferral;
 
 // A session's betweenWaits hook that does the above at most every few milliseconds and
-// turns held signals into `hold`'s quit request (`hold` may be nullptr).
-std::function<void()> KeepWindowsPainted(EndHold* hold);
+// turns deferred signals into `deferral`'s quit request (`deferral` may be nullptr).
+std::function<void()> KeepWindowsPainted(QuitDeferral* deferral);
 
 }  // namespace qv

@@ -5,8 +5,8 @@
 // Its title is fixed ("Veltra Quorvel " QV_VERSION); documents never change it. The clock pane is
 // refreshed by a 1000 ms timer and resized to the width of its text each time. Ctrl+T, which
 // the menu shows beside "Trova dispositivi", and Ctrl+B both run it. While the find-and-upgrade
-// command runs its hold refuses the close (see app/end_hold.h). Dropped files are opened as
-// the document. GUI thread only.
+// command runs its deferral refuses the close (see app/quit_deferral.h). Dropped files are opened
+// as the document. GUI thread only.
 #pragma once
 
 #include <wx/aui/auibar.h>

@@ -18,7 +18,7 @@ using ModalRunner = std::function<int(wxDialog& dialog)>;
 int RunModal(wxDialog& dialog);
 // Shows `dialog` without disabling the other windows and runs the events until it is hidden
 // (closed, cancelled); returns its return code. The main window's close box and menu stay
-// live, so a close asked there reaches the program's hold. The same runner stands in.
+// live, so a close asked there reaches the program's deferral. The same runner stands in.
 int RunUntilClosed(wxDialog& dialog);
 // Installs `runner`; an empty one restores ShowModal.
 void SetModalRunner(ModalRunner runner);

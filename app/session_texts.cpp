@@ -43,13 +43,13 @@ std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history) {
   return HistorySessions(file.entries);
 }
 
-std::string QuitHeldLine(const std::string& device) {
+std::string QuitDeferredLine(const std::string& device) {
   return FillIn(Tx("Scrittura di %s in corso: il programma si chiuder\u00e0 al termine "
                    "dell'aggiornamento."),
                 {device});
 }
 
-std::string CloseHeldLine(const std::string& device) {
+std::string CloseDeferredLine(const std::string& device) {
   return FillIn(Tx("Scrittura di %s in corso: la finestra si chiuder\u00e0 al termine "
                    "dell'aggiornamento."),
                 {device});

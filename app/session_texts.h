@@ -1,4 +1,4 @@
-// The texts the windows add around a session: the held requests to end, the link's state,
+// The texts the windows add around a session: the deferred requests to end, the link's state,
 // the version read back after the reset. Italian, like the rest of the windows; the lines
 // for standard error are English, like the command line's.
 #pragma once
@@ -28,9 +28,9 @@ std::string StopReasonText(const std::optional<std::string>& phase, std::optiona
                            const std::optional<std::string>& cause, int status);
 
 // The progress window's line after the first request to end the program.
-std::string QuitHeldLine(const std::string& device);
+std::string QuitDeferredLine(const std::string& device);
 // The progress window's line after a close request on the progress window itself.
-std::string CloseHeldLine(const std::string& device);
+std::string CloseDeferredLine(const std::string& device);
 // The progress window's line while the link of adapter `iface` is down.
 std::string LinkDownLine(const std::string& iface);
 // The progress window's status while the version is read back.

@@ -9,7 +9,7 @@
 #include "image/keyword.h"
 #include "net/packet_port.h"
 #include "platform/clock.h"
-#include "workflow/segment_settings.h"
+#include "workflow/lan_settings.h"
 #include "workflow/upgrade_history.h"
 
 namespace qv {
@@ -26,9 +26,9 @@ class ShellAccess {
   virtual std::string StartDir() const = 0;
   // The packet port the shell bound at start, shared by the sessions of its commands.
   virtual PacketPort& Port() = 0;
-  // What is known of the segment on that port (the type field its devices answer under),
+  // What is known of the LAN on that port (the type field its devices answer under),
   // for the sessions the commands make; kept as long as the port.
-  virtual SegmentSettings& Segment() = 0;
+  virtual LanSettings& Lan() = 0;
   // The view's key word in force (`m_keyWord`), handed to every header search of the
   // commands.
   virtual Keyword KeyWord() const = 0;

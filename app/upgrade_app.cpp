@@ -74,7 +74,7 @@ bool CUpgradeApp::OnInit() {
 
 void CUpgradeApp::ExitMainLoop() {
   CUpgradeView* view = m_docManager ? m_docManager->View() : nullptr;
-  if (view && view->HoldQuit()) return;
+  if (view && view->DeferQuit()) return;
   wxApp::ExitMainLoop();
 }
 

@@ -20,7 +20,7 @@ class CUpgradeApp : public wxApp {
   ~CUpgradeApp() override;
   bool OnInit() override;
   int OnExit() override;
-  // A quit request that arrives while the find-and-upgrade command runs is held until the
+  // A quit request that arrives while the find-and-upgrade command runs is deferred until the
   // command has ended.
   void ExitMainLoop() override;
 

@@ -61,7 +61,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CUpgradeView, wxView);
 wxBEGIN_EVENT_TABLE(CUpgradeView, wxView)
   EVT_MENU(kIdFindDevices, CUpgradeView::OnFindDevices)
   EVT_MENU(kIdKeyWord, CUpgradeView::OnKeyWord)
-  EVT_MENU(kIdSegment, CUpgradeView::OnSegment)
+  EVT_MENU(kIdLan, CUpgradeView::OnLan)
   EVT_MENU(kIdHistory, CUpgradeView::OnHistory)
 wxEND_EVENT_TABLE();
 // clang-format on
@@ -127,7 +127,7 @@ void CUpgradeView::OnInitialUpdate() {
 }
 
 void CUpgradeView::OnFindDevices(wxCommandEvent&) {
-  if (m_segmentUpgrade.busy()) return;
+  if (m_lanUpgrade.busy()) return;
   if (m_setup.find) {
     m_setup.find(*this);
   } else {
@@ -135,9 +135,9 @@ void CUpgradeView::OnFindDevices(wxCommandEvent&) {
   }
 }
 
-void CUpgradeView::OnSegment(wxCommandEvent&) {
+void CUpgradeView::OnLan(wxCommandEvent&) {
   if (Busy()) return;
-  m_segmentUpgrade.Run(*this);
+  m_lanUpgrade.Run(*this);
 }
 
 void CUpgradeView::OnHistory(wxCommandEvent&) {

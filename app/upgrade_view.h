@@ -16,7 +16,7 @@
 
 #include "app/command_ids.h"
 #include "app/find_upgrade/find_upgrade.h"
-#include "app/segment/segment_command.h"
+#include "app/lan/lan_command.h"
 #include "app/shell_access.h"
 #include "app/startup_reason.h"
 #include "image/keyword.h"
@@ -62,15 +62,15 @@ class CUpgradeView : public wxView, public ShellAccess {
 
   void OnFindDevices(wxCommandEvent& event);
   void OnKeyWord(wxCommandEvent& event);
-  // The whole segment (the segment window) and the upgrade history ("Cronologia").
-  void OnSegment(wxCommandEvent& event);
+  // The whole LAN (the LAN window) and the upgrade history ("Cronologia").
+  void OnLan(wxCommandEvent& event);
   void OnHistory(wxCommandEvent& event);
 
   // ShellAccess:
   std::string& ImagePath() override;
   std::string StartDir() const override { return m_startDir; }
   PacketPort& Port() override { return m_port; }
-  SegmentSettings& Segment() override { return m_segment; }
+  LanSettings& Lan() override { return m_lan; }
   Keyword KeyWord() const override { return m_keyWord; }
   Clock& SessionClock() override { return ClockOf(m_setup); }
   void RepaintNow() override;
@@ -80,12 +80,12 @@ class CUpgradeView : public wxView, public ShellAccess {
 
   wxWindow* Canvas() const { return m_canvas; }
   FindUpgradeCommand& FindUpgrade() { return m_findUpgrade; }
-  SegmentCommand& SegmentUpgrade() { return m_segmentUpgrade; }
+  LanCommand& LanUpgrade() { return m_lanUpgrade; }
   // True while a command that talks to the devices runs: New, Open, the key word and the
   // other such command are refused meanwhile.
-  bool Busy() const { return m_findUpgrade.upgradeBusy() || m_segmentUpgrade.busy(); }
-  // A request to end the main loop: held (true) while such a command runs.
-  bool HoldQuit() { return m_findUpgrade.HoldQuit() || m_segmentUpgrade.HoldQuit(); }
+  bool Busy() const { return m_findUpgrade.upgradeBusy() || m_lanUpgrade.busy(); }
+  // A request to end the main loop: deferred (true) while such a command runs.
+  bool DeferQuit() { return m_findUpgrade.DeferQuit() || m_lanUpgrade.DeferQuit(); }
   // The outcome of the start-up binding.
   const StartupOutcome& Startup() const { return m_startup; }
 
@@ -96,10 +96,10 @@ class CUpgradeView : public wxView, public ShellAccess {
 
   ViewSetup m_setup;
   PacketPort m_port;  // bound by the constructor, closed by the destructor
-  SegmentSettings m_segment;
+  LanSettings m_lan;
   StartupOutcome m_startup;
   FindUpgradeCommand m_findUpgrade;
-  SegmentCommand m_segmentUpgrade;
+  LanCommand m_lanUpgrade;
   wxWindow* m_canvas = nullptr;
   std::string m_noDocumentPath;  // stands in before the document is attached
   wxString m_writingStatus;      // the status line while a command writes devices

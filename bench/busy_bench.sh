@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A 64 KiB upgrade on a busy segment against the same upgrade on a quiet one: quiet, then
+# A 64 KiB upgrade on a busy LAN against the same upgrade on a quiet one: quiet, then
 # with 2000 broadcasts a second of other protocols (ARP, IPv6, LLDP), then with 1000 frames
 # a second of junk under our type fields (0x0000 and 0x8888, half broadcast, half directed
 # to the PC, from an address that is no device's). The noise comes from lab_noise

@@ -3,7 +3,7 @@
 # served by one veltra-sim, a 256 KiB image each, the default pace. First one device is
 # upgraded alone (the others idle on the wire), then, in a fresh lab, all K at once with
 # `upgrade DEV1,...,DEVK FILE` (paired from FILE, no search), or with --all `upgrade --all
-# FILE` (the devices a search finds: a whole segment).
+# FILE` (the devices a search finds: a whole LAN).
 #
 # Transfer time: from the first start frame to the last reset frame on the wire, taken from a
 # capture on the devices' end of the PC's start and reset frames only. CPU per frame:

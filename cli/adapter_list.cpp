@@ -6,8 +6,8 @@
 #include "platform/os_version.h"
 #include "platform/packet_driver.h"
 #include "platform/system_adapters.h"
-#include "platform/virtual_wire.h"
 #include "sim/demo_setup.h"
+#include "sim/virtual_wire.h"
 
 namespace qv::cli {
 

@@ -11,7 +11,7 @@
 #include "platform/packet_driver.h"
 #include "platform/packet_driver_pcap.h"
 #include "platform/system_adapters.h"
-#include "platform/virtual_wire.h"
+#include "sim/virtual_wire.h"
 
 namespace qv::cli {
 namespace {
@@ -70,11 +70,8 @@ void ReportBindFailure(const Invocation& inv, PacketPort& port, int code,
 }  // namespace
 
 Binding::Binding(std::unique_ptr<PacketDriver> driver, std::unique_ptr<DemoWire> demo,
-                 std::unique_ptr<PacketPort> port, const SegmentSettings& segment)
-    : driver_(std::move(driver)),
-      demo_(std::move(demo)),
-      port_(std::move(port)),
-      segment_(segment) {}
+                 std::unique_ptr<PacketPort> port, const LanSettings& lan)
+    : driver_(std::move(driver)), demo_(std::move(demo)), port_(std::move(port)), lan_(lan) {}
 
 Binding::~Binding() {
   port_.reset();  // closes the adapter and the request event while its driver lives
@@ -134,11 +131,11 @@ std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {
     ReportBindFailure(inv, *port, code, adapterName);
     return nullptr;
   }
-  SegmentSettings segment;
-  segment.paceMs = options.pace_ms.value_or(kDefaultSendPauseMs);
+  LanSettings lan;
+  lan.paceMs = options.pace_ms.value_or(kDefaultSendPauseMs);
   if (options.verbose) PrintAdapterNotice(inv.err, InterfaceNameFromAdapterName(adapterName));
   status = kExitOk;
-  return std::make_unique<Binding>(std::move(driver), std::move(demo), std::move(port), segment);
+  return std::make_unique<Binding>(std::move(driver), std::move(demo), std::move(port), lan);
 }
 
 }  // namespace qv::cli

@@ -3,7 +3,7 @@
 // enumeration finds when there is exactly one.
 //
 // A Binding owns the packet driver its port is made on (or the demonstration wire and its
-// devices), the port, and what is known of the segment; it closes the adapter and the
+// devices), the port, and what is known of the LAN; it closes the adapter and the
 // request event when it goes. Nothing is installed for the process. Main thread.
 #pragma once
 
@@ -13,7 +13,7 @@
 
 #include "cli/command.h"
 #include "net/packet_port.h"
-#include "workflow/segment_settings.h"
+#include "workflow/lan_settings.h"
 
 namespace qv {
 class DemoWire;
@@ -25,7 +25,7 @@ namespace qv::cli {
 class Binding {
  public:
   Binding(std::unique_ptr<PacketDriver> driver, std::unique_ptr<DemoWire> demo,
-          std::unique_ptr<PacketPort> port, const SegmentSettings& segment);
+          std::unique_ptr<PacketPort> port, const LanSettings& lan);
   ~Binding();
   Binding(const Binding&) = delete;
   Binding& operator=(const Binding&) = delete;
@@ -33,13 +33,13 @@ class Binding {
   // The bound port, shared by the command's sessions.
   PacketPort& Port() { return *port_; }
   // The pace of the sessions (--pace-ms) and the type field a search found.
-  SegmentSettings& Segment() { return segment_; }
+  LanSettings& Lan() { return lan_; }
 
  private:
   std::unique_ptr<PacketDriver> driver_;
   std::unique_ptr<DemoWire> demo_;
   std::unique_ptr<PacketPort> port_;  // goes first: it closes the adapter of the driver
-  SegmentSettings segment_;
+  LanSettings lan_;
 };
 
 // Binds the adapter the options name (see above) and sets the pause after each frame

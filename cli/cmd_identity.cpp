@@ -33,7 +33,7 @@ int RunIdentity(const Invocation& inv) {
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   IdentityRecord rec;
-  if (!ReadDeviceIdentity(inv, binding->Port(), binding->Segment(), *device, rec))
+  if (!ReadDeviceIdentity(inv, binding->Port(), binding->Lan(), *device, rec))
     return kExitDeviceFailed;
   if (inv.options.json) {
     WriteDocument(inv, DeviceIdentityJson(*device, rec));

@@ -34,13 +34,13 @@ const Command kList{
     RunList};
 
 // The --long fields of one device; a device that gives no identity keeps empty ones.
-DeviceLine DescribeDevice(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+DeviceLine DescribeDevice(const Invocation& inv, PacketPort& port, LanSettings& lan,
                           const std::string& name, bool walk, bool written) {
   DeviceLine d;
   d.name = name;
   d.mac = TargetDevice::DeviceNameToMac(name);
   MatchResult m;
-  if (!TryReadDeviceIdentity(inv, port, segment, name, m.deviceRec)) return d;
+  if (!TryReadDeviceIdentity(inv, port, lan, name, m.deviceRec)) return d;
   d.model = ModelText(m.deviceRec);
   d.version = VersionText(m.deviceRec);
   if (walk && WalkForDevice(inv, port, name, written, m) == kExitOk) {
@@ -67,19 +67,18 @@ int RunList(const Invocation& inv) {
       inv.options.longList && CatalogueTextForDirectory(".") != BuildCatalogueText({});
   const bool written = walk && WriteCatalogue(".");
   std::vector<std::string> names;
-  if (SearchDevices(inv, binding->Port(), binding->Segment(), names) < 0) return kExitDeviceFailed;
+  if (SearchDevices(inv, binding->Port(), binding->Lan(), names) < 0) return kExitDeviceFailed;
   // Nobody answered: a failure a script can tell from a list, not an empty success.
   if (names.empty()) {
     return ToolFailure(inv, Prefixed("list", Tr("no device answered the search")),
                        kExitDeviceFailed);
   }
   // The type field the search ended with; the identity reads leave it as it is.
-  const uint16_t type = binding->Segment().typeMode.value_or(0);
+  const uint16_t type = binding->Lan().typeMode.value_or(0);
   if (inv.options.longList) {
     std::vector<DeviceLine> lines;
     for (const std::string& name : names) {
-      lines.push_back(
-          DescribeDevice(inv, binding->Port(), binding->Segment(), name, walk, written));
+      lines.push_back(DescribeDevice(inv, binding->Port(), binding->Lan(), name, walk, written));
       if (!inv.options.json) PrintDeviceLine(inv.out, lines.back());
     }
     if (inv.options.json) WriteDocument(inv, DeviceLinesJson(lines, type));

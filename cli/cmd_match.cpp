@@ -35,7 +35,7 @@ int RunMatch(const Invocation& inv) {
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   MatchResult m;
-  if (int rc = MatchDevice(inv, binding->Port(), binding->Segment(), *device, m); rc != kExitOk)
+  if (int rc = MatchDevice(inv, binding->Port(), binding->Lan(), *device, m); rc != kExitOk)
     return rc;
   TellChoice(inv, *device, m);
   const std::string current = VersionText(m.deviceRec);

@@ -114,15 +114,15 @@ void ReadSessions(UpgradeJob& job) {
 // One writer per device: each device not yet held nor refused is locked, before the first
 // frame to it; one that another program writes is refused with the reason. True when some
 // device is left to go on with.
-bool HoldUnits(UpgradeJob& job) {
+bool LockUnits(UpgradeJob& job) {
   bool any = false;
   for (UpgradeUnit& u : job.units) {
     if (u.refused) continue;
-    if (!u.hold.held()) u.hold = DeviceHold::Take(u.mac);
-    if (u.hold.held()) {
+    if (!u.lock.held()) u.lock = UpgradeLock::Take(u.mac);
+    if (u.lock.held()) {
       any = true;
     } else {
-      u.refused = UnitEnd{kExitDeviceFailed, {u.hold.refusal(), u.hold.refusalShown()}, {}};
+      u.refused = UnitEnd{kExitDeviceFailed, {u.lock.refusal(), u.lock.refusalShown()}, {}};
     }
   }
   return any;
@@ -134,14 +134,14 @@ int RunUpgradeCommand(const Invocation& inv) {
   if (int rc = CheckDigest(job); rc != kExitOk) return rc;
   ReadSessions(job);
   // The devices named: refused at once, before the adapter is bound.
-  if (!job.units.empty() && !HoldUnits(job)) return ReportUpgrade(job);
+  if (!job.units.empty() && !LockUnits(job)) return ReportUpgrade(job);
   int status = kExitOk;
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;
   job.port = &binding->Port();
-  job.segment = binding->Segment();
+  job.lan = binding->Lan();
   if (int rc = SearchUnits(job); rc != kExitOk) return rc;
-  HoldUnits(job);  // the devices a search found
+  LockUnits(job);  // the devices a search found
   HistoryWriter history("", kToolName, kToolVersion);
   job.history = &history;
   RunFleet(job);

@@ -68,44 +68,44 @@ auto Waiting(const Invocation& inv, StatusLine& line, std::function<std::string(
 
 }  // namespace
 
-int SearchDevices(const Invocation& inv, StatusLine& line, PacketPort& port,
-                  SegmentSettings& segment, std::vector<std::string>& names) {
-  TargetDevice device(port, inv.clock, segment.ForSession(inv.keyword));
+int SearchDevices(const Invocation& inv, StatusLine& line, PacketPort& port, LanSettings& lan,
+                  std::vector<std::string>& names) {
+  TargetDevice device(port, inv.clock, lan.ForSession(inv.keyword));
   const int n =
-      Waiting(inv, line, SearchCountdownText, [&] { return device.ListDevices(names, segment); });
+      Waiting(inv, line, SearchCountdownText, [&] { return device.ListDevices(names, lan); });
   if (n < 0) {
     Failure(inv, kExitDeviceFailed, Tr(kMsgBroadcastError), Tr("the search could not broadcast"));
   }
   return n;
 }
 
-int SearchDevices(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+int SearchDevices(const Invocation& inv, PacketPort& port, LanSettings& lan,
                   std::vector<std::string>& names) {
   StatusLine line(inv.err, ErrIsTerminal(inv));
-  return SearchDevices(inv, line, port, segment, names);
+  return SearchDevices(inv, line, port, lan, names);
 }
 
 std::optional<uint16_t> ReadIdentityWaiting(const Invocation& inv, StatusLine& line,
-                                            PacketPort& port, SegmentSettings& segment,
+                                            PacketPort& port, LanSettings& lan,
                                             const std::string& name, IdentityRecord& out) {
-  TargetDevice device(port, inv.clock, segment.ForSession(inv.keyword));
+  TargetDevice device(port, inv.clock, lan.ForSession(inv.keyword));
   const MacAddress mac = TargetDevice::DeviceNameToMac(name);
   const int rc = Waiting(
       inv, line, [&name](int s) { return IdentityWaitText(name, s); },
-      [&] { return device.GetDeviceIdentityOn(mac, out, segment); });
+      [&] { return device.GetDeviceIdentityOn(mac, out, lan); });
   if (rc != 0) return std::nullopt;
   return device.TypeMode();
 }
 
-bool TryReadDeviceIdentity(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+bool TryReadDeviceIdentity(const Invocation& inv, PacketPort& port, LanSettings& lan,
                            const std::string& name, IdentityRecord& out) {
   StatusLine line(inv.err, ErrIsTerminal(inv));
-  return ReadIdentityWaiting(inv, line, port, segment, name, out).has_value();
+  return ReadIdentityWaiting(inv, line, port, lan, name, out).has_value();
 }
 
-bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, LanSettings& lan,
                         const std::string& name, IdentityRecord& out) {
-  if (TryReadDeviceIdentity(inv, port, segment, name, out)) return true;
+  if (TryReadDeviceIdentity(inv, port, lan, name, out)) return true;
   Failure(inv, kExitDeviceFailed, Tr(kMsgAccessTargetError), NoIdentityText(name));
   return false;
 }

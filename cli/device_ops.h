@@ -13,7 +13,7 @@
 #include "cli/progress.h"
 #include "image/identity_record.h"
 #include "net/packet_port.h"
-#include "workflow/segment_settings.h"
+#include "workflow/lan_settings.h"
 
 namespace qv::cli {
 
@@ -27,27 +27,27 @@ std::optional<std::string> ParseDevice(const std::string& text);
 bool ErrIsTerminal(const Invocation& inv);
 
 // ListDevices with the countdown shown on `line` meanwhile (none with -q or
-// --progress=json); the type field found becomes `segment`'s. The count, or -1 when a
+// --progress=json); the type field found becomes `lan`'s. The count, or -1 when a
 // broadcast failed ("Broadcast Error !" is then reported as the run's failure).
-int SearchDevices(const Invocation& inv, StatusLine& line, PacketPort& port,
-                  SegmentSettings& segment, std::vector<std::string>& names);
-int SearchDevices(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+int SearchDevices(const Invocation& inv, StatusLine& line, PacketPort& port, LanSettings& lan,
+                  std::vector<std::string>& names);
+int SearchDevices(const Invocation& inv, PacketPort& port, LanSettings& lan,
                   std::vector<std::string>& names);
 
 // The identity read of `device` with the waiting line on `line` meanwhile (none with -q or
-// --progress=json): asked under the type field `segment` knows, or under both in turn when
+// --progress=json): asked under the type field `lan` knows, or under both in turn when
 // it knows none, at its pace. The type field the device answered under, with `out` filled
-// and `segment` knowing it; none when it gave no record, with nothing reported.
+// and `lan` knowing it; none when it gave no record, with nothing reported.
 std::optional<uint16_t> ReadIdentityWaiting(const Invocation& inv, StatusLine& line,
-                                            PacketPort& port, SegmentSettings& segment,
+                                            PacketPort& port, LanSettings& lan,
                                             const std::string& device, IdentityRecord& out);
 
 // The same with a waiting line of its own. True with `out` filled; false when the device
 // gave no record, with nothing reported.
-bool TryReadDeviceIdentity(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+bool TryReadDeviceIdentity(const Invocation& inv, PacketPort& port, LanSettings& lan,
                            const std::string& device, IdentityRecord& out);
 // The same, reporting "Access Target Error!" and its reason as the run's failure.
-bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, LanSettings& lan,
                         const std::string& device, IdentityRecord& out);
 
 // The reasons beside "Access Target Error!": "DEVICE did not answer the identity query",

@@ -22,7 +22,7 @@ class FleetProgress::Line final : public ProgressView {
 
   ProgressFigure figure_;
   std::string final_;
-  UpgradePhase shownPhase_ = UpgradePhase::kStart;
+  TransferPhase shownPhase_ = TransferPhase::kStart;
   int shownTenth_ = -1;
 
  private:

@@ -58,7 +58,7 @@ class FleetJob {
   const std::vector<UpgradeUnit*> going_;
   SessionDisplays displays_;
   std::vector<FleetMember> members_;
-  std::vector<size_t> held_;
+  std::vector<size_t> parked_;
   std::vector<std::string> warnings_;  // of a fleet's read-backs, written after its board
   std::unique_ptr<Ticker> wait_;
   std::optional<int> requestsBeforeReadBacks_;  // set when the first read-back begins
@@ -73,10 +73,10 @@ std::vector<FleetMember> FleetJob::Members() {
     m.identifyFirst = true;
     // After a search the devices answer under its type field; named without one, under
     // either.
-    m.typeKnown = job_.searched && job_.segment.typeMode.has_value();
-    m.settings = job_.segment.ForSession(job_.inv.keyword);
+    m.typeKnown = job_.searched && job_.lan.typeMode.has_value();
+    m.settings = job_.lan.ForSession(job_.inv.keyword);
     m.readBack = !options.noConfirm;
-    m.hold = going_[k]->hold;  // taken before the first frame, kept through the read-back
+    m.lock = going_[k]->lock;  // taken before the first frame, kept through the read-back
     m.record = &going_[k]->record;
     m.prepare = [this, device = going_[k]->device](ProtocolEngine& session) {
       WatchResends(job_.inv.options, job_.inv.err, session, device);
@@ -109,7 +109,7 @@ void FleetJob::Identified(size_t k) {
   m.admit = OlderImageAdmit(job_, u);
   if (m.admit == Admit::kGo) Go(k);
   if (m.admit == Admit::kSkip) displays_.EndEarly(k, u);
-  if (m.admit == Admit::kHold) held_.push_back(k);
+  if (m.admit == Admit::kPark) parked_.push_back(k);
 }
 
 void FleetJob::Go(size_t k) {
@@ -122,16 +122,16 @@ void FleetJob::Go(size_t k) {
   u.record.versionBefore = VersionText(u.deviceRec);
   u.record.imageVersion = VersionText(u.imageRec);
   u.record.halfWrittenBefore = u.halfWrittenBefore;
-  m.settings = {u.typeMode, job_.segment.paceMs, job_.inv.keyword};
+  m.settings = {u.typeMode, job_.lan.paceMs, job_.inv.keyword};
   m.display = &displays_.Display(k, u.file);
 }
 
 void FleetJob::IdentifiesEnded() {
-  std::vector<UpgradeUnit*> held;
-  for (size_t k : held_) held.push_back(going_[k]);
-  AskAboutHeld(job_, held);
+  std::vector<UpgradeUnit*> parked;
+  for (size_t k : parked_) parked.push_back(going_[k]);
+  AskAboutParked(job_, parked);
   displays_.Written();
-  for (size_t k : held_) {
+  for (size_t k : parked_) {
     if (going_[k]->refused) {
       members_[k].admit = Admit::kSkip;
       displays_.EndEarly(k, *going_[k]);
@@ -149,18 +149,18 @@ void FleetJob::WritingChanged() {
     if (BeingWritten(members_[k]))
       writing[static_cast<size_t>(going_[k] - job_.units.data())] = true;
   }
-  SignalHold::SetLastDocument(STDOUT_FILENO, AbandonDocument(job_, writing));
+  SignalDeferral::SetLastDocument(STDOUT_FILENO, AbandonDocument(job_, writing));
 }
 
 void FleetJob::Ended(size_t k) {
   UpgradeUnit& u = *going_[k];
   const FleetMember& m = members_[k];
   u.end = u.record.outcome == UpgradeOutcome::kLocked
-              ? UnitEnd{kExitDeviceFailed, {m.hold.refusal(), m.hold.refusalShown()}, {}}
+              ? UnitEnd{kExitDeviceFailed, {m.lock.refusal(), m.lock.refusalShown()}, {}}
               : SessionEnd(u.device, u.record.outcome, u.record.stop, u.file, job_.inv.keyword);
   displays_.Finish(k, u);
   if (u.record.outcome == UpgradeOutcome::kDone && m.readBack && !requestsBeforeReadBacks_) {
-    requestsBeforeReadBacks_ = SignalHold::Requests();
+    requestsBeforeReadBacks_ = SignalDeferral::Requests();
   }
   if (!job_.alone || u.record.outcome != UpgradeOutcome::kDone) return;
   if (!job_.inv.options.json) job_.inv.out << _(kMsgUpgradeSucceeded) << '\n' << std::flush;
@@ -194,17 +194,18 @@ void FleetJob::Run() {
     Warn(ToolLine(Tr("warning: the upgrade history cannot be written: %s", {why})).shown);
   };
   hooks.writingChanged = [this] { WritingChanged(); };
-  // The requests are held from the first start frame: a device may be half-written from
+  // The requests are deferred from the first start frame: a device may be half-written from
   // there on. One that comes later ends the read-backs.
   hooks.onStarted = [this](size_t) {
-    if (!job_.hold) job_.hold.emplace(Names(going_), STDERR_FILENO, ErrIsTerminal(job_.inv));
+    if (!job_.deferral)
+      job_.deferral.emplace(Names(going_), STDERR_FILENO, ErrIsTerminal(job_.inv));
   };
   hooks.onEnd = [this](size_t k) { Ended(k); };
   hooks.onReadBack = [this](size_t k) { ReadBackEnded(k); };
   // A request that comes once the read-backs have begun ends them; one during the writes
   // alone is ridden through as before.
   hooks.stopReadBacks = [this] {
-    return requestsBeforeReadBacks_ && SignalHold::Requests() > *requestsBeforeReadBacks_;
+    return requestsBeforeReadBacks_ && SignalDeferral::Requests() > *requestsBeforeReadBacks_;
   };
   const Invocation& inv = job_.inv;
   hooks.noSleepLock = [&inv](const std::string& why) {
@@ -213,7 +214,7 @@ void FleetJob::Run() {
   const LinkNotices linkNotices(*job_.port, inv.err);
   if (going_.size() == 1) ShowWait(going_[0]->device);
   RunUpgrades(*job_.port, inv.clock, members_, inv.options.jobs.value_or(0), hooks);
-  SignalHold::SetLastDocument(STDOUT_FILENO, "");  // the report is written from here on
+  SignalDeferral::SetLastDocument(STDOUT_FILENO, "");  // the report is written from here on
   EndWait();
   for (const std::string& w : warnings_) WriteLines(inv.err, w);
 }

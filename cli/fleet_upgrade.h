@@ -3,7 +3,7 @@
 // the walk) and started as soon as the older-version question allows; the sessions side by
 // side (at most --jobs at once), each with its progress display; then each device's
 // identity read again after its reset. From the first start frame on the requests to stop
-// are held (one ends the read-backs early) and the link is watched. Main thread; job.port
+// are deferred (one ends the read-backs early) and the link is watched. Main thread; job.port
 // must be bound.
 #pragma once
 

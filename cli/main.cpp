@@ -16,7 +16,7 @@
 #include "image/keyword.h"
 #include "platform/device_lock.h"
 #include "platform/directory.h"
-#include "platform/signal_hold.h"
+#include "platform/signal_deferral.h"
 
 namespace qv::cli {
 namespace {

@@ -106,16 +106,16 @@ int WalkForDevice(const Invocation& inv, PacketPort& port, const std::string& de
   return Failure(inv, kExitDeviceFailed, Tr(kMsgCatalogNotFound), CatalogueFailureText(device));
 }
 
-int MatchDevice(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+int MatchDevice(const Invocation& inv, PacketPort& port, LanSettings& lan,
                 const std::string& device, MatchResult& out) {
   // A catalogue that cannot be written ends the walk as one that cannot be opened.
   const bool written = WriteCatalogue(".");
   std::vector<std::string> names;
-  if (SearchDevices(inv, port, segment, names) < 0) return kExitDeviceFailed;
+  if (SearchDevices(inv, port, lan, names) < 0) return kExitDeviceFailed;
   if (std::find(names.begin(), names.end(), device) == names.end()) {
     return Failure(inv, kExitDeviceFailed, Tr(kMsgAccessTargetError), NotInSearchText(device));
   }
-  if (!ReadDeviceIdentity(inv, port, segment, device, out.deviceRec)) return kExitDeviceFailed;
+  if (!ReadDeviceIdentity(inv, port, lan, device, out.deviceRec)) return kExitDeviceFailed;
   return WalkForDevice(inv, port, device, written, out);
 }
 

@@ -54,7 +54,7 @@ void TellChoice(const Invocation& inv, const std::string& device, const MatchRes
 // suits); otherwise the exit status after the reason was written on inv.err: the catalogue
 // could not be written or opened, the search failed, the device did not answer the search
 // or gave no identity (all kExitDeviceFailed, reported as the run's failure).
-int MatchDevice(const Invocation& inv, PacketPort& port, SegmentSettings& segment,
+int MatchDevice(const Invocation& inv, PacketPort& port, LanSettings& lan,
                 const std::string& device, MatchResult& out);
 
 // The walk alone, for out.deviceRec already read; `written` tells whether the catalogue was

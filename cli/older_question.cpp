@@ -81,19 +81,19 @@ Admit OlderImageAdmit(UpgradeJob& job, UpgradeUnit& u) {
   if (u.refused) return Admit::kSkip;
   const bool older = NeedsOlderVersionQuestion(VersionText(u.deviceRec), VersionText(u.imageRec));
   if (!older || job.inv.options.yes) return Admit::kGo;
-  if (IsTerminal(kStdin)) return Admit::kHold;
+  if (IsTerminal(kStdin)) return Admit::kPark;
   const Text reason = NoTerminalText(job, u);
   WriteLines(job.inv.err, ToolLine(reason).shown);
   Refuse(u, reason);
   return Admit::kSkip;
 }
 
-bool AskAboutHeld(UpgradeJob& job, const std::vector<UpgradeUnit*>& held) {
-  if (held.empty()) return true;
-  if (AskOnTerminal(job, held)) return true;
+bool AskAboutParked(UpgradeJob& job, const std::vector<UpgradeUnit*>& parked) {
+  if (parked.empty()) return true;
+  if (AskOnTerminal(job, parked)) return true;
   const Text reason = Prefixed("upgrade", Tr("the older image was refused"));
   WriteLines(job.inv.err, ToolLine(reason).shown);
-  for (UpgradeUnit* u : held) Refuse(*u, reason);
+  for (UpgradeUnit* u : parked) Refuse(*u, reason);
   return false;
 }
 

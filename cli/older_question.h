@@ -11,8 +11,8 @@
 namespace qv::cli {
 
 // What the rule makes of `u` once paired: kGo when its image is not older
-// (NeedsOlderVersionQuestion) or --yes was given; kHold when it is and a terminal can be
-// asked (AskAboutHeld, once every device is paired); kSkip when it was refused before, or
+// (NeedsOlderVersionQuestion) or --yes was given; kPark when it is and a terminal can be
+// asked (AskAboutParked, once every device is paired); kSkip when it was refused before, or
 // now, with no terminal to ask on (a line on inv.err says why and names a newer image of
 // the folder, if any).
 Admit OlderImageAdmit(UpgradeJob& job, UpgradeUnit& u);
@@ -25,8 +25,8 @@ struct OlderVersions {
 // the one device (`alone`), or a line for each device.
 std::string OlderQuestionText(const std::vector<OlderVersions>& older, bool alone);
 
-// The one question for every held device; on a no they are all refused, with a line on
-// inv.err. True on a yes (or when none is held).
-bool AskAboutHeld(UpgradeJob& job, const std::vector<UpgradeUnit*>& held);
+// The one question for every parked device; on a no they are all refused, with a line on
+// inv.err. True on a yes (or when none is parked).
+bool AskAboutParked(UpgradeJob& job, const std::vector<UpgradeUnit*>& parked);
 
 }  // namespace qv::cli

@@ -9,7 +9,7 @@ std::string Line(bool fresh, const std::string& text) { return (fresh ? "\n" : "
 
 }  // namespace
 
-std::string HoldNoticeText(const std::string& device) {
+std::string InterruptNoticeText(const std::string& device) {
   return std::string(kToolName) + ": " +
          FillIn(_("%s is being written; the upgrade goes on (press Ctrl-C twice more within 5 s "
                   "to abandon it)"),
@@ -22,9 +22,10 @@ std::string AbandonText(const std::string& device) {
                 {device});
 }
 
-InterruptHold::InterruptHold(const std::string& device, int errFd, bool terminal)
-    : hold_(Line(terminal, HoldNoticeText(device)), Line(terminal, AbandonText(device)), errFd) {}
+InterruptDeferral::InterruptDeferral(const std::string& device, int errFd, bool terminal)
+    : deferral_(Line(terminal, InterruptNoticeText(device)), Line(terminal, AbandonText(device)),
+                errFd) {}
 
-InterruptHold::~InterruptHold() = default;
+InterruptDeferral::~InterruptDeferral() = default;
 
 }  // namespace qv::cli

@@ -1,4 +1,4 @@
-// Holding the requests that would end quorvel-cli while an upgrade session runs: a device
+// Deferring the requests that would end quorvel-cli while an upgrade session runs: a device
 // left half-written must be upgraded again, so SIGINT, SIGTERM and SIGHUP do not end the
 // tool at once from the start frame to the session's end.
 //
@@ -6,38 +6,38 @@
 // two more within 5 s abandon it); the third within 5 s writes a line that names the device
 // as left half-written and ends the process with status 130 at once. SIGPIPE is ignored
 // meanwhile, so a closed standard output or error never ends a session. Before and after
-// the hold every signal acts as it did.
+// the deferral every signal acts as it did.
 //
-// One hold at a time, made and dropped on the main thread (a SignalHold does the work).
+// One deferral at a time, made and dropped on the main thread (a SignalDeferral does the work).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/signal_hold.h"
+#include "platform/signal_deferral.h"
 
 namespace qv::cli {
 
-class InterruptHold {
+class InterruptDeferral {
  public:
   // Installs the handlers; their lines go to file descriptor `errFd`, on a fresh line when
   // `terminal` (a progress bar may stand on it).
-  InterruptHold(const std::string& device, int errFd, bool terminal);
+  InterruptDeferral(const std::string& device, int errFd, bool terminal);
   // Puts back the actions that were in force.
-  ~InterruptHold();
-  InterruptHold(const InterruptHold&) = delete;
-  InterruptHold& operator=(const InterruptHold&) = delete;
+  ~InterruptDeferral();
+  InterruptDeferral(const InterruptDeferral&) = delete;
+  InterruptDeferral& operator=(const InterruptDeferral&) = delete;
 
-  // See SignalHold::SetClock.
-  using NowMs = SignalHold::NowMs;
-  static void SetClock(NowMs now) { SignalHold::SetClock(now); }
+  // See SignalDeferral::SetClock.
+  using NowMs = SignalDeferral::NowMs;
+  static void SetClock(NowMs now) { SignalDeferral::SetClock(now); }
 
  private:
-  SignalHold hold_;
+  SignalDeferral deferral_;
 };
 
 // The line of the first request, and the line of the third, for `device`.
-std::string HoldNoticeText(const std::string& device);
+std::string InterruptNoticeText(const std::string& device);
 std::string AbandonText(const std::string& device);
 
 using qv::kAbandonWindowMs;

@@ -1,6 +1,6 @@
 // One run of `quorvel-cli upgrade`: the devices on their way from their pairing to their
 // report, and what the steps share (the options, the port, FILE, the status line of the wait
-// lines and the bar, the hold of the requests to stop). One DEVICE, a list and --all all
+// lines and the bar, the deferral of the requests to stop). One DEVICE, a list and --all all
 // take the same steps; a run that named one DEVICE reports as that device's upgrade, the
 // others as a fleet. Made and used on the main thread.
 #pragma once
@@ -19,9 +19,9 @@
 #include "image/identity_record.h"
 #include "net/packet_port.h"
 #include "platform/mac_address.h"
-#include "workflow/device_hold.h"
 #include "workflow/session_stop.h"
 #include "workflow/upgrade_history.h"
+#include "workflow/upgrade_lock.h"
 #include "workflow/upgrade_record.h"
 #include "workflow/upgrade_run.h"
 
@@ -53,7 +53,7 @@ struct UpgradeUnit {
   std::optional<UnitEnd> refused;
   bool askedRefusal = false;
   // The device's lock, from before its first frame to the end of its read-back.
-  DeviceHold hold;
+  UpgradeLock lock;
   // The device runs the image's version already: not written (unless --reinstall), status 0.
   bool current = false;
   // The last session this PC recorded for the device left it half-written: it is written
@@ -79,13 +79,13 @@ struct UpgradeJob {
   std::optional<std::string> file;
   IdentityRecord fileRec;
   PacketPort* port = nullptr;     // once bound
-  SegmentSettings segment;        // the binding's, then what the search found
+  LanSettings lan;                // the binding's, then what the search found
   bool searched = false;          // the wire was searched: its type field is the devices'
   bool catalogueWritten = false;  // the walk may trust "Bin.id"
   std::vector<UpgradeUnit> units;
   // Made at the first start frame and kept until the report is written: a request after
   // the sessions only ends the read-backs early.
-  std::optional<InterruptHold> hold;
+  std::optional<InterruptDeferral> deferral;
   HistoryWriter* history = nullptr;    // where each device's session is recorded; none: nowhere
   std::vector<HistoryEntry> sessions;  // the history's sessions as the run began
 };

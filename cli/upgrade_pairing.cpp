@@ -156,7 +156,7 @@ int SearchUnits(UpgradeJob& job) {
   job.searched = job.inv.options.all || !job.file;
   if (!job.searched) return kExitOk;
   std::vector<std::string> names;
-  if (SearchDevices(job.inv, job.line, *job.port, job.segment, names) < 0) return kExitDeviceFailed;
+  if (SearchDevices(job.inv, job.line, *job.port, job.lan, names) < 0) return kExitDeviceFailed;
   return TakeSearch(job, names);
 }
 

@@ -49,7 +49,7 @@ class LinesView final : public ProgressView {
   }
   std::ostream& out_;
   bool shown_ = false;
-  UpgradePhase phase_ = UpgradePhase::kStart;
+  TransferPhase phase_ = TransferPhase::kStart;
   int percent_ = 0;
 };
 
@@ -79,7 +79,7 @@ class JsonView final : public ProgressView {
   const std::string device_;
   const double gap_;
   bool shown_ = false;
-  UpgradePhase phase_ = UpgradePhase::kStart;
+  TransferPhase phase_ = TransferPhase::kStart;
   int percent_ = 0;
   double at_ = 0;
 };
@@ -100,43 +100,33 @@ class NoView final : public ProgressView {
 
 }  // namespace
 
-const char* PhaseName(UpgradePhase phase) {
+const char* PhaseName(TransferPhase phase) {
   switch (phase) {
-    case UpgradePhase::kStart:
+    case TransferPhase::kStart:
       return "start";
-    case UpgradePhase::kErase:
+    case TransferPhase::kErasing:
       return "erase";
-    case UpgradePhase::kWrite:
+    case TransferPhase::kWriting:
       return "write";
-    case UpgradePhase::kVerify:
+    case TransferPhase::kVerifying:
       return "verify";
-    case UpgradePhase::kReset:
+    case TransferPhase::kResetting:
       return "reset";
-    case UpgradePhase::kDone:
+    case TransferPhase::kDone:
       return "done";
+    case TransferPhase::kFailed:
+      break;
   }
   return "start";
 }
 
-UpgradePhase PhaseOfProgress(const TransferProgress& progress) {
-  switch (progress.phase) {
-    case TransferPhase::kWriting:
-      return progress.blocksDone == 0 ? UpgradePhase::kErase : UpgradePhase::kWrite;
-    case TransferPhase::kVerifying:
-      return UpgradePhase::kVerify;
-    case TransferPhase::kResetting:
-      return UpgradePhase::kReset;
-    case TransferPhase::kDone:
-      return UpgradePhase::kDone;
-    case TransferPhase::kStart:
-    case TransferPhase::kFailed:
-      break;
-  }
-  return UpgradePhase::kStart;
+TransferPhase PhaseOfProgress(const TransferProgress& progress) {
+  const TransferPhase shown = ShownPhase(progress);
+  return shown == TransferPhase::kFailed ? TransferPhase::kStart : shown;
 }
 
-int OverallPercent(uint64_t done, uint64_t total, UpgradePhase phase) {
-  if (phase == UpgradePhase::kDone) return 100;
+int OverallPercent(uint64_t done, uint64_t total, TransferPhase phase) {
+  if (phase == TransferPhase::kDone) return 100;
   const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
   return std::min(percent, 99);
 }
@@ -172,13 +162,13 @@ std::string BarLineText(const ProgressFigure& f) {
   std::string line = f.label.empty() ? std::string(_("Starting...")) : _(f.label.c_str());
   line += ' ';
   line += ProgressBar(f.percent);
-  const bool verifying = f.phase >= UpgradePhase::kVerify;
+  const bool verifying = f.phase >= TransferPhase::kVerifying;
   const std::string bytes = BytesOfText(f.phaseBytes, f.imageBytes);
   line += ' ' + std::to_string(f.percent) + " %  " +
           FillIn(verifying ? _("verified %s") : _("written %s"), {bytes});
   if (f.bytesPerSecond > 0)
     line += ", " + ByteCount(static_cast<uint64_t>(f.bytesPerSecond)) + "/s";
-  if (f.secondsLeft >= 0 && f.phase != UpgradePhase::kDone) {
+  if (f.secondsLeft >= 0 && f.phase != TransferPhase::kDone) {
     line += ", " + FillIn(_("%s s left"),
                           {std::to_string(static_cast<long long>(std::ceil(f.secondsLeft)))});
   }
@@ -237,16 +227,16 @@ double UpgradeProgress::SteadySeconds() {
 }
 
 void UpgradeProgress::Recompute(const TransferProgress& progress) {
-  const UpgradePhase phase = PhaseOfProgress(progress);
+  const TransferPhase phase = PhaseOfProgress(progress);
   const double now = now_();
   if (started_ < 0) started_ = now;
   uint64_t written = 0, verified = 0;
-  if (phase == UpgradePhase::kErase || phase == UpgradePhase::kWrite) {
+  if (phase == TransferPhase::kErasing || phase == TransferPhase::kWriting) {
     written = CountedBytes(imageSize_, progress);
-  } else if (phase == UpgradePhase::kVerify) {
+  } else if (phase == TransferPhase::kVerifying) {
     written = imageSize_;
     verified = CountedBytes(imageSize_, progress);
-  } else if (phase >= UpgradePhase::kReset) {
+  } else if (phase >= TransferPhase::kResetting) {
     written = verified = imageSize_;
   }
   figure_.phase = std::max(figure_.phase, phase);
@@ -254,7 +244,7 @@ void UpgradeProgress::Recompute(const TransferProgress& progress) {
   figure_.done = std::max(figure_.done, written + verified);
   // The figure's phase never falls back, nor do its bytes within it.
   const uint64_t ofPhase =
-      figure_.phase >= UpgradePhase::kVerify ? figure_.done - imageSize_ : figure_.done;
+      figure_.phase >= TransferPhase::kVerifying ? figure_.done - imageSize_ : figure_.done;
   figure_.phaseBytes = std::min(ofPhase, imageSize_);
   figure_.percent =
       std::max(figure_.percent, OverallPercent(figure_.done, figure_.total, figure_.phase));

@@ -25,19 +25,17 @@
 
 namespace qv::cli {
 
-enum class UpgradePhase { kStart, kErase, kWrite, kVerify, kReset, kDone };
-
-// "start", "erase", "write", "verify", "reset", "done".
-const char* PhaseName(UpgradePhase phase);
-// The phase shown for an engine's report: the first block's write is the erase; kStart for
-// the start and for a failure, which no view shows.
-UpgradePhase PhaseOfProgress(const TransferProgress& progress);
+// "start", "erase", "write", "verify", "reset", "done" (a failure is never shown).
+const char* PhaseName(TransferPhase phase);
+// The phase shown for an engine's report (ShownPhase: the first block's write is the
+// erase); kStart for the start and for a failure, which no view shows.
+TransferPhase PhaseOfProgress(const TransferProgress& progress);
 // The figure every view shows: `done` of `total` in percent, at most 99 until the phase is
 // kDone, then 100; 0 for an empty total.
-int OverallPercent(uint64_t done, uint64_t total, UpgradePhase phase);
+int OverallPercent(uint64_t done, uint64_t total, TransferPhase phase);
 
 struct ProgressFigure {
-  UpgradePhase phase = UpgradePhase::kStart;
+  TransferPhase phase = TransferPhase::kStart;
   std::string label;          // the phase's status text
   uint64_t done = 0;          // bytes written plus bytes verified
   uint64_t total = 0;         // twice the image's size

@@ -4,6 +4,7 @@
 
 #include "cli/cli_common.h"
 #include "protocol/protocol_state.h"
+#include "workflow/session_stop.h"
 
 namespace qv::cli {
 
@@ -14,15 +15,15 @@ void PrintAdapterNotice(std::ostream& err, const std::string& interfaceName) {
 namespace {
 
 // The phase as a person reads it (PhaseName is the word programs read).
-const char* PhaseWord(UpgradePhase phase) {
+const char* PhaseWord(TransferPhase phase) {
   switch (phase) {
-    case UpgradePhase::kErase:
+    case TransferPhase::kErasing:
       return _("erase");
-    case UpgradePhase::kWrite:
+    case TransferPhase::kWriting:
       return _("write");
-    case UpgradePhase::kVerify:
+    case TransferPhase::kVerifying:
       return _("verify");
-    case UpgradePhase::kReset:
+    case TransferPhase::kResetting:
       return _("reset");
     default:
       return _("start");
@@ -31,7 +32,7 @@ const char* PhaseWord(UpgradePhase phase) {
 
 }  // namespace
 
-void PrintResendNotice(std::ostream& err, const std::string& device, UpgradePhase phase,
+void PrintResendNotice(std::ostream& err, const std::string& device, TransferPhase phase,
                        int tryNumber, int tries) {
   const std::string n = std::to_string(tryNumber);
   err << kToolName << ": " << device << ": "
@@ -42,23 +43,6 @@ void PrintResendNotice(std::ostream& err, const std::string& device, UpgradePhas
       << '\n';
   err.flush();
 }
-
-namespace {
-
-UpgradePhase PhaseOfState(uint8_t state) {
-  switch (state) {
-    case PS_WRITE:
-      return UpgradePhase::kWrite;
-    case PS_VERIFY:
-      return UpgradePhase::kVerify;
-    case PS_RESET:
-      return UpgradePhase::kReset;
-    default:
-      return UpgradePhase::kStart;
-  }
-}
-
-}  // namespace
 
 void WatchResends(const GlobalOptions& options, std::ostream& err, ProtocolEngine& session,
                   const std::string& device) {

@@ -17,7 +17,7 @@ void PrintAdapterNotice(std::ostream& err, const std::string& interfaceName);
 
 // "quorvel-cli: ZK000001: no answer in the write phase; sent again (try 3 of 60)". A
 // `tries` of 0 leaves the budget out.
-void PrintResendNotice(std::ostream& err, const std::string& device, UpgradePhase phase,
+void PrintResendNotice(std::ostream& err, const std::string& device, TransferPhase phase,
                        int tryNumber, int tries = 0);
 
 // With -v, has `session` print PrintResendNotice for each frame it sends again.

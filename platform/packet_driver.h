@@ -5,8 +5,9 @@
 // one frame per call and completes queued reads in the background: each completion stores
 // one frame and its length in the read's PacketRecord and signals the read's event. A
 // PacketRecord and its event belong to the driver from PacketRead until that signal.
-// Backends: libpcap on a named interface (packet_driver_pcap.h), the in-process virtual wire
-// (virtual_wire.h) and a scripted fake for tests (tests/support). The process-wide driver is
+// Backends: libpcap on a named interface (packet_driver_pcap.h), and above this layer the
+// emulator's in-process virtual wire (sim/virtual_wire.h) and a scripted fake for tests
+// (tests/support). The process-wide driver is
 // reached through PacketDriver::Current().
 #pragma once
 

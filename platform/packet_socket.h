@@ -5,7 +5,7 @@
 // (root, the device emulator in a lab), else by the opener quorvel-wire (wire_opener.h),
 // which passes it back. Everything else is done without privilege on the socket itself: the
 // packet filter (a program that passes nothing until the driver's filter is set), a ring of
-// 512 frame slots shared with the kernel (8 MiB: a whole segment's answers to one broadcast,
+// 512 frame slots shared with the kernel (8 MiB: a whole LAN's answers to one broadcast,
 // 250 devices, twice over, however late the turn that takes them), the binding to the
 // interface and, for the emulator, promiscuous mode. Frames the interface sends are never
 // delivered.

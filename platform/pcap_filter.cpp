@@ -13,7 +13,7 @@ std::optional<std::string> PacketFilterExpression(uint32_t bits, const MacAddres
     expr += "ether broadcast";
   }
   if (expr.empty()) return std::nullopt;
-  // Only the protocol's two type fields: on a busy segment every other broadcast would wake
+  // Only the protocol's two type fields: on a busy LAN every other broadcast would wake
   // the reader and take a read slot from the devices' replies.
   return "(ether[12:2] = 0x0000 or ether[12:2] = 0x8888) and (" + expr + ")";
 }

@@ -1,11 +1,11 @@
-// The requests to end the process that a hold counts: the first is noticed, the third
+// The requests to end the process that a deferral counts: the first is noticed, the third
 // within kAbandonWindowMs abandons the session. No allocation and no lock, so that a signal
 // handler may count with it.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/signal_hold.h"
+#include "platform/signal_deferral.h"
 
 namespace qv {
 

@@ -193,10 +193,17 @@ constexpr std::array<int (*)(Context&), 5> kHandlers = {OnIdentify, OnStart, OnW
 
 }  // namespace
 
+TransferPhase ShownPhase(const TransferProgress& p) {
+  return p.phase == TransferPhase::kWriting && p.blocksDone == 0 ? TransferPhase::kErasing
+                                                                 : p.phase;
+}
+
 const char* TransferPhaseText(const TransferProgress& p) {
-  switch (p.phase) {
+  switch (ShownPhase(p)) {
+    case TransferPhase::kErasing:
+      return N_("Cancellazione EEPROM...");
     case TransferPhase::kWriting:
-      return p.blocksDone == 0 ? N_("Cancellazione EEPROM...") : N_("Aggiornamento in corso...");
+      return N_("Aggiornamento in corso...");
     case TransferPhase::kVerifying:
       return N_("Verifica dispositivo...");
     case TransferPhase::kResetting:

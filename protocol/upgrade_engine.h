@@ -12,7 +12,18 @@ namespace qv {
 
 class ProtocolEngine;
 
-enum class TransferPhase : uint8_t { kStart, kWriting, kVerifying, kResetting, kDone, kFailed };
+// The phases of an upgrade, in the order they come. The engine reports every write as
+// kWriting; kErasing is the first block's write as a display names it (the device erases
+// its flash before it stores that block), told apart by ShownPhase.
+enum class TransferPhase : uint8_t {
+  kStart,
+  kErasing,
+  kWriting,
+  kVerifying,
+  kResetting,
+  kDone,
+  kFailed
+};
 
 // How far a transfer has come. The counts are of the current phase: while writing, the
 // blocks the device has acknowledged writing; while verifying, those it has confirmed.
@@ -25,6 +36,10 @@ struct TransferProgress {
   uint32_t bytesTotal = 0;  // the image's size
   bool operator==(const TransferProgress&) const = default;
 };
+
+// The phase a display shows for `p`: kErasing while the first block is written, else
+// p.phase.
+TransferPhase ShownPhase(const TransferProgress& p);
 
 // The status text of `p`: "Cancellazione EEPROM..." while the first block is written,
 // "Aggiornamento in corso..." for the other writes, "Verifica dispositivo...",

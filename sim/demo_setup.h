@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/registry.h"
-#include "platform/virtual_wire.h"
+#include "sim/virtual_wire.h"
 #include "sim/wire_station.h"
 
 namespace qv {

@@ -16,8 +16,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/virtual_wire.h"
 #include "sim/emulated_device.h"
+#include "sim/virtual_wire.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-#include "platform/signal_hold.h"
+#include "platform/signal_deferral.h"
 
 namespace qv {
 
@@ -13,7 +13,7 @@ RecordKeeper::RecordKeeper(HistoryWriter* history,
     : history_(history), notWritten_(std::move(notWritten)), changed_(std::move(changed)) {}
 
 RecordKeeper::~RecordKeeper() {
-  if (history_) SignalHold::SetLastRecords("", "");
+  if (history_) SignalDeferral::SetLastRecords("", "");
 }
 
 void RecordKeeper::Begin(UpgradeRecord& r, const std::string& path, const std::string& adapter) {
@@ -64,7 +64,7 @@ void RecordKeeper::Remake(const std::vector<const UpgradeRecord*>& records) {
       lines += history_->LineOf(
           HistoryEntryOf(*r, BeingWritten(*r) ? RecordLine::kAbandoned : RecordLine::kFinal));
     }
-    SignalHold::SetLastRecords(history_->Path(), lines);
+    SignalDeferral::SetLastRecords(history_->Path(), lines);
   }
   if (changed_) changed_();
 }

@@ -1,6 +1,6 @@
 // How one run of the upgrades' road (workflow/upgrade_fleet.h) keeps its records: each
 // session's facts as it begins (each image read once per run), its history lines as
-// RecordWritten allows, and the lines a third request leaves behind (SignalHold), kept
+// RecordWritten allows, and the lines a third request leaves behind (SignalDeferral), kept
 // ready while sessions run. The run's own; the caller's thread.
 #pragma once
 

@@ -55,7 +55,7 @@ bool NameGreater(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-int TargetDevice::ListDevices(std::vector<std::string>& names, SegmentSettings& segment) {
+int TargetDevice::ListDevices(std::vector<std::string>& names, LanSettings& lan) {
   std::vector<std::string> collected;
   FrameTypeMode = 0;
   if (!CollectDeviceNames(*this, collected)) return -1;
@@ -65,7 +65,7 @@ int TargetDevice::ListDevices(std::vector<std::string>& names, SegmentSettings& 
   }
   if (!collected.empty()) SortDeviceNames(collected);
   // Sessions made after the search speak to its devices under the type it ended with.
-  segment.typeMode = FrameTypeMode;
+  lan.typeMode = FrameTypeMode;
   names = std::move(collected);
   return static_cast<int>(names.size());
 }
@@ -114,13 +114,13 @@ int TargetDevice::GetDeviceIdentityAnyType(const MacAddress& mac, IdentityRecord
 }
 
 int TargetDevice::GetDeviceIdentityOn(const MacAddress& mac, IdentityRecord& out,
-                                      SegmentSettings& segment) {
-  if (segment.typeMode) {
-    FrameTypeMode = *segment.typeMode;
+                                      LanSettings& lan) {
+  if (lan.typeMode) {
+    FrameTypeMode = *lan.typeMode;
     return GetDeviceIdentity(mac, out);
   }
   const int rc = GetDeviceIdentityAnyType(mac, out);
-  if (rc == 0) segment.typeMode = FrameTypeMode;
+  if (rc == 0) lan.typeMode = FrameTypeMode;
   return rc;
 }
 

@@ -13,7 +13,7 @@
 #include "image/identity_record.h"
 #include "platform/mac_address.h"
 #include "protocol/protocol_engine.h"
-#include "workflow/segment_settings.h"
+#include "workflow/lan_settings.h"
 
 namespace qv {
 
@@ -23,9 +23,9 @@ class TargetDevice : public ProtocolEngine {
 
   // Searches with type 0x0000, then 0x8888 when nobody answered; fills `names` with the
   // sorted device names and returns their count, or -1 when a broadcast failed (then
-  // `names` and `segment` are untouched). The type field the search ended with stays this
-  // session's and becomes `segment`'s, for the sessions made after.
-  int ListDevices(std::vector<std::string>& names, SegmentSettings& segment);
+  // `names` and `lan` are untouched). The type field the search ended with stays this
+  // session's and becomes `lan`'s, for the sessions made after.
+  int ListDevices(std::vector<std::string>& names, LanSettings& lan);
   static std::string MacToDeviceName(const MacAddress& mac);
   // Never reads past the end of `name`; missing characters count as non-digits.
   static MacAddress DeviceNameToMac(std::string_view name);
@@ -39,9 +39,9 @@ class TargetDevice : public ProtocolEngine {
   // The same for a device named directly: the tries alternate between the two type fields
   // (no doubled wait for a silent device) and the answer's type becomes this session's.
   int GetDeviceIdentityAnyType(const MacAddress& mac, IdentityRecord& out);
-  // GetDeviceIdentity under the type field `segment` knows, or GetDeviceIdentityAnyType when
-  // it knows none; then the type found becomes `segment`'s.
-  int GetDeviceIdentityOn(const MacAddress& mac, IdentityRecord& out, SegmentSettings& segment);
+  // GetDeviceIdentity under the type field `lan` knows, or GetDeviceIdentityAnyType when
+  // it knows none; then the type found becomes `lan`'s.
+  int GetDeviceIdentityOn(const MacAddress& mac, IdentityRecord& out, LanSettings& lan);
   // The halving-gap exchange sort; -1 when the list is empty, else 0.
   static int SortDeviceNames(std::vector<std::string>& names);
 };

@@ -91,8 +91,8 @@ class FleetRun {
         queue_.push_back(i);
       }
     }
-    while (!queue_.empty() || !live_.empty() || !held_.empty()) {
-      ReleaseHeld();
+    while (!queue_.empty() || !live_.empty() || !parked_.empty()) {
+      ReleaseParked();
       while (Upgrading() < cap_ && !queue_.empty()) StartUpgrade();
       StepAll();
       // A member the steps admitted starts before any wait.
@@ -105,7 +105,7 @@ class FleetRun {
  private:
   void StartIdentify(size_t i);
   void EndIdentify(Live& l, bool answered);
-  void ReleaseHeld();
+  void ReleaseParked();
   bool Identifying() const;
   bool CanStart() const;
   size_t Upgrading() const;
@@ -120,7 +120,7 @@ class FleetRun {
   void StopReadBacks();
   void Wait();
   void Dispatch(const uint8_t* frame, uint32_t length);
-  void HoldOffSleep();
+  void InhibitSleep();
   void Begin(Live& l, FleetMember& m);
   void LogFinal(FleetMember& m);
   void RemakeLastWords();
@@ -131,8 +131,8 @@ class FleetRun {
   const size_t cap_;
   const FleetHooks& hooks_;
   std::vector<std::unique_ptr<Live>> live_;
-  std::deque<size_t> queue_;  // admitted, waiting for a free job
-  std::vector<size_t> held_;  // waiting for every first identity read to end
+  std::deque<size_t> queue_;    // admitted, waiting for a free job
+  std::vector<size_t> parked_;  // waiting for every first identity read to end
   bool readBacksStopped_ = false;
   bool sleepAsked_ = false;
   std::unique_ptr<SleepLock> awake_;
@@ -159,7 +159,7 @@ void FleetRun::EndIdentify(Live& l, bool answered) {
   m.admit = Admit::kGo;
   if (hooks_.onIdentified) hooks_.onIdentified(l.index);
   if (m.admit == Admit::kGo) queue_.push_back(l.index);
-  if (m.admit == Admit::kHold) held_.push_back(l.index);
+  if (m.admit == Admit::kPark) parked_.push_back(l.index);
 }
 
 bool FleetRun::Identifying() const {
@@ -168,17 +168,17 @@ bool FleetRun::Identifying() const {
 }
 
 bool FleetRun::CanStart() const {
-  return (!queue_.empty() && Upgrading() < cap_) || (!held_.empty() && !Identifying());
+  return (!queue_.empty() && Upgrading() < cap_) || (!parked_.empty() && !Identifying());
 }
 
-// Once no first identity read runs, the held members are decided; one still held is left.
-void FleetRun::ReleaseHeld() {
-  if (held_.empty() || Identifying()) return;
+// Once no first identity read runs, the parked members are decided; one still parked is left.
+void FleetRun::ReleaseParked() {
+  if (parked_.empty() || Identifying()) return;
   if (hooks_.onIdentifiesEnded) hooks_.onIdentifiesEnded();
-  for (size_t i : held_) {
+  for (size_t i : parked_) {
     if (members_[i].admit == Admit::kGo) queue_.push_back(i);
   }
-  held_.clear();
+  parked_.clear();
 }
 
 size_t FleetRun::Upgrading() const {
@@ -208,8 +208,8 @@ void FleetRun::StartUpgrade() {
 bool FleetRun::Start(Live& l, FleetMember& m) {
   TargetDevice& d = l.device;
   UpgradeRecord& r = m.Record();
-  if (!m.hold.held()) m.hold = DeviceHold::Take(m.mac);
-  if (!m.hold.held()) {
+  if (!m.lock.held()) m.lock = UpgradeLock::Take(m.mac);
+  if (!m.lock.held()) {
     r.outcome = UpgradeOutcome::kLocked;
     return false;
   }
@@ -218,8 +218,8 @@ bool FleetRun::Start(Live& l, FleetMember& m) {
     r.outcome = UpgradeOutcome::kStartFailed;
     return false;
   }
-  m.hold.MarkWriting();  // from the start frame on, the device is being written
-  HoldOffSleep();
+  m.lock.MarkWriting();  // from the start frame on, the device is being written
+  InhibitSleep();
   // From the start frame on the device may be left half-written: on record before it.
   records_.Started(m.Record());  // its abandoned line is made once it is live
   if (d.SendStart() != kSenderOk) {
@@ -395,7 +395,7 @@ void FleetRun::Dispatch(const uint8_t* frame, uint32_t length) {
 }
 
 // Asked once, when the first session is about to send its start frame.
-void FleetRun::HoldOffSleep() {
+void FleetRun::InhibitSleep() {
   if (sleepAsked_) return;
   sleepAsked_ = true;
   std::string names;

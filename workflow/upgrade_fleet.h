@@ -3,7 +3,7 @@
 // the device it came from. A single upgrade (RunUpgrade) is a fleet of one.
 //
 // A member may ask for its device's identity first (the caller pairs it with an image when
-// it comes, or holds it until every first read has ended) and for its identity again after
+// it comes, or parks it until every first read has ended) and for its identity again after
 // its reset; those reads run side by side with the upgrades, so devices that do not answer
 // cost one budget together. The caller owns the progress displays. Runs on the caller's
 // thread and blocks until every member has ended. One device's failure never touches
@@ -22,10 +22,10 @@
 #include "platform/clock.h"
 #include "platform/mac_address.h"
 #include "protocol/upgrade_engine.h"
-#include "workflow/device_hold.h"
 #include "workflow/session_stop.h"
 #include "workflow/target_device.h"
 #include "workflow/upgrade_history.h"
+#include "workflow/upgrade_lock.h"
 #include "workflow/upgrade_record.h"
 #include "workflow/upgrade_run.h"
 
@@ -35,7 +35,7 @@ namespace qv {
 enum class Admit : uint8_t {
   kGo,    // upgrade it (path, settings and display set)
   kSkip,  // leave it: the caller has ended it
-  kHold,  // wait until every first identity read has ended (FleetHooks::onIdentifiesEnded)
+  kPark,  // wait until every first identity read has ended (FleetHooks::onIdentifiesEnded)
 };
 
 struct FleetMember {
@@ -51,9 +51,9 @@ struct FleetMember {
   // empty.
   std::function<void(ProtocolEngine&)> prepare;
   // The device's lock: the caller's when held already, else taken by the run before
-  // anything is sent (kLocked when refused, with the text in hold.refusal()). The member
+  // anything is sent (kLocked when refused, with the text in lock.refusal()). The member
   // keeps it after the run, for the read-back; dropping the member lets it go.
-  DeviceHold hold;
+  UpgradeLock lock;
   // The member's record: the caller's when set (it must outlive the run), else `own`. The
   // caller may set its device's facts (the run fills those left empty from the MAC, the
   // first identity read and the image); the run fills the rest.
@@ -89,8 +89,8 @@ struct FleetHooks {
   // Member i's first identity read has ended (`identified` says how): set its `admit`, and
   // for kGo its path and display. Without this hook every member goes.
   std::function<void(size_t)> onIdentified;
-  // Once, when every first identity read has ended and some member is held: set the
-  // `admit` of each held one to kGo or kSkip.
+  // Once, when every first identity read has ended and some member is parked: set
+  // the `admit` of each parked one to kGo or kSkip.
   std::function<void()> onIdentifiesEnded;
   // Member i's read-back has ended (`identityAfter` tells).
   std::function<void(size_t)> onReadBack;
@@ -100,7 +100,7 @@ struct FleetHooks {
   uint32_t maxWaitMs = 1000;
   // Where each session's lines go (RecordWritten says which); none: nowhere. While a
   // session is written its "abandoned" line is kept ready for a third request
-  // (SignalHold::SetLastRecords).
+  // (SignalDeferral::SetLastRecords).
   HistoryWriter* history = nullptr;
   // Told the reason the first time a line cannot be written; the sessions go on.
   std::function<void(const std::string&)> historyNotWritten;

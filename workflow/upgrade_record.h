@@ -2,7 +2,7 @@
 // why. The caller sets the device's facts; the upgrades' road (workflow/upgrade_fleet.h)
 // fills the rest as the session goes, and writes the record's history lines: a "started"
 // line before the start frame and the final line with the same session id, so that a
-// program that is killed leaves a started line with no end. The segment window, the
+// program that is killed leaves a started line with no end. The LAN window, the
 // find-and-upgrade command and the command line wrap a record; the history line is made
 // from it by HistoryEntryOf alone. Plain data; the caller's thread.
 #pragma once

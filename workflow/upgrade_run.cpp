@@ -64,7 +64,7 @@ const char* OutcomeName(UpgradeOutcome outcome) {
 }
 
 UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std::string& path,
-                          CUpgradeDlg& upgrade, const UpgradeHooks& hooks, DeviceHold* hold,
+                          CUpgradeDlg& upgrade, const UpgradeHooks& hooks, UpgradeLock* lock,
                           UpgradeRecord* record) {
   std::vector<FleetMember> one(1);
   FleetMember& m = one[0];
@@ -75,7 +75,7 @@ UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std
   m.record = record;
   m.readBack = hooks.readBack;
   m.settings = device.Settings();
-  if (hold) m.hold = *hold;
+  if (lock) m.lock = *lock;
   FleetHooks fleet;
   fleet.onStarted = [&hooks](size_t) {
     if (hooks.showProgress) hooks.showProgress();
@@ -98,7 +98,7 @@ UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std
   };
   fleet.maxWaitMs = kReceiveWaitMs;
   RunUpgrades(device.Port(), device.SessionClock(), one, 1, fleet);
-  if (hold) *hold = m.hold;
+  if (lock) *lock = m.lock;
   return m.Record().outcome;
 }
 

@@ -12,8 +12,8 @@
 
 #include "platform/mac_address.h"
 #include "protocol/upgrade_engine.h"
-#include "workflow/device_hold.h"
 #include "workflow/target_device.h"
+#include "workflow/upgrade_lock.h"
 
 namespace qv {
 
@@ -42,7 +42,7 @@ const char* OutcomeMessage(UpgradeOutcome outcome);
 const char* OutcomeName(UpgradeOutcome outcome);
 
 // The passes of an upgrade's loop from one forced repaint of the windows to the next: the
-// find command's window and the segment window alike.
+// find command's window and the LAN window alike.
 constexpr int kRepaintEvery = 12;
 
 struct UpgradeHooks {
@@ -73,12 +73,12 @@ struct UpgradeRecord;
 // upgrades' road (workflow/upgrade_fleet.h) with `device` and `upgrade` as its one member,
 // no pass waiting longer than the port's 10 ms receive wait. The image file is closed on
 // every outcome but kStartFailed and kLocked, where it was never opened. Empty hooks are
-// skipped. `hold`, when given, is the device's lock: used when the caller holds it already,
+// skipped. `lock`, when given, is the device's lock: used when the caller holds it already,
 // and left holding the run's lock for the caller's read-back (with the refusal's text on
 // kLocked); without it the lock goes when the run returns. `record`, when given, is the
 // member's record (its device's facts set by the caller), filled by the run.
 UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std::string& path,
                           CUpgradeDlg& upgrade, const UpgradeHooks& hooks = {},
-                          DeviceHold* hold = nullptr, UpgradeRecord* record = nullptr);
+                          UpgradeLock* lock = nullptr, UpgradeRecord* record = nullptr);
 
 }  // namespace qv

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/dialog_template.h"
-#include "app/end_hold.h"
 #include "app/image_info/image_info_dlg.h"
 #include "app/keep_painted.h"
+#include "app/quit_deferral.h"
 #include "app/session_texts.h"
 #include "app/shell_access.h"
 #include "app/translation.h"
@@ -65,16 +65,15 @@ bool CDeviceListDlg::OnInitDialog() {
   TransferDataToWindow();
   WriteCatalogue();
   selectedDevice.clear();
-  TargetDevice target(m_port, m_shell.SessionClock(),
-                      m_shell.Segment().ForSession(m_shell.KeyWord()));
+  TargetDevice target(m_port, m_shell.SessionClock(), m_shell.Lan().ForSession(m_shell.KeyWord()));
   PrepareSession(target);
   std::vector<std::string> names;
   int found;
   {
-    EndHold::Wait wait(m_hold, this, "", false);
-    found = target.ListDevices(names, m_shell.Segment());
+    QuitDeferral::Wait wait(m_deferral, this, "", false);
+    found = target.ListDevices(names, m_shell.Lan());
   }
-  if (m_hold && m_hold->QuitHeld()) return true;  // the command ends without the list
+  if (m_deferral && m_deferral->QuitDeferred()) return true;  // the command ends without the list
   if (found == -1) {
     UserPrompt::Current().ShowMessage(Tx(kMsgBroadcastError));
     return true;
@@ -104,13 +103,13 @@ bool CDeviceListDlg::HalfWrittenBefore() const {
 }
 
 void CDeviceListDlg::PrepareSession(TargetDevice& target) {
-  target.betweenWaits = KeepWindowsPainted(m_hold);
+  target.betweenWaits = KeepWindowsPainted(m_deferral);
 }
 
 void CDeviceListDlg::EndIfAsked() {
-  if (m_hold == nullptr) return;
-  const bool closeRefused = m_hold->TakeRefusedClose();
-  if ((closeRefused || m_hold->QuitHeld()) && IsModal()) EndModal(wxID_CANCEL);
+  if (m_deferral == nullptr) return;
+  const bool closeRefused = m_deferral->TakeRefusedClose();
+  if ((closeRefused || m_deferral->QuitDeferred()) && IsModal()) EndModal(wxID_CANCEL);
 }
 
 void CDeviceListDlg::OnSelchangeDevices() {
@@ -127,13 +126,12 @@ void CDeviceListDlg::SelectAndPair() {
   wxBusyCursor wait;
   RestoreStartDir(m_shell.StartDir());
 
-  TargetDevice target(m_port, m_shell.SessionClock(),
-                      m_shell.Segment().ForSession(m_shell.KeyWord()));
+  TargetDevice target(m_port, m_shell.SessionClock(), m_shell.Lan().ForSession(m_shell.KeyWord()));
   PrepareSession(target);
   std::string& imagePath = m_shell.ImagePath();
   DevicePairing pairing;
   {
-    EndHold::Wait wait(m_hold, this, selectedDevice, false);
+    QuitDeferral::Wait wait(m_deferral, this, selectedDevice, false);
     pairing = PairDevice(target, selectedDevice, "", m_catalogueWritten);
   }
   if (pairing.result == PairingResult::kAccessTargetError) {
@@ -176,12 +174,12 @@ void CDeviceListDlg::CheckImageByHand() {
   }
   if (answer == wxID_OK) {
     TargetDevice target(m_port, m_shell.SessionClock(),
-                        m_shell.Segment().ForSession(m_shell.KeyWord()));
+                        m_shell.Lan().ForSession(m_shell.KeyWord()));
     PrepareSession(target);
     DevicePairing pairing;
     {
       wxBusyCursor reading;
-      EndHold::Wait wait(m_hold, this, selectedDevice, false);
+      QuitDeferral::Wait wait(m_deferral, this, selectedDevice, false);
       pairing = CheckChosenImage(target, selectedDevice, m_shell.ImagePath());
     }
     ShowPairingMessage(pairing.result);

@@ -6,7 +6,7 @@
 // hand through CImageInfoDlg. It leaves selectedDevice, the two version texts and the
 // document's image path (through the shell) for the find-and-upgrade command, which owns
 // the object on its stack. GUI thread only; the search and each identity read block it while they
-// run, with the windows kept painted and every way of ending the program held (EndHold).
+// run, with the windows kept painted and every way of ending the program deferred (QuitDeferral).
 #pragma once
 
 #include <wx/dialog.h>
@@ -22,7 +22,7 @@ class wxCommandEvent;
 
 namespace qv {
 
-class EndHold;
+class QuitDeferral;
 class PacketPort;
 class ShellAccess;
 class TargetDevice;
@@ -46,9 +46,9 @@ class CDeviceListDlg final : public wxDialog {
   // cache when the folder is read-only). False when it cannot be created or written;
   // the walks of this dialog then end as when the catalogue cannot be opened.
   bool WriteCatalogue();
-  // The command's hold (not owned; nullptr: none): the waits are held there, and once a
-  // quit or a close of this dialog was held during one, the dialog ends as cancelled.
-  void SetEndHold(EndHold* hold) { m_hold = hold; }
+  // The command's deferral (not owned; nullptr: none): the waits defer their requests there, and
+  // once a quit or a close of this dialog was deferred during one, the dialog ends as cancelled.
+  void SetQuitDeferral(QuitDeferral* deferral) { m_deferral = deferral; }
 
   wxTextCtrl* m_editDevice = nullptr;  // 1048
   wxString m_deviceName;
@@ -67,7 +67,7 @@ class CDeviceListDlg final : public wxDialog {
   void CheckImageByHand();
   // A TargetDevice of this dialog, which keeps the windows painted while it waits.
   void PrepareSession(TargetDevice& target);
-  // Ends the dialog as cancelled when a wait held a quit or a close of it.
+  // Ends the dialog as cancelled when a wait deferred a quit or a close of it.
   void EndIfAsked();
   void HandleInitDialog(wxInitDialogEvent& event);
   void HandleSelchange(wxCommandEvent& event);
@@ -75,7 +75,7 @@ class CDeviceListDlg final : public wxDialog {
 
   ShellAccess& m_shell;
   PacketPort& m_port;
-  EndHold* m_hold = nullptr;
+  QuitDeferral* m_deferral = nullptr;
   bool m_catalogueWritten = false;
   bool m_initialised = false;
   std::vector<std::string> m_names;  // the devices listed, in the list's order

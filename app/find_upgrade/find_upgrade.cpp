@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/device_list/device_list_dlg.h"
-#include "app/end_hold.h"
 #include "app/keep_painted.h"
 #include "app/modal_run.h"
 #include "app/progress/progress_dlg.h"
+#include "app/quit_deferral.h"
 #include "app/service_events.h"
 #include "app/session_texts.h"
 #include "app/shell_access.h"
@@ -52,20 +52,20 @@ class LinkLine {
 
 }  // namespace
 
-void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
+void FindUpgradeCommand::RunSteps(ShellAccess& shell, QuitDeferral& deferral) {
   std::optional<wxBusyCursor> wait(std::in_place);
   CDeviceListDlg deviceList(shell);
-  deviceList.SetEndHold(&hold);
+  deviceList.SetQuitDeferral(&deferral);
   deviceList.OnInitDialog();  // before the window shows, under the wait cursor
-  if (hold.QuitHeld()) return;
+  if (deferral.QuitDeferred()) return;
   // The wait cursor ends while the list is up rather than being suspended: on wxGTK a
   // suspended one leaves the normal cursor set for every window, which hides the wait
   // cursor a selection shows while it reads the device.
   wait.reset();
   const int answer = RunModal(deviceList);
   wait.emplace();
-  // A quit held while the list was up is carried out before anything is written.
-  if (answer != wxID_OK || hold.QuitHeld()) return;
+  // A quit deferred while the list was up is carried out before anything is written.
+  if (answer != wxID_OK || deferral.QuitDeferred()) return;
   if (deviceList.selectedDevice.empty()) {
     Prompt(Tx(kMsgTargetNotSelected));
     return;
@@ -77,8 +77,7 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
     return;
   }
 
-  TargetDevice target(shell.Port(), shell.SessionClock(),
-                      shell.Segment().ForSession(shell.KeyWord()));
+  TargetDevice target(shell.Port(), shell.SessionClock(), shell.Lan().ForSession(shell.KeyWord()));
   wait.reset();
   wait.emplace();
   const std::string device = deviceList.selectedDevice;
@@ -91,11 +90,11 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
   UpgradeHooks hooks;
   hooks.showProgress = [&] {
     progress.Create();
-    hold.SetProgress(&progress, device);
+    deferral.SetProgress(&progress, device);
     if (observer_ && observer_->progressShown) observer_->progressShown(progress);
   };
   hooks.serviceMessage = [&] {
-    hold.Poll();
+    deferral.Poll();
     ServiceOneEvent();
     ++pass;
     if (observer_ && observer_->passEnded) observer_->passEnded(pass);
@@ -122,16 +121,16 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, EndHold& hold) {
   record.imageVersion = deviceList.m_upgradeVersion.ToStdString(wxConvUTF8);
   record.halfWrittenBefore = deviceList.HalfWrittenBefore();
   UpgradeOutcome outcome;
-  DeviceHold deviceHold;  // the run's lock on the device, kept through the read-back
+  UpgradeLock upgradeLock;  // the run's lock on the device, kept through the read-back
   shell.ShowStatus(FillIn(Tx(kWritingStatus), {device}));
   {
-    EndHold::Wait writing(&hold, nullptr, device, true);
-    outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks, &deviceHold, &record);
+    QuitDeferral::Wait writing(&deferral, nullptr, device, true);
+    outcome = RunUpgrade(target, mac, shell.ImagePath(), upgrade, hooks, &upgradeLock, &record);
   }
   shell.ShowStatus("");
   if (outcome == UpgradeOutcome::kStartFailed || outcome == UpgradeOutcome::kStartNotSent) return;
   if (outcome == UpgradeOutcome::kLocked) {
-    Prompt(deviceHold.refusalShown(), {PromptButtons::kOk, PromptIcon::kExclamation});
+    Prompt(upgradeLock.refusalShown(), {PromptButtons::kOk, PromptIcon::kExclamation});
     return;
   }
   if (outcome == UpgradeOutcome::kDone) {
@@ -158,19 +157,19 @@ void FindUpgradeCommand::Run(ShellAccess& shell) {
   if (upgradeBusy()) return;
   bool quit;
   {
-    EndHold hold;
-    hold_ = &hold;
-    RunSteps(shell, hold);
-    quit = hold.QuitHeld();
-    hold_ = nullptr;
+    QuitDeferral deferral;
+    deferral_ = &deferral;
+    RunSteps(shell, deferral);
+    quit = deferral.QuitDeferred();
+    deferral_ = nullptr;
   }
   // A quit asked for meanwhile takes effect now that the command is over.
   if (quit && wxTheApp) wxTheApp->ExitMainLoop();
 }
 
-bool FindUpgradeCommand::HoldQuit() {
-  if (hold_ == nullptr) return false;
-  hold_->HoldQuit();
+bool FindUpgradeCommand::DeferQuit() {
+  if (deferral_ == nullptr) return false;
+  deferral_->DeferQuit();
   return true;
 }
 

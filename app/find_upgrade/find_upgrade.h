@@ -5,7 +5,7 @@
 // The view owns one FindUpgradeCommand and its handler OnFindDevices calls Run. Runs on the
 // GUI thread and returns when the command has ended; while it waits on the wire it keeps the
 // windows painted, and while an upgrade runs it keeps the window system serviced itself.
-// Every way of ending the program is held meanwhile (EndHold) and carried out at the end.
+// Every way of ending the program is deferred meanwhile (QuitDeferral) and carried out at the end.
 #pragma once
 
 #include <functional>
@@ -13,7 +13,7 @@
 namespace qv {
 
 class CProgressDlg;
-class EndHold;
+class QuitDeferral;
 class ShellAccess;
 
 // What a test may watch of a run; every member may be empty.
@@ -27,21 +27,21 @@ class FindUpgradeCommand {
  public:
   // Runs the command once for `shell` (the document's image path, the start directory, the
   // port, the repaint of the main window). A second call while it runs does nothing. A quit
-  // held meanwhile ends the main loop once the command has ended.
+  // deferred meanwhile ends the main loop once the command has ended.
   void Run(ShellAccess& shell);
 
   // True exactly while Run runs: the shell refuses New, Open and the key word meanwhile.
-  bool upgradeBusy() const { return hold_ != nullptr; }
-  // A request to end the main loop: held (true) while the command runs, else false.
-  bool HoldQuit();
+  bool upgradeBusy() const { return deferral_ != nullptr; }
+  // A request to end the main loop: deferred (true) while the command runs, else false.
+  bool DeferQuit();
 
   // Installs `observer` (not owned) for the runs that follow; nullptr removes it.
   void SetObserver(FindUpgradeObserver* observer) { observer_ = observer; }
 
  private:
-  void RunSteps(ShellAccess& shell, EndHold& hold);
+  void RunSteps(ShellAccess& shell, QuitDeferral& deferral);
 
-  EndHold* hold_ = nullptr;  // while Run runs
+  QuitDeferral* deferral_ = nullptr;  // while Run runs
   FindUpgradeObserver* observer_ = nullptr;
 };
 

@@ -43,7 +43,7 @@ class CProgressDlg final : public wxDialog, public ProgressDisplay {
 
   // The line under the bar while the link is down; empty removes it. Kept before Create.
   void SetLinkLine(const std::string& line);
-  // The line under that one after a request to end or close was held; empty removes it.
+  // The line under that one after a request to end or close was deferred; empty removes it.
   void ShowNotice(const std::string& line);
 
   int Position() const { return m_position; }

@@ -1,5 +1,5 @@
 // What the progress window shows for the transfer engine's reports: its status text, its
-// percentage text and its bar, as the window and the segment window's rows apply them.
+// percentage text and its bar, as the window and the LAN window's rows apply them.
 // Plain values, no window; on whichever thread holds them.
 #pragma once
 

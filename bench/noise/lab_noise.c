@@ -1,4 +1,4 @@
-/* Load for a busy segment: frames that are not for the tool, sent at a steady rate from a
+/* Load for a busy LAN: frames that are not for the tool, sent at a steady rate from a
  * lab's devices' end until it is stopped.
  *
  *   lab_noise --interface IF --mode other|junk --rate N [--pc MAC] [--seconds S]

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/command_ids.h"
-#include "app/segment/segment_texts.h"
+#include "app/lan/lan_texts.h"
 #include "platform/i18n.h"
 #include "platform/version.h"
 
@@ -107,9 +107,9 @@ TEST(CatalogueTest, EveryMenuHasUniqueMnemonicsAndTheKeysItsCaptionsPromise) {
 }
 
 TEST(CatalogueTest, EachWindowsButtonsHaveUniqueMnemonics) {
-  // The segment window's, and the device list's (its template's texts).
+  // The LAN window's, and the device list's (its template's texts).
   const std::vector<std::vector<const char*>> windows = {
-      {kSegmentFiles, kSegmentUpgrade, kSegmentClose},
+      {kLanFiles, kLanUpgrade, kLanClose},
       {"A&ggiorna", "&Annulla", "&Files"},
   };
   for (const Language& language : Languages()) {

@@ -337,10 +337,10 @@ TEST_F(ShellTest, KeyWordDialog) {
   }
 }
 
-// The find menu's items for the whole segment and the history: the segment window opens
+// The find menu's items for the whole LAN and the history: the LAN window opens
 // from its item and its keys (an empty wire here) and holds the exit meanwhile; the history
 // window shows the lines of the history file.
-TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
+TEST_F(ShellTest, TheFindMenuOpensTheLanWindowAndTheHistory) {
   Cards(1);
   ManualClock clock;  // the search of a wire where nobody answers, at once
   setup_.clock = &clock;
@@ -349,13 +349,13 @@ TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
   wxMenu* find = shell_.frame->GetMenuBar()->GetMenu(0);
   ASSERT_GE(find->GetMenuItemCount(), 5u);
   EXPECT_EQ(find->FindItemByPosition(0)->GetId(), kIdFindDevices);
-  EXPECT_EQ(find->FindItemByPosition(1)->GetItemLabel(), kMenuSegment);
+  EXPECT_EQ(find->FindItemByPosition(1)->GetItemLabel(), kMenuLan);
   EXPECT_EQ(find->FindItemByPosition(2)->GetItemLabel(), kMenuHistory);
   int ctrlShiftB = 0;
   for (const AccelSpec& a : AcceleratorSpecs()) {
     if (a.flags == (wxACCEL_CTRL | wxACCEL_SHIFT) && a.key == 'B') ctrlShiftB = a.command;
   }
-  EXPECT_EQ(ctrlShiftB, kIdSegment);
+  EXPECT_EQ(ctrlShiftB, kIdLan);
 
   bool closed = true;
   script_ = [&](wxDialog& dlg) {
@@ -365,9 +365,9 @@ TEST_F(ShellTest, TheFindMenuOpensTheSegmentWindowAndTheHistory) {
     closed = shell_.frame->Close(false);
     return wxID_CANCEL;
   };
-  Command(kIdSegment);
+  Command(kIdLan);
   EXPECT_EQ(dialogs_, std::vector<std::string>{"Dispositivi del segmento di rete"});
-  EXPECT_EQ(finds_, 0) << "the find command waits for the segment window";
+  EXPECT_EQ(finds_, 0) << "the find command waits for the LAN window";
   EXPECT_FALSE(closed) << "closing is held";
   EXPECT_FALSE(shell_.frame->IsBeingDeleted());
 

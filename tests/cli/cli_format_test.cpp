@@ -212,16 +212,17 @@ TEST(UpgradeProgressTest, OneFigureRisesOverWritesAndVerifiesTo100AtTheReset) {
       EXPECT_EQ(f.total, 2u * blocks * 512);
       // The bytes shown are the image's own of the phase: the writes', then the verifies'.
       EXPECT_EQ(f.imageBytes, blocks * 512u);
-      EXPECT_EQ(f.phaseBytes, f.phase >= UpgradePhase::kVerify ? f.done - f.imageBytes : f.done);
+      EXPECT_EQ(f.phaseBytes,
+                f.phase >= TransferPhase::kVerifying ? f.done - f.imageBytes : f.done);
       EXPECT_EQ(BarLineText(f).find(" of " + ByteCount(f.total)), std::string::npos);
-      if (f.phase != UpgradePhase::kDone) {
+      if (f.phase != TransferPhase::kDone) {
         EXPECT_LE(f.percent, 99);
       }
-      if (f.phase == UpgradePhase::kVerify) {
+      if (f.phase == TransferPhase::kVerifying) {
         EXPECT_GE(f.percent, 50);  // the writes count
       }
     }
-    EXPECT_EQ(view.shown.back().phase, UpgradePhase::kDone);
+    EXPECT_EQ(view.shown.back().phase, TransferPhase::kDone);
     EXPECT_EQ(view.last.percent, 100);
     EXPECT_EQ(view.last.done, view.last.total);
     EXPECT_TRUE(view.finishedDone);
@@ -394,8 +395,8 @@ TEST(ReadBackTest, TheVersionAfterTheResetDecides) {
 
 TEST(VerboseNoticeTest, ResendLineNamesDevicePhaseAndTry) {
   std::ostringstream out;
-  PrintResendNotice(out, "ZK000001", UpgradePhase::kWrite, 3, 60);
-  PrintResendNotice(out, "ZK000001", UpgradePhase::kVerify, 1);
+  PrintResendNotice(out, "ZK000001", TransferPhase::kWriting, 3, 60);
+  PrintResendNotice(out, "ZK000001", TransferPhase::kVerifying, 1);
   EXPECT_EQ(out.str(),
             "quorvel-cli: ZK000001: no answer in the write phase; sent again (try 3 of 60)\n"
             "quorvel-cli: ZK000001: no answer in the verify phase; sent again (try 1)\n");

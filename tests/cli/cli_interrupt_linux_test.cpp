@@ -1,4 +1,4 @@
-// quorvel-cli's interrupt hold as a user meets it: signals sent to a --demo upgrade while
+// quorvel-cli's interrupt deferral as a user meets it: signals sent to a --demo upgrade while
 // its writes go. The uploads are paced so that a signal lands during the writes. POSIX
 // signals: Linux only.
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-// The interrupt hold, in child processes that raise the signals themselves on a clock the
+// The interrupt deferral, in child processes that raise the signals themselves on a clock the
 // test sets: what the first request says, when three abandon the session, and that every
-// signal acts as before once the hold is dropped.
+// signal acts as before once the deferral is dropped.
 #include "cli/session_signals.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ struct ChildRun {
   std::string err;
 };
 
-// In a child: holds, raises each request at its time, drops the hold, raises `after` (0 for
+// In a child: defers, raises each request at its time, drops the deferral, raises `after` (0 for
 // none) and exits 0.
 ChildRun RunChild(const std::vector<Request>& requests, int after = 0) {
   int fds[2];
@@ -36,9 +36,9 @@ ChildRun RunChild(const std::vector<Request>& requests, int after = 0) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    InterruptHold::SetClock(FakeNow);
+    InterruptDeferral::SetClock(FakeNow);
     {
-      InterruptHold hold("ZK000001", fds[1], /*terminal=*/false);
+      InterruptDeferral deferral("ZK000001", fds[1], /*terminal=*/false);
       for (const Request& r : requests) {
         g_fakeNow = r.atMs;
         ::raise(r.signal);
@@ -65,7 +65,7 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-TEST(InterruptHoldTest, RequestsAreHeldUntilThreeComeWithinFiveSeconds) {
+TEST(InterruptDeferralTest, RequestsAreDeferredUntilThreeComeWithinFiveSeconds) {
   const struct {
     const char* what;
     std::vector<Request> requests;
@@ -83,15 +83,15 @@ TEST(InterruptHoldTest, RequestsAreHeldUntilThreeComeWithinFiveSeconds) {
     SCOPED_TRACE(c.what);
     const ChildRun run = RunChild(c.requests);
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
-    EXPECT_EQ(Count(run.err, HoldNoticeText("ZK000001")), c.notices) << run.err;
+    EXPECT_EQ(Count(run.err, InterruptNoticeText("ZK000001")), c.notices) << run.err;
     const bool abandoned = c.exitStatus == kExitAbandoned;
     EXPECT_EQ(run.err.find("half-written") != std::string::npos, abandoned) << run.err;
   }
-  EXPECT_NE(HoldNoticeText("ZK000001").find("twice more within 5 s"), std::string::npos);
+  EXPECT_NE(InterruptNoticeText("ZK000001").find("twice more within 5 s"), std::string::npos);
   EXPECT_NE(AbandonText("ZK000001").find("ZK000001 is left half-written"), std::string::npos);
 }
 
-TEST(InterruptHoldTest, SignalsActAsBeforeOnceTheHoldIsDropped) {
+TEST(InterruptDeferralTest, SignalsActAsBeforeOnceTheDeferralIsDropped) {
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     const ChildRun run = RunChild({}, s);
     EXPECT_EQ(run.killedBy, s);

@@ -6,9 +6,9 @@
 
 #include "net/packet_port.h"
 #include "platform/clock.h"
-#include "platform/virtual_wire.h"
 #include "protocol/protocol_engine.h"
 #include "protocol/protocol_state.h"
+#include "sim/virtual_wire.h"
 #include "tests/protocol/wire_rig.h"
 #include "tests/support/engine_access.h"
 #include "tests/support/fake_packet_driver.h"

@@ -26,10 +26,10 @@
 #include "platform/device_lock.h"
 #include "platform/packet_driver.h"
 #include "platform/scoped_install.h"
-#include "platform/virtual_wire.h"
 #include "protocol/frame.h"
 #include "protocol/protocol_state.h"
 #include "protocol/upgrade_engine.h"
+#include "sim/virtual_wire.h"
 #include "tests/image/image_builders.h"
 #include "tests/support/recording_sleep_inhibitor.h"
 

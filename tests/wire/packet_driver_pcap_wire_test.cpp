@@ -183,9 +183,9 @@ TEST_P(PcapFilterWireTest, DeliversExactlyWhatEachFilterValueAsks) {
   }
 }
 
-// A segment's answers to one broadcast come as one burst, many times more than the reads
+// A LAN's answers to one broadcast come as one burst, many times more than the reads
 // queued and before any is taken: every frame arrives, in order.
-TEST_P(PcapFilterWireTest, TakesABurstOfAWholeSegmentInOrder) {
+TEST_P(PcapFilterWireTest, TakesABurstOfAWholeLanInOrder) {
   Receiver own(*own_, a_);
   ASSERT_EQ(SetFilter(*own_, a_, kPacketTypeDirected), 0) << own_->LastError();
   constexpr int kBurst = 300;

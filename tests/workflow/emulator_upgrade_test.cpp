@@ -34,11 +34,11 @@ TEST(EmulatorWorkflowTest, ListDevicesNamesAndSortsWhatAnswersUnderEitherType) {
     for (const MacAddress& mac : {kMacA, kMacB, kMacC}) station.Add(Device(mac, c.types));
     TargetDevice dev(rig.port, rig.clock);
     std::vector<std::string> names;
-    SegmentSettings segment;
-    ASSERT_EQ(dev.ListDevices(names, segment), 3);
+    LanSettings lan;
+    ASSERT_EQ(dev.ListDevices(names, lan), 3);
     EXPECT_EQ(names, (std::vector<std::string>{"02123456789A", "ZK000002", "ZK000010"}));
     EXPECT_EQ(dev.TypeMode(), c.modeAfter);
-    EXPECT_EQ(segment.typeMode, c.modeAfter);
+    EXPECT_EQ(lan.typeMode, c.modeAfter);
   }
 }
 

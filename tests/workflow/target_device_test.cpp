@@ -48,13 +48,13 @@ TEST(ListDevicesTest, SearchesUnderBothTypeFieldsAndSortsTheNames) {
       rig.wire.Attach(devices.back().get());
     }
     TargetDevice target(rig.port, rig.clock);
-    SegmentSettings segment;
+    LanSettings lan;
     std::vector<std::string> names = {"stale"};
-    EXPECT_EQ(target.ListDevices(names, segment), c.expected);
+    EXPECT_EQ(target.ListDevices(names, lan), c.expected);
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(target.TypeMode(), c.modeAfter);
-    EXPECT_EQ(segment.typeMode, c.modeAfter) << "kept for the sessions made after";
-    EXPECT_EQ(TargetDevice(rig.port, rig.clock, segment.ForSession(kDefaultKeyword)).TypeMode(),
+    EXPECT_EQ(lan.typeMode, c.modeAfter) << "kept for the sessions made after";
+    EXPECT_EQ(TargetDevice(rig.port, rig.clock, lan.ForSession(kDefaultKeyword)).TypeMode(),
               c.modeAfter);
     EXPECT_EQ(rig.wire.SentFrames().size(), c.broadcasts);
     for (auto& d : devices) rig.wire.Detach(d.get());
@@ -64,14 +64,14 @@ TEST(ListDevicesTest, SearchesUnderBothTypeFieldsAndSortsTheNames) {
 TEST(ListDevicesTest, AFailedBroadcastGivesMinusOneAndNoSecondSearch) {
   WireRig rig;
   rig.wire.FailNextSends(1);
-  SegmentSettings segment;
-  segment.typeMode = 1;
-  TargetDevice target(rig.port, rig.clock, segment.ForSession(kDefaultKeyword));
+  LanSettings lan;
+  lan.typeMode = 1;
+  TargetDevice target(rig.port, rig.clock, lan.ForSession(kDefaultKeyword));
   std::vector<std::string> names = {"kept"};
-  EXPECT_EQ(target.ListDevices(names, segment), -1);
+  EXPECT_EQ(target.ListDevices(names, lan), -1);
   EXPECT_EQ(names, std::vector<std::string>{"kept"});
   EXPECT_EQ(target.TypeMode(), 0);
-  EXPECT_EQ(segment.typeMode, 1) << "a failed search leaves what was known";
+  EXPECT_EQ(lan.typeMode, 1) << "a failed search leaves what was known";
   EXPECT_TRUE(rig.wire.SentFrames().empty());
 }
 
@@ -182,7 +182,7 @@ TEST(IdentityWrapperTest, AnyTypeReadFindsTheDevicesTypeAndKeepsItForLaterSessio
     uint16_t deviceType;
     uint16_t startMode;  // the session's before the read
     int expected;
-    uint16_t modeAfter;  // the session's and the segment's when it answered
+    uint16_t modeAfter;  // the session's and the LAN's when it answered
     size_t queries;
   };
   const Case cases[] = {
@@ -198,16 +198,16 @@ TEST(IdentityWrapperTest, AnyTypeReadFindsTheDevicesTypeAndKeepsItForLaterSessio
     TestDevice device(kMacA, rec, c.deviceType);
     if (c.present) rig.wire.Attach(&device);
     TargetDevice target(rig.port, rig.clock, {c.startMode, kDefaultSendPauseMs});
-    SegmentSettings segment;  // no search: the type field is not known
+    LanSettings lan;  // no search: the type field is not known
     IdentityRecord out;
     const uint32_t t0 = rig.clock.TickCount();
-    EXPECT_EQ(target.GetDeviceIdentityOn(kMacA, out, segment), c.expected);
+    EXPECT_EQ(target.GetDeviceIdentityOn(kMacA, out, lan), c.expected);
     if (c.expected == 0) {
       EXPECT_EQ(out, rec);
       EXPECT_EQ(target.TypeMode(), c.modeAfter);
-      EXPECT_EQ(segment.typeMode, c.modeAfter) << "kept for the sessions made after";
+      EXPECT_EQ(lan.typeMode, c.modeAfter) << "kept for the sessions made after";
     } else {
-      EXPECT_FALSE(segment.typeMode);
+      EXPECT_FALSE(lan.typeMode);
     }
     const auto queries = rig.SentOf(CMD_IDENTIFY);
     ASSERT_EQ(queries.size(), c.queries);
@@ -222,11 +222,11 @@ TEST(IdentityWrapperTest, AnyTypeReadFindsTheDevicesTypeAndKeepsItForLaterSessio
       EXPECT_GT(took, 60u * 990);
       EXPECT_LT(took, 60u * 1050) << "not doubled";
     }
-    // The read after it, on what the segment now knows, asks under the one type only.
+    // The read after it, on what is now known of the LAN, asks under the one type only.
     rig.wire.ClearSentFrames();
-    TargetDevice later(rig.port, rig.clock, segment.ForSession(kDefaultKeyword));
+    TargetDevice later(rig.port, rig.clock, lan.ForSession(kDefaultKeyword));
     if (c.present) {
-      EXPECT_EQ(later.GetDeviceIdentityOn(kMacA, out, segment), 0);
+      EXPECT_EQ(later.GetDeviceIdentityOn(kMacA, out, lan), 0);
       EXPECT_EQ(rig.SentOf(CMD_IDENTIFY).size(), 1u);
     }
     rig.wire.Detach(&device);

@@ -242,7 +242,7 @@ TEST_F(FleetTest, ALockedDeviceIsRefusedBeforeAnyFrameAndTheOtherGoesOn) {
   EXPECT_EQ(members_[1].Record().outcome, UpgradeOutcome::kLocked);
   EXPECT_EQ(members_[1].Record().framesSent, 0u);
   EXPECT_TRUE(SentTo(kMacB).empty());
-  EXPECT_EQ(members_[1].hold.refusal(), TargetDevice::MacToDeviceName(kMacB) +
+  EXPECT_EQ(members_[1].lock.refusal(), TargetDevice::MacToDeviceName(kMacB) +
                                             " is being upgraded by another program (pid " +
                                             std::to_string(::getpid()) + ")");
   EXPECT_EQ(std::count(events_.begin(), events_.end(), "end 1"), 1);
@@ -253,12 +253,12 @@ TEST_F(FleetTest, ALockedDeviceIsRefusedBeforeAnyFrameAndTheOtherGoesOn) {
 }
 
 // The first identity reads run side by side with the upgrades: B, silent, costs its one
-// budget while A, paired as soon as it answers, is written meanwhile; a member held until
+// budget while A, paired as soon as it answers, is written meanwhile; a member parked until
 // every first read has ended starts only after B's budget. Each upgrade done reads its
 // device's identity again.
-TEST_F(FleetTest, IdentityReadsRunBesideTheUpgradesAndHeldMembersWaitForAll) {
-  for (Admit admitA : {Admit::kGo, Admit::kHold}) {
-    SCOPED_TRACE(admitA == Admit::kGo ? "A goes at once" : "A held");
+TEST_F(FleetTest, IdentityReadsRunBesideTheUpgradesAndParkedMembersWaitForAll) {
+  for (Admit admitA : {Admit::kGo, Admit::kPark}) {
+    SCOPED_TRACE(admitA == Admit::kGo ? "A goes at once" : "A parked");
     rig_.wire.ClearSentFrames();
     a_.flash.assign(TestDevice::kFlashSize, 0xFF);
     b_.tamper = [](const FrameView&, Frame&) { return false; };
@@ -283,14 +283,14 @@ TEST_F(FleetTest, IdentityReadsRunBesideTheUpgradesAndHeldMembersWaitForAll) {
     ASSERT_TRUE(members_[0].Record().identityAfter);
     EXPECT_EQ(members_[0].Record().identityAfter->bytes, a_.identity.bytes);
     EXPECT_FALSE(members_[1].identified);
-    EXPECT_EQ(ended, admitA == Admit::kHold ? 1 : 0);
+    EXPECT_EQ(ended, admitA == Admit::kPark ? 1 : 0);
     const auto toA = SentTo(kMacA), toB = SentTo(kMacB);
     ASSERT_EQ(toB.size(), static_cast<size_t>(kRetries)) << "B: its 60 queries, nothing more";
     const uint32_t firstWrite = toA[2].tick;  // after A's query and its start frame
     if (admitA == Admit::kGo) {
       EXPECT_LT(firstWrite, toB[1].tick) << "A waited for B's silence";
     } else {
-      EXPECT_GT(firstWrite, toB.back().tick) << "held A started before B's budget ended";
+      EXPECT_GT(firstWrite, toB.back().tick) << "parked A started before B's budget ended";
     }
   }
 }

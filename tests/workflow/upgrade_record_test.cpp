@@ -1,4 +1,4 @@
-// One record of an upgrade, whatever road it takes: the window's single upgrade, the segment
+// One record of an upgrade, whatever road it takes: the window's single upgrade, the LAN
 // and the command line's fleet of members each write a started line and a final line with
 // one session id, and the same history fields for the same run. Emulated devices on the
 // virtual wire, the manual clock.
@@ -14,7 +14,7 @@
 #include "tests/image/image_builders.h"
 #include "tests/protocol/wire_rig.h"
 #include "tests/workflow/pairing_images.h"
-#include "workflow/segment_upgrade.h"
+#include "workflow/lan_upgrade.h"
 #include "workflow/upgrade_fleet.h"
 
 namespace qv::test {
@@ -22,7 +22,7 @@ namespace {
 
 const Bytes kBoard = {1, 1, 1, 1, 1, 1};
 
-enum class Road { kSingle, kSegment, kFleet };
+enum class Road { kSingle, kLan, kFleet };
 
 // The history lines one road leaves for one upgrade of a device that runs 0105 with an
 // image of 0201, the device refusing its second block when `refuse`.
@@ -54,8 +54,8 @@ std::vector<nlohmann::json> LinesOf(Road road, bool refuse) {
       RunUpgrade(device, kMacA, image, engine, hooks, nullptr, &record);
       break;
     }
-    case Road::kSegment: {
-      SegmentRow row;
+    case Road::kLan: {
+      LanRow row;
       row.device = "ZK000010";
       row.mac = kMacA;
       row.identityRead = true;
@@ -63,10 +63,10 @@ std::vector<nlohmann::json> LinesOf(Road road, bool refuse) {
       IdentityRecord rec;
       EXPECT_EQ(TargetDevice::GetImageIdentity(image, kDefaultKeyword, rec), 0);
       SetRowImage(row, image, rec);
-      std::vector<SegmentRow> rows{row};
-      SegmentHooks hooks;
+      std::vector<LanRow> rows{row};
+      LanHooks hooks;
       hooks.history = &history;
-      RunSegment(rig.port, rig.clock, rows, {&display}, hooks);
+      RunLanUpgrade(rig.port, rig.clock, rows, {&display}, hooks);
       break;
     }
     case Road::kFleet: {
@@ -97,7 +97,7 @@ TEST(UpgradeRecordTest, EveryRoadWritesTheSameLinesOfOneSession) {
   for (const bool refuse : {false, true}) {
     SCOPED_TRACE(refuse ? "refused" : "done");
     std::vector<std::vector<nlohmann::json>> roads;
-    for (const Road road : {Road::kSingle, Road::kSegment, Road::kFleet}) {
+    for (const Road road : {Road::kSingle, Road::kLan, Road::kFleet}) {
       std::vector<nlohmann::json> lines = LinesOf(road, refuse);
       ASSERT_EQ(lines.size(), 2u) << "a started line and a final one";
       EXPECT_EQ(lines[0]["outcome"], "started");
@@ -113,7 +113,7 @@ TEST(UpgradeRecordTest, EveryRoadWritesTheSameLinesOfOneSession) {
       }
       roads.push_back(lines);
     }
-    EXPECT_EQ(roads[0], roads[1]) << "single and segment";
+    EXPECT_EQ(roads[0], roads[1]) << "single and LAN";
     EXPECT_EQ(roads[0], roads[2]) << "single and fleet";
     const nlohmann::json& end = roads[0][1];
     EXPECT_EQ(end["device"], "ZK000010");

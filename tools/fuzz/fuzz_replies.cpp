@@ -17,11 +17,11 @@
 #include "net/packet_port.h"
 #include "platform/clock.h"
 #include "platform/low_file.h"
-#include "platform/virtual_wire.h"
 #include "protocol/frame.h"
 #include "protocol/protocol_engine.h"
 #include "protocol/protocol_state.h"
 #include "protocol/upgrade_engine.h"
+#include "sim/virtual_wire.h"
 #include "tests/support/engine_access.h"
 #include "tools/fuzz/fuzz_scratch.h"
 

@@ -16,9 +16,9 @@
 #include "tests/app/windows/find_upgrade_rig.h"
 #include "tests/app/windows/wait_cursor.h"
 #include "tests/app/windows/window_rig.h"
-#include "workflow/device_hold.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
+#include "workflow/upgrade_lock.h"
 
 namespace qv::test {
 namespace {
@@ -377,11 +377,11 @@ TEST(FindUpgradeTest, ShowsTheLinkDownWhileTheUpgradeWaits) {
 
 // The line of a held request is longer than the window is wide: it wraps, and the window
 // grows to show all of it.
-TEST(ProgressWindowTest, AHeldRequestsLineWrapsAndTheWindowShowsItWhole) {
+TEST(ProgressWindowTest, ADeferredRequestsLineWrapsAndTheWindowShowsItWhole) {
   CProgressDlg progress;
   ASSERT_TRUE(progress.Create());
   const wxSize before = progress.GetClientSize();
-  const std::string line = QuitHeldLine("ZK000010");
+  const std::string line = QuitDeferredLine("ZK000010");
   progress.ShowNotice(line);
   EXPECT_EQ(progress.Notice(), line);
   wxStaticText* shown = nullptr;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real quorvel by keyboard on a small screen: Xvfb at 1024x768 with openbox, in the lab's
 # PC namespace, two emulated devices across the veth pair (the second refuses block 100,
-# its 101st). Ctrl+T opens the device list and Alt+T S ends the program; the segment window
+# its 101st). Ctrl+T opens the device list and Alt+T S ends the program; the LAN window
 # fits the screen; its run ends with one device upgraded and the other failed; a close
 # asked on the main window during a second run is held and carried out when it ends.
 # Screenshots go to $QV_BUILD_DIR/screenshots.
@@ -12,7 +12,7 @@ readonly APP=$QV_BUILD_DIR/app/quorvel
 for bin in "$APP" Xvfb openbox xdotool xprop import convert; do
   command -v "$bin" >/dev/null || [ -x "$bin" ] || { echo "FAIL: missing $bin" >&2; exit 1; }
 done
-readonly SEGMENT="Dispositivi del segmento di rete"
+readonly LAN_WINDOW="Dispositivi del segmento di rete"
 SHOTS=$QV_BUILD_DIR/screenshots
 mkdir -p "$SHOTS"
 
@@ -74,19 +74,19 @@ ended_within 10 || fail "Alt+T S did not end the program: $(app_state keys)"
 app_ended keys && expect_eq "Alt+T S: status" 0 "$(cat "$WORK/keys.rc")"
 [ -s "$WORK/keys.pid" ] && kill -KILL "$(cat "$WORK/keys.pid")" 2>/dev/null
 
-# The segment window within the screen; Return upgrades the checked rows.
+# The LAN window within the screen; Return upgrades the checked rows.
 start || { fail "no main window: $(app_state keys)"; lab_finish; }
 sleep 1
 press "$MAIN" ctrl+shift+b || fail "main window never focused"
-seg=$(waitwin keys "$SEGMENT" 40) || { fail "no segment window: $(app_state keys)"; lab_finish; }
+lan=$(waitwin keys "$LAN_WINDOW" 40) || { fail "no LAN window: $(app_state keys)"; lab_finish; }
 sleep 1
-eval "$(xdotool getwindowgeometry --shell "$seg")"
+eval "$(xdotool getwindowgeometry --shell "$lan")"
 [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1024 ] && [ $((Y + HEIGHT)) -le 768 ] ||
-  fail "segment window ${WIDTH}x${HEIGHT}+${X}+${Y} is not within 1024x768"
-shot "$seg" segment_window_1024 || fail "screenshot segment_window_1024"
+  fail "LAN window ${WIDTH}x${HEIGHT}+${X}+${Y} is not within 1024x768"
+shot "$lan" lan_window_1024 || fail "screenshot lan_window_1024"
 expect_eq "the screenshot's width" "$WIDTH" \
-  "$(identify -format %w "$SHOTS/segment_window_1024.png" 2>/dev/null)"
-press "$seg" Return || fail "segment window never focused"
+  "$(identify -format %w "$SHOTS/lan_window_1024.png" 2>/dev/null)"
+press "$lan" Return || fail "LAN window never focused"
 # The run is over once the first device had its reset and the second its 101 writes (blocks
 # 0 to 100, the last refused).
 for _ in $(seq 600); do
@@ -95,12 +95,12 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 sleep 2
-shot "$seg" segment_window_after_run || fail "screenshot segment_window_after_run"
+shot "$lan" lan_window_after_run || fail "screenshot lan_window_after_run"
 app_ended keys && fail "the program ended after the run: $(app_state keys)"
 
 # A second run of the failed row; Alt+F4 on the main window during its writes is held.
 before=$(writes_seen)
-press "$seg" Return || fail "segment window not focused for the second run"
+press "$lan" Return || fail "LAN window not focused for the second run"
 for _ in $(seq 200); do
   [ "$(writes_seen)" -ge $((before + 8)) ] && break
   sleep 0.05

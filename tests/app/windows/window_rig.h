@@ -35,7 +35,7 @@ inline bool SameFile(const std::string& a, const std::string& b) {
 
 // Quit requests that reached the test application (windows_main.cpp).
 int QuitRequestsSeen();
-// The command whose hold the test application asks about a quit (nullptr: none).
+// The command whose deferral the test application asks about a quit (nullptr: none).
 void SetRunningCommand(FindUpgradeCommand* command);
 
 class FakeShell final : public ShellAccess {
@@ -44,7 +44,7 @@ class FakeShell final : public ShellAccess {
   std::string StartDir() const override { return startDir; }
   void RepaintNow() override { ++repaints; }
   PacketPort& Port() override { return *port; }
-  SegmentSettings& Segment() override { return segment; }
+  LanSettings& Lan() override { return lan; }
   Keyword KeyWord() const override { return keyWord; }
   Clock& SessionClock() override { return *clock; }
   HistoryWriter* History() override { return history ? &*history : nullptr; }
@@ -60,7 +60,7 @@ class FakeShell final : public ShellAccess {
 
   PacketPort* port = nullptr;  // the rig's
   Clock* clock = nullptr;      // the rig's
-  SegmentSettings segment;
+  LanSettings lan;
   Keyword keyWord = kDefaultKeyword;
   std::string imagePath;
   std::string startDir;

@@ -28,7 +28,7 @@ class TestApp final : public wxApp {
  public:
   bool OnInit() override { return true; }
   void ExitMainLoop() override {
-    if (g_command && g_command->HoldQuit()) return;
+    if (g_command && g_command->DeferQuit()) return;
     if (g_finishing) {
       wxApp::ExitMainLoop();
       return;

@@ -1,5 +1,5 @@
-// The hold over the console's control events: Ctrl-Break is counted and noticed once, the
-// third within the window abandons with its line and status, and after the hold the event
+// The deferral of the console's control events: Ctrl-Break is counted and noticed once, the
+// third within the window abandons with its line and status, and after the deferral the event
 // acts as before.
 #include <windows.h>
 //
@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/signal_hold.h"
+#include "platform/signal_deferral.h"
 
 namespace qv {
 namespace {
@@ -23,10 +23,10 @@ int64_t g_fakeNow = 0;
 int64_t FakeNow() { return g_fakeNow; }
 
 bool WaitForRequests(int n) {
-  for (int i = 0; i < 200 && SignalHold::Requests() < n; ++i) {
+  for (int i = 0; i < 200 && SignalDeferral::Requests() < n; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return SignalHold::Requests() >= n;
+  return SignalDeferral::Requests() >= n;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -34,19 +34,19 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class SignalHoldWinTest : public ::testing::Test {
+class SignalDeferralWinTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = "qv_hold_" + std::to_string(GetCurrentProcessId()) + ".txt";
+    path_ = "qv_deferral_" + std::to_string(GetCurrentProcessId()) + ".txt";
     fd_ = ::_open(path_.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);
     ASSERT_GE(fd_, 0);
-    SignalHold::SetClock(FakeNow);
+    SignalDeferral::SetClock(FakeNow);
     // Events are raised on a console: a test run without one makes its own where it can
     // (wine without a terminal cannot).
     if (!GetConsoleWindow() && !AttachConsole(ATTACH_PARENT_PROCESS)) AllocConsole();
   }
   void TearDown() override {
-    SignalHold::SetClock(nullptr);
+    SignalDeferral::SetClock(nullptr);
     ::_close(fd_);
     std::remove(path_.c_str());
   }
@@ -54,9 +54,9 @@ class SignalHoldWinTest : public ::testing::Test {
   int fd_ = -1;
 };
 
-TEST_F(SignalHoldWinTest, BreaksAreCountedAndNoticedOnceAndTheThirdAbandons) {
+TEST_F(SignalDeferralWinTest, BreaksAreCountedAndNoticedOnceAndTheThirdAbandons) {
   {
-    SignalHold hold("held\n", "abandoned\n", fd_);
+    SignalDeferral deferral("held\n", "abandoned\n", fd_);
     if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
       GTEST_SKIP() << "no console to raise the event on (error " << GetLastError() << ")";
     }
@@ -66,10 +66,10 @@ TEST_F(SignalHoldWinTest, BreaksAreCountedAndNoticedOnceAndTheThirdAbandons) {
     ASSERT_TRUE(WaitForRequests(2));
     EXPECT_EQ(ReadAll(path_), "held\nheld\n");
   }
-  EXPECT_EQ(SignalHold::Requests(), 0);
+  EXPECT_EQ(SignalDeferral::Requests(), 0);
   EXPECT_EXIT(
       {
-        SignalHold hold("held\n", "abandoned\n", 2);
+        SignalDeferral deferral("held\n", "abandoned\n", 2);
         for (int i = 0; i < 3; ++i) {
           GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0);
           WaitForRequests(i + 1);

@@ -1,4 +1,4 @@
-#include "app/segment/segment_dlg.h"
+#include "app/lan/lan_dlg.h"
 
 #include <wx/button.h>
 #include <wx/dataview.h>
@@ -12,11 +12,11 @@
 #include <algorithm>
 
 #include "app/dialog_template.h"
-#include "app/end_hold.h"
 #include "app/image_info/image_info_dlg.h"
 #include "app/keep_painted.h"
+#include "app/lan/lan_texts.h"
 #include "app/progress/progress_texts.h"
-#include "app/segment/segment_texts.h"
+#include "app/quit_deferral.h"
 #include "app/service_events.h"
 #include "app/session_texts.h"
 #include "app/shell_access.h"
@@ -35,16 +35,16 @@ constexpr int kIdFiles = 1012;
 constexpr int kIdUpgrade = 1013;
 
 // The list's rows, whose check box is enabled only where the row can be checked.
-class SegmentStore final : public wxDataViewListStore {
+class LanStore final : public wxDataViewListStore {
  public:
-  explicit SegmentStore(const std::vector<SegmentRow>& rows) : rows_(rows) {}
+  explicit LanStore(const std::vector<LanRow>& rows) : rows_(rows) {}
   bool IsEnabledByRow(unsigned row, unsigned col) const override {
-    if (col != CSegmentDlg::kColCheck) return true;
+    if (col != CLanDlg::kColCheck) return true;
     return row < rows_.size() && Checkable(rows_[row]);
   }
 
  private:
-  const std::vector<SegmentRow>& rows_;
+  const std::vector<LanRow>& rows_;
 };
 
 // A row's bar: a light trough with a frame and the filled share in the selection colour, so
@@ -87,9 +87,9 @@ class RowBarRenderer final : public wxDataViewCustomRenderer {
   long value_ = 0;
 };
 
-std::string Names(const std::vector<SegmentRow>& rows) {
+std::string Names(const std::vector<LanRow>& rows) {
   std::string names;
-  for (const SegmentRow& r : rows) {
+  for (const LanRow& r : rows) {
     if (r.checked) names += (names.empty() ? "" : ", ") + r.device;
   }
   return names;
@@ -98,7 +98,7 @@ std::string Names(const std::vector<SegmentRow>& rows) {
 }  // namespace
 
 // One row's phase text and bar, as the progress window shows them for one device.
-class CSegmentDlg::RowDisplay final : public ProgressDisplay {
+class CLanDlg::RowDisplay final : public ProgressDisplay {
  public:
   RowDisplay(wxDataViewListCtrl& list, size_t row)
       : list_(list), row_(static_cast<unsigned>(row)) {}
@@ -123,33 +123,32 @@ class CSegmentDlg::RowDisplay final : public ProgressDisplay {
   std::string status_;
 };
 
-CSegmentDlg::CSegmentDlg(ShellAccess& shell)
-    : wxDialog(nullptr, wxID_ANY, TxWx(kSegmentTitle), wxDefaultPosition, wxDefaultSize,
+CLanDlg::CLanDlg(ShellAccess& shell)
+    : wxDialog(nullptr, wxID_ANY, TxWx(kLanTitle), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_shell(shell) {
   m_list = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                   wxDV_MULTIPLE | wxDV_ROW_LINES);
   // The control made its own store; ours, made before the columns, replaces it.
-  auto* store = new SegmentStore(m_rows);
+  auto* store = new LanStore(m_rows);
   m_list->AssociateModel(store);
   store->DecRef();
-  m_list->AppendToggleColumn(TxWx(kSegmentColUpgrade), wxDATAVIEW_CELL_ACTIVATABLE, 70);
-  m_list->AppendTextColumn(TxWx(kSegmentColName), wxDATAVIEW_CELL_INERT, 130);
-  m_list->AppendTextColumn(TxWx(kSegmentColMac), wxDATAVIEW_CELL_INERT, 140);
-  m_list->AppendTextColumn(TxWx(kSegmentColCurrent), wxDATAVIEW_CELL_INERT, 130);
-  m_list->AppendTextColumn(TxWx(kSegmentColImage), wxDATAVIEW_CELL_INERT, 170);
-  m_list->AppendTextColumn(TxWx(kSegmentColImageVersion), wxDATAVIEW_CELL_INERT, 120);
-  m_list->AppendTextColumn(TxWx(kSegmentColWarning), wxDATAVIEW_CELL_INERT, 110);
+  m_list->AppendToggleColumn(TxWx(kLanColUpgrade), wxDATAVIEW_CELL_ACTIVATABLE, 70);
+  m_list->AppendTextColumn(TxWx(kLanColName), wxDATAVIEW_CELL_INERT, 130);
+  m_list->AppendTextColumn(TxWx(kLanColMac), wxDATAVIEW_CELL_INERT, 140);
+  m_list->AppendTextColumn(TxWx(kLanColCurrent), wxDATAVIEW_CELL_INERT, 130);
+  m_list->AppendTextColumn(TxWx(kLanColImage), wxDATAVIEW_CELL_INERT, 170);
+  m_list->AppendTextColumn(TxWx(kLanColImageVersion), wxDATAVIEW_CELL_INERT, 120);
+  m_list->AppendTextColumn(TxWx(kLanColWarning), wxDATAVIEW_CELL_INERT, 110);
   m_list->AppendColumn(
-      new wxDataViewColumn(TxWx(kSegmentColProgress), new RowBarRenderer, kColProgress, 100),
-      "long");
-  m_list->AppendTextColumn(TxWx(kSegmentColStatus), wxDATAVIEW_CELL_INERT, 260);
+      new wxDataViewColumn(TxWx(kLanColProgress), new RowBarRenderer, kColProgress, 100), "long");
+  m_list->AppendTextColumn(TxWx(kLanColStatus), wxDATAVIEW_CELL_INERT, 260);
   // The selected row's whole status, wrapped, however narrow its column.
   m_detail = new wxStaticText(this, wxID_ANY, "");
   m_notice = new wxStaticText(this, wxID_ANY, "");
-  m_files = new wxButton(this, kIdFiles, TxWx(kSegmentFiles));
-  m_upgrade = new wxButton(this, kIdUpgrade, TxWx(kSegmentUpgrade));
-  m_close = new wxButton(this, wxID_CANCEL, TxWx(kSegmentClose));
+  m_files = new wxButton(this, kIdFiles, TxWx(kLanFiles));
+  m_upgrade = new wxButton(this, kIdUpgrade, TxWx(kLanUpgrade));
+  m_close = new wxButton(this, wxID_CANCEL, TxWx(kLanClose));
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(m_files, 0, wxRIGHT, 8);
   buttons->Add(m_upgrade, 0, wxRIGHT, 8);
@@ -200,34 +199,34 @@ CSegmentDlg::CSegmentDlg(ShellAccess& shell)
   });
 }
 
-CSegmentDlg::~CSegmentDlg() {
-  if (m_hold) m_hold->SetQuitListener(nullptr);
+CLanDlg::~CLanDlg() {
+  if (m_deferral) m_deferral->SetQuitListener(nullptr);
 }
 
-void CSegmentDlg::SetEndHold(EndHold* hold) {
-  if (m_hold) m_hold->SetQuitListener(nullptr);
-  m_hold = hold;
-  if (m_hold)
-    m_hold->SetQuitListener([this] {
+void CLanDlg::SetQuitDeferral(QuitDeferral* deferral) {
+  if (m_deferral) m_deferral->SetQuitListener(nullptr);
+  m_deferral = deferral;
+  if (m_deferral)
+    m_deferral->SetQuitListener([this] {
       if (!m_running) EndIfAsked();
     });
 }
 
-bool CSegmentDlg::OnInitDialog() {
+bool CLanDlg::OnInitDialog() {
   m_initialised = true;
   wxBusyCursor wait;
   RestoreStartDir(m_shell.StartDir());
   m_catalogueWritten = qv::WriteCatalogue(".");
   TargetDevice target(m_shell.Port(), m_shell.SessionClock(),
-                      m_shell.Segment().ForSession(m_shell.KeyWord()));
-  target.betweenWaits = KeepWindowsPainted(m_hold);
-  std::vector<SegmentRow> rows;
+                      m_shell.Lan().ForSession(m_shell.KeyWord()));
+  target.betweenWaits = KeepWindowsPainted(m_deferral);
+  std::vector<LanRow> rows;
   int found;
   {
-    EndHold::Wait wait(m_hold, this, "", false);
-    found = FindSegment(target, m_shell.Segment(), rows, "", m_catalogueWritten);
+    QuitDeferral::Wait wait(m_deferral, this, "", false);
+    found = FindLan(target, m_shell.Lan(), rows, "", m_catalogueWritten);
   }
-  if (m_hold && m_hold->QuitHeld()) return true;
+  if (m_deferral && m_deferral->QuitDeferred()) return true;
   if (found == -1) {
     UserPrompt::Current().ShowMessage(kMsgBroadcastError);
     return true;
@@ -240,7 +239,7 @@ bool CSegmentDlg::OnInitDialog() {
   return true;
 }
 
-void CSegmentDlg::FillRows() {
+void CLanDlg::FillRows() {
   m_list->DeleteAllItems();
   m_displays.clear();
   for (size_t i = 0; i < m_rows.size(); ++i) {
@@ -252,8 +251,8 @@ void CSegmentDlg::FillRows() {
   }
 }
 
-void CSegmentDlg::ShowRow(size_t i) {
-  const SegmentRow& r = m_rows[i];
+void CLanDlg::ShowRow(size_t i) {
+  const LanRow& r = m_rows[i];
   const auto row = static_cast<unsigned>(i);
   m_list->SetToggleValue(r.checked, row, kColCheck);
   m_list->SetTextValue(wxString::FromUTF8(r.device), row, kColName);
@@ -268,13 +267,13 @@ void CSegmentDlg::ShowRow(size_t i) {
   ShowDetail();
 }
 
-void CSegmentDlg::HandleValueChanged(size_t row) {
+void CLanDlg::HandleValueChanged(size_t row) {
   if (row >= m_rows.size()) return;
   const bool want = m_list->GetToggleValue(static_cast<unsigned>(row), kColCheck);
   SetChecked(row, want);
 }
 
-void CSegmentDlg::SetChecked(size_t i, bool checked) {
+void CLanDlg::SetChecked(size_t i, bool checked) {
   if (i >= m_rows.size()) return;
   // A click during the sessions changes nothing: the box shows what runs.
   if (!m_running) m_rows[i].checked = checked && Checkable(m_rows[i]);
@@ -283,7 +282,7 @@ void CSegmentDlg::SetChecked(size_t i, bool checked) {
   }
 }
 
-void CSegmentDlg::SelectRows(const std::vector<size_t>& rows) {
+void CLanDlg::SelectRows(const std::vector<size_t>& rows) {
   wxDataViewItemArray items;
   for (size_t i : rows) {
     if (i < m_rows.size()) items.push_back(m_list->RowToItem(static_cast<int>(i)));
@@ -292,7 +291,7 @@ void CSegmentDlg::SelectRows(const std::vector<size_t>& rows) {
   ShowDetail();
 }
 
-void CSegmentDlg::OnFiles() {
+void CLanDlg::OnFiles() {
   if (m_running) return;
   wxDataViewItemArray selected;
   m_list->GetSelections(selected);
@@ -313,7 +312,7 @@ void CSegmentDlg::OnFiles() {
   for (const wxDataViewItem& item : selected) {
     const int row = m_list->ItemToRow(item);
     if (row == wxNOT_FOUND) continue;
-    SegmentRow& r = m_rows[static_cast<size_t>(row)];
+    LanRow& r = m_rows[static_cast<size_t>(row)];
     const PairingResult result = ChooseRowImage(r, path);
     if (result == PairingResult::kMismatch || result == PairingResult::kAccessTargetError) {
       mismatch = true;
@@ -325,7 +324,7 @@ void CSegmentDlg::OnFiles() {
   if (mismatch) UserPrompt::Current().ShowMessage(kMsgHwTypesMismatch);
 }
 
-void CSegmentDlg::OnUpgrade() {
+void CLanDlg::OnUpgrade() {
   if (m_running) return;
   if (Names(m_rows).empty()) return;
   m_running = true;
@@ -341,18 +340,19 @@ void CSegmentDlg::OnUpgrade() {
   std::vector<ProgressDisplay*> displays;
   for (auto& d : m_displays) displays.push_back(d.get());
   const std::string names = Names(m_rows);
-  if (m_hold) m_hold->SetNoticeLine([this](const std::string& line) { SetNotice(line); }, names);
+  if (m_deferral)
+    m_deferral->SetNoticeLine([this](const std::string& line) { SetNotice(line); }, names);
   int pass = 0;
-  SegmentHooks hooks;
+  LanHooks hooks;
   // As the find command's loop: no pass waits on the wire longer than the port's receive
   // wait, so the window answers while a device boots before its read-back.
   hooks.maxWaitMs = kReceiveWaitMs;
   hooks.eachPass = [&] {
-    if (m_hold) {
-      m_hold->Poll();
-      if (m_hold->TakeRefusedClose() && !m_closeAsked) {
+    if (m_deferral) {
+      m_deferral->Poll();
+      if (m_deferral->TakeRefusedClose() && !m_closeAsked) {
         m_closeAsked = true;
-        SetNotice(CloseHeldLine(names));
+        SetNotice(CloseDeferredLine(names));
       }
     }
     ServiceOneEvent();
@@ -372,8 +372,8 @@ void CSegmentDlg::OnUpgrade() {
   m_shell.ShowStatus(FillIn(Tx(kWritingStatus), {names}));
   {
     wxBusyCursor wait;
-    EndHold::Wait writing(m_hold, this, names, true);
-    RunSegment(m_shell.Port(), m_shell.SessionClock(), m_rows, displays, hooks);
+    QuitDeferral::Wait writing(m_deferral, this, names, true);
+    RunLanUpgrade(m_shell.Port(), m_shell.SessionClock(), m_rows, displays, hooks);
   }
   m_shell.ShowStatus("");
   for (size_t i = 0; i < m_rows.size(); ++i) {
@@ -387,11 +387,11 @@ void CSegmentDlg::OnUpgrade() {
     }
     ShowRow(i);
   }
-  if (m_hold) {
-    m_closeAsked = m_hold->TakeRefusedClose() || m_closeAsked;
-    m_hold->SetNoticeLine(nullptr, "");
+  if (m_deferral) {
+    m_closeAsked = m_deferral->TakeRefusedClose() || m_closeAsked;
+    m_deferral->SetNoticeLine(nullptr, "");
   }
-  SetNotice(SegmentSummaryText(m_rows));
+  SetNotice(LanSummaryText(m_rows));
   FitColumns();
   // The first row that failed is selected, so its whole status shows under the list.
   for (size_t i = 0; i < m_rows.size(); ++i) {
@@ -406,7 +406,7 @@ void CSegmentDlg::OnUpgrade() {
   EndIfAsked();
 }
 
-void CSegmentDlg::FitColumns() {
+void CLanDlg::FitColumns() {
   // Each column as wide as its title and its widest value (a sort mark's room beside the
   // title); the status column, the last, may run past the window's edge: the line under
   // the list shows the selected row's whole status.
@@ -426,7 +426,7 @@ void CSegmentDlg::FitColumns() {
   }
 }
 
-void CSegmentDlg::FitToContent() {
+void CLanDlg::FitToContent() {
   FitColumns();
   int listWidth = 0;
   for (int width : m_columnWidths) listWidth += width;
@@ -451,7 +451,7 @@ void CSegmentDlg::FitToContent() {
   ShowDetail();
 }
 
-void CSegmentDlg::ShowDetail() {
+void CLanDlg::ShowDetail() {
   if (m_detail == nullptr) return;
   wxDataViewItemArray selected;
   m_list->GetSelections(selected);
@@ -473,34 +473,32 @@ void CSegmentDlg::ShowDetail() {
   Layout();
 }
 
-std::string CSegmentDlg::DetailLine() const { return m_detailText.ToStdString(wxConvUTF8); }
+std::string CLanDlg::DetailLine() const { return m_detailText.ToStdString(wxConvUTF8); }
 
-void CSegmentDlg::EndIfAsked() {
-  const bool quit = m_hold && m_hold->QuitHeld();
+void CLanDlg::EndIfAsked() {
+  const bool quit = m_deferral && m_deferral->QuitDeferred();
   if ((m_closeAsked || quit) && IsShown()) {
     SetReturnCode(wxID_CANCEL);
     EndDialog(wxID_CANCEL);
   }
 }
 
-void CSegmentDlg::EnableButtons(bool enable) {
+void CLanDlg::EnableButtons(bool enable) {
   m_files->Enable(enable);
   m_upgrade->Enable(enable);
   m_close->Enable(enable);
 }
 
-void CSegmentDlg::SetNotice(const std::string& line) {
-  m_notice->SetLabel(wxString::FromUTF8(line));
-}
+void CLanDlg::SetNotice(const std::string& line) { m_notice->SetLabel(wxString::FromUTF8(line)); }
 
-std::string CSegmentDlg::NoticeLine() const { return m_notice->GetLabel().ToStdString(wxConvUTF8); }
+std::string CLanDlg::NoticeLine() const { return m_notice->GetLabel().ToStdString(wxConvUTF8); }
 
-std::string CSegmentDlg::CellText(size_t i, Column column) const {
+std::string CLanDlg::CellText(size_t i, Column column) const {
   if (i >= m_rows.size()) return "";
   return m_list->GetTextValue(static_cast<unsigned>(i), column).ToStdString(wxConvUTF8);
 }
 
-int CSegmentDlg::BarPosition(size_t i) const {
+int CLanDlg::BarPosition(size_t i) const {
   wxVariant v;
   m_list->GetValue(v, static_cast<unsigned>(i), kColProgress);
   return static_cast<int>(v.GetLong());

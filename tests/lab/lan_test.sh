@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A whole segment: 250 devices served by one veltra-sim on one wire, every one of them found
+# A whole LAN: 250 devices served by one veltra-sim on one wire, every one of them found
 # by list (their answers to each broadcast come as one burst, four times what the port keeps
 # queued).
 source "$(dirname "$0")/lab_lib.sh"

@@ -1,8 +1,8 @@
 // One writer per device: the lock a device's upgrade holds (platform/device_lock.h), taken
 // by the upgrades' road before the start frame and kept by whoever reads the version back.
 //
-// A DeviceHold is a value: copies share the one lock, which goes with the last of them. An
-// empty hold holds nothing. Main thread.
+// An UpgradeLock is a value: copies share the one lock, which goes with the last of them.
+// An empty one holds nothing. Main thread.
 #pragma once
 
 #include <memory>
@@ -13,13 +13,13 @@
 
 namespace qv {
 
-class DeviceHold {
+class UpgradeLock {
  public:
-  DeviceHold() = default;
+  UpgradeLock() = default;
 
   // Takes the lock of `mac` at once through DeviceLocks::Current(). When it is not given,
-  // the hold is empty and refusal() says why.
-  static DeviceHold Take(const MacAddress& mac);
+  // it is empty and refusal() says why.
+  static UpgradeLock Take(const MacAddress& mac);
 
   bool held() const { return lock_ != nullptr; }
   // "ZK000002 is being upgraded by another program (pid N)" (or "is in use by", when that

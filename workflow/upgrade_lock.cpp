@@ -1,4 +1,4 @@
-#include "workflow/device_hold.h"
+#include "workflow/upgrade_lock.h"
 
 #include "platform/i18n.h"
 #include "workflow/target_device.h"
@@ -28,18 +28,18 @@ std::string LockRefusalText(const std::string& device, const LockRefusal& refusa
   return FillIn(text(N_("%s is being upgraded by another program (pid %s)")), {device, pid});
 }
 
-DeviceHold DeviceHold::Take(const MacAddress& mac) {
-  DeviceHold hold;
+UpgradeLock UpgradeLock::Take(const MacAddress& mac) {
+  UpgradeLock taken;
   LockRefusal refusal;
   std::unique_ptr<DeviceLock> lock = DeviceLocks::Current().Take(DeviceLockKey(mac), refusal);
   if (lock) {
-    hold.lock_ = std::move(lock);
+    taken.lock_ = std::move(lock);
   } else {
     const std::string device = TargetDevice::MacToDeviceName(mac);
-    hold.refusal_ = LockRefusalText(device, refusal);
-    hold.refusalShown_ = LockRefusalText(device, refusal, true);
+    taken.refusal_ = LockRefusalText(device, refusal);
+    taken.refusalShown_ = LockRefusalText(device, refusal, true);
   }
-  return hold;
+  return taken;
 }
 
 }  // namespace qv

@@ -1,13 +1,13 @@
-// The segment window on the virtual wire with emulated devices: its rows after the search,
+// The LAN window on the virtual wire with emulated devices: its rows after the search,
 // the checked ones upgraded at once with each row's bar and outcome, a refusal beside a done
 // device, the history written through the shell, and an image picked by hand for a row.
-#include "app/segment/segment_dlg.h"
+#include "app/lan/lan_dlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/dataview.h>
 
-#include "app/segment/segment_command.h"
-#include "app/segment/segment_texts.h"
+#include "app/lan/lan_command.h"
+#include "app/lan/lan_texts.h"
 #include "app/session_texts.h"
 #include "tests/app/windows/window_rig.h"
 #include "workflow/messages.h"
@@ -18,9 +18,9 @@ namespace {
 const Bytes kBoard2 = {2, 2, 2, 2, 2, 2}, kBoard3 = {3, 3, 3, 3, 3, 3};
 
 // A: a newer image; B: an older one; C: a newer image, but it refuses its second block.
-class SegmentWindowTest : public ::testing::Test {
+class LanWindowTest : public ::testing::Test {
  protected:
-  SegmentWindowTest() {
+  LanWindowTest() {
     rig_.AddDevice(kMacA, DeviceRecord({0x01, 0x05}));
     rig_.AddDevice(kMacB, DeviceRecord({0x03, 0x00}, kBoard2));
     DeviceConfig c;
@@ -35,7 +35,7 @@ class SegmentWindowTest : public ::testing::Test {
   }
 
   // The row of `mac` in the window.
-  static size_t RowOf(const CSegmentDlg& dlg, const MacAddress& mac) {
+  static size_t RowOf(const CLanDlg& dlg, const MacAddress& mac) {
     for (size_t i = 0; i < dlg.Rows().size(); ++i) {
       if (dlg.Rows()[i].mac == mac) return i;
     }
@@ -46,26 +46,26 @@ class SegmentWindowTest : public ::testing::Test {
   WorkflowRig rig_;
 };
 
-TEST_F(SegmentWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
+TEST_F(LanWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
   bool ran = false;
   rig_.AnswerModals([&](wxDialog& d) {
-    auto* dlg = wxDynamicCast(&d, CSegmentDlg);
+    auto* dlg = wxDynamicCast(&d, CLanDlg);
     if (!dlg) return wxID_CANCEL;
     ran = true;
     const size_t a = RowOf(*dlg, kMacA), b = RowOf(*dlg, kMacB), c = RowOf(*dlg, kMacC);
     EXPECT_EQ(dlg->Rows().size(), 3u);
-    EXPECT_EQ(dlg->CellText(a, CSegmentDlg::kColName), "ZK000010");
-    EXPECT_EQ(dlg->CellText(a, CSegmentDlg::kColMac), "0a:4d:71:00:00:10");
-    EXPECT_EQ(dlg->CellText(a, CSegmentDlg::kColCurrent), "0105");
-    EXPECT_EQ(dlg->CellText(a, CSegmentDlg::kColImage), "a.bin");
-    EXPECT_EQ(dlg->CellText(a, CSegmentDlg::kColImageVersion), "0201");
-    EXPECT_TRUE(dlg->m_list->GetToggleValue(a, CSegmentDlg::kColCheck));
-    EXPECT_FALSE(dlg->m_list->GetToggleValue(b, CSegmentDlg::kColCheck)) << "older: unchecked";
-    EXPECT_EQ(dlg->CellText(b, CSegmentDlg::kColWarning), kOlderMark);
-    EXPECT_TRUE(dlg->m_list->GetToggleValue(c, CSegmentDlg::kColCheck));
+    EXPECT_EQ(dlg->CellText(a, CLanDlg::kColName), "ZK000010");
+    EXPECT_EQ(dlg->CellText(a, CLanDlg::kColMac), "0a:4d:71:00:00:10");
+    EXPECT_EQ(dlg->CellText(a, CLanDlg::kColCurrent), "0105");
+    EXPECT_EQ(dlg->CellText(a, CLanDlg::kColImage), "a.bin");
+    EXPECT_EQ(dlg->CellText(a, CLanDlg::kColImageVersion), "0201");
+    EXPECT_TRUE(dlg->m_list->GetToggleValue(a, CLanDlg::kColCheck));
+    EXPECT_FALSE(dlg->m_list->GetToggleValue(b, CLanDlg::kColCheck)) << "older: unchecked";
+    EXPECT_EQ(dlg->CellText(b, CLanDlg::kColWarning), kOlderMark);
+    EXPECT_TRUE(dlg->m_list->GetToggleValue(c, CLanDlg::kColCheck));
 
     dlg->OnUpgrade();
-    EXPECT_EQ(dlg->CellText(a, CSegmentDlg::kColStatus), "ZK000010: 0105 -> 0201");
+    EXPECT_EQ(dlg->CellText(a, CLanDlg::kColStatus), "ZK000010: 0105 -> 0201");
     EXPECT_EQ(dlg->BarPosition(a), 100);
     std::string failed = kMsgUpgradeFailed;
     for (char& ch : failed) {
@@ -74,15 +74,15 @@ TEST_F(SegmentWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
     // The whole status: the message, where and why it stopped, and the half-written mark.
     const std::string whole = failed + " (scrittura del blocco 1: rifiutato dal dispositivo " +
                               "(stato 5)) " + std::string(kHalfWrittenMark);
-    EXPECT_EQ(dlg->CellText(c, CSegmentDlg::kColStatus), whole);
-    EXPECT_EQ(dlg->CellText(b, CSegmentDlg::kColStatus), "") << "not run";
+    EXPECT_EQ(dlg->CellText(c, CLanDlg::kColStatus), whole);
+    EXPECT_EQ(dlg->CellText(b, CLanDlg::kColStatus), "") << "not run";
     EXPECT_TRUE(dlg->Rows()[a].ran && dlg->Rows()[c].ran && !dlg->Rows()[b].ran);
-    EXPECT_FALSE(dlg->m_list->GetToggleValue(a, CSegmentDlg::kColCheck)) << "done: unchecked";
-    EXPECT_TRUE(dlg->m_list->GetToggleValue(c, CSegmentDlg::kColCheck)) << "failed: to try again";
+    EXPECT_FALSE(dlg->m_list->GetToggleValue(a, CLanDlg::kColCheck)) << "done: unchecked";
+    EXPECT_TRUE(dlg->m_list->GetToggleValue(c, CLanDlg::kColCheck)) << "failed: to try again";
 
     // The run's sum, and the failed row selected with its whole status under the list.
     EXPECT_EQ(dlg->NoticeLine(), "1 aggiornato, 1 fallito");
-    EXPECT_EQ(dlg->DetailLine(), dlg->CellText(c, CSegmentDlg::kColName) + ": " + whole);
+    EXPECT_EQ(dlg->DetailLine(), dlg->CellText(c, CLanDlg::kColName) + ": " + whole);
     wxDataViewItemArray selected;
     dlg->m_list->GetSelections(selected);
     EXPECT_EQ(selected.size(), 1u);
@@ -90,19 +90,19 @@ TEST_F(SegmentWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
       EXPECT_EQ(dlg->m_list->ItemToRow(selected[0]), static_cast<int>(c));
     }
     // Every column shows its title and its values whole.
-    for (unsigned col = 0; col < CSegmentDlg::kColumns; ++col) {
+    for (unsigned col = 0; col < CLanDlg::kColumns; ++col) {
       wxDataViewColumn* column = dlg->m_list->GetColumn(col);
       SCOPED_TRACE(column->GetTitle().utf8_string());
-      const int width = dlg->ColumnWidth(static_cast<CSegmentDlg::Column>(col));
+      const int width = dlg->ColumnWidth(static_cast<CLanDlg::Column>(col));
       EXPECT_GT(width, dlg->m_list->GetTextExtent(column->GetTitle()).x);
-      if (col == CSegmentDlg::kColCheck || col == CSegmentDlg::kColProgress) continue;
+      if (col == CLanDlg::kColCheck || col == CLanDlg::kColProgress) continue;
       for (unsigned row = 0; row < dlg->Rows().size(); ++row) {
         EXPECT_GT(width, dlg->m_list->GetTextExtent(dlg->m_list->GetTextValue(row, col)).x);
       }
     }
     return wxID_CANCEL;
   });
-  SegmentCommand command;
+  LanCommand command;
   command.Run(rig_.shell);
   ASSERT_TRUE(ran);
   EXPECT_TRUE(rig_.prompt.Texts().empty()) << "the outcomes are in the rows, not in boxes";
@@ -118,17 +118,17 @@ TEST_F(SegmentWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
     EXPECT_EQ(e.phase, a ? std::nullopt : std::optional<std::string>("write"));
   }
   // The window opened again remembers the device left half-written.
-  CSegmentDlg again(rig_.shell);
+  CLanDlg again(rig_.shell);
   again.OnInitDialog();
   const size_t c = RowOf(again, kMacC);
   EXPECT_TRUE(again.Rows()[c].halfWrittenBefore);
   EXPECT_TRUE(again.Rows()[c].checked);
-  EXPECT_EQ(again.CellText(c, CSegmentDlg::kColStatus), kHalfWrittenMark);
-  EXPECT_EQ(again.CellText(RowOf(again, kMacA), CSegmentDlg::kColStatus), "");
+  EXPECT_EQ(again.CellText(c, CLanDlg::kColStatus), kHalfWrittenMark);
+  EXPECT_EQ(again.CellText(RowOf(again, kMacA), CLanDlg::kColStatus), "");
 }
 
-TEST_F(SegmentWindowTest, AnImagePickedByHandGoesToTheSelectedRowsItSuits) {
-  CSegmentDlg dlg(rig_.shell);
+TEST_F(LanWindowTest, AnImagePickedByHandGoesToTheSelectedRowsItSuits) {
+  CLanDlg dlg(rig_.shell);
   dlg.OnInitDialog();
   const size_t a = RowOf(dlg, kMacA), b = RowOf(dlg, kMacB);
   dlg.SetChecked(b, true);
@@ -139,10 +139,10 @@ TEST_F(SegmentWindowTest, AnImagePickedByHandGoesToTheSelectedRowsItSuits) {
   rig_.AnswerModals([](wxDialog&) { return wxID_OK; });
   dlg.OnFiles();
   EXPECT_EQ(rig_.prompt.Texts(), std::vector<std::string>{kMsgHwTypesMismatch}) << "once, for A";
-  EXPECT_EQ(dlg.CellText(b, CSegmentDlg::kColImage), "b4.bin");
-  EXPECT_EQ(dlg.CellText(b, CSegmentDlg::kColImageVersion), "0400");
-  EXPECT_EQ(dlg.CellText(b, CSegmentDlg::kColWarning), "");
-  EXPECT_EQ(dlg.CellText(a, CSegmentDlg::kColImage), "a.bin") << "A keeps its own";
+  EXPECT_EQ(dlg.CellText(b, CLanDlg::kColImage), "b4.bin");
+  EXPECT_EQ(dlg.CellText(b, CLanDlg::kColImageVersion), "0400");
+  EXPECT_EQ(dlg.CellText(b, CLanDlg::kColWarning), "");
+  EXPECT_EQ(dlg.CellText(a, CLanDlg::kColImage), "a.bin") << "A keeps its own";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "workflow/segment_upgrade.h"
+#include "workflow/lan_upgrade.h"
 
 #include "image/compatibility.h"
 #include "platform/ascii.h"
@@ -19,7 +19,7 @@ int CompareVersions(const std::string& a, const std::string& b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-void PairRow(TargetDevice& target, SegmentRow& row, const std::string& dir, bool catalogueWritten) {
+void PairRow(TargetDevice& target, LanRow& row, const std::string& dir, bool catalogueWritten) {
   row.imageVersion = kMsgNoImage;
   if (target.GetDeviceIdentity(row.mac, row.deviceRec) != 0) return;
   row.identityRead = true;
@@ -30,9 +30,9 @@ void PairRow(TargetDevice& target, SegmentRow& row, const std::string& dir, bool
 
 }  // namespace
 
-bool Checkable(const SegmentRow& row) { return row.identityRead && !row.imagePath.empty(); }
+bool Checkable(const LanRow& row) { return row.identityRead && !row.imagePath.empty(); }
 
-void SetRowImage(SegmentRow& row, const std::string& image, const IdentityRecord& rec) {
+void SetRowImage(LanRow& row, const std::string& image, const IdentityRecord& rec) {
   row.imagePath = image;
   row.imageRec = rec;
   row.imageVersion = VersionText(rec);
@@ -41,8 +41,8 @@ void SetRowImage(SegmentRow& row, const std::string& image, const IdentityRecord
   row.checked = order > 0 || row.halfWrittenBefore;
 }
 
-void MarkHalfWritten(std::vector<SegmentRow>& rows, const std::vector<HistoryEntry>& sessions) {
-  for (SegmentRow& row : rows) {
+void MarkHalfWritten(std::vector<LanRow>& rows, const std::vector<HistoryEntry>& sessions) {
+  for (LanRow& row : rows) {
     const std::optional<HistoryEntry> last = LastSessionOf(sessions, FormatMac(row.mac));
     row.halfWrittenBefore = last && last->halfWritten;
     row.halfWrittenWhen = row.halfWrittenBefore ? last->time : "";
@@ -50,24 +50,24 @@ void MarkHalfWritten(std::vector<SegmentRow>& rows, const std::vector<HistoryEnt
   }
 }
 
-int FindSegment(TargetDevice& target, SegmentSettings& segment, std::vector<SegmentRow>& rows,
-                const std::string& dir, bool catalogueWritten) {
+int FindLan(TargetDevice& target, LanSettings& lan, std::vector<LanRow>& rows,
+            const std::string& dir, bool catalogueWritten) {
   std::vector<std::string> names;
-  const int found = target.ListDevices(names, segment);
+  const int found = target.ListDevices(names, lan);
   if (found < 0) return -1;
   rows.clear();
   for (const std::string& name : names) {
-    SegmentRow row;
+    LanRow row;
     row.device = name;
     row.mac = TargetDevice::DeviceNameToMac(name);
-    row.settings = segment.ForSession(target.ImageKeyword());
+    row.settings = lan.ForSession(target.ImageKeyword());
     PairRow(target, row, dir, catalogueWritten);
     rows.push_back(std::move(row));
   }
   return found;
 }
 
-PairingResult ChooseRowImage(SegmentRow& row, const std::string& path) {
+PairingResult ChooseRowImage(LanRow& row, const std::string& path) {
   if (!row.identityRead) return PairingResult::kAccessTargetError;
   IdentityRecord rec;
   if (TargetDevice::GetImageIdentity(path, row.settings.keyword, rec) != 0)
@@ -77,12 +77,12 @@ PairingResult ChooseRowImage(SegmentRow& row, const std::string& path) {
   return PairingResult::kMatch;
 }
 
-void RunSegment(PacketPort& port, Clock& clock, std::vector<SegmentRow>& rows,
-                const std::vector<ProgressDisplay*>& displays, const SegmentHooks& hooks) {
+void RunLanUpgrade(PacketPort& port, Clock& clock, std::vector<LanRow>& rows,
+                   const std::vector<ProgressDisplay*>& displays, const LanHooks& hooks) {
   std::vector<size_t> going;
   std::vector<FleetMember> members;
   for (size_t i = 0; i < rows.size(); ++i) {
-    SegmentRow& row = rows[i];
+    LanRow& row = rows[i];
     if (!row.checked || !Checkable(row)) continue;
     going.push_back(i);
     row.record = {};
@@ -107,8 +107,8 @@ void RunSegment(PacketPort& port, Clock& clock, std::vector<SegmentRow>& rows,
     if (hooks.onStart) hooks.onStart(going[k]);
   };
   fleet.onEnd = [&](size_t k) {
-    SegmentRow& row = rows[going[k]];
-    row.refusal = row.record.outcome == UpgradeOutcome::kLocked ? members[k].hold.refusal() : "";
+    LanRow& row = rows[going[k]];
+    row.refusal = row.record.outcome == UpgradeOutcome::kLocked ? members[k].lock.refusal() : "";
     if (hooks.onEnd) hooks.onEnd(going[k]);
   };
   fleet.eachPass = hooks.eachPass;

@@ -1,4 +1,4 @@
-#include "platform/virtual_wire.h"
+#include "sim/virtual_wire.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/segment/segment_texts.h"
+#include "app/lan/lan_texts.h"
 
 #include <wx/translation.h>
 
@@ -21,7 +21,7 @@ std::string OneLine(std::string text) {
 
 namespace {
 
-std::string OutcomeLine(const SegmentRow& row) {
+std::string OutcomeLine(const LanRow& row) {
   const UpgradeRecord& r = row.record;
   switch (r.outcome) {
     case UpgradeOutcome::kDone: {
@@ -48,7 +48,7 @@ std::string OutcomeLine(const SegmentRow& row) {
 
 }  // namespace
 
-std::string RowOutcomeText(const SegmentRow& row) {
+std::string RowOutcomeText(const LanRow& row) {
   if (!row.ran) return row.halfWrittenBefore ? Tx(kHalfWrittenMark) : "";
   std::string text = OutcomeLine(row);
   const HistoryEntry e = HistoryEntryOf(row.record, RecordLine::kFinal);
@@ -59,9 +59,9 @@ std::string RowOutcomeText(const SegmentRow& row) {
   return text;
 }
 
-std::string SegmentSummaryText(const std::vector<SegmentRow>& rows) {
+std::string LanSummaryText(const std::vector<LanRow>& rows) {
   unsigned long done = 0, failed = 0;
-  for (const SegmentRow& r : rows) {
+  for (const LanRow& r : rows) {
     if (!r.ran) continue;
     ++(r.record.outcome == UpgradeOutcome::kDone ? done : failed);
   }

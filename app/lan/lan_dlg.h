@@ -1,4 +1,4 @@
-// CSegmentDlg: the whole segment in one window. Opening it searches the wire as the device
+// CLanDlg: the whole LAN in one window. Opening it searches the wire as the device
 // list does and lists every device found, a row each: its name, MAC address and version,
 // the image the catalogue walk chose with its version, and a check box (checked when the
 // image is newer; an older one is marked and left unchecked; a device without an image
@@ -6,9 +6,9 @@
 // the checked ones at once on the shell's port, each row with its phase and its bar, and
 // each row then shows its outcome. The window stays until it is closed.
 //
-// The segment command owns it for one run. GUI thread only; the search, the sessions and
+// The LAN command owns it for one run. GUI thread only; the search, the sessions and
 // the read-backs block it while they run, with the windows kept painted, one window event
-// serviced a pass during the sessions, and every way of ending held (EndHold).
+// serviced a pass during the sessions, and every way of ending deferred (QuitDeferral).
 #pragma once
 
 #include <wx/dialog.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "workflow/segment_upgrade.h"
+#include "workflow/lan_upgrade.h"
 
 class wxButton;
 class wxDataViewListCtrl;
@@ -26,10 +26,10 @@ class wxStaticText;
 
 namespace qv {
 
-class EndHold;
+class QuitDeferral;
 class ShellAccess;
 
-class CSegmentDlg final : public wxDialog {
+class CLanDlg final : public wxDialog {
  public:
   // The columns of the list, in order.
   enum Column : unsigned {
@@ -47,8 +47,8 @@ class CSegmentDlg final : public wxDialog {
 
   // Makes the window with no parent, hidden. Its sessions run on the shell's port; the
   // start directory is the shell's, and the history is written through it.
-  explicit CSegmentDlg(ShellAccess& shell);
-  ~CSegmentDlg() override;
+  explicit CLanDlg(ShellAccess& shell);
+  ~CLanDlg() override;
 
   // Writes the catalogue, searches ("Broadcast Error !" when the search failed) and fills
   // the rows. Call it before showing the window (the search takes seconds). Returns true.
@@ -59,12 +59,12 @@ class CSegmentDlg final : public wxDialog {
   // Upgrades the checked rows, then shows each one's outcome and records it in the history.
   void OnUpgrade();
 
-  // The command's hold (not owned; nullptr: none).
-  // While the window idles, a quit held there ends it at once.
-  void SetEndHold(EndHold* hold);
+  // The command's deferral (not owned; nullptr: none).
+  // While the window idles, a quit deferred there ends it at once.
+  void SetQuitDeferral(QuitDeferral* deferral);
 
   // The rows as they stand; a check box changed in the list is in them.
-  const std::vector<SegmentRow>& Rows() const { return m_rows; }
+  const std::vector<LanRow>& Rows() const { return m_rows; }
   // Checks or unchecks row `i`, as a click on its box does; a row that cannot be checked stays
   // unchecked.
   void SetChecked(size_t i, bool checked);
@@ -75,7 +75,7 @@ class CSegmentDlg final : public wxDialog {
   int BarPosition(size_t i) const;
   // The width given to `column` (the toolkit tells a column's width only once it shows).
   int ColumnWidth(Column column) const { return m_columnWidths[column]; }
-  // The line under the list (a held request, a history that was not written, the run's sum).
+  // The line under the list (a deferred request, a history that was not written, the run's sum).
   std::string NoticeLine() const;
   // The selected row's name and whole status, shown wrapped under the list; empty when not
   // exactly one row with a status is selected.
@@ -96,12 +96,12 @@ class CSegmentDlg final : public wxDialog {
   // the main window.
   void FitToContent();
   void ShowDetail();
-  // Ends the window as closed when a close or a quit was held meanwhile.
+  // Ends the window as closed when a close or a quit was deferred meanwhile.
   void EndIfAsked();
 
   ShellAccess& m_shell;
-  EndHold* m_hold = nullptr;
-  std::vector<SegmentRow> m_rows;
+  QuitDeferral* m_deferral = nullptr;
+  std::vector<LanRow> m_rows;
   std::vector<std::unique_ptr<RowDisplay>> m_displays;
   wxButton* m_files = nullptr;
   wxButton* m_upgrade = nullptr;

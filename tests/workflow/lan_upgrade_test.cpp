@@ -1,8 +1,8 @@
-// The whole segment at once, on the virtual wire with emulated devices and the manual clock:
+// The whole LAN at once, on the virtual wire with emulated devices and the manual clock:
 // the rows a search gives (checked when a newer image was found, an older one unchecked and
 // marked, a device without an image not checkable), an image picked by hand, and a run in
 // which one device refuses a block beside another that is done and read back.
-#include "workflow/segment_upgrade.h"
+#include "workflow/lan_upgrade.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,9 +26,9 @@ constexpr MacAddress kMacD = {0x0A, 0x4D, 0x71, 0x00, 0x00, 0x20};
 const Bytes kBoard1 = {1, 1, 1, 1, 1, 1}, kBoard2 = {2, 2, 2, 2, 2, 2};
 const Bytes kBoard3 = {3, 3, 3, 3, 3, 3}, kBoard4 = {4, 4, 4, 4, 4, 4};
 
-class SegmentTest : public ::testing::Test {
+class LanTest : public ::testing::Test {
  protected:
-  SegmentTest() : station_(rig_.wire) {
+  LanTest() : station_(rig_.wire) {
     // A: newer image; B: older image; C: none; D: newer image, refuses its second block.
     a_ = &Add(kMacA, {0x01, 0x05}, kBoard1);
     Add(kMacB, {0x03, 0x00}, kBoard2);
@@ -52,17 +52,17 @@ class SegmentTest : public ::testing::Test {
     return station_.Add(c);
   }
 
-  std::vector<SegmentRow> Find() {
+  std::vector<LanRow> Find() {
     TargetDevice target(rig_.port, rig_.clock);
-    SegmentSettings segment;
-    std::vector<SegmentRow> rows;
-    EXPECT_EQ(FindSegment(target, segment, rows, dir_.path()), 4);
-    EXPECT_EQ(segment.typeMode, 0);
+    LanSettings lan;
+    std::vector<LanRow> rows;
+    EXPECT_EQ(FindLan(target, lan, rows, dir_.path()), 4);
+    EXPECT_EQ(lan.typeMode, 0);
     return rows;
   }
 
-  static SegmentRow& Row(std::vector<SegmentRow>& rows, const MacAddress& mac) {
-    for (SegmentRow& r : rows) {
+  static LanRow& Row(std::vector<LanRow>& rows, const MacAddress& mac) {
+    for (LanRow& r : rows) {
       if (r.mac == mac) return r;
     }
     ADD_FAILURE() << "no row for " << FormatMac(mac);
@@ -75,8 +75,8 @@ class SegmentTest : public ::testing::Test {
   EmulatedDevice* a_ = nullptr;
 };
 
-TEST_F(SegmentTest, RowsAreCheckedWhenANewerImageWasFound) {
-  std::vector<SegmentRow> rows = Find();
+TEST_F(LanTest, RowsAreCheckedWhenANewerImageWasFound) {
+  std::vector<LanRow> rows = Find();
   const struct {
     MacAddress mac;
     const char* current;
@@ -91,7 +91,7 @@ TEST_F(SegmentTest, RowsAreCheckedWhenANewerImageWasFound) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(FormatMac(c.mac));
-    const SegmentRow& r = Row(rows, c.mac);
+    const LanRow& r = Row(rows, c.mac);
     EXPECT_EQ(r.device, TargetDevice::MacToDeviceName(c.mac));
     EXPECT_EQ(r.currentVersion, c.current);
     EXPECT_EQ(r.imagePath, c.image[0] ? dir_.File(c.image) : "");
@@ -104,9 +104,9 @@ TEST_F(SegmentTest, RowsAreCheckedWhenANewerImageWasFound) {
   for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(rows[i - 1].device, rows[i].device);
 }
 
-TEST_F(SegmentTest, AnImagePickedByHandMustSuitTheDevice) {
-  std::vector<SegmentRow> rows = Find();
-  SegmentRow& b = Row(rows, kMacB);
+TEST_F(LanTest, AnImagePickedByHandMustSuitTheDevice) {
+  std::vector<LanRow> rows = Find();
+  LanRow& b = Row(rows, kMacB);
   EXPECT_EQ(ChooseRowImage(b, dir_.File("a.bin")), PairingResult::kMismatch);
   EXPECT_EQ(b.imagePath, dir_.File("b.bin")) << "a refused pick changes nothing";
   EXPECT_EQ(ChooseRowImage(b, dir_.WriteText("plain.bin", "no header")),
@@ -123,23 +123,23 @@ TEST_F(SegmentTest, AnImagePickedByHandMustSuitTheDevice) {
   EXPECT_FALSE(b.older);
 }
 
-TEST_F(SegmentTest, ARefusalBesideADoneDeviceStopsNeither) {
-  std::vector<SegmentRow> rows = Find();
+TEST_F(LanTest, ARefusalBesideADoneDeviceStopsNeither) {
+  std::vector<LanRow> rows = Find();
   std::vector<NullDisplay> nulls(rows.size());
   std::vector<ProgressDisplay*> displays;
   for (NullDisplay& d : nulls) displays.push_back(&d);
   std::vector<std::string> events;
-  SegmentHooks hooks;
+  LanHooks hooks;
   hooks.onStart = [&](size_t i) { events.push_back("start " + rows[i].device); };
   hooks.onEnd = [&](size_t i) { events.push_back("end " + rows[i].device); };
-  RunSegment(rig_.port, rig_.clock, rows, displays, hooks);
+  RunLanUpgrade(rig_.port, rig_.clock, rows, displays, hooks);
 
-  const SegmentRow& a = Row(rows, kMacA);
+  const LanRow& a = Row(rows, kMacA);
   EXPECT_TRUE(a.ran);
   EXPECT_EQ(a.record.outcome, UpgradeOutcome::kDone);
   EXPECT_EQ(a.record.versionAfter, "0201") << "read back after the reset";
   EXPECT_EQ(a_->flash().Read(0x1000 * 16, 2048), ImageFor({0x02, 0x01}, kBoard1, 2048));
-  const SegmentRow& d = Row(rows, kMacD);
+  const LanRow& d = Row(rows, kMacD);
   EXPECT_TRUE(d.ran);
   EXPECT_EQ(d.record.outcome, UpgradeOutcome::kFailed);
   EXPECT_NE(d.record.result, 0);
@@ -167,8 +167,8 @@ TEST_F(SegmentTest, ARefusalBesideADoneDeviceStopsNeither) {
 
 // Another program writes A: its row ends at once with who holds it, nothing sent to it; D's
 // row still runs.
-TEST_F(SegmentTest, ALockedDeviceEndsItsRowWithTheRefusalAndTheOthersRun) {
-  std::vector<SegmentRow> rows = Find();
+TEST_F(LanTest, ALockedDeviceEndsItsRowWithTheRefusalAndTheOthersRun) {
+  std::vector<LanRow> rows = Find();
   LockRefusal refusal;
   std::unique_ptr<DeviceLock> other = DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal);
   ASSERT_TRUE(other);
@@ -176,8 +176,8 @@ TEST_F(SegmentTest, ALockedDeviceEndsItsRowWithTheRefusalAndTheOthersRun) {
   std::vector<ProgressDisplay*> displays;
   for (NullDisplay& d : nulls) displays.push_back(&d);
   rig_.wire.ClearSentFrames();
-  RunSegment(rig_.port, rig_.clock, rows, displays, {});
-  const SegmentRow& a = Row(rows, kMacA);
+  RunLanUpgrade(rig_.port, rig_.clock, rows, displays, {});
+  const LanRow& a = Row(rows, kMacA);
   EXPECT_EQ(a.record.outcome, UpgradeOutcome::kLocked);
   // The other holder has not begun to write A.
   EXPECT_EQ(a.refusal,

@@ -1,8 +1,8 @@
-// The whole segment at once, free of windows: every device one search finds, each paired
+// The whole LAN at once, free of windows: every device one search finds, each paired
 // with the image the catalogue walk chose (or one picked by hand), and the checked ones
 // upgraded side by side on the upgrades' one road, then their versions read back.
 //
-// The application's segment window shows the rows and owns the progress displays. The
+// The application's LAN window shows the rows and owns the progress displays. The
 // caller's thread; each call works on the sessions and rows it is given.
 #pragma once
 
@@ -18,14 +18,14 @@
 #include "platform/mac_address.h"
 #include "protocol/upgrade_engine.h"
 #include "workflow/device_list.h"
-#include "workflow/segment_settings.h"
+#include "workflow/lan_settings.h"
 #include "workflow/upgrade_history.h"
 #include "workflow/upgrade_record.h"
 #include "workflow/upgrade_run.h"
 
 namespace qv {
 
-struct SegmentRow {
+struct LanRow {
   std::string device;
   MacAddress mac{};
   SessionSettings settings;  // the type field the search ended with, the pace, the key word
@@ -42,37 +42,37 @@ struct SegmentRow {
   bool halfWrittenBefore = false;
   std::string halfWrittenWhen;  // that session's start (IsoTimeText)
 
-  // Filled by RunSegment for a checked row.
+  // Filled by RunLanUpgrade for a checked row.
   bool ran = false;
   UpgradeRecord record;  // the row's upgrade, filled by the road
   std::string refusal;   // kLocked: who holds the device
 };
 
 // A row can be checked once the device's identity was read and an image paired with it.
-bool Checkable(const SegmentRow& row);
+bool Checkable(const LanRow& row);
 
 // Pairs `image` (its record `rec`) with the row: the versions, the older mark, and the check
 // set exactly when the image is newer than what the device runs. Versions of four hex digits
 // order as their texts do, ignoring case.
-void SetRowImage(SegmentRow& row, const std::string& image, const IdentityRecord& rec);
+void SetRowImage(LanRow& row, const std::string& image, const IdentityRecord& rec);
 
 // Marks each row whose device the history `sessions` (HistorySessions) last left
 // half-written, and checks it when it can be checked.
-void MarkHalfWritten(std::vector<SegmentRow>& rows, const std::vector<HistoryEntry>& sessions);
+void MarkHalfWritten(std::vector<LanRow>& rows, const std::vector<HistoryEntry>& sessions);
 
 // Searches the wire as the device list does (type 0x0000, then 0x8888; the type found
-// becomes `segment`'s) and makes a row per device found, each with its identity read and the
+// becomes `lan`'s) and makes a row per device found, each with its identity read and the
 // catalogue of `dir` walked ("" the working directory; `catalogueWritten` false: no image is
 // trusted). -1 when a broadcast failed (`rows` is then untouched), else the count.
-int FindSegment(TargetDevice& target, SegmentSettings& segment, std::vector<SegmentRow>& rows,
-                const std::string& dir = "", bool catalogueWritten = true);
+int FindLan(TargetDevice& target, LanSettings& lan, std::vector<LanRow>& rows,
+            const std::string& dir = "", bool catalogueWritten = true);
 
 // The image at `path` picked by hand for `row`: kImageUnreadable when it holds no header,
 // kMismatch when it does not suit the device (kAccessTargetError when its identity is
 // unknown); the row is unchanged then. kMatch with the image set by SetRowImage.
-PairingResult ChooseRowImage(SegmentRow& row, const std::string& path);
+PairingResult ChooseRowImage(LanRow& row, const std::string& path);
 
-struct SegmentHooks {
+struct LanHooks {
   HistoryWriter* history = nullptr;  // where the sessions' lines go; none: nowhere
   std::function<void(const std::string&)> historyNotWritten;
   std::function<void(size_t row)> onStart;     // rows[row]'s session is about to start
@@ -88,7 +88,7 @@ struct SegmentHooks {
 // frame, and reads the version of each done device back with the whole identity budget,
 // side by side. One device's failure never stops the others. Rows not checked are left as
 // they were. Each session's lines go to hooks.history as the road writes them.
-void RunSegment(PacketPort& port, Clock& clock, std::vector<SegmentRow>& rows,
-                const std::vector<ProgressDisplay*>& displays, const SegmentHooks& hooks = {});
+void RunLanUpgrade(PacketPort& port, Clock& clock, std::vector<LanRow>& rows,
+                   const std::vector<ProgressDisplay*>& displays, const LanHooks& hooks = {});
 
 }  // namespace qv

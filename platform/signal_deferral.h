@@ -1,17 +1,17 @@
-// Holding the signals that would end the process while a device is being written: a device
+// Deferring the signals that would end the process while a device is being written: a device
 // left half-written must be upgraded again, so SIGINT, SIGTERM and SIGHUP do not end the
-// process at once while a SignalHold lives.
+// process at once while a SignalDeferral lives.
 //
-// The first request writes the hold's notice line (if any); the third within 5 s writes its
+// The first request writes the deferral's notice line (if any); the third within 5 s writes its
 // abandon line and ends the process with status 130 at once. SIGPIPE is ignored meanwhile,
 // so a closed standard output or error never ends a session. Every request is counted, so a
 // program with an event loop can turn it into a quit request of its own. Before and after
-// the hold every signal acts as it did.
+// the deferral every signal acts as it did.
 //
-// One hold at a time, made and dropped on the main thread; the handler touches only what
+// One deferral at a time, made and dropped on the main thread; the handler touches only what
 // is set up before it is installed. On Windows the requests are the console's control
 // events: Ctrl-C and Ctrl-Break, and closing the console, logging off and shutting down,
-// which are held only for the few seconds the system allows.
+// which are deferred only for the few seconds the system allows.
 #pragma once
 
 #include <cstdint>
@@ -19,23 +19,23 @@
 
 namespace qv {
 
-class SignalHold {
+class SignalDeferral {
  public:
   // Installs the handlers; the lines (each written as it stands, so end it with '\n') go to
   // file descriptor `errFd`. An empty `notice` writes nothing at the first request.
-  SignalHold(const std::string& notice, const std::string& abandon, int errFd);
+  SignalDeferral(const std::string& notice, const std::string& abandon, int errFd);
   // Puts back the actions that were in force.
-  ~SignalHold();
-  SignalHold(const SignalHold&) = delete;
-  SignalHold& operator=(const SignalHold&) = delete;
+  ~SignalDeferral();
+  SignalDeferral(const SignalDeferral&) = delete;
+  SignalDeferral& operator=(const SignalDeferral&) = delete;
 
-  // Requests seen since the current hold began (0 with no hold). Any thread.
+  // Requests seen since the current deferral began (0 with none). Any thread.
   static int Requests();
 
   // What the third request leaves behind, after its abandon line and before the process
   // ends: `records` (whole lines) appended to the file at `path` in one write, on a line of
   // their own, then `document` written to file descriptor `outFd`. Each replaces what was
-  // set before and stays set across holds; empty texts write nothing. Main thread.
+  // set before and stays set across deferrals; empty texts write nothing. Main thread.
   static void SetLastRecords(const std::string& path, const std::string& records);
   static void SetLastDocument(int outFd, const std::string& document);
 

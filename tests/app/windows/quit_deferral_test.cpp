@@ -1,7 +1,7 @@
 // Every way of ending the program while the find-and-upgrade command runs: refused and held
 // during the writes and the device list's waits, carried out once the command has ended;
 // and the windows painted while the GUI thread waits on a silent device.
-#include "app/end_hold.h"
+#include "app/quit_deferral.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -53,7 +53,7 @@ bool QueryEndSessionVetoed() {
   return query.GetVeto();
 }
 
-TEST(EndHoldTest, EveryWayOfEndingIsHeldDuringTheWritesAndCarriedOutAfterTheBox) {
+TEST(QuitDeferralTest, EveryWayOfEndingIsDeferredDuringTheWritesAndCarriedOutAfterTheBox) {
   WorkflowRig rig;
   EmulatedDevice& device = rig.AddDevice(kMacA, DeviceRecord());
   device.faults().latencyMs = 30;
@@ -111,7 +111,7 @@ TEST(EndHoldTest, EveryWayOfEndingIsHeldDuringTheWritesAndCarriedOutAfterTheBox)
 // A request during the device list's waits: a close of the list waits for the identity read;
 // a signal during the first read ends the command before the list is shown, with nothing
 // written (Linux; a window program of Windows gets no such signal).
-TEST(EndHoldTest, TheDeviceListsWaitsHoldTheirRequests) {
+TEST(QuitDeferralTest, TheDeviceListsWaitsDeferTheirRequests) {
   {
     SCOPED_TRACE("the list closed during a selection's read");
     WorkflowRig rig;
@@ -137,7 +137,7 @@ TEST(EndHoldTest, TheDeviceListsWaitsHoldTheirRequests) {
   }
 }
 
-TEST(EndHoldTest, ASignalDuringTheFirstReadEndsTheCommandWithNothingWritten) {
+TEST(QuitDeferralTest, ASignalDuringTheFirstReadEndsTheCommandWithNothingWritten) {
   WorkflowRig rig;
   rig.AddDevice(kMacA, DeviceRecord());
   rig.dir.Write("up.bin", ImageFor({0x03, 0x00}));
@@ -159,7 +159,7 @@ TEST(EndHoldTest, ASignalDuringTheFirstReadEndsTheCommandWithNothingWritten) {
 
 // The status bar's clock goes on while the GUI thread waits a minute of time-outs for a
 // device that does not answer.
-TEST(EndHoldTest, TheClockTicksDuringASilentIdentityRead) {
+TEST(QuitDeferralTest, TheClockTicksDuringASilentIdentityRead) {
   wxDocManager manager;
   auto* frame = new CMainFrame(&manager);
   frame->Show();

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "platform/request_window.h"
-#include "platform/signal_hold.h"
+#include "platform/signal_deferral.h"
 
 namespace qv {
 namespace {
 
-constexpr int kHeld[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kDeferred[] = {SIGINT, SIGTERM, SIGHUP};
 
 int64_t MonotonicMs() {
   timespec ts{};
@@ -23,7 +23,7 @@ int64_t MonotonicMs() {
 }
 
 // Everything the handler reads is written before it is installed.
-SignalHold::NowMs g_now = MonotonicMs;
+SignalDeferral::NowMs g_now = MonotonicMs;
 int g_fd = STDERR_FILENO;
 char g_notice[512];
 char g_abandon[512];
@@ -31,7 +31,7 @@ size_t g_noticeLength = 0, g_abandonLength = 0;
 RequestWindow g_window;
 std::atomic<int> g_seen{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-// The last words, changed only with the held signals blocked.
+// The last words, changed only with the deferred signals blocked.
 std::string g_recordsPath, g_records, g_document;
 int g_outFd = STDOUT_FILENO;
 struct sigaction g_saved[3];
@@ -61,13 +61,13 @@ void AppendLastRecords() {
   ::close(fd);
 }
 
-// Blocks the held signals for its life, so the handler never reads a half-changed text.
+// Blocks the deferred signals for its life, so the handler never reads a half-changed text.
 class Blocked {
  public:
   Blocked() {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : kHeld) sigaddset(&set, s);
+    for (int s : kDeferred) sigaddset(&set, s);
     ::sigprocmask(SIG_BLOCK, &set, &saved_);
   }
   ~Blocked() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
@@ -80,14 +80,14 @@ class Blocked {
 
 void OnRequest(int) {
   g_seen.fetch_add(1, std::memory_order_relaxed);
-  const int held = g_window.Add(g_now());
-  if (held >= kRequestsToAbandon) {
+  const int requests = g_window.Add(g_now());
+  if (requests >= kRequestsToAbandon) {
     WriteAll(g_abandon, g_abandonLength);
     AppendLastRecords();
     WriteAll(g_document.data(), g_document.size(), g_outFd);
     ::_exit(kExitAbandoned);
   }
-  if (held == 1) WriteAll(g_notice, g_noticeLength);
+  if (requests == 1) WriteAll(g_notice, g_noticeLength);
 }
 
 size_t CopyLine(char* to, size_t size, const std::string& text) {
@@ -98,7 +98,7 @@ size_t CopyLine(char* to, size_t size, const std::string& text) {
 
 }  // namespace
 
-SignalHold::SignalHold(const std::string& notice, const std::string& abandon, int errFd) {
+SignalDeferral::SignalDeferral(const std::string& notice, const std::string& abandon, int errFd) {
   g_fd = errFd;
   g_window.Clear();
   g_seen.store(0);
@@ -108,17 +108,17 @@ SignalHold::SignalHold(const std::string& notice, const std::string& abandon, in
   sa.sa_handler = OnRequest;
   sigemptyset(&sa.sa_mask);
   // One request at a time: the count is not shared between nested handlers.
-  for (int s : kHeld) sigaddset(&sa.sa_mask, s);
+  for (int s : kDeferred) sigaddset(&sa.sa_mask, s);
   sa.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < 3; ++i) ::sigaction(kHeld[i], &sa, &g_saved[i]);
+  for (size_t i = 0; i < 3; ++i) ::sigaction(kDeferred[i], &sa, &g_saved[i]);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, &g_savedPipe);
 }
 
-SignalHold::~SignalHold() {
-  for (size_t i = 0; i < 3; ++i) ::sigaction(kHeld[i], &g_saved[i], nullptr);
+SignalDeferral::~SignalDeferral() {
+  for (size_t i = 0; i < 3; ++i) ::sigaction(kDeferred[i], &g_saved[i], nullptr);
   ::sigaction(SIGPIPE, &g_savedPipe, nullptr);
   g_seen.store(0);
 }
@@ -130,9 +130,9 @@ void IgnoreBrokenPipes() {
   ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-int SignalHold::Requests() { return g_seen.load(std::memory_order_relaxed); }
+int SignalDeferral::Requests() { return g_seen.load(std::memory_order_relaxed); }
 
-void SignalHold::SetLastRecords(const std::string& path, const std::string& records) {
+void SignalDeferral::SetLastRecords(const std::string& path, const std::string& records) {
   // Made before the signals are blocked: only the swap happens with them blocked.
   std::string p = path, r = "\n" + records;
   const Blocked blocked;
@@ -140,13 +140,13 @@ void SignalHold::SetLastRecords(const std::string& path, const std::string& reco
   g_records.swap(r);
 }
 
-void SignalHold::SetLastDocument(int outFd, const std::string& document) {
+void SignalDeferral::SetLastDocument(int outFd, const std::string& document) {
   std::string d = document;
   const Blocked blocked;
   g_outFd = outFd;
   g_document.swap(d);
 }
 
-void SignalHold::SetClock(NowMs now) { g_now = now ? now : MonotonicMs; }
+void SignalDeferral::SetClock(NowMs now) { g_now = now ? now : MonotonicMs; }
 
 }  // namespace qv

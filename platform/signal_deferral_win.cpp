@@ -1,6 +1,6 @@
-// The hold over the console's control events: Ctrl-C and Ctrl-Break are counted as SIGINT
+// The deferral of the console's control events: Ctrl-C and Ctrl-Break are counted as SIGINT
 // is on Linux; closing the console, logging off and shutting down are counted too, and their
-// handler keeps the process alive until the hold ends (the system allows a few seconds, then
+// handler keeps the process alive until the deferral ends (the system allows a few seconds, then
 // ends it whatever the handler does), so a session that can finish in that time finishes.
 // The handler runs on a thread the system makes for each event.
 #include <windows.h>
@@ -13,22 +13,22 @@
 
 #include "platform/append_file.h"
 #include "platform/request_window.h"
-#include "platform/signal_hold.h"
+#include "platform/signal_deferral.h"
 
 namespace qv {
 namespace {
 
 int64_t TickMs() { return static_cast<int64_t>(GetTickCount64()); }
 
-SignalHold::NowMs g_now = TickMs;
+SignalDeferral::NowMs g_now = TickMs;
 int g_fd = 2;
 std::string g_notice, g_abandon;
 RequestWindow g_window;
 std::atomic<int> g_seen{0};
 std::string g_recordsPath, g_records, g_document;
 int g_outFd = 1;
-std::mutex g_mu;        // one request at a time; guards the fields above while a hold lives
-HANDLE g_ended = NULL;  // manual-reset, set when the hold is dropped
+std::mutex g_mu;        // one request at a time; guards the fields above while a deferral lives
+HANDLE g_ended = NULL;  // manual-reset, set when the deferral is dropped
 
 void WriteAll(const std::string& text, int fd = g_fd) {
   const char* p = text.data();
@@ -45,8 +45,8 @@ BOOL WINAPI OnControl(DWORD type) {
   {
     std::lock_guard<std::mutex> lock(g_mu);
     g_seen.fetch_add(1, std::memory_order_relaxed);
-    const int held = g_window.Add(g_now());
-    if (held >= kRequestsToAbandon) {
+    const int requests = g_window.Add(g_now());
+    if (requests >= kRequestsToAbandon) {
       WriteAll(g_abandon);
       // The handler runs on a thread of its own here, so the ordinary append will do.
       std::string ignored;
@@ -56,7 +56,7 @@ BOOL WINAPI OnControl(DWORD type) {
       WriteAll(g_document, g_outFd);
       ExitProcess(kExitAbandoned);
     }
-    if (held == 1) WriteAll(g_notice);
+    if (requests == 1) WriteAll(g_notice);
   }
   if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) return TRUE;
   // The console goes away or the session ends: returning would end the process at once.
@@ -66,7 +66,7 @@ BOOL WINAPI OnControl(DWORD type) {
 
 }  // namespace
 
-SignalHold::SignalHold(const std::string& notice, const std::string& abandon, int errFd) {
+SignalDeferral::SignalDeferral(const std::string& notice, const std::string& abandon, int errFd) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_fd = errFd;
   g_window.Clear();
@@ -78,7 +78,7 @@ SignalHold::SignalHold(const std::string& notice, const std::string& abandon, in
   SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
-SignalHold::~SignalHold() {
+SignalDeferral::~SignalDeferral() {
   SetConsoleCtrlHandler(OnControl, FALSE);
   if (g_ended) SetEvent(g_ended);
   g_seen.store(0);
@@ -87,20 +87,20 @@ SignalHold::~SignalHold() {
 // A closed pipe is an error of the write on Windows, never a signal.
 void IgnoreBrokenPipes() {}
 
-int SignalHold::Requests() { return g_seen.load(std::memory_order_relaxed); }
+int SignalDeferral::Requests() { return g_seen.load(std::memory_order_relaxed); }
 
-void SignalHold::SetLastRecords(const std::string& path, const std::string& records) {
+void SignalDeferral::SetLastRecords(const std::string& path, const std::string& records) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_recordsPath = path;
   g_records = records;
 }
 
-void SignalHold::SetLastDocument(int outFd, const std::string& document) {
+void SignalDeferral::SetLastDocument(int outFd, const std::string& document) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_outFd = outFd;
   g_document = document;
 }
 
-void SignalHold::SetClock(NowMs now) { g_now = now ? now : TickMs; }
+void SignalDeferral::SetClock(NowMs now) { g_now = now ? now : TickMs; }
 
 }  // namespace qv
