@@ -273,7 +273,7 @@ TEST_F(HeaderTest, ReadOnlyImageIsFound) {
   }
 }
 
-TEST_F(HeaderTest, ConfiguredKeywordIsReadAtEveryCall) {
+TEST_F(HeaderTest, EachSearchUsesTheKeywordItIsHanded) {
   std::string path = dir_.Write("k.bin", MakeImage(Tagged(3), 300, 10, kOther, kOther));
   IdentityRecord out;
   EXPECT_EQ(LocateImageHeader(path, kDefaultKeyword, out), kHeaderNotFound);
