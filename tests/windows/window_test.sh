@@ -51,6 +51,7 @@ ended_by_itself() {
     expect_eq "$1: status" 0 "$(cat "$WORK/$1.rc")"
   else
     fail "$1: still running 10 s after the final box: $(app_state "$1")"
+    kill -KILL "$APP_PID" 2>/dev/null
   fi
   wait "$APP_PID" 2>/dev/null
   APP_PID=
@@ -76,6 +77,16 @@ upgrade() {
     { fail "$run: no progress window: $(app_state "$run")"; return; }
   if [ "$run" = close ]; then
     press "$main" alt+F4 || { fail "$run: main window not focusable during the upgrade"; return; }
+    # The demonstration's upgrade takes about two seconds; on a loaded machine the key can
+    # come after its final box, which then takes it. Only a key that came while the upgrade
+    # ran says anything: the run is made again then.
+    if xdotool search --onlyvisible --name "^Veltra Quorvel\$" >/dev/null 2>&1; then
+      kill -KILL "$APP_PID" 2>/dev/null
+      wait "$APP_PID" 2>/dev/null
+      APP_PID=
+      LATE=$((LATE + 1))
+      return 2
+    fi
   fi
   box=$(waitwin "$run" "Veltra Quorvel" 60) ||
     { fail "$run: no final box: $(app_state "$run")"; return; }
@@ -106,6 +117,9 @@ upgrade() {
     fail "$run: the history's time: $line"
 }
 
+LATE=0
 upgrade upgrade
-upgrade close
+until upgrade close; [ $? -ne 2 ]; do
+  [ "$LATE" -lt 3 ] || { fail "close: the key came after the upgrade $LATE times"; break; }
+done
 finish
