@@ -100,26 +100,6 @@ class NoView final : public ProgressView {
 
 }  // namespace
 
-const char* PhaseName(TransferPhase phase) {
-  switch (phase) {
-    case TransferPhase::kStart:
-      return "start";
-    case TransferPhase::kErasing:
-      return "erase";
-    case TransferPhase::kWriting:
-      return "write";
-    case TransferPhase::kVerifying:
-      return "verify";
-    case TransferPhase::kResetting:
-      return "reset";
-    case TransferPhase::kDone:
-      return "done";
-    case TransferPhase::kFailed:
-      break;
-  }
-  return "start";
-}
-
 TransferPhase PhaseOfProgress(const TransferProgress& progress) {
   const TransferPhase shown = ShownPhase(progress);
   return shown == TransferPhase::kFailed ? TransferPhase::kStart : shown;

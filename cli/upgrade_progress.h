@@ -22,11 +22,11 @@
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "protocol/upgrade_engine.h"
+#include "workflow/session_stop.h"
 
 namespace qv::cli {
 
-// "start", "erase", "write", "verify", "reset", "done" (a failure is never shown).
-const char* PhaseName(TransferPhase phase);
+using qv::PhaseName;
 // The phase shown for an engine's report (ShownPhase: the first block's write is the
 // erase); kStart for the start and for a failure, which no view shows.
 TransferPhase PhaseOfProgress(const TransferProgress& progress);

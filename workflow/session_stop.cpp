@@ -17,18 +17,27 @@ TransferPhase PhaseOfState(uint8_t state) {
   }
 }
 
-const char* StopPhaseName(const SessionStop& s) {
-  switch (s.phase) {
+const char* PhaseName(TransferPhase phase) {
+  switch (phase) {
+    case TransferPhase::kStart:
+      return "start";
+    case TransferPhase::kErasing:
+      return "erase";
     case TransferPhase::kWriting:
       return "write";
     case TransferPhase::kVerifying:
       return "verify";
     case TransferPhase::kResetting:
       return "reset";
-    default:
-      return "start";
+    case TransferPhase::kDone:
+      return "done";
+    case TransferPhase::kFailed:
+      break;
   }
+  return "start";
 }
+
+const char* StopPhaseName(const SessionStop& s) { return PhaseName(s.phase); }
 
 bool StopHasBlock(const SessionStop& s) {
   return s.phase == TransferPhase::kWriting || s.phase == TransferPhase::kVerifying;

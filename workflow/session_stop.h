@@ -36,7 +36,11 @@ struct SessionStop {
 // kVerifying, PS_RESET kResetting (anything else kStart).
 TransferPhase PhaseOfState(uint8_t state);
 
-// The phase's name in documents and the history: "start", "write", "verify", "reset".
+// The phase's name in documents, progress lines and the history: "start", "erase",
+// "write", "verify", "reset", "done" (a failure is never named: "start").
+const char* PhaseName(TransferPhase phase);
+// The name of the phase a session stopped in: "start", "write", "verify" or "reset" (a stop's
+// phase is PhaseOfState's).
 const char* StopPhaseName(const SessionStop& stop);
 // True when the stop names a block (a write or a verify).
 bool StopHasBlock(const SessionStop& stop);
