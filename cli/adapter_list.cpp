@@ -6,6 +6,7 @@
 #include "platform/os_version.h"
 #include "platform/packet_driver.h"
 #include "platform/system_adapters.h"
+#include "platform/terminal_text.h"
 #include "sim/demo_setup.h"
 #include "sim/virtual_wire.h"
 
@@ -41,14 +42,16 @@ const SystemAdapter* OtherNames(const std::string& name,
   return a != nullptr && a->alias != a->key ? a : nullptr;
 }
 
+// The names and descriptions are the system's and its drivers': escaped, one column each.
 void PrintAdapterList(const AdapterList& list, std::ostream& out) {
   const std::vector<SystemAdapter> adapters = SystemAdapters();
   for (int i = 0; i < list.m_count; ++i) {
     const std::string name =
         InterfaceNameFromAdapterName(list.m_deviceNames[static_cast<size_t>(i)]);
-    out << i << '\t' << list.m_descriptions[static_cast<size_t>(i)] << '\t' << name;
+    out << i << '\t' << TerminalText(list.m_descriptions[static_cast<size_t>(i)]) << '\t'
+        << TerminalText(name);
     if (const SystemAdapter* a = OtherNames(name, adapters)) {
-      out << '\t' << a->alias << '\t' << a->index;
+      out << '\t' << TerminalText(a->alias) << '\t' << a->index;
     }
     out << '\n';
   }

@@ -12,6 +12,7 @@
 #include "platform/file_info.h"
 #include "platform/i18n.h"
 #include "platform/low_file.h"
+#include "platform/terminal_text.h"
 
 namespace qv::cli {
 
@@ -21,7 +22,7 @@ void WriteLines(std::ostream& out, const std::string& text) {
     const size_t end = text.find('\n', from);
     std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    out << line << '\n';
+    out << TerminalText(line) << '\n';
     if (end == std::string::npos || end + 1 == text.size()) break;
     from = end + 1;
   }
@@ -113,7 +114,7 @@ std::vector<std::string> InfoLinesForPrinting(const IdentityRecord& rec,
 }
 
 void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) out << line << '\n';
+  for (const std::string& line : lines) out << TerminalText(line) << '\n';
 }
 
 }  // namespace qv::cli

@@ -24,7 +24,8 @@ constexpr int kExitNoAdapter = 3;     // no adapter could be bound
 constexpr char kToolName[] = "quorvel-cli";
 constexpr char kToolVersion[] = QV_VERSION;
 
-// Writes `text` on `out` line by line, each without trailing blanks, and a line end.
+// Writes `text` on `out` line by line, each without trailing blanks, and a line end; the
+// control characters a line holds are escaped (platform/terminal_text.h).
 void WriteLines(std::ostream& out, const std::string& text);
 
 // A failure: writes `message` (the text the user knows, any number of lines) and, when
@@ -62,7 +63,7 @@ Text SystemErrorText(int error);
 // information dialog shows it; without one the Version line is the version alone.
 std::vector<std::string> InfoLinesForPrinting(const IdentityRecord& rec,
                                               const std::optional<std::string>& date);
-// One line each on `out`.
+// One line each on `out`, each escaped as one field: a line feed in one splits nothing.
 void PrintLines(std::ostream& out, const std::vector<std::string>& lines);
 
 }  // namespace qv::cli

@@ -10,6 +10,7 @@
 #include "cli/json.h"
 #include "cli/stop_text.h"
 #include "platform/directory.h"
+#include "platform/terminal_text.h"
 #include "protocol/frame.h"
 #include "workflow/upgrade_history.h"
 
@@ -49,15 +50,8 @@ const Command& History() {
   return command;
 }
 
-// A field as one cell: a file's name may hold line ends or a terminal's escapes.
-std::string Cell(std::string s) {
-  if (s.empty()) return "-";
-  for (char& c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
-  }
-  return s;
-}
+// A field as one cell: a file's name may hold tabs, line ends or a terminal's escapes.
+std::string Cell(const std::string& s) { return s.empty() ? "-" : TerminalText(s); }
 
 std::string TableLine(const HistoryEntry& e) {
   auto orDash = [](const std::string& s) { return Cell(s); };

@@ -9,6 +9,7 @@
 #include "image/image_info.h"
 #include "platform/directory.h"
 #include "platform/file_digest.h"
+#include "platform/terminal_text.h"
 #include "workflow/messages.h"
 
 namespace qv::cli {
@@ -54,7 +55,7 @@ int RunInfo(const Invocation& inv) {
     PrintLines(inv.out, lines);
     // The model's name, as --json's idTextString has it; none for a record without one.
     if (const std::string model = ModelText(rec); !model.empty()) {
-      inv.out << "Model : " << model << '\n';
+      inv.out << "Model : " << TerminalText(model) << '\n';
     }
     inv.out << "Size : " << digest->size << " bytes\n"
             << "SHA-256 : " << digest->sha256 << '\n';

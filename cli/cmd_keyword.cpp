@@ -5,6 +5,7 @@
 #include "cli/cli_common.h"
 #include "cli/command.h"
 #include "image/keyword.h"
+#include "platform/terminal_text.h"
 
 namespace qv::cli {
 namespace {
@@ -28,7 +29,7 @@ int RunKeyword(const Invocation& inv) {
     if (inv.options.json) {
       WriteDocument(inv, Json{{"ok", true}, {"keyword", word}});
     } else {
-      inv.out << word << '\n';
+      inv.out << TerminalText(word) << '\n';  // the folder's file: anyone's bytes
     }
     return kExitOk;
   }

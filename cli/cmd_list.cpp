@@ -10,6 +10,7 @@
 #include "cli/json.h"
 #include "cli/match_walk.h"
 #include "image/image_catalog.h"
+#include "platform/terminal_text.h"
 #include "protocol/protocol_state.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
@@ -50,10 +51,12 @@ DeviceLine DescribeDevice(const Invocation& inv, PacketPort& port, LanSettings& 
   return d;
 }
 
+// The model and the image's name are the device's and the folder's: escaped, so that
+// neither can split the line or its columns.
 void PrintDeviceLine(std::ostream& out, const DeviceLine& d) {
-  out << d.name << '\t' << FormatMac(d.mac) << '\t' << d.model.value_or("-") << '\t'
-      << d.version.value_or("-");
-  if (d.walked) out << '\t' << d.image.value_or(kMsgNoImage);
+  out << d.name << '\t' << FormatMac(d.mac) << '\t' << TerminalText(d.model.value_or("-"))
+      << '\t' << TerminalText(d.version.value_or("-"));
+  if (d.walked) out << '\t' << TerminalText(d.image.value_or(kMsgNoImage));
   out << '\n';
 }
 

@@ -7,6 +7,7 @@
 #include "cli/device_ops.h"
 #include "cli/json.h"
 #include "cli/match_walk.h"
+#include "platform/terminal_text.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 
@@ -43,8 +44,8 @@ int RunMatch(const Invocation& inv) {
   if (inv.options.json) {
     WriteDocument(inv, MatchJson(*device, current, m.file, upgrade));
   } else {
-    if (m.file) inv.out << *m.file << '\n';
-    inv.out << current << '\n' << upgrade << '\n';
+    if (m.file) inv.out << TerminalText(*m.file) << '\n';
+    inv.out << TerminalText(current) << '\n' << TerminalText(upgrade) << '\n';
   }
   return m.file ? kExitOk : kExitDeviceFailed;
 }

@@ -6,6 +6,7 @@
 
 #include "cli/progress.h"
 #include "cli/text.h"
+#include "platform/terminal_text.h"
 
 namespace qv::cli {
 
@@ -82,7 +83,7 @@ void FleetProgress::Update(size_t i) {
 }
 
 void FleetProgress::Finish(size_t i, const std::string& text) {
-  lines_[i]->final_ = text;
+  lines_[i]->final_ = TerminalText(text);
   if (terminal_) {
     Redraw();
   } else {

@@ -20,7 +20,7 @@ class FleetProgress {
   ~FleetProgress();
   // The view of device `i`'s line; lives as long as this object.
   ProgressView& View(size_t i);
-  // Sets the final text of device `i` ("done" or its message) and shows it.
+  // Sets the final text of device `i` ("done" or its message), escaped, and shows it.
   void Finish(size_t i, const std::string& text);
   // Other lines were written under the board: the next drawing starts below them.
   void Forget() { drawn_ = false; }

@@ -4,21 +4,24 @@
 
 #include "cli/cli_common.h"
 #include "platform/packet_driver.h"
+#include "platform/terminal_text.h"
 
 namespace qv::cli {
 
 std::string LinkDownText(const std::string& iface, const std::string& reason) {
+  const std::string shownIface = TerminalText(iface);
   const std::string down =
       reason.empty()
-          ? FillIn(_("the link is down on %s; the upgrade waits for it to come back"), {iface})
+          ? FillIn(_("the link is down on %s; the upgrade waits for it to come back"),
+                   {shownIface})
           : FillIn(_("the link is down on %s (%s); the upgrade waits for it to come back"),
-                   {iface, reason});
+                   {shownIface, TerminalText(reason)});
   return std::string(kToolName) + ": " + down;
 }
 
 std::string LinkBackText(const std::string& iface) {
   return std::string(kToolName) + ": " +
-         FillIn(_("the link is back on %s; the upgrade goes on"), {iface});
+         FillIn(_("the link is back on %s; the upgrade goes on"), {TerminalText(iface)});
 }
 
 LinkNotices::LinkNotices(PacketPort& port, std::ostream& err) : port_(port) {

@@ -7,6 +7,7 @@
 #include "cli/cli_common.h"
 #include "cli/device_ops.h"
 #include "image/image_catalog.h"
+#include "platform/terminal_text.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 #include "workflow/target_device.h"
@@ -60,9 +61,9 @@ std::optional<ImageChoice> NewerImageInFolder(PacketPort& port, Clock& clock,
 void TellChoice(const Invocation& inv, const std::string& device, const MatchResult& m) {
   if (inv.options.quiet || inv.options.progress == ProgressMode::kJson || !m.file) return;
   const std::string head = std::string(kToolName) + ": " + device + ": ";
-  const std::string version = VersionText(m.imageRec);
+  const std::string file = TerminalText(*m.file), version = TerminalText(VersionText(m.imageRec));
   if (m.passedOver.empty()) {
-    WriteLines(inv.err, head + FillIn(_("chose %s (%s)"), {*m.file, version}));
+    WriteLines(inv.err, head + FillIn(_("chose %s (%s)"), {file, version}));
   } else {
     const unsigned long n = m.passedOver.size() + 1;
     WriteLines(inv.err, head + FillIn(TranslatePlural("chose %s (%s), the newest of the %s image "
@@ -70,11 +71,12 @@ void TellChoice(const Invocation& inv, const std::string& device, const MatchRes
                                                       "chose %s (%s), the newest of the %s images "
                                                       "that suit it",
                                                       n),
-                                      {*m.file, version, std::to_string(n)}));
+                                      {file, version, std::to_string(n)}));
   }
   if (!inv.options.verbose) return;
   for (const ImageChoice& c : m.passedOver) {
-    WriteLines(inv.err, head + FillIn(_("passed over %s (%s)"), {c.file, c.version}));
+    WriteLines(inv.err, head + FillIn(_("passed over %s (%s)"),
+                                      {TerminalText(c.file), TerminalText(c.version)}));
   }
 }
 

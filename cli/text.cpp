@@ -27,10 +27,10 @@ Text TrN(const char* one, const char* many, unsigned long n, std::initializer_li
   return Fill(n == 1 ? one : many, TranslatePlural(one, many, n), args);
 }
 
-Text Verbatim(const std::string& s) { return {s, s}; }
+Text Verbatim(const std::string& s) { return {s, TerminalText(s)}; }
 
 Text Prefixed(const std::string& head, const Text& text) {
-  return {head + ": " + text.c, head + ": " + text.shown};
+  return {head + ": " + text.c, TerminalText(head) + ": " + text.shown};
 }
 
 Text ToolLine(const Text& text) { return Prefixed(kToolName, text); }

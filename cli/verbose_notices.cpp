@@ -3,13 +3,14 @@
 #include <ostream>
 
 #include "cli/cli_common.h"
+#include "platform/terminal_text.h"
 #include "protocol/protocol_state.h"
 #include "workflow/session_stop.h"
 
 namespace qv::cli {
 
 void PrintAdapterNotice(std::ostream& err, const std::string& interfaceName) {
-  err << kToolName << ": " << FillIn(_("adapter %s"), {interfaceName}) << '\n';
+  err << kToolName << ": " << FillIn(_("adapter %s"), {TerminalText(interfaceName)}) << '\n';
 }
 
 namespace {
@@ -54,7 +55,7 @@ void WatchResends(const GlobalOptions& options, std::ostream& err, ProtocolEngin
 }
 
 void PrintNoSleepLockNotice(std::ostream& err, const std::string& why) {
-  err << kToolName << ": " << FillIn(_("the machine may sleep during the upgrade: %s"), {why})
+  err << kToolName << ": " << FillIn(_("the machine may sleep during the upgrade: %s"), {TerminalText(why)})
       << '\n';
 }
 

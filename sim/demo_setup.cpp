@@ -4,6 +4,7 @@
 
 #include "platform/directory.h"
 #include "platform/i18n.h"
+#include "platform/terminal_text.h"
 #include "sim/demo_folder.h"
 #include "sim/demo_images.h"
 
@@ -16,18 +17,18 @@ bool PrepareDemoDirectory(const std::string& givenDirectory, const std::string& 
   std::string dir = givenDirectory.empty() ? DefaultDemoDirectory() : ".";
   if (givenDirectory.empty()) {
     if (!MakeOwnFolder(dir, error) || !SetCurrentDir(dir)) {
-      err << prefix << (error.empty() ? "cannot change to " + dir : error) << '\n';
+      err << prefix << TerminalText(error.empty() ? "cannot change to " + dir : error) << '\n';
       return false;
     }
   }
   bool wrote = false;
   if (!WriteDemoImages(".", MakeDemoSet(), wrote, error)) {
-    err << prefix << error << '\n';
+    err << prefix << TerminalText(error) << '\n';
     return false;
   }
   if (wrote) {
     const std::string where = givenDirectory.empty() ? dir : GetCurrentDir();
-    err << prefix << FillIn(Translate(N_("demonstration images written to %s")), {where}) << '\n';
+    err << prefix << FillIn(Translate(N_("demonstration images written to %s")), {TerminalText(where)}) << '\n';
   }
   return true;
 }
