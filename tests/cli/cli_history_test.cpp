@@ -13,6 +13,7 @@
 #include "sim/demo_images.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/json_reader.h"
+#include "tests/cli/terminal_bytes.h"
 #include "tests/image/image_builders.h"
 #include "workflow/upgrade_history.h"
 
@@ -132,21 +133,31 @@ TEST_F(CliHistoryTest, EachSessionLeavesALineThatHistoryShows) {
   EXPECT_NE(help.out.find("here: " + file + "\n"), std::string::npos) << help.out;
 }
 
-// The table is one line per entry whatever a file's name holds; a line that is no entry is
-// counted, not shown.
-TEST_F(CliHistoryTest, NoFileNameBreaksTheTable) {
+// The table is one line per entry, its columns whole, whatever a field holds: line feeds,
+// tabs and a terminal's controls are shown escaped, and the JSON keeps them as they are. A
+// line that is no entry is counted, not shown.
+TEST_F(CliHistoryTest, NoFieldBreaksTheTableOrReachesTheTerminal) {
   HistoryEntry e;
   e.time = "2026-12-18T20:41:05+01:00";
   e.device = "ZK000010";
-  e.versionBefore = "0105";
-  e.imagePath = "/images/new\nline\x1b[2J.bin";
-  e.outcome = "failed";
+  e.versionBefore = "01\x1b[31m";
+  e.imagePath = "/images/new\nline\t\x1b[2J\xc2\x9b.bin";
+  e.outcome = "failed\x07";
   ASSERT_EQ(::mkdir(state_.File("quorvel").c_str(), 0700), 0);
   state_.WriteText("quorvel/history.jsonl", HistoryLine(e) + "{\"time\": \"2026-12\n");
   CliResult r = Run({"history"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "2026-12-18T20:41:05+01:00\tZK000010\t0105 -> -\tnew?line?[2J.bin\tfailed\n");
+  EXPECT_EQ(r.out,
+            "2026-12-18T20:41:05+01:00\tZK000010\t01\\x1b[31m -> -\t"
+            "new\\x0aline\\x09\\x1b[2J\\xc2\\x9b.bin\tfailed\\x07\n");
+  EXPECT_EQ(test::RawControlBytes(r.out + r.err), "") << r.out << r.err;
   EXPECT_NE(r.err.find("1 line(s) of"), std::string::npos) << r.err;
+
+  r = Run({"--json", "history"});
+  std::optional<Json> doc = ParseJson(r.out);
+  ASSERT_TRUE(doc) << r.out;
+  EXPECT_EQ((*doc)["entries"][0]["image"]["path"], e.imagePath);
+  EXPECT_EQ((*doc)["entries"][0]["versionBefore"], e.versionBefore);
 }
 
 TEST_F(CliHistoryTest, AnUnwritableHistoryLeavesTheFleetDoneWithOneWarning) {

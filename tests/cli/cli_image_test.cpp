@@ -12,6 +12,7 @@
 #include "platform/file_digest.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/json_reader.h"
+#include "tests/cli/terminal_bytes.h"
 #include "tests/image/image_builders.h"
 
 namespace qv {
@@ -101,6 +102,40 @@ TEST_F(CliTest, InfoPrintsTheSortedLinesThenSizeAndDigest) {
   EXPECT_EQ((*doc)["size"], 4096);
   EXPECT_EQ("SHA-256 : " + (*doc)["sha256"].get<std::string>() + "\n",
             DigestLines(path).substr(DigestLines(path).find("SHA-256")));
+}
+
+// An image's model text and a file's name reach the terminal escaped, never as the
+// controls they hold; the JSON keeps them exact.
+TEST_F(CliTest, InfoShowsAnImagesControlsEscaped) {
+  // ESC [2J, the 8-bit CSI (0x9B, U+009B in the record's Latin-1), a line feed, DEL.
+  IdentityRecord rec = test::MakeRecord({{kIdText, {0x1B, '[', '2', 'J', 0x9B, '\n', 'x', 0x7F}}});
+  dir_.Write("clear.bin", test::MakeImage(rec, 4096, 1000));
+  CliResult r = RunCli(dir_.path(), {"info", "clear.bin"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::RawControlBytes(r.out), "") << r.out;
+  EXPECT_NE(r.out.find("\nModel : \\x1b[2J\\xc2\\x9b\\x0ax\\x7f\nSize : "), std::string::npos)
+      << r.out;
+  r = RunCli(dir_.path(), {"--json", "info", "clear.bin"});
+  std::optional<test::Json> doc = test::ParseJson(r.out);
+  ASSERT_TRUE(doc) << r.out;
+  EXPECT_EQ((*doc)["identity"]["idTextString"], "\x1b[2J\xc2\x9b\nx\x7f");
+
+#ifndef _WIN32
+  // A file's name in the reason, escaped as one field on standard error only.
+  const std::string name = "a\x1b[31m\x9b\n\t.bin";
+  dir_.WriteText(name, "no header\n");
+  r = RunCli(dir_.path(), {"info", name});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "File Access Error !\nquorvel-cli: a\\x1b[31m\\x9b\\x0a\\x09.bin: no image header "
+            "(key word zArIkOn)\n");
+  r = RunCli(dir_.path(), {"--json", "info", name});
+  doc = test::ParseJson(r.out);
+  ASSERT_TRUE(doc) << r.out;
+  // As the document has it (a byte that is not UTF-8 becomes U+FFFD there), not escaped.
+  EXPECT_EQ((*doc)["error"].get<std::string>().rfind("a\x1b[31m\xef\xbf\xbd\n\t.bin: ", 0), 0u)
+      << r.out;
+#endif
 }
 
 TEST_F(CliTest, InfoUsesTheKeyWordLoadedAtStart) {
