@@ -1,11 +1,12 @@
 // lab_image: writes a firmware image for the lab tests and benchmarks, built like the
 // demonstration images (sim/demo_images.h) but of any size, version and code segment.
 //
-//   lab_image OUT [--model 0|1] [--size BYTES] [--version HHHH] [--segment HHHH]
+//   lab_image OUT [--model 0|1] [--size BYTES] [--version HHHH] [--segment HHHH] [--text T]
 //
 // Model 0 is the first demonstration device's (R100), model 1 the second's (M200); the
-// devices of a lab made with --image-dir take the image's record and so suit it. Prints the
-// image's size in bytes on standard output.
+// devices of a lab made with --image-dir take the image's record and so suit it. --text
+// puts the bytes T (at most 12) in the record's model text. Prints the image's size in bytes
+// on standard output.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +28,7 @@ bool Hex16(const char* text, uint16_t& out) {
 int Usage() {
   std::fprintf(stderr,
                "usage: lab_image OUT [--model 0|1] [--size BYTES] [--version HHHH] "
-               "[--segment HHHH]\n");
+               "[--segment HHHH] [--text T]\n");
   return 2;
 }
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   size_t size = kDemoImageSize;
   const char* version = nullptr;
   const char* segment = nullptr;
+  const char* text = nullptr;
   for (int i = 2; i < argc; i += 2) {
     if (i + 1 >= argc) return Usage();
     std::string key = argv[i];
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
       version = value;
     } else if (key == "--segment") {
       segment = value;
+    } else if (key == "--text") {
+      text = value;
     } else {
       return Usage();
     }
@@ -71,6 +75,12 @@ int main(int argc, char** argv) {
   if (segment) {
     if (!Hex16(segment, v)) return Usage();
     rec.SetU16(kCodeSegment, v);
+  }
+  if (text) {
+    const size_t n = std::strlen(text);
+    if (n > kIdText.width) return Usage();
+    std::memset(rec.Bytes(kIdText), 0, kIdText.width);
+    std::memcpy(rec.Bytes(kIdText), text, n);
   }
   std::vector<uint8_t> bytes = BuildImage(rec, size);
   std::ofstream file(out, std::ios::binary | std::ios::trunc);
