@@ -54,8 +54,8 @@ DeviceLine DescribeDevice(const Invocation& inv, PacketPort& port, LanSettings& 
 // The model and the image's name are the device's and the folder's: escaped, so that
 // neither can split the line or its columns.
 void PrintDeviceLine(std::ostream& out, const DeviceLine& d) {
-  out << d.name << '\t' << FormatMac(d.mac) << '\t' << TerminalText(d.model.value_or("-"))
-      << '\t' << TerminalText(d.version.value_or("-"));
+  out << d.name << '\t' << FormatMac(d.mac) << '\t' << TerminalText(d.model.value_or("-")) << '\t'
+      << TerminalText(d.version.value_or("-"));
   if (d.walked) out << '\t' << TerminalText(d.image.value_or(kMsgNoImage));
   out << '\n';
 }

@@ -12,8 +12,7 @@ std::string LinkDownText(const std::string& iface, const std::string& reason) {
   const std::string shownIface = TerminalText(iface);
   const std::string down =
       reason.empty()
-          ? FillIn(_("the link is down on %s; the upgrade waits for it to come back"),
-                   {shownIface})
+          ? FillIn(_("the link is down on %s; the upgrade waits for it to come back"), {shownIface})
           : FillIn(_("the link is down on %s (%s); the upgrade waits for it to come back"),
                    {shownIface, TerminalText(reason)});
   return std::string(kToolName) + ": " + down;

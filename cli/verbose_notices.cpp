@@ -55,8 +55,8 @@ void WatchResends(const GlobalOptions& options, std::ostream& err, ProtocolEngin
 }
 
 void PrintNoSleepLockNotice(std::ostream& err, const std::string& why) {
-  err << kToolName << ": " << FillIn(_("the machine may sleep during the upgrade: %s"), {TerminalText(why)})
-      << '\n';
+  err << kToolName << ": "
+      << FillIn(_("the machine may sleep during the upgrade: %s"), {TerminalText(why)}) << '\n';
 }
 
 }  // namespace qv::cli

@@ -8,6 +8,7 @@
 #include "platform/packet_driver.h"
 #include "platform/program_path.h"
 #include "platform/registry.h"
+#include "platform/terminal_text.h"
 #include "platform/user_prompt.h"
 #include "platform/wire_opener.h"
 
@@ -144,7 +145,7 @@ StartupOutcome RunStartupBinding(PacketPort& port, const AdapterChooser& choose,
 
 bool ReportStartup(const StartupOutcome& outcome) {
   // The driver's reason goes out first, so that it is on the terminal while the box is up.
-  if (!outcome.driverError.empty()) std::cerr << outcome.driverError << '\n';
+  if (!outcome.driverError.empty()) std::cerr << TerminalLines(outcome.driverError) << '\n';
   if (outcome.message) UserPrompt::Current().ShowMessage(*outcome.message);
   return outcome.exitProcess;
 }

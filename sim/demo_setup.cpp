@@ -28,7 +28,9 @@ bool PrepareDemoDirectory(const std::string& givenDirectory, const std::string& 
   }
   if (wrote) {
     const std::string where = givenDirectory.empty() ? dir : GetCurrentDir();
-    err << prefix << FillIn(Translate(N_("demonstration images written to %s")), {TerminalText(where)}) << '\n';
+    err << prefix
+        << FillIn(Translate(N_("demonstration images written to %s")), {TerminalText(where)})
+        << '\n';
   }
   return true;
 }

@@ -16,7 +16,7 @@ inline std::string RawControlBytes(const std::string& text) {
     const auto b = static_cast<unsigned char>(text[i]);
     if ((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n') continue;
     char item[32];
-    std::snprintf(item, sizeof item, "@%zu:%02x ", i, b);
+    std::snprintf(item, sizeof item, "@%lu:%02x ", static_cast<unsigned long>(i), b);
     found += item;
   }
   return found;

@@ -16,8 +16,9 @@ TEST(TerminalTextTest, ControlsAndBrokenBytesAreShownNeverSent) {
       {"VELTRA R100", "VELTRA R100", "VELTRA R100"},
       {"\x1b[31mred", "\\x1b[31mred", "\\x1b[31mred"},
       {"\x1b[2J", "\\x1b[2J", "\\x1b[2J"},
-      {"a\xc2\x9b" "31m", "a\\xc2\\x9b31m", "a\\xc2\\x9b31m"},  // the 8-bit CSI, U+009B
-      {"a\x9b" "31m", "a\\x9b31m", "a\\x9b31m"},                // the same as a lone byte
+      {"a\xc2\x9b[m", "a\\xc2\\x9b[m", "a\\xc2\\x9b[m"},  // the 8-bit CSI, U+009B
+      {"a\x9b[m", "a\\x9b[m", "a\\x9b[m"},                // the same as a lone byte
+      // The first C1 control, the last, and the first character after them.
       {"\xc2\x80\xc2\x9f\xc2\xa0", "\\xc2\\x80\\xc2\\x9f\xc2\xa0", "\\xc2\\x80\\xc2\\x9f\xc2\xa0"},
       {"bell\a", "bell\\x07", "bell\\x07"},
       {"del\x7f", "del\\x7f", "del\\x7f"},
@@ -33,7 +34,7 @@ TEST(TerminalTextTest, ControlsAndBrokenBytesAreShownNeverSent) {
       {"\xc0\x9b\xe0\x80\x9b", "\\xc0\\x9b\\xe0\\x80\\x9b", "\\xc0\\x9b\\xe0\\x80\\x9b"},
       {"\xed\xa0\x80", "\\xed\\xa0\\x80", "\\xed\\xa0\\x80"},
       {"\xf4\x90\x80\x80\xff", "\\xf4\\x90\\x80\\x80\\xff", "\\xf4\\x90\\x80\\x80\\xff"},
-      {"\xbf" "a", "\\xbfa", "\\xbfa"},
+      {"\xbfz", "\\xbfz", "\\xbfz"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TerminalText(c.in), c.field) << c.in;
