@@ -261,7 +261,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 bool HolderRuns(int fd) {
   LockRefusal told;
   ReadHolder(fd, told, 1);
-  return told.holderPid > 0 && (::kill(static_cast<pid_t>(told.holderPid), 0) == 0 || errno == EPERM);
+  return told.holderPid > 0 &&
+         (::kill(static_cast<pid_t>(told.holderPid), 0) == 0 || errno == EPERM);
 }
 
 enum class Replaced { kAgain, kHeld, kFailed };
@@ -306,8 +307,8 @@ class FileDeviceLocks final : public DeviceLocks {
     Fd dirFd;
     Why why;
     std::string dir = folders_.shared;
-    FolderState state = OpenFolder(dir, folders_.makeShared, folders_.group, kOwnDirMode,
-                                   true, dirFd, why);
+    FolderState state =
+        OpenFolder(dir, folders_.makeShared, folders_.group, kOwnDirMode, true, dirFd, why);
     // Only a shared folder that does not exist leaves the user's own.
     if (state == FolderState::kMissing && !folders_.own.empty()) {
       dir = folders_.own;

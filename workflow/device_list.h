@@ -70,10 +70,10 @@ struct DevicePairing {
 DevicePairing PairDevice(TargetDevice& target, std::string_view deviceName,
                          const std::string& dir = "", bool catalogueWritten = true);
 
-// The checks of an image chosen by hand for `deviceName`: kLocked as PairDevice, kAccessTargetError, then
-// kImageUnreadable, then kMismatch, else kMatch with upgradeVersion set. An empty name is
-// refused with kAccessTargetError at once (no minute of queries to a made-up address).
-// currentVersion is left empty: the dialog keeps that of the last selection.
+// The checks of an image chosen by hand for `deviceName`: kLocked as PairDevice,
+// kAccessTargetError, then kImageUnreadable, then kMismatch, else kMatch with upgradeVersion set.
+// An empty name is refused with kAccessTargetError at once (no minute of queries to a made-up
+// address). currentVersion is left empty: the dialog keeps that of the last selection.
 DevicePairing CheckChosenImage(TargetDevice& target, std::string_view deviceName,
                                const std::string& imagePath);
 

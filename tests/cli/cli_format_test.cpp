@@ -358,8 +358,8 @@ TEST(JsonDocumentTest, UpgradeFailureAndListLong) {
       (test::Json{
           {"ok", false}, {"error", "a: why"}, {"message", "File Access Error !"}, {"status", 2}}));
 
-  DeviceLine known{
-      "ZK000001", {0x0A, 0x4D, 0x71, 0, 0, 1}, "VELTRA R100", "0105", "a.bin", true, {}};
+  DeviceLine known{"ZK000001", {0x0A, 0x4D, 0x71, 0, 0, 1}, "VELTRA R100", "0105", "a.bin", true,
+                   {}};
   DeviceLine silent{"ZK000002", {0x0A, 0x4D, 0x71, 0, 0, 2}, {}, {}, {}, true, {}};
   test::Json list = *ParseJson(DocumentText(DeviceLinesJson({known, silent}, 0)));
   EXPECT_EQ(list["ok"], true);

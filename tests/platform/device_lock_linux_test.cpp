@@ -151,8 +151,8 @@ TEST(DeviceLockTest, ALinkInPlaceOfTheFileIsNotFollowed) {
 [[noreturn]] void HoldAs(const std::string& role) {
   const std::string who = role.substr(0, role.find(':'));
   const std::string path = role.substr(role.find(':') + 1);
-  if (who == "outsider" && (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 ||
-                            ::setuid(kNobody) != 0)) {
+  if (who == "outsider" &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0)) {
     test::TellParent("no-setuid");
     std::_Exit(2);
   }
