@@ -14,8 +14,10 @@ lab_require
 command -v tcpdump >/dev/null || { echo "FAIL: needs tcpdump" >&2; exit 1; }
 
 readonly GROUP=lkg$$ MEMBER_A=lka$$ MEMBER_B=lkb$$ OUTSIDER=lko$$
+HOLDERS=()  # the pids of the holders' sleeps, ended before their users go
 cleanup_users() {
-  local user
+  local user pid
+  for pid in "${HOLDERS[@]}"; do kill "$pid" 2>/dev/null; done
   for user in "$MEMBER_A" "$MEMBER_B" "$OUTSIDER"; do userdel "$user" >/dev/null 2>&1; done
   groupdel "$GROUP" >/dev/null 2>&1
   lab_cleanup
@@ -117,6 +119,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 expect_contains "the outsider holds the old lock file" "$WORK/outsider.out" held
+HOLDERS+=("$(cut -d' ' -f2 "$WORK/outsider.out")")
 oldInode=$(stat -c %i "$LOCKS/0a4d71000002.lock")
 as "$MEMBER_B" upgrade ZK000002 "$IMAGE" </dev/null >"$WORK/c.out" 2>"$WORK/c.err"
 rc=$?
@@ -160,6 +163,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 holderPid=$(cut -d' ' -f1 "$LOCKS/0a4d71000001.lock")
+HOLDERS+=("$holderPid")
 capture held identity ZK000001
 expect_eq "identity of a held device: status" 1 "$(cat "$WORK/held.rc")"
 expect_eq "identity of a held device: the refusal" \
