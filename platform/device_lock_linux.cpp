@@ -28,7 +28,7 @@ constexpr mode_t kOwnDirMode = 0700;
 constexpr mode_t kFileMode = 0660;
 // A holder writes its pid right after taking the lock: a refusal that finds none yet looks
 // again a few times.
-constexpr int kPidLooks = 5;
+constexpr int kPidLooks = 25;
 constexpr auto kPidLookPause = std::chrono::milliseconds(2);
 // A lock file replaced under our hands is opened again, a few times at most.
 constexpr int kOpenRounds = 4;
