@@ -15,6 +15,7 @@
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 #include "workflow/target_device.h"
+#include "workflow/upgrade_lock.h"
 
 namespace qv::cli {
 namespace {
@@ -34,12 +35,19 @@ const Command kList{
        "and status 1 when no device answered.\n"),
     RunList};
 
-// The --long fields of one device; a device that gives no identity keeps empty ones.
+// The --long fields of one device; a device that gives no identity keeps empty ones, and
+// so does one that another program holds, asked nothing, with the refusal on standard error.
 DeviceLine DescribeDevice(const Invocation& inv, PacketPort& port, LanSettings& lan,
                           const std::string& name, bool walk, bool written) {
   DeviceLine d;
   d.name = name;
   d.mac = TargetDevice::DeviceNameToMac(name);
+  const UpgradeLock lock = UpgradeLock::Take(d.mac);
+  if (!lock.held()) {
+    d.refusal = lock.refusal();
+    WriteLines(inv.err, lock.refusalShown());
+    return d;
+  }
   MatchResult m;
   if (!TryReadDeviceIdentity(inv, port, lan, name, m.deviceRec)) return d;
   d.model = ModelText(m.deviceRec);
@@ -80,11 +88,15 @@ int RunList(const Invocation& inv) {
   const uint16_t type = binding->Lan().typeMode.value_or(0);
   if (inv.options.longList) {
     std::vector<DeviceLine> lines;
+    bool refused = false;
     for (const std::string& name : names) {
       lines.push_back(DescribeDevice(inv, binding->Port(), binding->Lan(), name, walk, written));
+      refused = refused || lines.back().refusal;
       if (!inv.options.json) PrintDeviceLine(inv.out, lines.back());
     }
     if (inv.options.json) WriteDocument(inv, DeviceLinesJson(lines, type));
+    // A device another program held is missing from the list: a failure, the others listed.
+    if (refused) return kExitDeviceFailed;
   } else if (inv.options.json) {
     WriteDocument(inv, DevicesJson(names, type));
   } else {

@@ -32,6 +32,9 @@ int RunMatch(const Invocation& inv) {
   if (!device) {
     return UsageError(inv, kMatch, Tr("'%s' is not a device name or MAC address", {inv.args[0]}));
   }
+  // Refused at once, before the adapter is bound, while another program writes the device.
+  UpgradeLock lock;
+  if (!LockToRead(inv, *device, lock)) return kExitDeviceFailed;
   int status = kExitOk;
   std::unique_ptr<Binding> binding = BindForCommand(inv, status);
   if (!binding) return status;

@@ -110,6 +110,13 @@ bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, LanSettings& la
   return false;
 }
 
+bool LockToRead(const Invocation& inv, const std::string& device, UpgradeLock& lock) {
+  lock = UpgradeLock::Take(TargetDevice::DeviceNameToMac(device));
+  if (lock.held()) return true;
+  Failure(inv, kExitDeviceFailed, {lock.refusal(), lock.refusalShown()});
+  return false;
+}
+
 Text NoIdentityText(const std::string& device) {
   return Tr("%s did not answer the identity query", {device});
 }

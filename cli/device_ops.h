@@ -14,6 +14,7 @@
 #include "image/identity_record.h"
 #include "net/packet_port.h"
 #include "workflow/lan_settings.h"
+#include "workflow/upgrade_lock.h"
 
 namespace qv::cli {
 
@@ -49,6 +50,12 @@ bool TryReadDeviceIdentity(const Invocation& inv, PacketPort& port, LanSettings&
 // The same, reporting "Access Target Error!" and its reason as the run's failure.
 bool ReadDeviceIdentity(const Invocation& inv, PacketPort& port, LanSettings& lan,
                         const std::string& device, IdentityRecord& out);
+
+// The lock of `device` for a command that only reads it, into `lock`, taken before any frame
+// is sent to it: a program that writes the device, or reads it, meanwhile refuses it. False
+// when another program holds it, with the refusal ("ZK000002 is being upgraded by another
+// program (pid N)") reported as the run's failure.
+bool LockToRead(const Invocation& inv, const std::string& device, UpgradeLock& lock);
 
 // The reasons beside "Access Target Error!": "DEVICE did not answer the identity query",
 // "DEVICE did not answer the search".

@@ -123,6 +123,7 @@ Json AdaptersJson(const std::vector<AdapterJsonEntry>& adapters) {
 
 Json DeviceLinesJson(const std::vector<DeviceLine>& devices, uint16_t frameTypeMode) {
   Json items = Json::array();
+  bool ok = true;
   for (const DeviceLine& d : devices) {
     Json o = {{"name", d.name},
               {"mac", FormatMac(d.mac)},
@@ -130,9 +131,13 @@ Json DeviceLinesJson(const std::vector<DeviceLine>& devices, uint16_t frameTypeM
               {"model", OrNull(d.model)},
               {"version", OrNull(d.version)}};
     if (d.walked) o["image"] = OrNull(d.image);
+    if (d.refusal) {
+      o["message"] = *d.refusal;
+      ok = false;
+    }
     items.push_back(o);
   }
-  return {{"ok", true}, {"type", TypeFieldText(frameTypeMode)}, {"devices", items}};
+  return {{"ok", ok}, {"type", TypeFieldText(frameTypeMode)}, {"devices", items}};
 }
 
 Json UpgradeJson(const UpgradeReport& r) {

@@ -68,10 +68,11 @@ struct DeviceLine {
   std::optional<std::string> version;  // likewise
   std::optional<std::string> image;    // the walk's choice; none for "None" or no walk
   bool walked = false;                 // the folder holds images and the walk ran
+  std::optional<std::string> refusal;  // another program held it: why it was not asked
 };
-// {"ok": true, "type", "devices": [{"name", "mac", "type", "model", "version", "image"}]};
+// {"ok", "type", "devices": [{"name", "mac", "type", "model", "version", "image"}]};
 // "image" only when the walk ran, null for no image; model and version null without an
-// identity.
+// identity; "message" the refusal of a device another program held, "ok" then false.
 Json DeviceLinesJson(const std::vector<DeviceLine>& devices, uint16_t frameTypeMode);
 
 struct UpgradeReport {

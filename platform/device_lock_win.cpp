@@ -112,6 +112,7 @@ class FileDeviceLocks final : public DeviceLocks {
       return std::make_unique<FileLock>(h);
     }
     refusal.error = why.empty() ? "no folder for the device locks" : why;
+    refusal.errorShown = refusal.error;
     return nullptr;
   }
 
@@ -130,6 +131,11 @@ DeviceLocks& DeviceLocks::System() {
   static FileDeviceLocks locks(EnvFolder("ProgramData", "\\Quorvel\\locks"),
                                EnvFolder("LOCALAPPDATA", "\\Quorvel\\locks"));
   return locks;
+}
+
+// Windows makes the shared folder as needed and takes the own one where it cannot be made.
+std::unique_ptr<DeviceLocks> MakeFileDeviceLocks(const LockFolders& folders) {
+  return std::make_unique<FileDeviceLocks>(folders.shared, folders.own);
 }
 
 std::unique_ptr<DeviceLocks> MakeFileDeviceLocks(const std::string& sharedDir,

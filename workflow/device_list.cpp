@@ -6,6 +6,7 @@
 #include "image/image_catalog.h"
 #include "image/image_header.h"
 #include "workflow/messages.h"
+#include "workflow/upgrade_lock.h"
 
 namespace qv {
 namespace {
@@ -82,6 +83,12 @@ DevicePairing PairDevice(TargetDevice& target, std::string_view deviceName, cons
                          bool catalogueWritten) {
   DevicePairing pairing;
   IdentityRecord device;
+  const UpgradeLock lock = UpgradeLock::Take(TargetDevice::DeviceNameToMac(deviceName));
+  if (!lock.held()) {
+    pairing.result = PairingResult::kLocked;
+    pairing.refusal = lock.refusalShown();
+    return pairing;
+  }
   if (target.GetDeviceIdentity(TargetDevice::DeviceNameToMac(deviceName), device) != 0) {
     pairing.result = PairingResult::kAccessTargetError;
     return pairing;
@@ -102,8 +109,14 @@ DevicePairing CheckChosenImage(TargetDevice& target, std::string_view deviceName
                                const std::string& imagePath) {
   DevicePairing pairing;
   IdentityRecord device;
-  if (deviceName.empty() ||
-      target.GetDeviceIdentity(TargetDevice::DeviceNameToMac(deviceName), device) != 0) {
+  if (deviceName.empty()) return pairing;
+  const UpgradeLock lock = UpgradeLock::Take(TargetDevice::DeviceNameToMac(deviceName));
+  if (!lock.held()) {
+    pairing.result = PairingResult::kLocked;
+    pairing.refusal = lock.refusalShown();
+    return pairing;
+  }
+  if (target.GetDeviceIdentity(TargetDevice::DeviceNameToMac(deviceName), device) != 0) {
     pairing.result = PairingResult::kAccessTargetError;
     return pairing;
   }

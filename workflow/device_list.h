@@ -24,6 +24,7 @@ enum class PairingResult {
   kCatalogueNotFound,  // "Bin.id" could not be opened, or could not be written
   kImageUnreadable,    // the chosen file has no header (no message: the info dialog said so)
   kMismatch,           // the chosen image does not suit the device
+  kLocked,             // another program holds the device: nothing was sent to it
 };
 
 struct CatalogueWalk {
@@ -59,17 +60,20 @@ struct DevicePairing {
   std::string currentVersion;  // four hex digits once the identity was read
   std::string upgradeVersion;  // four hex digits on a match, "None" for kNoImage, else empty
   std::string imagePath;       // the chosen image on a match, else empty
+  std::string refusal;         // kLocked: who holds the device, in the user's language
 };
 
 // What selecting `deviceName` gives: the device's identity read (a silent device takes
-// about a minute), its version, then WalkCatalogue.
+// about a minute), its version, then WalkCatalogue. The read is made under the device's
+// lock (workflow/upgrade_lock.h): a device another program holds is refused with kLocked
+// before any frame.
 DevicePairing PairDevice(TargetDevice& target, std::string_view deviceName,
                          const std::string& dir = "", bool catalogueWritten = true);
 
-// The checks of an image chosen by hand for `deviceName`: kAccessTargetError, then
-// kImageUnreadable, then kMismatch, else kMatch with upgradeVersion set. An empty name is
-// refused with kAccessTargetError at once (no minute of queries to a made-up address).
-// currentVersion is left empty: the dialog keeps that of the last selection.
+// The checks of an image chosen by hand for `deviceName`: kLocked as PairDevice,
+// kAccessTargetError, then kImageUnreadable, then kMismatch, else kMatch with upgradeVersion set.
+// An empty name is refused with kAccessTargetError at once (no minute of queries to a made-up
+// address). currentVersion is left empty: the dialog keeps that of the last selection.
 DevicePairing CheckChosenImage(TargetDevice& target, std::string_view deviceName,
                                const std::string& imagePath);
 

@@ -21,6 +21,12 @@ int CompareVersions(const std::string& a, const std::string& b) {
 
 void PairRow(TargetDevice& target, LanRow& row, const std::string& dir, bool catalogueWritten) {
   row.imageVersion = kMsgNoImage;
+  // A device another program holds is asked nothing; the row says who holds it.
+  const UpgradeLock lock = UpgradeLock::Take(row.mac);
+  if (!lock.held()) {
+    row.refusal = lock.refusalShown();
+    return;
+  }
   if (target.GetDeviceIdentity(row.mac, row.deviceRec) != 0) return;
   row.identityRead = true;
   row.currentVersion = VersionText(row.deviceRec);

@@ -45,7 +45,7 @@ struct LanRow {
   // Filled by RunLanUpgrade for a checked row.
   bool ran = false;
   UpgradeRecord record;  // the row's upgrade, filled by the road
-  std::string refusal;   // kLocked: who holds the device
+  std::string refusal;   // kLocked, or its pairing refused: who holds the device
 };
 
 // A row can be checked once the device's identity was read and an image paired with it.

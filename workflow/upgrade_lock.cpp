@@ -17,7 +17,9 @@ std::string LockRefusalText(const std::string& device, const LockRefusal& refusa
                             bool translated) {
   auto text = [translated](const char* msgid) { return translated ? Translate(msgid) : msgid; };
   if (!refusal.heldElsewhere) {
-    return FillIn(text(N_("%s cannot be locked for its upgrade (%s)")), {device, refusal.error});
+    const std::string& why =
+        translated && !refusal.errorShown.empty() ? refusal.errorShown : refusal.error;
+    return FillIn(text(N_("%s cannot be locked for its upgrade (%s)")), {device, why});
   }
   const std::string pid =
       refusal.holderPid > 0 ? std::to_string(refusal.holderPid) : text(N_("unknown"));

@@ -134,6 +134,11 @@ void CDeviceListDlg::SelectAndPair() {
     QuitDeferral::Wait wait(m_deferral, this, selectedDevice, false);
     pairing = PairDevice(target, selectedDevice, "", m_catalogueWritten);
   }
+  if (pairing.result == PairingResult::kLocked) {
+    UserPrompt::Current().ShowMessage(pairing.refusal);
+    EnableOk(false);
+    return;
+  }
   if (pairing.result == PairingResult::kAccessTargetError) {
     ShowPairingMessage(pairing.result);
     EnableOk(false);
@@ -182,7 +187,11 @@ void CDeviceListDlg::CheckImageByHand() {
       QuitDeferral::Wait wait(m_deferral, this, selectedDevice, false);
       pairing = CheckChosenImage(target, selectedDevice, m_shell.ImagePath());
     }
-    ShowPairingMessage(pairing.result);
+    if (pairing.result == PairingResult::kLocked) {
+      UserPrompt::Current().ShowMessage(pairing.refusal);
+    } else {
+      ShowPairingMessage(pairing.result);
+    }
     if (pairing.result == PairingResult::kMatch) {
       m_upgradeVersion = wxString::FromUTF8(pairing.upgradeVersion);
       TransferDataToWindow();

@@ -49,7 +49,10 @@ std::string OutcomeLine(const LanRow& row) {
 }  // namespace
 
 std::string RowOutcomeText(const LanRow& row) {
-  if (!row.ran) return row.halfWrittenBefore ? Tx(kHalfWrittenMark) : "";
+  if (!row.ran) {
+    if (!row.refusal.empty()) return OneLine(row.refusal);
+    return row.halfWrittenBefore ? Tx(kHalfWrittenMark) : "";
+  }
   std::string text = OutcomeLine(row);
   const HistoryEntry e = HistoryEntryOf(row.record, RecordLine::kFinal);
   if (const std::string why = StopReasonText(e.phase, e.block, e.cause, e.result); !why.empty()) {

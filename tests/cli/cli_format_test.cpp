@@ -358,13 +358,22 @@ TEST(JsonDocumentTest, UpgradeFailureAndListLong) {
       (test::Json{
           {"ok", false}, {"error", "a: why"}, {"message", "File Access Error !"}, {"status", 2}}));
 
-  DeviceLine known{"ZK000001", {0x0A, 0x4D, 0x71, 0, 0, 1}, "VELTRA R100", "0105", "a.bin", true};
-  DeviceLine silent{"ZK000002", {0x0A, 0x4D, 0x71, 0, 0, 2}, {}, {}, {}, true};
+  DeviceLine known{"ZK000001", {0x0A, 0x4D, 0x71, 0, 0, 1}, "VELTRA R100", "0105", "a.bin", true,
+                   {}};
+  DeviceLine silent{"ZK000002", {0x0A, 0x4D, 0x71, 0, 0, 2}, {}, {}, {}, true, {}};
   test::Json list = *ParseJson(DocumentText(DeviceLinesJson({known, silent}, 0)));
+  EXPECT_EQ(list["ok"], true);
   EXPECT_EQ(list["devices"][0]["model"], "VELTRA R100");
   EXPECT_EQ(list["devices"][0]["image"], "a.bin");
   EXPECT_TRUE(list["devices"][1]["version"].is_null());
   EXPECT_TRUE(list["devices"][1]["image"].is_null());
+  EXPECT_FALSE(list["devices"][1].contains("message"));
+  // A device another program held: its refusal, and the list is no success.
+  const std::string why = "ZK000003 is being upgraded by another program (pid 7)";
+  DeviceLine held{"ZK000003", {0x0A, 0x4D, 0x71, 0, 0, 3}, {}, {}, {}, false, why};
+  test::Json refused = *ParseJson(DocumentText(DeviceLinesJson({known, held}, 0)));
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_EQ(refused["devices"][1]["message"], why);
 }
 
 TEST(ReadBackTest, TheVersionAfterTheResetDecides) {

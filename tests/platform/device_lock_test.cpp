@@ -1,6 +1,7 @@
 // Device locks: one holder per key, in this process and across processes, the holder's pid
-// in its file, nothing left behind by a holder that crashes, and the fallback folder. What
-// the folders are made as, and links, are Linux's (device_lock_linux_test.cpp).
+// in its file, nothing left behind by a holder that crashes, and the own folder where the
+// shared one cannot be made. What the folders are made as, which are refused, and links, are
+// Linux's (device_lock_linux_test.cpp).
 #include "platform/device_lock.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST(DeviceLockTest, AnotherProcessHoldsItUntilItCrashes) {
   EXPECT_TRUE(locks->Take(kKey, after)) << after.error;
 }
 
-TEST(DeviceLockTest, AnUnusableSharedFolderFallsBackToThePrivateOne) {
+TEST(DeviceLockTest, ASharedFolderThatCannotBeMadeLeavesTheOwnOne) {
   Scratch scratch;
   std::ofstream(scratch.File("plain")) << "x";
   const std::string fallback = scratch.File("private");

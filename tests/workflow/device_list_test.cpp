@@ -13,6 +13,7 @@
 #include "tests/support/file_text.h"
 #include "tests/support/scoped_env.h"
 #include "tests/workflow/pairing_images.h"
+#include "workflow/upgrade_lock.h"
 
 namespace qv::test {
 namespace {
@@ -90,6 +91,30 @@ TEST(PairDeviceTest, ASilentDeviceIsAnAccessTargetError) {
   EXPECT_EQ(p.currentVersion, "");
   EXPECT_EQ(p.imagePath, "");
   EXPECT_STREQ(PairingMessage(p.result), "Access Target Error!");
+}
+
+// The window's reads of a device another program holds are refused before any frame, and
+// say who holds it.
+TEST(PairDeviceTest, ADeviceAnotherProgramHoldsIsAskedNothing) {
+  WireRig rig;
+  TestDevice device(kMacA, DeviceRecord({0x02, 0x01}));
+  rig.wire.Attach(&device);
+  TempDir dir;
+  const std::string image = dir.Write("a.bin", ImageFor({0x03, 0x00}));
+  ASSERT_TRUE(WriteCatalogue(dir.path()));
+  const UpgradeLock held = UpgradeLock::Take(kMacA);
+  ASSERT_TRUE(held.held());
+  TargetDevice target(rig.port, rig.clock);
+  const std::string who = std::string(kDevice) + " is in use by another program (pid " +
+                          std::to_string(ThisProcessId()) + ")";
+  for (const DevicePairing& p :
+       {PairDevice(target, kDevice, dir.path()), CheckChosenImage(target, kDevice, image)}) {
+    EXPECT_EQ(p.result, PairingResult::kLocked);
+    EXPECT_EQ(p.refusal, who);
+    EXPECT_EQ(p.currentVersion, "");
+  }
+  EXPECT_TRUE(rig.wire.SentFrames().empty());
+  rig.wire.Detach(&device);
 }
 
 TEST(CheckChosenImageTest, TheImageChosenByHandIsCheckedInOrder) {

@@ -188,5 +188,23 @@ TEST_F(LanTest, ALockedDeviceEndsItsRowWithTheRefusalAndTheOthersRun) {
   EXPECT_TRUE(Row(rows, kMacD).ran);
 }
 
+// A device another program holds while the segment is searched: its row is not asked for
+// its identity and says who holds it; the others are paired.
+TEST_F(LanTest, ADeviceHeldWhileTheSearchPairsIsAskedNothing) {
+  LockRefusal refusal;
+  std::unique_ptr<DeviceLock> other = DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal);
+  ASSERT_TRUE(other);
+  std::vector<LanRow> rows = Find();
+  const LanRow& a = Row(rows, kMacA);
+  EXPECT_FALSE(a.identityRead);
+  EXPECT_FALSE(Checkable(a));
+  EXPECT_EQ(a.refusal,
+            a.device + " is in use by another program (pid " + std::to_string(::getpid()) + ")");
+  for (const auto& f : rig_.wire.SentFrames()) {
+    EXPECT_NE(FrameView(f.bytes.data(), f.bytes.size()).dest(), kMacA) << "a frame to A";
+  }
+  EXPECT_TRUE(Row(rows, kMacD).identityRead);
+}
+
 }  // namespace
 }  // namespace qv::test
