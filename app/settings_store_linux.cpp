@@ -1,9 +1,13 @@
 // wxFileConfig reads the file from a stream and so never writes it itself: its own writer
 // keeps an old file's mode (0644 stays 0644) and takes a link's target's.
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
+
+#include <optional>
+#include <string>
 
 #include "app/settings_store.h"
 #include "platform/replace_file.h"
@@ -14,15 +18,13 @@ namespace {
 class PrivateFileConfig : public wxFileConfig {
  public:
   PrivateFileConfig(wxInputStream& in, std::string path)
-      : wxFileConfig(in), path_(std::move(path)) {
-    saved_ = Text();
-  }
+      : wxFileConfig(in), path_(std::move(path)) {}
   // The toolkit's own destructor writes nothing: the store has no file of its own.
   ~PrivateFileConfig() override { PrivateFileConfig::Flush(); }
 
   bool Flush(bool = false) override {
     const std::string text = Text();
-    if (text == saved_) return true;
+    if (saved_ && text == *saved_) return true;
     std::string error;
     if (!ReplaceFile(path_, text, FileAccess::kPrivate, error)) {
       wxLogWarning("%s", wxString::FromUTF8(error));
@@ -42,7 +44,9 @@ class PrivateFileConfig : public wxFileConfig {
   }
 
   std::string path_;
-  std::string saved_;  // what the file holds, as Save gives it
+  // What the file holds, once this store wrote it: until then it is written at the first
+  // flush, so that an older list of mode 0644, or a link there, is replaced.
+  std::optional<std::string> saved_;
 };
 
 }  // namespace
@@ -53,8 +57,10 @@ std::unique_ptr<wxConfigBase> MakeSettingsStore(const wxString& appName, const w
       file.empty() ? std::string(wxFileConfig::GetLocalFileName(appName).fn_str())
                    : file;
   const wxString name(path.c_str(), *wxConvFileName);
-  if (wxFileExists(name)) {
-    wxLogNull quiet;
+  // What a link planted there leads to is neither read nor written: the first save
+  // replaces the link with a file of the user's own.
+  wxLogNull quiet;
+  if (wxFileName(name).Exists(wxFILE_EXISTS_REGULAR | wxFILE_EXISTS_NO_FOLLOW)) {
     wxFileInputStream in(name);
     if (in.IsOk()) return std::make_unique<PrivateFileConfig>(in, path);
   }
