@@ -26,7 +26,7 @@ class PrivateFileConfig : public wxFileConfig {
     const std::string text = Text();
     if (saved_ && text == *saved_) return true;
     std::string error;
-    if (!ReplaceFile(path_, text, FileAccess::kPrivate, error)) {
+    if (!ReplaceWholeFile(path_, text, FileAccess::kPrivate, error)) {
       wxLogWarning("%s", wxString::FromUTF8(error));
       return false;
     }
@@ -54,8 +54,7 @@ class PrivateFileConfig : public wxFileConfig {
 std::unique_ptr<wxConfigBase> MakeSettingsStore(const wxString& appName, const wxString&,
                                                 const std::string& file) {
   const std::string path =
-      file.empty() ? std::string(wxFileConfig::GetLocalFileName(appName).fn_str())
-                   : file;
+      file.empty() ? std::string(wxFileConfig::GetLocalFileName(appName).fn_str()) : file;
   const wxString name(path.c_str(), *wxConvFileName);
   // What a link planted there leads to is neither read nor written: the first save
   // replaces the link with a file of the user's own.

@@ -3,8 +3,8 @@
 
 namespace qv {
 
-std::unique_ptr<wxConfigBase> MakeSettingsStore(const wxString& appName,
-                                                const wxString& vendorName, const std::string&) {
+std::unique_ptr<wxConfigBase> MakeSettingsStore(const wxString& appName, const wxString& vendorName,
+                                                const std::string&) {
   return std::make_unique<wxConfig>(appName, vendorName);
 }
 

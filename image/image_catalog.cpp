@@ -126,7 +126,7 @@ bool WriteCatalogue(const std::string& dir) {
     return false;
   }
   std::string error;
-  return ReplaceFile(path, text, FileAccess::kShared, error);
+  return ReplaceWholeFile(path, text, FileAccess::kShared, error);
 }
 
 }  // namespace qv

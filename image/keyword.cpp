@@ -53,7 +53,7 @@ KeywordStore StoreKeyword(const std::string& dir, std::string_view text, Keyword
 
   std::string name = FindKeywordFile(dir).value_or(kKeywordFileNewName);
   std::string error;
-  return ReplaceFile(JoinPath(dir, name), text, FileAccess::kShared, error)
+  return ReplaceWholeFile(JoinPath(dir, name), text, FileAccess::kShared, error)
              ? KeywordStore::kStored
              : KeywordStore::kWriteFailed;
 }

@@ -1,5 +1,5 @@
 // Low-level file calls on handles: the image file and the key word file. Files that others
-// read whole are written through ReplaceFile (replace_file.h), never here.
+// read whole are written through ReplaceWholeFile (replace_file.h), never here.
 //
 // Handles are small non-negative integers; -1 means the call failed. Binary mode always.
 // Thread-compatible (no shared state beyond the operating system's).

@@ -20,10 +20,10 @@ enum class FileAccess {
 // flushes it to the disk and renames it to `path`, replacing whatever entry `path` names (a
 // file or a link; a folder is refused). False with `error` set ("PATH: WHY") when any step
 // fails; the new file is removed then and `path` is left as it was.
-bool ReplaceFile(const std::string& path, std::string_view bytes, FileAccess access,
-                 std::string& error);
+bool ReplaceWholeFile(const std::string& path, std::string_view bytes, FileAccess access,
+                      std::string& error);
 
-// Whether ReplaceFile(`path`, ...) would meet no refusal from the file system: the very
+// Whether ReplaceWholeFile(`path`, ...) would meet no refusal from the file system: the very
 // create it makes (then removed at once) succeeds, and the rename could take the place of
 // what `path` names (a folder, a read-only file on Windows, another user's file in a folder
 // with the sticky bit cannot be replaced).

@@ -63,8 +63,8 @@ int CreateNew(int dirFd, const std::string& name, FileAccess access, std::string
     made = NewName(name);
     int fd;
     do {
-      fd = ::openat(dirFd, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    mode);
+      fd =
+          ::openat(dirFd, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -98,8 +98,8 @@ bool CanTakePlace(int dirFd, const std::string& name) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, std::string_view bytes, FileAccess access,
-                 std::string& error) {
+bool ReplaceWholeFile(const std::string& path, std::string_view bytes, FileAccess access,
+                      std::string& error) {
   const Place place = Split(path);
   if (place.name.empty() || place.name == "." || place.name == "..") {
     error = Reason(path, EISDIR);

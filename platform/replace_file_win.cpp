@@ -112,10 +112,17 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, std::string_view bytes, FileAccess access,
-                 std::string& error) {
+bool ReplaceWholeFile(const std::string& path, std::string_view bytes, FileAccess access,
+                      std::string& error) {
   if (Split(path).second.empty()) {
     error = Failed(path, "is a folder", ERROR_DIRECTORY);
+    return false;
+  }
+  // Windows refuses to move over a read-only file; said here, so that wine, which does not,
+  // refuses it too.
+  const DWORD old = GetFileAttributesW(WidePath(path).c_str());
+  if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY)) {
+    error = Failed(path, "is read-only", ERROR_ACCESS_DENIED);
     return false;
   }
   std::unique_ptr<OwnerOnly> owner;
@@ -150,9 +157,9 @@ bool CanReplaceFile(const std::string& path) {
   if (a != INVALID_FILE_ATTRIBUTES) {
     if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
     // The move deletes the old entry: ask for that right, on the link itself where it is one.
-    HANDLE old = CreateFileW(wide.c_str(), DELETE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE old =
+        CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (old == INVALID_HANDLE_VALUE) return false;
     CloseHandle(old);
   } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {

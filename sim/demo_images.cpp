@@ -58,8 +58,9 @@ IdentityRecord ModelRecord(const DemoModel& m, const uint8_t version[2], size_t 
 bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
   // A run cut short leaves no half image, which the next run would take for a whole one.
   std::string why;
-  if (ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                  FileAccess::kShared, why)) {
+  if (ReplaceWholeFile(path,
+                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       FileAccess::kShared, why)) {
     return true;
   }
   error = "cannot write " + why;

@@ -50,8 +50,8 @@ void FlashMemory::Erase() {
 bool FlashMemory::SaveRange(const std::string& path, uint32_t address, size_t n,
                             std::string& error) const {
   const std::vector<uint8_t> bytes = Read(address, n);
-  return ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), n),
-                     FileAccess::kShared, error);
+  return ReplaceWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), n),
+                          FileAccess::kShared, error);
 }
 
 }  // namespace qv

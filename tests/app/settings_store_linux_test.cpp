@@ -1,12 +1,11 @@
 // The window's settings file (its recent files' list) is the user's alone, and a link
 // planted in its place is replaced, never written through.
-#include "app/settings_store.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filehistory.h>
 
+#include "app/settings_store.h"
 #include "tests/image/image_builders.h"
 #include "tests/support/file_text.h"
 

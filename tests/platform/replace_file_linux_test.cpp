@@ -1,7 +1,5 @@
 // A replaced file is whole and the only thing changed: what a planted link leads to stays as
 // it was, and a replacement that fails leaves the old file and nothing beside it.
-#include "platform/replace_file.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/replace_file.h"
 #include "tests/support/file_text.h"
 #include "tests/support/read_only_file.h"
 #include "tests/support/scratch_folder.h"
@@ -92,7 +91,7 @@ TEST_F(ReplaceFileTest, TheTargetIsReplacedAndWhatALinkLeadsToIsNot) {
       }
       EXPECT_EQ(CanReplaceFile(target), c.replaced);
       std::string error;
-      EXPECT_EQ(ReplaceFile(target, ":a.bin\r\n", c.access, error), c.replaced) << error;
+      EXPECT_EQ(ReplaceWholeFile(target, ":a.bin\r\n", c.access, error), c.replaced) << error;
       EXPECT_EQ(error.empty(), c.replaced) << error;
     }
     ::chmod(dir_.c_str(), 0755);
@@ -123,7 +122,7 @@ TEST_F(ReplaceFileTest, AFailedWriteOrRenameLeavesTheOldFileAndNothingBesideIt) 
     rlimit small = saved;
     small.rlim_cur = 4;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = ReplaceFile(target, std::string(64, 'x'), FileAccess::kShared, error);
+    const bool ok = ReplaceWholeFile(target, std::string(64, 'x'), FileAccess::kShared, error);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, SIG_DFL);
     EXPECT_FALSE(ok);
@@ -137,10 +136,10 @@ TEST_F(ReplaceFileTest, AFailedWriteOrRenameLeavesTheOldFileAndNothingBesideIt) 
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
   error.clear();
   EXPECT_FALSE(CanReplaceFile(folder));
-  EXPECT_FALSE(ReplaceFile(folder, "x", FileAccess::kShared, error));
+  EXPECT_FALSE(ReplaceWholeFile(folder, "x", FileAccess::kShared, error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(Others(), std::vector<std::string>{"Sub"});
-  EXPECT_FALSE(ReplaceFile(dir_ + "/none/Bin.id", "x", FileAccess::kShared, error));
+  EXPECT_FALSE(ReplaceWholeFile(dir_ + "/none/Bin.id", "x", FileAccess::kShared, error));
 }
 
 }  // namespace
