@@ -18,8 +18,10 @@ enum class FileAccess {
 // Writes `bytes` to a new file of a name no other file has, in the folder of `path`, made
 // only when nothing is there under that name and never through a link; writes all of it,
 // flushes it to the disk and renames it to `path`, replacing whatever entry `path` names (a
-// file or a link; a folder is refused). False with `error` set ("PATH: WHY") when any step
-// fails; the new file is removed then and `path` is left as it was.
+// file or a link; a folder, and on Windows a read-only file, is refused). False with `error`
+// set ("PATH: WHY") when any step fails; the new file is removed then and `path` is left as
+// it was. A crash on the way may leave the new file (".NAME.new-" and 12 hex digits) beside
+// `path`, never in its place.
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes, FileAccess access,
                       std::string& error);
 
