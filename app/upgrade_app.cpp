@@ -9,6 +9,7 @@
 #include "app/doc_manager.h"
 #include "app/main_frame.h"
 #include "app/resources.h"
+#include "app/settings_store.h"
 #include "app/shell.h"
 #include "app/translation.h"
 #include "app/upgrade_view.h"
@@ -31,7 +32,7 @@ bool CUpgradeApp::OnInit() {
   SetVendorName(kVendorName);
   SetAppName(kAppName);
   SetAppDisplayName(kAppName);
-  wxConfigBase::Set(new wxConfig(kAppName, kVendorName));
+  wxConfigBase::Set(MakeSettingsStore(kAppName, kVendorName).release());
   if (!LoadResources()) return false;
   m_prompt = std::make_unique<WxUserPrompt>();
   UserPrompt::Install(m_prompt.get());

@@ -1,12 +1,12 @@
 #include "image/image_catalog.h"
 
-#include <algorithm>
 #include <climits>
 
 #include "image/byte_source.h"
 #include "image/compatibility.h"
 #include "platform/directory.h"
 #include "platform/low_file.h"
+#include "platform/replace_file.h"
 #include "platform/user_cache.h"
 
 namespace qv {
@@ -110,7 +110,7 @@ std::string PathHash(const std::string& path) {
 std::string CatalogueFilePath(const std::string& dir) {
   const std::string inFolder =
       dir.empty() ? kCatalogueFileName : (dir.back() == '/' ? dir : dir + "/") + kCatalogueFileName;
-  if (CanWriteFile(inFolder)) return inFolder;
+  if (CanReplaceFile(inFolder)) return inFolder;
   const std::string folder = CanonicalPath(dir);
   const std::string cache = UserCacheDir();
   if (folder.empty() || cache.empty()) return "";
@@ -125,17 +125,8 @@ bool WriteCatalogue(const std::string& dir) {
   if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash))) {
     return false;
   }
-  int h = LowCreate(path);
-  if (h < 0) return false;
-  bool ok = true;
-  // LowWrite takes an unsigned count: write a huge catalogue in pieces.
-  for (size_t done = 0; ok && done < text.size();) {
-    unsigned piece = static_cast<unsigned>(std::min<size_t>(text.size() - done, 1u << 30));
-    ok = LowWrite(h, text.data() + done, piece) == static_cast<int>(piece);
-    done += piece;
-  }
-  if (LowClose(h) != 0) ok = false;
-  return ok;
+  std::string error;
+  return ReplaceWholeFile(path, text, FileAccess::kShared, error);
 }
 
 }  // namespace qv

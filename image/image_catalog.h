@@ -55,15 +55,16 @@ std::string BuildCatalogueText(const std::vector<std::string>& names);
 std::string CatalogueTextForDirectory(const std::string& dir);
 
 // Where the catalogue of the images folder `dir` ("" for the working directory) is kept:
-// `dir`/Bin.id when the folder can take it, as it always was; else, for a folder this
-// process may not write (images installed by a package, a write-protected stick), a file
-// in the user's cache folder, quorvel/Bin-HASH.id, HASH being 16 hex digits of the folder's
-// absolute path. "" when neither is possible. The writer and the walk both ask here.
+// `dir`/Bin.id when the folder can take it (CanReplaceFile), as it always was; else, for a folder
+// this process may not write (images installed by a package, a write-protected stick), a file in
+// the user's cache folder, quorvel/Bin-HASH.id, HASH being 16 hex digits of the folder's absolute
+// path. "" when neither is possible. The writer and the walk both ask here.
 std::string CatalogueFilePath(const std::string& dir);
 
-// Writes CatalogueTextForDirectory(dir) to CatalogueFilePath(dir) in one piece, replacing
-// what was there (the cache folder is made when missing). Returns false when the file
-// cannot be created or written whole.
+// Writes CatalogueTextForDirectory(dir) to CatalogueFilePath(dir) through ReplaceWholeFile, so
+// that a link planted there is replaced, never followed (the cache folder is made when
+// missing). Returns false when the file cannot be made or written whole; what was there
+// stays then.
 bool WriteCatalogue(const std::string& dir);
 
 }  // namespace qv

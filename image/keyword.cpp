@@ -2,6 +2,7 @@
 
 #include "platform/directory.h"
 #include "platform/low_file.h"
+#include "platform/replace_file.h"
 
 namespace qv {
 std::string KeywordText(const Keyword& word) {
@@ -51,12 +52,10 @@ KeywordStore StoreKeyword(const std::string& dir, std::string_view text, Keyword
   inForce = word;
 
   std::string name = FindKeywordFile(dir).value_or(kKeywordFileNewName);
-  int h = LowCreate(JoinPath(dir, name));
-  if (h < 0) return KeywordStore::kWriteFailed;
-  bool ok =
-      LowWrite(h, text.data(), static_cast<unsigned>(text.size())) == static_cast<int>(text.size());
-  if (LowClose(h) != 0) ok = false;
-  return ok ? KeywordStore::kStored : KeywordStore::kWriteFailed;
+  std::string error;
+  return ReplaceWholeFile(JoinPath(dir, name), text, FileAccess::kShared, error)
+             ? KeywordStore::kStored
+             : KeywordStore::kWriteFailed;
 }
 
 }  // namespace qv

@@ -48,8 +48,9 @@ enum class KeywordStore {
 
 // What the key word dialog's OK does: a text of exactly 7 bytes becomes `inForce` at once
 // and is written to the key word file of `dir` as exactly those 7 bytes, no line end
-// (rewriting the existing file, or creating kKeywordFileNewName). Any other length changes
-// nothing in `inForce` or on disk.
+// (replacing the existing file, or creating kKeywordFileNewName, through ReplaceWholeFile: a link
+// there is replaced, never followed). Any other length changes nothing in `inForce` or on
+// disk.
 KeywordStore StoreKeyword(const std::string& dir, std::string_view text, Keyword& inForce);
 
 // The message shown for a key word of another length (with its trailing blank).

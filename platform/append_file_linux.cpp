@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/append_file.h"
+#include "platform/i18n.h"
 
 namespace qv {
 namespace {
@@ -22,10 +23,25 @@ bool EndsLine(int fd) {
 }  // namespace
 
 bool AppendRecord(const std::string& path, const std::string& record, std::string& error) {
-  // Read access too: the last byte tells whether a line end must come first.
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Read access too: the last byte tells whether a line end must come first. Never through
+  // a link, and never into a file that another user could have put there for us to fill.
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
+    error = path + ": " +
+            (errno == ELOOP ? Translate(N_("is a symbolic link; nothing was written"))
+                            : std::strerror(errno));
+    return false;
+  }
+  struct stat st {};
+  const char* refused = nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    refused = N_("is not a regular file; nothing was written");
+  } else if (st.st_uid != ::geteuid()) {
+    refused = N_("belongs to another user; nothing was written");
+  }
+  if (refused) {
+    ::close(fd);
+    error = path + ": " + Translate(refused);
     return false;
   }
   const std::string whole = EndsLine(fd) ? record : "\n" + record;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/append_file.h"
+#include "platform/i18n.h"
 #include "platform/win_path.h"
 
 namespace qv {
@@ -36,9 +37,17 @@ bool AppendRecord(const std::string& path, const std::string& record, std::strin
   // Reading too, since a lock needs it; writing only at the end.
   HANDLE h = CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error = Failed(path, "cannot be opened", GetLastError());
+    return false;
+  }
+  // The link itself was opened, never what it leads to: it is refused before any write.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+    CloseHandle(h);
+    error = path + ": " + Translate(N_("is not a regular file; nothing was written"));
     return false;
   }
   OVERLAPPED turn{};

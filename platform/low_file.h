@@ -1,4 +1,5 @@
-// Low-level file calls on handles: the image file and the key word file.
+// Low-level file calls on handles: the image file and the key word file. Files that others
+// read whole are written through ReplaceWholeFile (replace_file.h), never here.
 //
 // Handles are small non-negative integers; -1 means the call failed. Binary mode always.
 // Thread-compatible (no shared state beyond the operating system's).
@@ -14,11 +15,9 @@ constexpr int kLowReadWrite = 1;
 
 // Opens an existing file; -1 on failure.
 int LowOpen(const std::string& path, int mode);
-// Creates or truncates a file for reading and writing; -1 on failure.
+// Creates or truncates a file for reading and writing; -1 on failure. On Linux a link at
+// `path` fails too, never followed.
 int LowCreate(const std::string& path);
-// Creates a new file for writing, failing (-1, errno EEXIST) when anything is already there
-// under `path`, a link included, which is never followed.
-int LowCreateNew(const std::string& path);
 // Reads up to `count` bytes; returns the count read, 0 at the end, -1 on error.
 int LowRead(int handle, void* buf, unsigned count);
 // Writes `count` bytes; returns the count written or -1.

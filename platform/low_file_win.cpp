@@ -36,11 +36,6 @@ int LowCreate(const std::string& path) {
   return Open(path, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
-int LowCreateNew(const std::string& path) {
-  return Open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-              _S_IREAD | _S_IWRITE);
-}
-
 int LowRead(int handle, void* buf, unsigned count) {
   if (handle < 0 || (buf == nullptr && count != 0)) return -1;
   const int n = ::_read(handle, buf, ClampCount(count));

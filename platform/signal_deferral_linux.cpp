@@ -50,12 +50,17 @@ void WriteAll(const char* text, size_t n, int fd = g_fd) {
 // line end when the file's last line was cut short (g_records keeps one in front for that).
 void AppendLastRecords() {
   if (g_records.size() <= 1 || g_recordsPath.empty()) return;
-  const int fd = ::open(g_recordsPath.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd =
+      ::open(g_recordsPath.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return;
   struct stat st {};
+  // The file AppendRecord would refuse is refused here too.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    return;
+  }
   char last = '\n';
-  const bool cut = ::fstat(fd, &st) == 0 && st.st_size > 0 &&
-                   ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+  const bool cut = st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
   const size_t from = cut ? 0 : 1;
   WriteAll(g_records.data() + from, g_records.size() - from, fd);
   ::close(fd);

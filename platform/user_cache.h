@@ -1,5 +1,6 @@
 // Where the program may keep files of its own when a folder it works in cannot take them:
-// the user's cache folder, and the checks that decide when it is needed.
+// the user's cache folder, and the making of folders there. Whether a folder takes a file is
+// CanReplaceFile's (replace_file.h).
 //
 // No state; the environment is read at every call. Thread-compatible.
 #pragma once
@@ -18,11 +19,6 @@ std::string UserCacheDir();
 // The user's state folder: $XDG_STATE_HOME when it holds an absolute path, else
 // $HOME/.local/state, as UserCacheDir decides the home. "" when no home is known.
 std::string UserStateDir();
-
-// Whether this process may write `path`: an existing file it may write, or a new one that
-// its folder may take (a folder of mode 555 of another owner, or on a read-only mount,
-// may not).
-bool CanWriteFile(const std::string& path);
 
 // The absolute path of the existing `path`, with every link, "." and ".." resolved; "" when
 // it cannot be resolved.

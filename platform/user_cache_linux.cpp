@@ -1,4 +1,4 @@
-// The cache folder and write checks over POSIX calls.
+// The cache folder over POSIX calls.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,14 +37,6 @@ std::string UserStateDir() {
   if (const char* xdg = std::getenv("XDG_STATE_HOME"); IsAbsolute(xdg)) return xdg;
   const std::string home = HomeDir();
   return home.empty() ? "" : home + "/.local/state";
-}
-
-bool CanWriteFile(const std::string& path) {
-  if (::access(path.c_str(), F_OK) == 0) return ::access(path.c_str(), W_OK) == 0;
-  const size_t slash = path.rfind('/');
-  const std::string dir =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  return ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
 std::string CanonicalPath(const std::string& path) {

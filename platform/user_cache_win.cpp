@@ -1,11 +1,10 @@
-// The cache folder and write checks over Win32 calls. The cache is the user's local
+// The cache folder over Win32 calls. The cache is the user's local
 // application data (%LOCALAPPDATA%), which stays on this machine and is not roamed.
 #include <windows.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "platform/directory.h"
 #include "platform/user_cache.h"
 #include "platform/win_path.h"
 
@@ -52,39 +51,6 @@ std::string UserCacheDir() {
 
 // Windows keeps no folder of its own for state: the local application data holds it too.
 std::string UserStateDir() { return UserCacheDir(); }
-
-bool CanWriteFile(const std::string& path) {
-  const DWORD a = Attributes(path);
-  if (a != INVALID_FILE_ATTRIBUTES) {
-    if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
-    // Whether this account may write is the file's security's answer: ask by opening.
-    HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(h);
-    return true;
-  }
-  // A new file: its folder takes it when a file of our own can be made there. Only making
-  // one tells: a folder's read-only attribute means nothing to Windows, its security and the
-  // medium do, and GetTempFileName may answer with a name it could not make.
-  std::string dir = ParentOf(path);
-  if (dir.empty()) dir = ".";
-  if (!IsDirectory(dir)) return false;
-  for (unsigned tries = 0; tries < 16; ++tries) {
-    const std::string probe = JoinPath(dir, ".qv-probe-" + std::to_string(GetCurrentProcessId()) +
-                                                "-" + std::to_string(GetTickCount64() + tries));
-    HANDLE h = CreateFileW(
-        WidePath(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);  // and with it the probe is gone
-      return true;
-    }
-    if (GetLastError() != ERROR_FILE_EXISTS) return false;
-  }
-  return false;
-}
 
 namespace {
 

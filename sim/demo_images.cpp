@@ -1,12 +1,11 @@
 #include "sim/demo_images.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <string_view>
 
 #include "image/keyword.h"
 #include "platform/directory.h"
-#include "platform/low_file.h"
+#include "platform/replace_file.h"
 
 namespace qv {
 namespace {
@@ -57,27 +56,15 @@ IdentityRecord ModelRecord(const DemoModel& m, const uint8_t version[2], size_t 
 }
 
 bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  // Never replace or follow anything that is already there.
-  const int fd = LowCreateNew(path);
-  if (fd < 0) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
+  // A run cut short leaves no half image, which the next run would take for a whole one.
+  std::string why;
+  if (ReplaceWholeFile(path,
+                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       FileAccess::kShared, why)) {
+    return true;
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const unsigned piece = static_cast<unsigned>(std::min<size_t>(bytes.size() - done, 1u << 30));
-    if (LowWrite(fd, bytes.data() + done, piece) != static_cast<int>(piece)) {
-      error = "cannot write " + path + ": " + std::strerror(errno);
-      LowClose(fd);
-      return false;
-    }
-    done += piece;
-  }
-  if (LowClose(fd) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  error = "cannot write " + why;
+  return false;
 }
 
 }  // namespace

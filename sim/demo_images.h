@@ -42,9 +42,10 @@ DemoSet MakeDemoSet(size_t imageSize = kDemoImageSize);
 std::vector<uint8_t> BuildImage(const IdentityRecord& rec, size_t size,
                                 size_t headerOffset = kDemoHeaderOffset);
 
-// Writes the set's images into `dir` unless it already holds an image ("*.bin" in any case);
-// existing files are never replaced. Sets `wrote` to whether files were written. False with
-// a reason in `error` when a file cannot be written whole.
+// Writes the set's images into `dir` unless it already holds an image ("*.bin" in any case),
+// each through ReplaceWholeFile (a link in the way is replaced, never followed). Sets `wrote` to
+// whether files were written. False with a reason in `error` when a file cannot be written
+// whole.
 bool WriteDemoImages(const std::string& dir, const DemoSet& set, bool& wrote, std::string& error);
 
 }  // namespace qv

@@ -1,9 +1,9 @@
 #include "sim/flash_memory.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <string_view>
+
+#include "platform/replace_file.h"
 
 namespace qv {
 
@@ -49,19 +49,9 @@ void FlashMemory::Erase() {
 
 bool FlashMemory::SaveRange(const std::string& path, uint32_t address, size_t n,
                             std::string& error) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::vector<uint8_t> bytes = Read(address, n);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(n));
-  out.close();
-  if (!out) {
-    error = path + ": write failed";
-    return false;
-  }
-  return true;
+  const std::vector<uint8_t> bytes = Read(address, n);
+  return ReplaceWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), n),
+                          FileAccess::kShared, error);
 }
 
 }  // namespace qv

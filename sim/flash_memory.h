@@ -39,8 +39,8 @@ class FlashMemory {
   // The stored bytes from address 0; at least High() of them.
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
-  // Writes `n` bytes from `address` (as Read gives them) to the file at `path`, replacing
-  // it. False with a reason in `error` when the file cannot be written.
+  // Writes `n` bytes from `address` (as Read gives them) to the file at `path` through
+  // ReplaceWholeFile. False with a reason in `error` when the file cannot be written.
   bool SaveRange(const std::string& path, uint32_t address, size_t n, std::string& error) const;
   // The same for the written extent (an empty file when nothing was written).
   bool SaveWritten(const std::string& path, std::string& error) const {

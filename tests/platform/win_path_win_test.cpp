@@ -11,6 +11,7 @@
 #include "platform/file_digest.h"
 #include "platform/file_info.h"
 #include "platform/low_file.h"
+#include "platform/replace_file.h"
 #include "platform/user_cache.h"
 #include "platform/win_path.h"
 #include "tests/image/image_builders.h"
@@ -113,8 +114,8 @@ TEST(WinPathTest, EveryFileCallTakesADeepFolder) {
 
   EXPECT_EQ(FindFilesWithExtension(deep, ".bin"), std::vector<std::string>{"Up.BIN"});
   EXPECT_EQ(FindNameIgnoringCase(deep, "up.bin"), "Up.BIN");
-  EXPECT_TRUE(CanWriteFile(file));
-  EXPECT_TRUE(CanWriteFile(deep + "\\Bin.id"));
+  EXPECT_TRUE(CanReplaceFile(file));
+  EXPECT_TRUE(CanReplaceFile(deep + "\\Bin.id"));
   // The probe leaves nothing behind.
   EXPECT_EQ(FindFilesWithExtension(deep, ""), std::vector<std::string>{"Up.BIN"});
   const std::string canonical = CanonicalPath(file);
