@@ -86,6 +86,14 @@ static int attach_upgrade_filter(void) {
   return attach(code, sizeof code / sizeof code[0]);
 }
 
+/* Down is not gone (the kernel delivers again once it is up): gone is no interface of the
+ * name, or another one. Then the last word. */
+static int gone(const char* name) {
+  if (index_of(name) == ifindex) return 0;
+  status(ENODEV);
+  return 1;
+}
+
 static int drop_capabilities(void) {
   struct __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
   struct __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3];
@@ -158,18 +166,17 @@ int main(int argc, char** argv) {
     if (fds[0].revents) {
       const ssize_t n = recv(pair_fd, frame, sizeof frame, MSG_DONTWAIT | MSG_TRUNC);
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return 0; /* closed */
-      /* A refused frame is dropped: the program checks the same rules before it sends. */
-      if (n > 0 && allowed(frame, n)) send(packet, frame, (size_t)n, MSG_DONTWAIT);
+      /* A refused frame is dropped: the program checks the same rules before it sends. A
+       * failed send may be the first word that the interface went. */
+      if (n > 0 && allowed(frame, n) && send(packet, frame, (size_t)n, MSG_DONTWAIT) < 0 &&
+          gone(name))
+        return 0;
     }
     if (fds[1].revents & POLLERR) {
       int err = 0;
       size = sizeof err;
       getsockopt(packet, SOL_SOCKET, SO_ERROR, &err, &size);
-      /* Down is not gone: the kernel goes on delivering once it is up again. */
-      if (index_of(name) != ifindex) {
-        status(ENODEV);
-        return 0;
-      }
+      if (gone(name)) return 0;
     }
     if (fds[1].revents & POLLIN) {
       struct sockaddr_ll from;
