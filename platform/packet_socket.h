@@ -131,8 +131,9 @@ class PacketSocket {
   void TryRebind();
   // Hands what the ring holds to the reads (or the backlog); the slots it took.
   uint32_t Dispatch();
-  // The same for the relay's datagrams, each frame that the filter bits pass.
-  void DispatchRelayed();
+  // The same for the relay's datagrams, each frame that the filter bits pass; the datagrams
+  // it took.
+  uint32_t DispatchRelayed();
   void Deliver(const uint8_t* bytes, uint32_t length);
   bool SetFilterLocked(uint32_t bits, std::string& error);
   // The relay ended (the interface gone, or the relay itself): unbound. Requires mu_.

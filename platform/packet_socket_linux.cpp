@@ -395,8 +395,9 @@ void PacketSocket::Turn(int timeoutMs) {
       if (!forever && SteadyClock::now() >= deadline) return;
       continue;
     }
-    // The ring may hold frames already: poll says so only for frames that come later.
-    if (!relayed() && Dispatch() > 0) return;
+    // The ring may hold frames already: poll says so only for frames that come later. The
+    // pair too, most often (the answer came during the pace): then one call takes it.
+    if ((relayed() ? DispatchRelayed() : Dispatch()) > 0) return;
     struct pollfd fds[2] = {{relayed() ? relay_.fd : fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     const int n = poll(fds, 2, forever ? -1 : msUntil(deadline));
     if (n < 0 && errno != EINTR) return;
@@ -438,7 +439,7 @@ uint32_t PacketSocket::Dispatch() {
   return taken;
 }
 
-void PacketSocket::DispatchRelayed() {
+uint32_t PacketSocket::DispatchRelayed() {
   // One call takes a burst: a LAN's answers to one broadcast come together.
   constexpr unsigned kBatch = 64;
   constexpr size_t kRelayedFrame = 1514;
@@ -461,7 +462,7 @@ void PacketSocket::DispatchRelayed() {
       // The pair closed, or the relay's last word: the interface is gone.
       std::lock_guard<std::mutex> lock(mu_);
       DropRelayLocked();
-      return;
+      return static_cast<uint32_t>(i + 1);
     }
     if (length < 14) continue;
     const bool broadcast = std::equal(frame, frame + 6, kBroadcastMac.begin());
@@ -474,7 +475,9 @@ void PacketSocket::DispatchRelayed() {
   if (ended) {
     std::lock_guard<std::mutex> lock(mu_);
     DropRelayLocked();
+    return 1;
   }
+  return n > 0 ? static_cast<uint32_t>(n) : 0;
 }
 
 void PacketSocket::DropRelayLocked() {
