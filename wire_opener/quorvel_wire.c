@@ -12,6 +12,7 @@
  * then each datagram either way is one frame. When the interface is gone for good, a
  * status message with ENODEV, and the relay exits (the program starts it again). It exits
  * too when the program's end closes. */
+#define _GNU_SOURCE /* recvmmsg, sendmmsg */
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -103,10 +104,41 @@ static int drop_capabilities(void) {
 }
 
 /* A frame the program may send: ours by type, source and length. */
-static int allowed(const unsigned char* f, ssize_t n) {
+static int allowed(const unsigned char* f, unsigned n) {
   if (n < HEADER_BYTES || n > MAX_FRAME) return 0;
   if (!((f[12] == 0x00 && f[13] == 0x00) || (f[12] == 0x88 && f[13] == 0x88))) return 0;
   return memcmp(f + 6, own, 6) == 0;
+}
+
+/* One call takes a burst of frames either way: a LAN's answers to one broadcast, a frame
+ * for each of many devices. */
+#define BATCH 64
+static unsigned char frames[BATCH][MAX_FRAME];
+static struct iovec iov[BATCH];
+static struct mmsghdr msgs[BATCH];
+static struct sockaddr_ll from[BATCH];
+
+/* Up to BATCH datagrams waiting on `fd` (recvmmsg's answer). */
+static int take(int fd) {
+  memset(msgs, 0, sizeof msgs);
+  for (int i = 0; i < BATCH; ++i) {
+    iov[i].iov_base = frames[i];
+    iov[i].iov_len = MAX_FRAME;
+    msgs[i].msg_hdr.msg_iov = &iov[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+    msgs[i].msg_hdr.msg_name = &from[i];
+    msgs[i].msg_hdr.msg_namelen = sizeof from[i];
+  }
+  return recvmmsg(fd, msgs, BATCH, MSG_DONTWAIT, NULL);
+}
+
+/* Datagram i, as taken, becomes the k-th to send on (k <= i). */
+static void keep(int k, int i) {
+  iov[k].iov_base = frames[i];
+  iov[k].iov_len = msgs[i].msg_len;
+  memset(&msgs[k].msg_hdr, 0, sizeof msgs[k].msg_hdr);
+  msgs[k].msg_hdr.msg_iov = &iov[k];
+  msgs[k].msg_hdr.msg_iovlen = 1;
 }
 
 int main(int argc, char** argv) {
@@ -156,7 +188,6 @@ int main(int argc, char** argv) {
   setsockopt(pair_fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
   if (status(0) != 0) return 1;
 
-  unsigned char frame[MAX_FRAME];
   struct pollfd fds[2] = {{pair_fd, POLLIN, 0}, {packet, POLLIN, 0}};
   for (;;) {
     if (poll(fds, 2, -1) < 0) {
@@ -164,13 +195,17 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (fds[0].revents) {
-      const ssize_t n = recv(pair_fd, frame, sizeof frame, MSG_DONTWAIT | MSG_TRUNC);
+      const int n = take(pair_fd);
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return 0; /* closed */
-      /* A refused frame is dropped: the program checks the same rules before it sends. A
-       * failed send may be the first word that the interface went. */
-      if (n > 0 && allowed(frame, n) && send(packet, frame, (size_t)n, MSG_DONTWAIT) < 0 &&
-          gone(name))
-        return 0;
+      /* A refused frame is dropped: the program checks the same rules before it sends. */
+      int kept = 0, closed = 0;
+      for (int i = 0; i < n && !(closed = msgs[i].msg_len == 0); ++i) {
+        if (!(msgs[i].msg_hdr.msg_flags & MSG_TRUNC) && allowed(frames[i], msgs[i].msg_len))
+          keep(kept++, i);
+      }
+      /* A failed send may be the first word that the interface went. */
+      if (kept > 0 && sendmmsg(packet, msgs, kept, MSG_DONTWAIT) < kept && gone(name)) return 0;
+      if (closed) return 0;
     }
     if (fds[1].revents & POLLERR) {
       int err = 0;
@@ -179,13 +214,12 @@ int main(int argc, char** argv) {
       if (gone(name)) return 0;
     }
     if (fds[1].revents & POLLIN) {
-      struct sockaddr_ll from;
-      socklen_t fromSize = sizeof from;
-      const ssize_t n =
-          recvfrom(packet, frame, sizeof frame, MSG_DONTWAIT, (struct sockaddr*)&from, &fromSize);
-      if (n > 0 && from.sll_pkttype != PACKET_OUTGOING &&
-          send(pair_fd, frame, (size_t)n, MSG_NOSIGNAL) < 0 && errno == EPIPE)
-        return 0;
+      const int n = take(packet);
+      int kept = 0;
+      for (int i = 0; i < n; ++i) {
+        if (from[i].sll_pkttype != PACKET_OUTGOING) keep(kept++, i);
+      }
+      if (kept > 0 && sendmmsg(pair_fd, msgs, kept, MSG_NOSIGNAL) < 0 && errno == EPIPE) return 0;
     }
   }
 }
