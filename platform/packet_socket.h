@@ -153,7 +153,7 @@ class PacketSocket {
   std::mutex turnMutex_;  // one turn at a time; guards nextRebind_, ringSlot_ and the ring
   std::chrono::steady_clock::time_point nextRebind_{};
   std::vector<uint8_t> relayScratch_;  // the relay's datagrams of one turn
-  uint32_t ringSlot_ = 0;  // the next slot the kernel hands over
+  uint32_t ringSlot_ = 0;              // the next slot the kernel hands over
 
   std::mutex mu_;  // guards every field below and the socket's sends and options
   // The relay in use, when relayed; changed by turns only, with mu_ held, so a turn reads it

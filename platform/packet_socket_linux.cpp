@@ -492,14 +492,13 @@ int PacketSocket::SendRelayedLocked(const uint8_t* frame, uint32_t length, std::
             " bytes is outside what the opener sends";
     return 1;
   }
-  const bool ours = (frame[12] == 0x00 && frame[13] == 0x00) ||
-                    (frame[12] == 0x88 && frame[13] == 0x88);
+  const bool ours =
+      (frame[12] == 0x00 && frame[13] == 0x00) || (frame[12] == 0x88 && frame[13] == 0x88);
   if (!ours || !std::equal(frame + 6, frame + 12, ownMac_->begin())) {
     error = ifname_ + ": the opener sends only the protocol's frames from the interface's address";
     return 1;
   }
-  if (send(relay_.fd, frame, length, MSG_DONTWAIT | MSG_NOSIGNAL) ==
-      static_cast<ssize_t>(length)) {
+  if (send(relay_.fd, frame, length, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(length)) {
     return 0;
   }
   const int err = errno;

@@ -70,7 +70,8 @@ TEST_F(CliNetnsTest, FailedOpensGiveOneLineOrThePermissionCure) {
   std::string opener = (folder / "quorvel-wire").string();
   if (RunCommand({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "test", "-e",
                   opener}) != 0) {
-    opener = (folder / QV_LIBEXEC_FROM_BIN / "quorvel" / "quorvel-wire").lexically_normal().string();
+    opener =
+        (folder / QV_LIBEXEC_FROM_BIN / "quorvel" / "quorvel-wire").lexically_normal().string();
   }
   EXPECT_NE(out.find("setcap cap_net_raw=ep " + opener), std::string::npos) << out;
   EXPECT_EQ(out.find("NDISHOOK"), std::string::npos) << out;

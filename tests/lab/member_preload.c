@@ -65,8 +65,7 @@ static void audit(void) {
     const int fd = atoi(e->d_name);
     int domain = -1, type = -1;
     socklen_t size = sizeof domain;
-    if (e->d_name[0] == '.' || getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &size) != 0)
-      continue;
+    if (e->d_name[0] == '.' || getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &size) != 0) continue;
     size = sizeof type;
     getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size);
     struct packet_mreq m = {0};
@@ -106,8 +105,8 @@ ssize_t send(int fd, const void* buf, size_t n, int flags) {
 int recvmmsg(int fd, struct mmsghdr* msgs, unsigned int n, int flags, struct timespec* timeout) {
   static int (*real)(int, struct mmsghdr*, unsigned int, int, struct timespec*);
   if (!real) {
-    real = (int (*)(int, struct mmsghdr*, unsigned int, int, struct timespec*))dlsym(
-        RTLD_NEXT, "recvmmsg");
+    real = (int (*)(int, struct mmsghdr*, unsigned int, int, struct timespec*))dlsym(RTLD_NEXT,
+                                                                                     "recvmmsg");
   }
   const int got = real(fd, msgs, n, flags, timeout);
   const char* mode = getenv("QV_PRELOAD");

@@ -207,9 +207,9 @@ TEST_F(WireOpenerNetnsTest, RelaysTheUpgradesFramesOnlyAndEndsWhenTheInterfaceGo
 
   // In: the protocol's types to the own address or broadcast, nothing else.
   const std::vector<uint8_t> in[] = {
-      Frame(cfg().macA, cfg().macB, 0x0800),  Frame(kBroadcastMac, cfg().macB, 0x0806),
-      Frame(other, cfg().macB, 0x8888),       Frame(multicast, cfg().macB, 0x0000),
-      Frame(cfg().macA, cfg().macB, 0x8888),  Frame(kBroadcastMac, cfg().macB, 0x0000),
+      Frame(cfg().macA, cfg().macB, 0x0800), Frame(kBroadcastMac, cfg().macB, 0x0806),
+      Frame(other, cfg().macB, 0x8888),      Frame(multicast, cfg().macB, 0x0000),
+      Frame(cfg().macA, cfg().macB, 0x8888), Frame(kBroadcastMac, cfg().macB, 0x0000),
   };
   for (const auto& f : in) ASSERT_EQ(send(b, f.data(), f.size(), 0), 64);
   EXPECT_EQ(Next(o.fd), in[4]);
@@ -218,9 +218,9 @@ TEST_F(WireOpenerNetnsTest, RelaysTheUpgradesFramesOnlyAndEndsWhenTheInterfaceGo
 
   // Out: the protocol's types from the own address, 24 to 1514 bytes, nothing else.
   const std::vector<uint8_t> out[] = {
-      Frame(kBroadcastMac, other, 0x8888),        Frame(kBroadcastMac, cfg().macA, 0x0800),
-      Frame(kBroadcastMac, cfg().macA, 0x0806),   Frame(cfg().macB, cfg().macA, 0x8888, 23),
-      Frame(cfg().macB, cfg().macA, 0x0000, 24),  Frame(cfg().macB, cfg().macA, 0x8888, 1514),
+      Frame(kBroadcastMac, other, 0x8888),       Frame(kBroadcastMac, cfg().macA, 0x0800),
+      Frame(kBroadcastMac, cfg().macA, 0x0806),  Frame(cfg().macB, cfg().macA, 0x8888, 23),
+      Frame(cfg().macB, cfg().macA, 0x0000, 24), Frame(cfg().macB, cfg().macA, 0x8888, 1514),
   };
   for (const auto& f : out) ASSERT_EQ(send(o.fd, f.data(), f.size(), 0), ssize_t(f.size()));
   std::vector<std::vector<uint8_t>> seen;
