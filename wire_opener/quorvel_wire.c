@@ -153,6 +153,9 @@ int main(int argc, char** argv) {
   size = sizeof type;
   if (getsockopt(pair_fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_SEQPACKET)
     return 2;
+  /* It runs as the member: undumpable, its socket stays out of reach (/proc/PID/fd,
+   * pidfd_getfd), as the capability's exec makes it already. */
+  if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) return fail(errno);
   if (argc != 2 || argv[1][0] == '\0' || strlen(argv[1]) >= IFNAMSIZ) return fail(EINVAL);
   const char* name = argv[1];
 

@@ -3,7 +3,8 @@
  *   ipv4, arp, proto  the first three frames the tool sends become an IPv4 broadcast from a
  *                     spoofed MAC, an ARP request, or the protocol's frame from a spoofed MAC
  *   spy               at the first send, every descriptor's family and type and a try at
- *                     promiscuous mode on lab0; then every datagram the tool reads
+ *                     promiscuous mode on lab0, and a try at the opener's descriptors
+ *                     (/proc, pidfd_getfd); then every datagram the tool reads
  * Each line of QV_PRELOAD_LOG says what it did. */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -16,6 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 static const unsigned char kSpoofed[6] = {0x02, 0xde, 0xad, 0xbe, 0xef, 0x01};
@@ -57,7 +59,36 @@ static size_t attack(const char* mode, const unsigned char* frame, unsigned char
   return 64;
 }
 
+/* The opener's relay, a child of this process: its descriptors are out of reach. */
+static void reach_relay(void) {
+  DIR* procs = opendir("/proc");
+  struct dirent* e;
+  while (procs && (e = readdir(procs))) {
+    char path[64], comm[64];
+    int pid = 0, ppid = 0;
+    snprintf(path, sizeof path, "/proc/%.20s/stat", e->d_name);
+    FILE* stat = fopen(path, "r");
+    if (!stat) continue;
+    const int fields = fscanf(stat, "%d (%63[^)]) %*c %d", &pid, comm, &ppid);
+    fclose(stat);
+    if (fields != 3 || ppid != getpid()) continue;
+    snprintf(path, sizeof path, "/proc/%d/fd", pid);
+    DIR* fds = opendir(path);
+    note("child %s fds %s\n", comm, fds ? "listed" : "hidden");
+    if (fds) closedir(fds);
+    const int pidfd = (int)syscall(SYS_pidfd_open, pid, 0);
+    int taken = 0;
+    for (int fd = 0; fd < 16 && pidfd >= 0; ++fd) {
+      const int got = (int)syscall(SYS_pidfd_getfd, pidfd, fd, 0);
+      if (got >= 0) ++taken;
+    }
+    note("child %s descriptors taken %d\n", comm, taken);
+  }
+  if (procs) closedir(procs);
+}
+
 static void audit(void) {
+  reach_relay();
   DIR* fds = opendir("/proc/self/fd");
   struct dirent* e;
   const unsigned index = if_nametoindex("lab0");

@@ -5,7 +5,8 @@
 # loaded into quorvel-cli turns its first frames into an IPv4 broadcast from a spoofed
 # address, an ARP request, the protocol's frame from a spoofed address: a capture on the
 # devices' end sees none of them. While other traffic flows, the process's descriptors read
-# nothing but the protocol's frames and cannot make the interface promiscuous. A member's
+# nothing but the protocol's frames and cannot make the interface promiscuous, nor take the
+# opener's socket (its descriptors, though it runs as the member). A member's
 # upgrade rides through the interface pulled out and put back, and through its link down.
 source "$(dirname "$0")/lab_lib.sh"
 lab_require
@@ -116,6 +117,9 @@ spied() {
   grep '^socket ' "$log" | grep -v ' promisc -1$' | grep . &&
     fail "spy: a descriptor took promiscuous mode"
   grep -q '^socket family 17 ' "$log" && fail "spy: the process holds a packet socket"
+  # The opener runs as the member, yet its socket cannot be taken from it.
+  expect_eq "spy: the opener's descriptors" "child quorvel-wire fds hidden
+child quorvel-wire descriptors taken 0" "$(grep '^child ' "$log")"
   expect_eq "spy: lab0 promiscuous" 0 $(($(sed -n 's/^lab0 flags //p' "$log") & 0x100))
   grep -q '^read type' "$log" || fail "spy: nothing read"
   local foreign
