@@ -156,8 +156,8 @@ class PacketSocket {
   uint32_t ringSlot_ = 0;              // the next slot the kernel hands over
 
   std::mutex mu_;  // guards every field below and the socket's sends and options
-  // The relay in use, when relayed; changed by turns only, with mu_ held, so a turn reads it
-  // without mu_.
+  // The relay in use, when relayed; changed only with turnMutex_ and mu_ both held, so a
+  // turn reads it without mu_.
   WireRelay relay_;
   // The filter bits the relayed frames are narrowed by (0 passes nothing); read by turns.
   std::atomic<uint32_t> relayFilter_{0};

@@ -132,20 +132,18 @@ std::unique_ptr<PacketSocket> PacketSocket::Open(const std::string& ifname, bool
     error = ifname + ": promiscuous mode needs cap_net_raw";
     return nullptr;
   }
-  uint8_t* ring = fd < 0 ? nullptr : Prepare(fd, why);
-  int pipeFds[2];
-  if ((fd < 0 || ring) && pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    why = ErrnoText("pipe", errno);
-    if (ring) munmap(ring, kRingBytes);
-    ring = nullptr;
-  }
-  if (fd >= 0 && !ring) {
+  // Relayed (fd -1): no ring, the opener's pair in its place.
+  uint8_t* ring = nullptr;
+  if (fd >= 0 && !(ring = Prepare(fd, why))) {
     error = ifname + ": " + why;
     close(fd);
     return nullptr;
   }
-  if (fd < 0 && !why.empty()) {
-    error = ifname + ": " + why;
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = ifname + ": " + ErrnoText("pipe", errno);
+    if (ring) munmap(ring, kRingBytes);
+    if (fd >= 0) close(fd);
     return nullptr;
   }
   std::unique_ptr<PacketSocket> s(
