@@ -27,13 +27,13 @@
 // An interface that disappears (deleted, a USB adapter pulled out) leaves the socket bound to
 // nothing. The capture notices (the socket reports an error, or a send fails with a fault of
 // the link; it then asks the kernel through the socket for the index of the interface of
-// that name, and a missing interface or another index means it is gone; the relay does the
-// same and says so, then ends) and, each turn (at most every kReopenInterval), looks for one
-// of the same name again: its own socket is bound to it with the packet filter recomputed for
-// its address, or the opener is run again. Its own socket stays in the network namespace it
-// was opened in; the opener is run in the turn's thread's. The queued reads stay queued.
-// While it is gone, sends and the filter request report kPacketSendLinkFault, and the two
-// queries answer what the last binding read. Thread-safe.
+// that name, and a socket the kernel unbound, a missing interface or another index means it
+// is gone; the relay does the same and says so, then ends) and, each turn (at most every
+// kReopenInterval), looks for one of the same name again: its own socket is bound to it with the
+// packet filter recomputed for its address, or the opener is run again. Its own socket stays in the
+// network namespace it was opened in; the opener is run in the turn's thread's. The queued reads
+// stay queued. While it is gone, sends and the filter request report kPacketSendLinkFault, and the
+// two queries answer what the last binding read. Thread-safe.
 #pragma once
 
 #include <sys/types.h>

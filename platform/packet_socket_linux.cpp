@@ -529,6 +529,14 @@ void PacketSocket::Deliver(const uint8_t* bytes, uint32_t length) {
 }
 
 bool PacketSocket::GoneLocked() {
+  // The kernel unbinds the socket from an interface that goes, even if one of the same name
+  // and index is there again.
+  struct sockaddr_ll at = {};
+  socklen_t size = sizeof at;
+  if (getsockname(fd_, reinterpret_cast<struct sockaddr*>(&at), &size) == 0 &&
+      at.sll_ifindex != ifindex_) {
+    return true;
+  }
   const int index = InterfaceIndex(fd_, ifname_);
   return index == 0 || index != ifindex_;
 }

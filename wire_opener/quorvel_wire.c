@@ -87,10 +87,14 @@ static int attach_upgrade_filter(void) {
   return attach(code, sizeof code / sizeof code[0]);
 }
 
-/* Down is not gone (the kernel delivers again once it is up): gone is no interface of the
- * name, or another one. Then the last word. */
+/* Down is not gone (the kernel delivers again once it is up): gone is a socket the kernel
+ * unbound, or no interface of the name, or another one. Then the last word. */
 static int gone(const char* name) {
-  if (index_of(name) == ifindex) return 0;
+  struct sockaddr_ll at;
+  socklen_t size = sizeof at;
+  if (getsockname(packet, (struct sockaddr*)&at, &size) == 0 && at.sll_ifindex == ifindex &&
+      index_of(name) == ifindex)
+    return 0;
   status(ENODEV);
   return 1;
 }

@@ -7,7 +7,8 @@
 # devices' end sees none of them. While other traffic flows, the process's descriptors read
 # nothing but the protocol's frames and cannot make the interface promiscuous, nor take the
 # opener's socket (its descriptors, though it runs as the member). A member's
-# upgrade rides through the interface pulled out and put back, and through its link down.
+# upgrade rides through the interface pulled out and put back (with another index and with
+# the same), and through its link down.
 source "$(dirname "$0")/lab_lib.sh"
 lab_require
 PRELOAD=$QV_BUILD_DIR/tests/lab/libmember_preload.so
@@ -147,7 +148,7 @@ link_down_for_4s() {
   "$LAB" link --name "$(lab_name "$1")" pc down && sleep 4 && "$LAB" link --name "$(lab_name "$1")" pc up
 }
 
-for tag in ipv4 arp proto spy replug pcdown; do
+for tag in ipv4 arp proto spy replug same pcdown; do
   lab_up "$tag" --image-dir "$WORK" --dev 1:version=0105
 done
 lab_spawn ipv4 forged ipv4 ipv4 "ether src $SPOOFED or ip or ip6"
@@ -155,6 +156,7 @@ lab_spawn arp forged arp arp "arp"
 lab_spawn proto forged proto proto "ether src $SPOOFED"
 lab_spawn spy spied spy
 lab_spawn replug fault replug replug "$LAB" replug --name "$(lab_name replug)" --after 3
+lab_spawn same fault same same "$LAB" replug --name "$(lab_name same)" --after 3 --same-index
 lab_spawn pcdown fault pcdown pcdown link_down_for_4s pcdown
 lab_wait_all
 lab_finish

@@ -232,10 +232,18 @@ TEST_F(WireOpenerNetnsTest, RelaysTheUpgradesFramesOnlyAndEndsWhenTheInterfaceGo
   EXPECT_EQ(seen[1], out[5]);
   close(b);
 
-  // Down is not gone; gone is its last word.
+  // Down is not gone; gone (here deleted and made again with the same index) is its last
+  // word.
   ASSERT_EQ(RunInNetns(cfg().nsA, {"ip", "link", "set", cfg().ifA, "down"}), 0);
   EXPECT_TRUE(Next(o.fd, 300).empty());
+  std::string index;
+  ASSERT_EQ(RunInNetns(cfg().nsA, {"cat", "/sys/class/net/" + cfg().ifA + "/ifindex"}, &index), 0);
   ASSERT_EQ(RunInNetns(cfg().nsA, {"ip", "link", "del", cfg().ifA}), 0);
+  // Back under its name and index, as a new interface: the socket is bound to nothing.
+  ASSERT_EQ(RunInNetns(cfg().nsA,
+                       {"ip", "link", "add", cfg().ifA, "index", index.substr(0, index.find('\n')),
+                        "type", "veth", "peer", "name", cfg().ifA + "p"}),
+            0);
   // Its error was taken at the link's going down: the next send finds it gone.
   ASSERT_EQ(send(o.fd, out[4].data(), out[4].size(), 0), 24);
   EXPECT_EQ(StatusError(Next(o.fd)), ENODEV);
