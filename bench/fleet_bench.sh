@@ -12,7 +12,9 @@
 # Goals: the fleet's transfer time <= 1.1 x one device's; CPU per frame with 32 devices
 # <= 1.5 x one device's.
 #
-#   bench/fleet_bench.sh [--devices "8 32"] [--runs N] [--all]
+# With --member, quorvel-cli runs as a member of the opener's group, through its relay.
+#
+#   bench/fleet_bench.sh [--devices "8 32"] [--runs N] [--all] [--member]
 #   (root; QV_BUILD_DIR names the build)
 set -euo pipefail
 BENCH=fleet
@@ -25,10 +27,12 @@ while [ $# -gt 0 ]; do
     --devices) sizes=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --all) all=1; shift ;;
-    *) echo "usage: bench/fleet_bench.sh [--devices \"8 32\"] [--runs N] [--all]" >&2; exit 2 ;;
+    --member) as_member; shift ;;
+    *) echo "usage: bench/fleet_bench.sh [--devices \"8 32\"] [--runs N] [--all] [--member]" >&2
+       exit 2 ;;
   esac
 done
-mkdir "$WORK/img"
+mkdir -m 755 "$WORK/img"
 IMAGE=$WORK/img/image.bin
 "$QV_BUILD_DIR/tests/lab/lab_image" "$IMAGE" --size 262144 --version 0201 --segment 1000 \
   >/dev/null
@@ -42,7 +46,7 @@ upgrade() {
   lab_up "$k" "$IMAGE" || { echo "bench: the lab of $k devices did not come up" >&2; return 1; }
   capture_start "$WORK/$tag.pcap"
   "$LAB" exec --name "$NAME" python3 "$MEASURE" --stdout "$WORK/$tag.json" -- \
-    "$CLI" -i lab0 --json upgrade "$list" "$IMAGE" 2>"$WORK/$tag.err" \
+    "${AS_USER[@]}" "$CLI" -i lab0 --json upgrade "$list" "$IMAGE" 2>"$WORK/$tag.err" \
     >"$WORK/$tag.measure.json" || {
     echo "bench: the $tag run failed:" >&2
     tail -n 5 "$WORK/$tag.err" "$WORK/$tag.measure.json" >&2

@@ -3,7 +3,8 @@
 # and the flash check. Everything it starts runs inside the run's own lab and is stopped on
 # exit, the lab with it.
 #
-# The sourcing script sets BENCH (a short word for its names) before sourcing.
+# The sourcing script sets BENCH (a short word for its names) before sourcing, and calls
+# as_member for a run through the opener.
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export QV_BUILD_DIR=${QV_BUILD_DIR:-$REPO/build}
 LAB=$REPO/tools/lab
@@ -17,13 +18,38 @@ STATE=${QV_LAB_ROOT:-/run/quorvel-lab}/$NAME
 "$LAB" check >/dev/null
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qv-$BENCH-bench.XXXXXX")
 BG_PIDS=()
+MEMBER_GROUP=""
 bench_cleanup() {
   local pid
   for pid in "${BG_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   "$LAB" down --purge --name "$NAME" >/dev/null 2>&1 || true
   rm -rf "$WORK"
+  [ -z "$MEMBER_GROUP" ] || groupdel "$MEMBER_GROUP" 2>/dev/null || true
 }
 trap bench_cleanup EXIT
+
+# As a member of the opener's group (--member): quorvel-cli runs as nobody in a group of the
+# run's own, beside a copy of the build's opener given that group, mode 0750 and
+# cap_net_raw, so that its frames go through the opener's relay. AS_USER is what a command
+# line puts before the tool (empty for root); the tool's CPU then includes the relay's, its
+# child.
+AS_USER=()
+as_member() {
+  MEMBER_GROUP=qvbench$$
+  groupadd --system "$MEMBER_GROUP"
+  chmod 711 "$WORK"
+  mkdir -p "$WORK/bin" "$WORK/home"
+  chown nobody "$WORK/home"
+  cp "$CLI" "$WORK/bin/quorvel-cli"
+  cp "$QV_BUILD_DIR/wire_opener/quorvel-wire" "$WORK/bin/quorvel-wire"
+  chgrp "$MEMBER_GROUP" "$WORK/bin/quorvel-wire"
+  chmod 0750 "$WORK/bin/quorvel-wire"
+  setcap cap_net_raw=ep "$WORK/bin/quorvel-wire"
+  CLI=$WORK/bin/quorvel-cli
+  AS_USER=(setpriv --reuid=nobody --regid=nogroup
+           --groups="$(getent group "$MEMBER_GROUP" | cut -d: -f3)"
+           env HOME="$WORK/home" XDG_STATE_HOME="$WORK/home/state")
+}
 
 # The name of lab device k (1 = first), as quorvel-cli spells it.
 device_name() { printf 'ZK0000%02X' "$1"; }

@@ -34,6 +34,9 @@ constexpr uint32_t kBlocks = 64;
 constexpr uint32_t kSlots = kBlockBytes / kSlotBytes * kBlocks;
 constexpr size_t kRingBytes = size_t{kBlockBytes} * kBlocks;
 static_assert(sizeof(BpfInstruction) == sizeof(struct sock_filter));
+// What the opener relays: the protocol's header at least, an Ethernet frame at most.
+constexpr uint32_t kRelayedHeader = 24;
+constexpr uint32_t kRelayedMaxFrame = 1514;
 // Medium code reported for any link type other than Ethernet.
 constexpr int32_t kMediumOther = 1;
 
@@ -120,21 +123,27 @@ std::unique_ptr<PacketSocket> PacketSocket::Open(const std::string& ifname, bool
     return nullptr;
   }
   std::string why;
-  const int fd = OpenPacketSocket(why);
-  if (fd < 0) {
+  const int fd = OpenOwnPacketSocket(why);
+  if (fd < 0 && !why.empty()) {
     error = ifname + ": " + why;
     return nullptr;
   }
-  uint8_t* ring = Prepare(fd, why);
-  int pipeFds[2];
-  if (ring && pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    why = ErrnoText("pipe", errno);
-    munmap(ring, kRingBytes);
-    ring = nullptr;
+  if (fd < 0 && promiscuous) {
+    error = ifname + ": promiscuous mode needs cap_net_raw";
+    return nullptr;
   }
-  if (!ring) {
+  // Relayed (fd -1): no ring, the opener's pair in its place.
+  uint8_t* ring = nullptr;
+  if (fd >= 0 && !(ring = Prepare(fd, why))) {
     error = ifname + ": " + why;
     close(fd);
+    return nullptr;
+  }
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = ifname + ": " + ErrnoText("pipe", errno);
+    if (ring) munmap(ring, kRingBytes);
+    if (fd >= 0) close(fd);
     return nullptr;
   }
   std::unique_ptr<PacketSocket> s(
@@ -155,13 +164,25 @@ PacketSocket::PacketSocket(std::string ifname, bool promiscuous, int fd, uint8_t
 
 PacketSocket::~PacketSocket() {
   Shut();
-  munmap(ring_, kRingBytes);
-  close(fd_);
+  if (ring_) munmap(ring_, kRingBytes);
+  if (fd_ >= 0) close(fd_);
   close(wakeRead_);
   close(wakeWrite_);
 }
 
 bool PacketSocket::BindLocked(std::string& error) {
+  if (relayed()) {
+    std::string why;
+    if (!StartWireRelay(ifname_, relay_, why)) {
+      error = ifname_ + ": " + why;
+      return false;
+    }
+    medium_ = kMedium8023;
+    ownMac_ = relay_.ownMac;
+    ownMacError_.clear();
+    bound_ = true;
+    return true;
+  }
   const int index = InterfaceIndex(fd_, ifname_);
   if (index == 0) {
     error = ifname_ + ": " + std::strerror(ENODEV);
@@ -230,7 +251,8 @@ void PacketSocket::Shut() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     // Nothing more arrives; the ring and the descriptor go with the object.
-    if (!shut_) Attach(fd_, PacketFilterProgram(0, MacAddress{}, 0));
+    if (!shut_ && !relayed()) Attach(fd_, PacketFilterProgram(0, MacAddress{}, 0));
+    EndWireRelay(relay_);
     bound_ = false;
     shut_ = true;
   }
@@ -260,6 +282,7 @@ int PacketSocket::Send(const uint8_t* frame, uint32_t length, std::string& error
       error = ifname_ + ": the interface is gone; waiting for it to come back";
       return kPacketSendLinkFault;
     }
+    if (relayed()) return SendRelayedLocked(frame, length, error);
     written = send(fd_, frame, length, MSG_DONTWAIT | MSG_NOSIGNAL);
     err = errno;
   }
@@ -314,6 +337,7 @@ int PacketSocket::Request(AdapterRequest& request, std::string& error) {
     uint32_t bits;
     std::memcpy(&bits, request.buffer, 4);
     filterBits_ = bits;  // kept for the next binding even when it cannot be applied now
+    if (relayed()) relayFilter_.store(bits);
     if (!bound_) {
       error = ifname_ + ": the interface is gone; the filter applies when it comes back";
       return kPacketSendLinkFault;
@@ -356,7 +380,7 @@ void PacketSocket::Turn(int timeoutMs) {
     }
     if (!bound) {
       // Frames taken before the interface went are still in the ring.
-      Dispatch();
+      if (!relayed()) Dispatch();
       if (SteadyClock::now() >= nextRebind_) {
         nextRebind_ = SteadyClock::now() + kReopenInterval;
         TryRebind();
@@ -369,12 +393,18 @@ void PacketSocket::Turn(int timeoutMs) {
       if (!forever && SteadyClock::now() >= deadline) return;
       continue;
     }
-    // The ring may hold frames already: poll says so only for frames that come later.
-    if (Dispatch() > 0) return;
-    struct pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    // The ring may hold frames already: poll says so only for frames that come later. The
+    // pair too, most often (the answer came during the pace): then one call takes it.
+    if ((relayed() ? DispatchRelayed() : Dispatch()) > 0) return;
+    struct pollfd fds[2] = {{relayed() ? relay_.fd : fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     const int n = poll(fds, 2, forever ? -1 : msUntil(deadline));
     if (n < 0 && errno != EINTR) return;
     if (n > 0 && (fds[1].revents & POLLIN)) Drain(wakeRead_);
+    if (n > 0 && relayed() && fds[0].revents) {
+      // Frames, the relay's last word, or its end.
+      DispatchRelayed();
+      return;
+    }
     if (n > 0 && (fds[0].revents & POLLERR)) {
       // The kernel's word that the interface went down or away: read (and so clear) it,
       // then see which.
@@ -407,6 +437,78 @@ uint32_t PacketSocket::Dispatch() {
   return taken;
 }
 
+uint32_t PacketSocket::DispatchRelayed() {
+  // One call takes a burst: a LAN's answers to one broadcast come together.
+  constexpr unsigned kBatch = 64;
+  constexpr size_t kRelayedFrame = 1514;
+  if (relayScratch_.empty()) relayScratch_.resize(kBatch * kRelayedFrame);
+  struct iovec iov[kBatch];
+  struct mmsghdr msgs[kBatch];
+  std::memset(msgs, 0, sizeof msgs);
+  for (unsigned i = 0; i < kBatch; ++i) {
+    iov[i] = {relayScratch_.data() + i * kRelayedFrame, kRelayedFrame};
+    msgs[i].msg_hdr.msg_iov = &iov[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+  }
+  const int n = recvmmsg(relay_.fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
+  const bool ended = n < 0 && errno != EAGAIN && errno != EINTR;
+  const uint32_t bits = relayFilter_.load();
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* frame = relayScratch_.data() + i * kRelayedFrame;
+    const uint32_t length = msgs[i].msg_len;
+    if (length == 0 || length == kWireStatusBytes) {
+      // The pair closed, or the relay's last word: the interface is gone.
+      std::lock_guard<std::mutex> lock(mu_);
+      DropRelayLocked();
+      return static_cast<uint32_t>(i + 1);
+    }
+    if (length < 14) continue;
+    const bool broadcast = std::equal(frame, frame + 6, kBroadcastMac.begin());
+    const bool own = std::equal(frame, frame + 6, ownMac_->begin());
+    if ((bits & kPacketTypePromiscuous) || (broadcast && (bits & kPacketTypeBroadcast)) ||
+        (own && (bits & kPacketTypeDirected))) {
+      Deliver(frame, length);
+    }
+  }
+  if (ended) {
+    std::lock_guard<std::mutex> lock(mu_);
+    DropRelayLocked();
+    return 1;
+  }
+  return n > 0 ? static_cast<uint32_t>(n) : 0;
+}
+
+void PacketSocket::DropRelayLocked() {
+  EndWireRelay(relay_);
+  bound_ = false;
+}
+
+int PacketSocket::SendRelayedLocked(const uint8_t* frame, uint32_t length, std::string& error) {
+  // The relay's own rules, so that a frame it would drop is refused here, not lost.
+  if (length < kRelayedHeader || length > kRelayedMaxFrame) {
+    error = ifname_ + ": a frame of " + std::to_string(length) +
+            " bytes is outside what the opener sends";
+    return 1;
+  }
+  const bool ours =
+      (frame[12] == 0x00 && frame[13] == 0x00) || (frame[12] == 0x88 && frame[13] == 0x88);
+  if (!ours || !std::equal(frame + 6, frame + 12, ownMac_->begin())) {
+    error = ifname_ + ": the opener sends only the protocol's frames from the interface's address";
+    return 1;
+  }
+  if (send(relay_.fd, frame, length, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(length)) {
+    return 0;
+  }
+  const int err = errno;
+  error = ifname_ + ": " + ErrnoText("send to the opener", err);
+  if (err != EAGAIN && err != EWOULDBLOCK && err != ENOBUFS) {
+    // The relay ended: a turn sees the pair closed and runs the opener again.
+    faultSeen_.store(true);
+    Wake();
+  }
+  return kPacketSendLinkFault;
+}
+
 void PacketSocket::Deliver(const uint8_t* bytes, uint32_t length) {
   PacketRecord* record;
   Event* done;
@@ -427,12 +529,27 @@ void PacketSocket::Deliver(const uint8_t* bytes, uint32_t length) {
 }
 
 bool PacketSocket::GoneLocked() {
+  // The kernel unbinds the socket from an interface that goes, even if one of the same name
+  // and index is there again.
+  struct sockaddr_ll at = {};
+  socklen_t size = sizeof at;
+  if (getsockname(fd_, reinterpret_cast<struct sockaddr*>(&at), &size) == 0 &&
+      at.sll_ifindex != ifindex_) {
+    return true;
+  }
   const int index = InterfaceIndex(fd_, ifname_);
   return index == 0 || index != ifindex_;
 }
 
 void PacketSocket::CheckGone() {
   std::lock_guard<std::mutex> lock(mu_);
+  if (relayed()) {
+    struct pollfd pair = {relay_.fd, POLLIN, 0};
+    if (bound_ && poll(&pair, 1, 0) > 0 && (pair.revents & (POLLHUP | POLLERR))) {
+      DropRelayLocked();
+    }
+    return;
+  }
   if (bound_ && GoneLocked()) bound_ = false;
 }
 
@@ -444,6 +561,8 @@ void PacketSocket::TryRebind() {
 }
 
 bool PacketSocket::SetFilterLocked(uint32_t bits, std::string& error) {
+  // The relay's filter is locked; the bits narrow it in DispatchRelayed.
+  if (relayed()) return true;
   MacAddress own{};
   if ((bits & kPacketTypeDirected) && !(bits & kPacketTypePromiscuous)) {
     if (!ownMac_) {

@@ -1,9 +1,10 @@
 // The opener of packet sockets, quorvel-wire: the one program that holds the capability to
 // open them (only members of the group quorvel may run it where the package is installed).
-// A program without the capability itself starts it to open each adapter; when that is
-// refused, the driver's error text says which of the two refusals it met, and the functions
-// here read it back. Only Linux has an opener: elsewhere the refusal is always kNone and
-// there is no opener's path. Pure but for WireOpenerPath; any thread.
+// A program without the capability itself starts it for each adapter, and it relays that
+// adapter's upgrade frames (packet_socket.h); when that is refused, the driver's error text
+// says which of the two refusals it met, and the functions here read it back. Only Linux has an
+// opener: elsewhere the refusal is always kNone and there is no opener's path. Pure but for
+// WireOpenerPath; any thread.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -25,17 +26,20 @@ constexpr int kOpenerAnswerMs = 10000;
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
-// The socket the opener at `opener` passes back, or -1 with the reason in `error`.
-int RunOpener(const std::string& opener, std::string& error) {
+// Runs the opener at `opener` for `ifname` and reads its status message; false with the
+// reason in `error` (the child reaped) when it did not bind.
+bool RunOpener(const std::string& opener, const std::string& ifname, WireRelay& relay,
+               std::string& error) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
     error = "socket pair for the opener: " + ErrnoText(errno);
-    return -1;
+    return false;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
-  char* const argv[] = {const_cast<char*>(opener.c_str()), nullptr};
+  char* const argv[] = {const_cast<char*>(opener.c_str()), const_cast<char*>(ifname.c_str()),
+                        nullptr};
   char* const envp[] = {nullptr};
   pid_t pid = -1;
   // The child is made from this thread, so it opens in this thread's network namespace.
@@ -48,52 +52,47 @@ int RunOpener(const std::string& opener, std::string& error) {
     // cannot be granted here (a bounding set without it).
     error = std::string(spawned == EACCES ? kOpenerNotAllowedText : kNoRawCapabilityText) + " " +
             opener + " (" + ErrnoText(spawned) + ")";
-    return -1;
+    return false;
   }
 
-  int err = 0;
-  int fd = -1;
-  union {
-    char bytes[CMSG_SPACE(sizeof(int))];
-    struct cmsghdr align;
-  } control;
-  struct iovec data = {&err, sizeof err};
-  struct msghdr msg = {};
-  msg.msg_iov = &data;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control.bytes;
-  msg.msg_controllen = sizeof control.bytes;
+  uint8_t message[kWireStatusBytes];
   struct pollfd answer = {pair[0], POLLIN, 0};
   int ready;
   while ((ready = poll(&answer, 1, kOpenerAnswerMs)) < 0 && errno == EINTR) {
   }
   ssize_t got = -1;
   if (ready > 0) {
-    while ((got = recvmsg(pair[0], &msg, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    while ((got = recv(pair[0], message, sizeof message, MSG_TRUNC)) < 0 && errno == EINTR) {
     }
   }
-  if (got == static_cast<ssize_t>(sizeof err)) {
-    for (struct cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS &&
-          c->cmsg_len == CMSG_LEN(sizeof(int))) {
-        std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
-      }
-    }
+  int32_t err = -1;
+  if (got == static_cast<ssize_t>(sizeof message)) std::memcpy(&err, message, sizeof err);
+  if (err == 0) {
+    relay.fd = pair[0];
+    relay.pid = pid;
+    std::copy(message + 4, message + 10, relay.ownMac.begin());
+    // Room for a burst of many devices' frames while the relay is busy; clamped by the system.
+    const int room = 4 << 20;
+    setsockopt(relay.fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    return true;
   }
   close(pair[0]);
   if (ready <= 0) kill(pid, SIGKILL);
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
-  if (fd >= 0) return fd;
-  if (got != static_cast<ssize_t>(sizeof err)) {
-    error = "the opener " + opener + " passed no socket";
+  if (got != static_cast<ssize_t>(sizeof message)) {
+    error = "the opener " + opener + " gave no answer";
   } else if (err == EPERM || err == EACCES) {
     error = std::string(kNoRawCapabilityText) + ": " + opener + " holds no cap_net_raw (" +
             ErrnoText(err) + ")";
+  } else if (err == ENODEV) {
+    error = ErrnoText(ENODEV);
+  } else if (err == EMEDIUMTYPE) {
+    error = "not an Ethernet interface";
   } else {
-    error = "the opener " + opener + " could not open a packet socket: " + ErrnoText(err);
+    error = "the opener " + opener + " could not open it: " + ErrnoText(err);
   }
-  return -1;
+  return false;
 }
 
 }  // namespace
@@ -108,21 +107,32 @@ std::string WireOpenerPath() {
   return (folder / QV_LIBEXEC_FROM_BIN / "quorvel" / kWireOpenerName).lexically_normal().string();
 }
 
-int OpenPacketSocket(std::string& error) {
+int OpenOwnPacketSocket(std::string& error) {
   const int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
   if (fd >= 0) return fd;
-  if (errno != EPERM && errno != EACCES) {
-    error = "packet socket: " + ErrnoText(errno);
-    return -1;
-  }
+  error = errno == EPERM || errno == EACCES ? "" : "packet socket: " + ErrnoText(errno);
+  return -1;
+}
+
+bool StartWireRelay(const std::string& ifname, WireRelay& relay, std::string& error) {
   const std::string opener = WireOpenerPath();
   std::error_code ignored;
   if (opener.empty() || !std::filesystem::exists(opener, ignored)) {
     error = std::string(kNoRawCapabilityText) + " (" + ErrnoText(EPERM) + ") and no opener " +
             (opener.empty() ? std::string(kWireOpenerName) : opener);
-    return -1;
+    return false;
   }
-  return RunOpener(opener, error);
+  return RunOpener(opener, ifname, relay, error);
+}
+
+void EndWireRelay(WireRelay& relay) {
+  if (relay.fd < 0) return;
+  // Its end of the pair closes, and so the relay ends.
+  close(relay.fd);
+  while (waitpid(relay.pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  relay.fd = -1;
+  relay.pid = -1;
 }
 
 }  // namespace qv

@@ -97,9 +97,11 @@ class FleetRun {
       StepAll();
       // A member the steps admitted starts before any wait.
       if (live_.empty() || CanStart()) continue;
+      FlushLastWords();
       if (hooks_.eachPass) hooks_.eachPass();
       Wait();
     }
+    FlushLastWords();
   }
 
  private:
@@ -123,7 +125,10 @@ class FleetRun {
   void InhibitSleep();
   void Begin(Live& l, FleetMember& m);
   void LogFinal(FleetMember& m);
-  void RemakeLastWords();
+  // The lines a third request leaves are made again before the next wait, once for every
+  // change of the pass: made at each change, a fleet's pass made them all for each member.
+  void RemakeLastWords() { lastWordsStale_ = true; }
+  void FlushLastWords();
 
   PacketPort& port_;
   Clock& clock_;
@@ -137,6 +142,7 @@ class FleetRun {
   bool sleepAsked_ = false;
   std::unique_ptr<SleepLock> awake_;
   RecordKeeper records_;
+  bool lastWordsStale_ = false;
 };
 
 void FleetRun::StartIdentify(size_t i) {
@@ -427,7 +433,9 @@ void FleetRun::LogFinal(FleetMember& m) {
   RemakeLastWords();
 }
 
-void FleetRun::RemakeLastWords() {
+void FleetRun::FlushLastWords() {
+  if (!lastWordsStale_) return;
+  lastWordsStale_ = false;
   std::vector<const UpgradeRecord*> records;
   for (const FleetMember& m : members_) records.push_back(&m.Record());
   records_.Remake(records);

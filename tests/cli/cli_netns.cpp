@@ -4,6 +4,7 @@
 // want of permission. Nothing is sent: every run ends at the binding. Needs root.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,16 @@ TEST_F(CliNetnsTest, FailedOpensGiveOneLineOrThePermissionCure) {
             3)
       << out;
   EXPECT_NE(out.find("no permission to open the adapter " + cfg().ifA), std::string::npos) << out;
-  // The capability goes to the opener beside the program, which holds none here.
-  const std::string cli = kCli;
-  const std::string opener = cli.substr(0, cli.rfind('/') + 1) + "quorvel-wire";
+  // The capability goes to the opener the program would run, which holds none here: the one
+  // beside it where its user sees it (not under a folder others cannot enter), else the
+  // installed one.
+  const std::filesystem::path folder = std::filesystem::path(kCli).parent_path();
+  std::string opener = (folder / "quorvel-wire").string();
+  if (RunCommand({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "test", "-e",
+                  opener}) != 0) {
+    opener =
+        (folder / QV_LIBEXEC_FROM_BIN / "quorvel" / "quorvel-wire").lexically_normal().string();
+  }
   EXPECT_NE(out.find("setcap cap_net_raw=ep " + opener), std::string::npos) << out;
   EXPECT_EQ(out.find("NDISHOOK"), std::string::npos) << out;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A 64 KiB upgrade across a veth pair through faults the kernel takes part in: either end's
-# link down for 4 s during the writes, the PC's interface deleted and made again, a device
-# that loses power mid-writes (then upgraded again), and one that boots for a few seconds
-# after its reset. Cases run side by side, each in its own lab.
+# link down for 4 s during the writes, the PC's interface deleted and made again (with
+# another index and with the same), a device that loses power mid-writes (then upgraded
+# again), and one that boots for a few seconds after its reset. Cases run side by side, each
+# in its own lab.
 source "$(dirname "$0")/lab_lib.sh"
 lab_require
 
@@ -96,12 +97,15 @@ booting() {
 lab_up pc-down --image-dir "$WORK" --dev 1:version=0105
 lab_up dev-down --image-dir "$WORK" --dev 1:version=0105
 lab_up replug --image-dir "$WORK" --dev 1:version=0105
+lab_up same-index --image-dir "$WORK" --dev 1:version=0105
 lab_up power-cut --image-dir "$WORK" --dev 1:version=0105,powercut=write:40:3
 lab_up booting --image-dir "$WORK" --dev 1:version=0105,boot=3
 
 lab_spawn pc-down ridden_through pc-down link_down_for_4s pc-down pc
 lab_spawn dev-down ridden_through dev-down link_down_for_4s dev-down dev
 lab_spawn replug ridden_through replug "$LAB" replug --name "$(lab_name replug)" --after 3
+lab_spawn same-index ridden_through same-index "$LAB" replug --name "$(lab_name same-index)" \
+  --after 3 --same-index
 lab_spawn power-cut power_cut power-cut
 lab_spawn booting booting booting
 lab_wait_all
