@@ -3,12 +3,15 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/cli_common.h"
 #include "cli/json.h"
 #include "cli/session_signals.h"
 #include "cli/stop_text.h"
 #include "workflow/device_list.h"
+#include "workflow/live_counts.h"
 #include "workflow/messages.h"
 #include "workflow/upgrade_history.h"
 
@@ -59,8 +62,9 @@ UpgradeReport ReportOf(const UpgradeUnit& u) {
   return r;
 }
 
-// The document of `u` had the program ended now: a device being written is abandoned.
-Json LastJsonOf(const UpgradeUnit& u, bool writing) {
+// The document of `u` had the program ended now: a device being written is abandoned, with
+// how far it had come when the request came (marks of its counts, added to `counts`).
+Json LastJsonOf(const UpgradeUnit& u, bool writing, std::vector<LiveText::Count>& counts) {
   if (!writing) return UpgradeJson(ReportOf(u));
   UpgradeReport r = ReportOf(u);
   r.outcome = kOutcomeAbandoned;
@@ -70,7 +74,9 @@ Json LastJsonOf(const UpgradeUnit& u, bool writing) {
   r.message = AbandonText(u.device).substr(std::string(kToolName).size() + 2);
   r.started = IsoTimeText(u.record.started);
   r.ended.reset();
-  return UpgradeJson(r);
+  Json o = UpgradeJson(r);
+  if (u.record.live) MarkLiveCounts(o, *u.record.live, counts);
+  return o;
 }
 
 int ReportAlone(const UpgradeJob& job) {
@@ -158,18 +164,20 @@ void TakeReadBack(UpgradeUnit& u, const std::optional<IdentityRecord>& after, bo
   }
 }
 
-std::string AbandonDocument(const UpgradeJob& job, const std::vector<bool>& writing) {
+LiveText AbandonDocument(const UpgradeJob& job, const std::vector<bool>& writing) {
+  std::vector<LiveText::Count> counts;
   if (job.alone && !job.units.empty()) {
-    return DocumentText(LastJsonOf(job.units.front(), !writing.empty() && writing[0])) + "\n";
+    const Json doc = LastJsonOf(job.units.front(), !writing.empty() && writing[0], counts);
+    return LiveText::FromMarked(DocumentText(doc) + "\n", std::move(counts));
   }
   Json devices = Json::array();
   for (size_t i = 0; i < job.units.size(); ++i) {
-    devices.push_back(LastJsonOf(job.units[i], i < writing.size() && writing[i]));
+    devices.push_back(LastJsonOf(job.units[i], i < writing.size() && writing[i], counts));
   }
   Json doc = Json::object();
   doc["ok"] = false;
   doc["devices"] = devices;
-  return DocumentText(doc) + "\n";
+  return LiveText::FromMarked(DocumentText(doc) + "\n", std::move(counts));
 }
 
 int ReportUpgrade(const UpgradeJob& job) { return job.alone ? ReportAlone(job) : ReportFleet(job); }

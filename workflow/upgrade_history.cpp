@@ -82,6 +82,7 @@ std::string HistoryLine(const HistoryEntry& e) {
       {"versionAfter", OrNull(e.versionAfter)},
       {"confirmed", e.confirmed},
       {"halfWrittenBefore", e.halfWrittenBefore},
+      {"framesSent", e.framesSent},
       {"seconds", static_cast<double>(static_cast<long long>(e.seconds * 1000 + 0.5)) / 1000}};
   return o.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -127,6 +128,9 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
   e.versionAfter = TextOrNone(o.value("versionAfter", Json()));
   if (const Json c = o.value("confirmed", Json()); c.is_boolean()) e.confirmed = c.get<bool>();
   if (const Json s = o.value("seconds", Json()); s.is_number()) e.seconds = s.get<double>();
+  if (const Json f = o.value("framesSent", Json()); f.is_number_unsigned()) {
+    e.framesSent = f.get<uint64_t>();
+  }
   return e;
 }
 

@@ -49,6 +49,7 @@ struct HistoryEntry {
   bool halfWrittenBefore = false;           // the session before it had left the device so
   std::optional<std::string> versionAfter;  // read back after the reset; none when not read
   bool confirmed = false;                   // versionAfter is the image's version
+  uint64_t framesSent = 0;                  // frames the session sent
   double seconds = 0;
 };
 

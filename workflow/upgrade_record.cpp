@@ -33,6 +33,7 @@ HistoryEntry HistoryEntryOf(const UpgradeRecord& r, RecordLine line) {
     return e;
   }
   e.seconds = r.seconds;
+  e.framesSent = r.framesSent;
   if (line == RecordLine::kAbandoned) {
     // Whatever it had reached, the flash may hold part of the image now.
     e.outcome = kOutcomeAbandoned;

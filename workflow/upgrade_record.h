@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "image/identity_record.h"
 #include "platform/mac_address.h"
+#include "workflow/live_counts.h"
 #include "workflow/session_stop.h"
 #include "workflow/upgrade_history.h"
 #include "workflow/upgrade_run.h"
@@ -43,6 +45,9 @@ struct UpgradeRecord {
   UpgradeOutcome outcome = UpgradeOutcome::kFailed;
   uint16_t result = 0;      // the session's result code
   uint64_t framesSent = 0;  // frames this device's session sent
+  // The session's counts as it goes, for the lines a third request leaves (made at its
+  // start; the copies of the record share them).
+  std::shared_ptr<LiveCounts> live;
   // Where and why it stopped short; cause kNone else (while it runs, the phase it stands in).
   SessionStop stop;
   bool wrote = false;         // a write frame has gone out
