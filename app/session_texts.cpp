@@ -6,30 +6,30 @@
 
 namespace qv {
 
-std::string StopReasonText(const std::optional<std::string>& phase, std::optional<uint32_t> block,
-                           const std::optional<std::string>& cause, int status) {
-  if (!phase && !cause) return "";
+std::string StopReasonText(const SessionStop& stop) {
+  if (stop.cause == StopCause::kNone) return "";
   std::string where;
-  const std::string b = block ? std::to_string(*block) : "?";
-  if (phase == "write") {
+  const std::string b = std::to_string(stop.block);
+  if (stop.phase == TransferPhase::kWriting) {
     where = FillIn(Tx(N_("scrittura del blocco %s")), {b});
-  } else if (phase == "verify") {
+  } else if (stop.phase == TransferPhase::kVerifying) {
     where = FillIn(Tx(N_("verifica del blocco %s")), {b});
-  } else if (phase == "reset") {
+  } else if (stop.phase == TransferPhase::kResetting) {
     where = Tx(N_("reset"));
   } else {
     where = Tx(N_("avvio"));
   }
   std::string why;
-  if (cause == "refused") {
-    why = phase == "reset"
-              ? Tx(N_("rifiutato dal dispositivo"))
-              : FillIn(Tx(N_("rifiutato dal dispositivo (stato %s)")), {std::to_string(status)});
-  } else if (cause == "no-answer") {
+  if (stop.cause == StopCause::kRefused) {
+    why =
+        stop.phase == TransferPhase::kResetting
+            ? Tx(N_("rifiutato dal dispositivo"))
+            : FillIn(Tx(N_("rifiutato dal dispositivo (stato %s)")), {std::to_string(stop.status)});
+  } else if (stop.cause == StopCause::kNoAnswer) {
     why = Tx(N_("il dispositivo non risponde"));
-  } else if (cause == "resend-failed") {
+  } else if (stop.cause == StopCause::kResendFailed) {
     why = Tx(N_("frame non rispedito"));
-  } else if (cause == "image-unreadable") {
+  } else if (stop.cause == StopCause::kImageUnreadable) {
     why = Tx(N_("immagine non leggibile"));
   }
   return why.empty() ? where : where + ": " + why;

@@ -10,6 +10,7 @@
 
 #include "platform/i18n.h"
 #include "platform/user_prompt.h"
+#include "workflow/session_stop.h"
 #include "workflow/upgrade_history.h"
 
 namespace qv {
@@ -21,11 +22,9 @@ constexpr char kHalfWrittenMark[] = N_("\u26a0 scrittura incompleta");
 // file; empty when there is none or it cannot be read.
 std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history);
 
-// Where and why a session stopped short, from its history fields (StopPhaseName,
-// StopCauseName): "scrittura del blocco 3: rifiutato dal dispositivo (stato 5)". Empty for
-// none.
-std::string StopReasonText(const std::optional<std::string>& phase, std::optional<uint32_t> block,
-                           const std::optional<std::string>& cause, int status);
+// Where and why a session stopped short: "scrittura del blocco 3: rifiutato dal
+// dispositivo (stato 5)". Empty for none.
+std::string StopReasonText(const SessionStop& stop);
 
 // The progress window's line after the first request to end the program.
 std::string QuitDeferredLine(const std::string& device);

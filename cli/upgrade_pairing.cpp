@@ -76,12 +76,12 @@ std::string MinuteText(const std::string& iso) { return LocalTimeText(iso).subst
 // unless the last session this PC recorded for it left it half-written (a half-written
 // device may answer with either identity, so its claim proves nothing).
 void MarkIfCurrent(const UpgradeJob& job, UpgradeUnit& u) {
-  const std::optional<HistoryEntry> last = LastSessionOf(job.sessions, FormatMac(u.mac));
-  if (last && last->halfWritten) {
+  const std::optional<HistoryEntry> last = LastSessionOf(job.sessions, u.mac);
+  if (last && last->HalfWritten()) {
     u.halfWrittenBefore = true;
-    u.halfWrittenWhen = last->time;
+    u.halfWrittenWhen = StartedText(last->record);
     WriteLines(job.inv.err,
-               ToolLine(HalfWrittenBeforeText(u.device, MinuteText(last->time))).shown);
+               ToolLine(HalfWrittenBeforeText(u.device, MinuteText(u.halfWrittenWhen))).shown);
     return;
   }
   if (job.inv.options.reinstall) return;

@@ -10,6 +10,7 @@
 #include "cli/json.h"
 #include "cli/session_signals.h"
 #include "cli/stop_text.h"
+#include "platform/user_cache.h"
 #include "workflow/device_list.h"
 #include "workflow/live_counts.h"
 #include "workflow/messages.h"
@@ -28,36 +29,24 @@ int StatusOf(const UpgradeUnit& u) {
 // The upgrade document of one device, whatever way it ended.
 UpgradeReport ReportOf(const UpgradeUnit& u) {
   UpgradeReport r;
-  r.device = u.device;
-  r.mac = u.mac;
-  r.file = u.file;
+  r.record = u.record;
+  UpgradeRecord& rec = r.record;
+  rec.device = u.device;
+  rec.mac = u.mac;
   // No version is made up for a device that never answered, nor for an image never chosen.
-  if (u.identified) r.deviceVersion = VersionText(u.deviceRec);
-  if (!u.file.empty()) r.imageVersion = VersionText(u.imageRec);
+  rec.versionBefore = u.identified ? VersionText(u.deviceRec) : "";
+  if (rec.imagePath.empty() && !u.file.empty()) {
+    // As a session gives it, for a device that had none.
+    const std::string absolute = CanonicalPath(u.file);
+    rec.imagePath = absolute.empty() ? u.file : absolute;
+  }
+  rec.imageVersion = u.file.empty() ? "" : VersionText(u.imageRec);
+  rec.halfWrittenBefore = u.halfWrittenBefore;
+  if (u.refused) rec.outcome = u.current ? UpgradeOutcome::kCurrent : UpgradeOutcome::kRefused;
   const UnitEnd& end = u.refused ? *u.refused : u.end;
-  r.outcome = u.current ? "current" : u.refused ? "refused" : OutcomeName(u.record.outcome);
   r.message = MessageOrReason(end).c;
   if (!end.reason.empty()) r.error = end.reason.c;
-  if (!u.refused) {
-    r.result = u.record.result;
-    r.framesSent = u.record.framesSent;
-    r.seconds = u.record.seconds;
-    r.versionAfter = u.record.versionAfter;
-    if (u.record.stop.cause != StopCause::kNone) {
-      r.phase = StopPhaseName(u.record.stop);
-      if (StopHasBlock(u.record.stop)) r.block = u.record.stop.block;
-      r.halfWritten = u.record.stop.halfWritten;
-    }
-    if (u.record.began) {
-      r.started = IsoTimeText(u.record.started);
-      r.ended = IsoTimeText(u.record.ended);
-    }
-  }
-  if (u.readBack) {
-    r.confirmed = u.readBack->confirmed;
-    if (u.readBack->status != kExitOk) r.error = u.readBack->warning.c;
-  }
-  r.halfWrittenBefore = u.halfWrittenBefore;
+  if (u.readBack && u.readBack->status != kExitOk) r.error = u.readBack->warning.c;
   r.ok = StatusOf(u) == kExitOk;
   return r;
 }
@@ -67,13 +56,11 @@ UpgradeReport ReportOf(const UpgradeUnit& u) {
 Json LastJsonOf(const UpgradeUnit& u, bool writing, std::vector<LiveText::Count>& counts) {
   if (!writing) return UpgradeJson(ReportOf(u));
   UpgradeReport r = ReportOf(u);
-  r.outcome = kOutcomeAbandoned;
+  r.line = RecordLine::kAbandoned;
+  r.record = RecordAsLine(r.record, RecordLine::kAbandoned);
   r.ok = false;
-  r.halfWritten = true;
-  r.phase = StopPhaseName(u.record.stop);  // the phase it stands in
+  r.error.reset();
   r.message = AbandonText(u.device).substr(std::string(kToolName).size() + 2);
-  r.started = IsoTimeText(u.record.started);
-  r.ended.reset();
   Json o = UpgradeJson(r);
   if (u.record.live) MarkLiveCounts(o, *u.record.live, counts);
   return o;
@@ -108,17 +95,19 @@ int ReportAlone(const UpgradeJob& job) {
 // A device done: its old version, an arrow to the one it runs now, and "done" or what is
 // wrong with that version.
 std::string DoneSummary(const UpgradeUnit& u, const UpgradeReport& r) {
-  const std::string after = r.versionAfter.value_or(r.imageVersion);
-  std::string text = r.deviceVersion + " -> " + after + "  ";
+  const UpgradeRecord& rec = r.record;
+  std::string text =
+      rec.versionBefore + " -> " + rec.versionAfter.value_or(rec.imageVersion) + "  ";
   if (r.ok) return text + _("done");
   return text + FillIn(_("runs %s, not the image's %s"),
-                       {u.record.versionAfter.value_or("?"), r.imageVersion});
+                       {u.record.versionAfter.value_or("?"), rec.imageVersion});
 }
 
 // Any other device: the version it runs (an arrow would read as a change) and why it ended
 // so, on one line.
 std::string OtherSummary(const UpgradeUnit& u, const UpgradeReport& r) {
-  std::string text = (r.deviceVersion.empty() ? "-" : r.deviceVersion) + "  ";
+  const std::string& before = r.record.versionBefore;
+  std::string text = (before.empty() ? "-" : before) + "  ";
   if (u.current) return text + _("already runs the image's version");
   if (u.askedRefusal) return text + _("refused: the image is older than the device's version");
   if (!u.refused && u.record.stop.cause != StopCause::kNone)

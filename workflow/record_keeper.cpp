@@ -26,7 +26,7 @@ void RecordKeeper::Begin(UpgradeRecord& r, const std::string& path, const std::s
   r.started = clock_.WallNow();
   auto known = images_.find(path);
   if (known == images_.end()) {
-    known = images_.emplace(path, HistoryEntry()).first;
+    known = images_.emplace(path, UpgradeRecord()).first;
     DescribeImage(path, known->second);
   }
   r.imagePath = known->second.imagePath;

@@ -46,7 +46,7 @@ class RecordKeeper {
   std::function<void()> changed_;
   // One reading of each image per run: the sessions side by side often share one, and a
   // start that waits for a digest holds up the others' replies.
-  std::map<std::string, HistoryEntry> images_;
+  std::map<std::string, UpgradeRecord> images_;
 };
 
 }  // namespace qv

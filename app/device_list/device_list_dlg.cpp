@@ -83,8 +83,8 @@ bool CDeviceListDlg::OnInitDialog() {
   m_halfWritten.clear();
   for (const std::string& name : names) {
     const std::optional<HistoryEntry> last =
-        LastSessionOf(sessions, FormatMac(TargetDevice::DeviceNameToMac(name)));
-    m_halfWritten.push_back(last && last->halfWritten);
+        LastSessionOf(sessions, TargetDevice::DeviceNameToMac(name));
+    m_halfWritten.push_back(last && last->HalfWritten());
     const std::string shown = m_halfWritten.back() ? name + "  " + Tx(kHalfWrittenMark) : name;
     m_listDevices->Append(wxString::FromUTF8(shown));
   }

@@ -91,7 +91,7 @@ TEST_F(CliHistoryTest, EachSessionLeavesALineThatHistoryShows) {
   const Json& entries = (*doc)["entries"];
   ASSERT_EQ(entries.size(), 2u);
   const Json& first = entries[0];
-  EXPECT_TRUE(std::regex_match(first["time"].get<std::string>(), kIsoTime)) << first;
+  EXPECT_TRUE(std::regex_match(first["started"].get<std::string>(), kIsoTime)) << first;
   EXPECT_EQ(first["program"], "quorvel-cli");
   EXPECT_EQ(first["programVersion"], "2.02");
   EXPECT_FALSE(first["adapter"].get<std::string>().empty());
@@ -136,16 +136,17 @@ TEST_F(CliHistoryTest, EachSessionLeavesALineThatHistoryShows) {
 // counted, not shown.
 TEST_F(CliHistoryTest, NoFileNameBreaksTheTable) {
   HistoryEntry e;
-  e.time = "2026-12-18T20:41:05+01:00";
-  e.device = "ZK000010";
-  e.versionBefore = "0105";
-  e.imagePath = "/images/new\nline\x1b[2J.bin";
-  e.outcome = "failed";
+  e.record.started = std::chrono::system_clock::time_point(
+      std::chrono::seconds(IsoTimeSeconds("2026-12-18T20:41:05+01:00").value()));
+  e.record.device = "ZK000010";
+  e.record.versionBefore = "0105";
+  e.record.imagePath = "/images/new\nline\x1b[2J.bin";
+  e.record.outcome = UpgradeOutcome::kFailed;
   ASSERT_EQ(::mkdir(state_.File("quorvel").c_str(), 0700), 0);
   state_.WriteText("quorvel/history.jsonl", HistoryLine(e) + "{\"time\": \"2026-12\n");
   CliResult r = Run({"history"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "2026-12-18T20:41:05+01:00\tZK000010\t0105 -> -\tnew?line?[2J.bin\tfailed\n");
+  EXPECT_EQ(r.out, StartedText(e.record) + "\tZK000010\t0105 -> -\tnew?line?[2J.bin\tfailed\n");
   EXPECT_NE(r.err.find("1 line(s) of"), std::string::npos) << r.err;
 }
 

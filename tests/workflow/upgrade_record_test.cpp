@@ -117,7 +117,7 @@ TEST(UpgradeRecordTest, EveryRoadWritesTheSameLinesOfOneSession) {
     EXPECT_EQ(roads[0], roads[2]) << "single and fleet";
     const nlohmann::json& end = roads[0][1];
     // The manual clock's wall time: its epoch and the second its session began in.
-    EXPECT_EQ(end["time"], IsoTimeText(ManualClock::kManualEpoch + std::chrono::seconds(1)));
+    EXPECT_EQ(end["started"], IsoTimeText(ManualClock::kManualEpoch + std::chrono::seconds(1)));
     EXPECT_EQ(end["device"], "ZK000010");
     EXPECT_EQ(end["versionBefore"], "0105");
     EXPECT_EQ(end["image"]["version"], "0201");

@@ -228,16 +228,17 @@ def read_run(entries):
         written = e.get('outcome') == 'done' or bool(e.get('halfWritten'))
         changed = changed or written
         if e.get('ok') and e.get('outcome') == 'done':
-            done.append(dict(device=e.get('device'), before=e.get('deviceVersion'),
-                             after=e.get('versionAfter') or e.get('imageVersion'),
-                             image=e.get('file'), confirmed=e.get('confirmed')))
+            image = e.get('image') or {}
+            done.append(dict(device=e.get('device'), before=e.get('versionBefore'),
+                             after=e.get('versionAfter') or image.get('version'),
+                             image=image.get('path'), confirmed=e.get('confirmed')))
         elif e.get('ok') and e.get('outcome') == 'current':
             current.append(e.get('device'))
         elif not e.get('ok'):
             failed.append(dict(device=e.get('device'), outcome=e.get('outcome'),
                                phase=e.get('phase'), block=e.get('block'),
                                half_written=bool(e.get('halfWritten')),
-                               version=e.get('deviceVersion'),
+                               version=e.get('versionBefore'),
                                reason=tool_error(e, 'failed')))
     return done, current, failed, changed
 
