@@ -3,37 +3,11 @@
 #include "app/translation.h"
 #include "platform/i18n.h"
 #include "workflow/messages.h"
+#include "workflow/stop_words.h"
 
 namespace qv {
 
-std::string StopReasonText(const SessionStop& stop) {
-  if (stop.cause == StopCause::kNone) return "";
-  std::string where;
-  const std::string b = std::to_string(stop.block);
-  if (stop.phase == TransferPhase::kWriting) {
-    where = FillIn(Tx(N_("scrittura del blocco %s")), {b});
-  } else if (stop.phase == TransferPhase::kVerifying) {
-    where = FillIn(Tx(N_("verifica del blocco %s")), {b});
-  } else if (stop.phase == TransferPhase::kResetting) {
-    where = Tx(N_("reset"));
-  } else {
-    where = Tx(N_("avvio"));
-  }
-  std::string why;
-  if (stop.cause == StopCause::kRefused) {
-    why =
-        stop.phase == TransferPhase::kResetting
-            ? Tx(N_("rifiutato dal dispositivo"))
-            : FillIn(Tx(N_("rifiutato dal dispositivo (stato %s)")), {std::to_string(stop.status)});
-  } else if (stop.cause == StopCause::kNoAnswer) {
-    why = Tx(N_("il dispositivo non risponde"));
-  } else if (stop.cause == StopCause::kResendFailed) {
-    why = Tx(N_("frame non rispedito"));
-  } else if (stop.cause == StopCause::kImageUnreadable) {
-    why = Tx(N_("immagine non leggibile"));
-  }
-  return why.empty() ? where : where + ": " + why;
-}
+std::string StopReasonText(const SessionStop& stop) { return StopWhereAndWhy(stop).shown; }
 
 std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history) {
   if (history == nullptr || history->Path().empty()) return {};

@@ -22,8 +22,9 @@ constexpr char kHalfWrittenMark[] = N_("\u26a0 scrittura incompleta");
 // file; empty when there is none or it cannot be read.
 std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history);
 
-// Where and why a session stopped short: "scrittura del blocco 3: rifiutato dal
-// dispositivo (stato 5)". Empty for none.
+// Where and why a session stopped short, in the words every view takes (StopWhereAndWhy):
+// "durante la scrittura del blocco 4 di 32: il dispositivo l'ha rifiutato con lo stato 5".
+// Empty for none.
 std::string StopReasonText(const SessionStop& stop);
 
 // The progress window's line after the first request to end the program.

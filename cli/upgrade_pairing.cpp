@@ -7,8 +7,11 @@
 #include "cli/match_walk.h"
 #include "image/compatibility.h"
 #include "image/image_catalog.h"
+#include "platform/file_info.h"
+#include "protocol/image_blocks.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
+#include "workflow/stop_words.h"
 #include "workflow/target_device.h"
 
 namespace qv::cli {
@@ -38,6 +41,16 @@ void Refuse(UpgradeUnit& u, int status, const char* message, const Text& reason)
   u.refused = UnitEnd{status, Tr(message), reason};
 }
 
+// Why the image at `file` cannot be sent whole: longer than its segment and the frames'
+// offsets reach; none when it can (or its size cannot be read: its opening says why).
+std::optional<Text> TooLongReason(const std::string& file, const IdentityRecord& rec) {
+  const std::optional<FileInfo> info = ReadFileInfo(file);
+  const uint16_t segment = rec.U16(kCodeSegment);
+  if (!info || info->size <= ReachableImageBytes(segment)) return std::nullopt;
+  const StopWords w = TooLongWords(file, info->size, segment);
+  return Text{w.c, w.shown};
+}
+
 // FILE, when it suits the device.
 void PairWithFile(const UpgradeJob& job, UpgradeUnit& u) {
   u.file = *job.file;
@@ -59,6 +72,9 @@ void PairByWalk(UpgradeJob& job, bool catalogueWritten, UpgradeUnit& u) {
       u.file = *m.file;
       u.imageRec = m.imageRec;
       TellChoice(job.inv, u.device, m);
+      if (const std::optional<Text> why = TooLongReason(u.file, u.imageRec)) {
+        Refuse(u, kExitBadInput, kMsgFileAccessError, *why);
+      }
       return;
     case PairingResult::kNoImage:
       Refuse(u, kExitDeviceFailed, kMsgNoImage, NoImageText(u.device));
@@ -137,6 +153,12 @@ int ReadTargets(UpgradeJob& job, const Command& command) {
   Text reason;
   if (job.file && !ReadImageFile(*job.file, job.inv.keyword, job.fileRec, reason)) {
     return Failure(inv, kExitBadInput, Tr(kMsgFileAccessError), reason);
+  }
+  // Before any frame: such an image would overwrite its own first blocks.
+  if (job.file) {
+    if (const std::optional<Text> why = TooLongReason(*job.file, job.fileRec)) {
+      return Failure(inv, kExitBadInput, Tr(kMsgFileAccessError), *why);
+    }
   }
   return kExitOk;
 }

@@ -60,7 +60,7 @@ Json LastJsonOf(const UpgradeUnit& u, bool writing, std::vector<LiveText::Count>
   r.record = RecordAsLine(r.record, RecordLine::kAbandoned);
   r.ok = false;
   r.error.reset();
-  r.message = AbandonText(u.device).substr(std::string(kToolName).size() + 2);
+  r.message = AbandonText({u.device}).substr(std::string(kToolName).size() + 2);
   Json o = UpgradeJson(r);
   if (u.record.live) MarkLiveCounts(o, *u.record.live, counts);
   return o;

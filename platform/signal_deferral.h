@@ -31,6 +31,10 @@ class SignalDeferral {
   SignalDeferral(const SignalDeferral&) = delete;
   SignalDeferral& operator=(const SignalDeferral&) = delete;
 
+  // Replaces the lines of the first and the third request, as the constructor takes them
+  // (what is being written has changed). Main thread.
+  static void SetLines(const std::string& notice, const std::string& abandon);
+
   // Requests seen since the current deferral began (0 with none). Any thread.
   static int Requests();
 

@@ -142,6 +142,12 @@ void IgnoreBrokenPipes() {
   ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+void SignalDeferral::SetLines(const std::string& notice, const std::string& abandon) {
+  const Blocked blocked;
+  g_noticeLength = CopyLine(g_notice, sizeof g_notice, notice);
+  g_abandonLength = CopyLine(g_abandon, sizeof g_abandon, abandon);
+}
+
 int SignalDeferral::Requests() { return g_seen.load(std::memory_order_relaxed); }
 
 void SignalDeferral::SetLastRecords(const std::string& path, const LiveText& records) {

@@ -88,6 +88,12 @@ SignalDeferral::~SignalDeferral() {
 // A closed pipe is an error of the write on Windows, never a signal.
 void IgnoreBrokenPipes() {}
 
+void SignalDeferral::SetLines(const std::string& notice, const std::string& abandon) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_notice = notice;
+  g_abandon = abandon;
+}
+
 int SignalDeferral::Requests() { return g_seen.load(std::memory_order_relaxed); }
 
 void SignalDeferral::SetLastRecords(const std::string& path, const LiveText& records) {

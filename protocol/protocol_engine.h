@@ -28,7 +28,8 @@ constexpr int kResendIdentifyFailed = 3, kResendStartFailed = 4, kResendResetFai
 // CheckTimeout results.
 constexpr int kTimeoutOk = 0, kTimeoutResetSendFailed = 5, kTimeoutResendFailed = 8;
 // StartUpgrade results.
-constexpr int kStartOk = 0, kStartNoPath = 1, kStartOpenFailed = 2, kStartNoHeader = 3;
+constexpr int kStartOk = 0, kStartNoPath = 1, kStartOpenFailed = 2, kStartNoHeader = 3,
+              kStartTooLong = 4;  // longer than ReachableImageBytes: nothing is sent
 // DiscoverDevices results.
 constexpr int kDiscoverOk = 0, kDiscoverBroadcastFailed = 10;
 // ReadIdentity results (besides kResultNoAnswer, 4).

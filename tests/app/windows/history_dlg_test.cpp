@@ -39,6 +39,7 @@ TEST(HistoryDlgTest, OneRowPerSessionInTimeOrderWithItsReason) {
   refused.record.stop.status = 5;
   refused.record.result = 5;
   refused.record.stop.halfWritten = true;
+  refused.record.imageSize = 4096;  // 8 blocks
   {
     std::ofstream out(path, std::ios::binary);
     // Appended out of order (two programs side by side; b started at 02:10 UTC, before a);
@@ -58,7 +59,7 @@ TEST(HistoryDlgTest, OneRowPerSessionInTimeOrderWithItsReason) {
   } rows[] = {
       {"ZK000003", "riuscito", ""},
       {"ZK000002", "fallito",
-       "scrittura del blocco 3: rifiutato dal dispositivo (stato 5) " + mark},
+       "while writing block 4 of 8: the device refused it with status 5 " + mark},
       {"ZK000001", "interrotto", mark},
   };
   for (int r = 0; r < 3; ++r) {

@@ -71,9 +71,11 @@ TEST_F(LanWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
     for (char& ch : failed) {
       if (ch == '\n') ch = ' ';
     }
-    // The whole status: the message, where and why it stopped, and the half-written mark.
-    const std::string whole = failed + " (scrittura del blocco 1: rifiutato dal dispositivo " +
-                              "(stato 5)) " + std::string(kHalfWrittenMark);
+    // The whole status: the message, where and why it stopped (the command line's words, the
+    // refused block counted from 1), and the half-written mark.
+    const std::string whole =
+        failed + " (while writing block 2 of 4: the device refused it with status 5) " +
+        std::string(kHalfWrittenMark);
     EXPECT_EQ(dlg->CellText(c, CLanDlg::kColStatus), whole);
     EXPECT_EQ(dlg->CellText(b, CLanDlg::kColStatus), "") << "not run";
     EXPECT_TRUE(dlg->Rows()[a].ran && dlg->Rows()[c].ran && !dlg->Rows()[b].ran);
