@@ -2,6 +2,8 @@
 
 #include "app/translation.h"
 #include "platform/i18n.h"
+#include "platform/packet_driver.h"
+#include "sim/virtual_wire.h"
 #include "workflow/messages.h"
 #include "workflow/stop_words.h"
 
@@ -9,12 +11,14 @@ namespace qv {
 
 std::string StopReasonText(const SessionStop& stop) { return StopWhereAndWhy(stop).shown; }
 
-std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history) {
+std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history, const PacketPort& port) {
   if (history == nullptr || history->Path().empty()) return {};
   HistoryFile file;
   std::string error;
   if (!ReadHistory(history->Path(), file, error)) return {};
-  return HistorySessions(file.entries);
+  return SessionsOfWire(HistorySessions(file.entries),
+                        InterfaceNameFromAdapterName(port.AdapterName()),
+                        VirtualWire::kAdapterName);
 }
 
 std::string QuitDeferredLine(const std::string& device) {

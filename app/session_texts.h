@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "net/packet_port.h"
 #include "platform/i18n.h"
 #include "platform/user_prompt.h"
 #include "workflow/session_stop.h"
@@ -19,8 +20,9 @@ namespace qv {
 constexpr char kHalfWrittenMark[] = N_("\u26a0 scrittura incompleta");
 
 // The history of this PC's upgrades as sessions (HistorySessions) read from `history`'s
-// file; empty when there is none or it cannot be read.
-std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history);
+// file, those of the kind of wire `port` is bound to (SessionsOfWire: a demonstration's
+// never decide for a real device); empty when there is none or it cannot be read.
+std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history, const PacketPort& port);
 
 // Where and why a session stopped short, in the words every view takes (StopWhereAndWhy):
 // "durante la scrittura del blocco 4 di 32: il dispositivo l'ha rifiutato con lo stato 5".

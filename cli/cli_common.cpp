@@ -12,6 +12,7 @@
 #include "platform/file_info.h"
 #include "platform/i18n.h"
 #include "platform/low_file.h"
+#include "workflow/upgrade_history.h"
 
 namespace qv::cli {
 
@@ -114,6 +115,10 @@ std::vector<std::string> InfoLinesForPrinting(const IdentityRecord& rec,
 
 void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) out << line << '\n';
+}
+
+std::string HistoryPathOf(const Invocation& inv) {
+  return inv.historyPath.empty() ? HistoryFilePath() : inv.historyPath;
 }
 
 }  // namespace qv::cli

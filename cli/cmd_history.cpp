@@ -42,7 +42,10 @@ std::string HelpText() {
         "no ended or framesSent. An outcome or cause this version does not know shows as\n"
         "\"unknown\". Against earlier versions the upgrade document's deviceVersion is now\n"
         "versionBefore, and its file and imageVersion are image.path and image.version.\n") +
-      "\n" + _(HistoryLocationHelp());
+      "\n" + _(HistoryLocationHelp()) + "\n" +
+      _("With --demo the demonstration keeps a history of its own, history.jsonl in its\n"
+        "folder: its emulated devices have real devices' addresses, so their sessions never\n"
+        "decide for a real device, nor a real device's for them.\n");
   return FillIn(text, {where});
 }
 
@@ -106,7 +109,7 @@ int RunHistory(const Invocation& inv) {
                         Tr("'%s' is not a device name or MAC address", {inv.args[0]}));
     }
   }
-  const std::string path = HistoryFilePath();
+  const std::string path = HistoryPathOf(inv);
   if (path.empty()) return ToolFailure(inv, Tr("no home folder is known, so there is no history"));
   HistoryFile file;
   std::string error;

@@ -13,6 +13,7 @@
 #include "cli/upgrade_pairing.h"
 #include "cli/upgrade_report.h"
 #include "platform/file_digest.h"
+#include "sim/virtual_wire.h"
 
 namespace qv::cli {
 namespace {
@@ -105,10 +106,13 @@ int CheckDigest(const UpgradeJob& job) {
 // What this PC's history says of the devices, for the pairing: a device last left
 // half-written is written whatever it claims. A history that cannot be read says nothing.
 void ReadSessions(UpgradeJob& job) {
-  const std::string path = HistoryFilePath();
+  const std::string path = HistoryPathOf(job.inv);
   HistoryFile file;
   std::string error;
-  if (!path.empty() && ReadHistory(path, file, error)) job.sessions = HistorySessions(file.entries);
+  if (path.empty() || !ReadHistory(path, file, error)) return;
+  // Read before the wire is bound: --demo says which wire the run is on.
+  const std::string wire = job.inv.options.demo ? VirtualWire::kAdapterName : "";
+  job.sessions = SessionsOfWire(HistorySessions(file.entries), wire, VirtualWire::kAdapterName);
 }
 
 // One writer per device: each device not yet held nor refused is locked, before the first
@@ -142,7 +146,7 @@ int RunUpgradeCommand(const Invocation& inv) {
   job.lan = binding->Lan();
   if (int rc = SearchUnits(job); rc != kExitOk) return rc;
   LockUnits(job);  // the devices a search found
-  HistoryWriter history("", kToolName, kToolVersion);
+  HistoryWriter history(HistoryPathOf(inv), kToolName, kToolVersion);
   job.history = &history;
   RunFleet(job);
   return ReportUpgrade(job);

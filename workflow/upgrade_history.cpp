@@ -162,6 +162,17 @@ std::vector<HistoryEntry> HistorySessions(const std::vector<HistoryEntry>& lines
   return sessions;
 }
 
+std::vector<HistoryEntry> SessionsOfWire(const std::vector<HistoryEntry>& sessions,
+                                         const std::string& runAdapter,
+                                         const std::string& demoAdapter) {
+  const bool demonstration = runAdapter == demoAdapter;
+  std::vector<HistoryEntry> kept;
+  for (const HistoryEntry& e : sessions) {
+    if ((e.record.adapter == demoAdapter) == demonstration) kept.push_back(e);
+  }
+  return kept;
+}
+
 std::optional<HistoryEntry> LastSessionOf(const std::vector<HistoryEntry>& sessions,
                                           const MacAddress& mac) {
   for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {

@@ -79,6 +79,14 @@ bool ReadHistory(const std::string& path, HistoryFile& out, std::string& error);
 // are sessions of their own.
 std::vector<HistoryEntry> HistorySessions(const std::vector<HistoryEntry>& lines);
 
+// The sessions a run on the interface `runAdapter` decides by (which device is current,
+// which half-written): those made on the same kind of wire. A demonstration's sessions (on
+// its in-process wire, the interface `demoAdapter`) never decide for a real device, nor a
+// real device's for the demonstration's, though their MAC addresses may be the same.
+std::vector<HistoryEntry> SessionsOfWire(const std::vector<HistoryEntry>& sessions,
+                                         const std::string& runAdapter,
+                                         const std::string& demoAdapter);
+
 // The last session of `sessions` (in HistorySessions' order) of the device `mac`; none when
 // it has none.
 std::optional<HistoryEntry> LastSessionOf(const std::vector<HistoryEntry>& sessions,

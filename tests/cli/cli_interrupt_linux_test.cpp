@@ -116,7 +116,8 @@ TEST_F(DemoInterruptTest, ThreeRequestsWithinASecondAbandonBeforeTheReset) {
 }
 
 // What the session had done when the third request came, not when its last words were
-// made: the document and the history line count the frames and name the block.
+// made: the document and the history line count the frames and name the block. The line is
+// the demonstration's own, and the user's history stays as it was.
 TEST_F(DemoInterruptTest, AnAbandonedUpgradeCountsWhatItHadDone) {
   Background b = StartUpgrade({"--json"});
   ASSERT_TRUE(AwaitText(b.err, "Aggiornamento in corso...")) << Slurp(b.err);
@@ -134,7 +135,9 @@ TEST_F(DemoInterruptTest, AnAbandonedUpgradeCountsWhatItHadDone) {
   ASSERT_TRUE((*doc)["block"].is_number()) << *doc;
   EXPECT_GE((*doc)["block"].get<int>(), 3) << *doc;
   EXPECT_GE((*doc)["seconds"].get<double>(), 0.05) << *doc;
-  const std::string history = Slurp(dir_.path() + "/.state/quorvel/history.jsonl");
+  // The demonstration keeps its own record, in its folder; the user's history is untouched.
+  EXPECT_NE(::access((dir_.path() + "/.state/quorvel/history.jsonl").c_str(), F_OK), 0);
+  const std::string history = Slurp(dir_.path() + "/history.jsonl");
   const size_t last = history.rfind('\n', history.size() - 2);
   const std::optional<test::Json> line =
       test::ParseJson(history.substr(last == std::string::npos ? 0 : last + 1));

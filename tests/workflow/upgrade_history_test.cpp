@@ -191,6 +191,30 @@ TEST(UpgradeHistoryTest, SessionsAreTheirFinalStatesInTimeOrder) {
   }
 }
 
+// A demonstration's sessions (its in-process wire) never decide for a real device of the
+// same address, nor a real device's for the demonstration.
+TEST(UpgradeHistoryTest, TheDemonstrationsSessionsDecideOnlyForItself) {
+  HistoryEntry real = FullEntry();
+  real.record.adapter = "eth1";
+  real.record.session = "real";
+  HistoryEntry demo = FullEntry();
+  demo.record.adapter = "vwire0";
+  demo.record.session = "demo";
+  demo.line = RecordLine::kInterrupted;  // left half-written
+  const std::vector<HistoryEntry> sessions = {real, demo};
+  const MacAddress mac = real.record.mac;
+  const std::optional<HistoryEntry> forReal =
+      LastSessionOf(SessionsOfWire(sessions, "eth0", "vwire0"), mac);
+  ASSERT_TRUE(forReal);
+  EXPECT_EQ(forReal->record.session, "real");
+  EXPECT_FALSE(forReal->HalfWritten());
+  const std::optional<HistoryEntry> forDemo =
+      LastSessionOf(SessionsOfWire(sessions, "vwire0", "vwire0"), mac);
+  ASSERT_TRUE(forDemo);
+  EXPECT_EQ(forDemo->record.session, "demo");
+  EXPECT_TRUE(forDemo->HalfWritten());
+}
+
 TEST(UpgradeHistoryTest, LinesThatAreNotEntriesAreRefused) {
   const std::string good = HistoryLine(FullEntry());
   for (const std::string& bad :

@@ -250,6 +250,8 @@ TEST(DeviceListDlgTest, MarksADeviceTheHistoryLeftHalfWritten) {
   started.record.device = TargetDevice::MacToDeviceName(kMacA);
   started.record.mac = kMacA;
   started.line = RecordLine::kStarted;  // never ended: interrupted
+  // On the wire the window is bound to: only such sessions decide.
+  started.record.adapter = InterfaceNameFromAdapterName(rig.shell.Port().AdapterName());
   EXPECT_FALSE(rig.shell.history->Append(started));
   CDeviceListDlg dlg(rig.shell);
   EXPECT_TRUE(dlg.OnInitDialog());
