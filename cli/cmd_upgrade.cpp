@@ -78,9 +78,21 @@ constexpr const char* kRecordHelp =
        "at its end; a third request writes an \"abandoned\" line for each device being written\n"
        "and, with --json, the document, before status 130.\n");
 
-// The help with its paragraph on the history's record, made once.
+// --dry-run.
+constexpr const char* kPlanHelp =
+    N_("--dry-run searches, reads the identities and walks the images as the upgrade does, and\n"
+       "prints what the run would do with each device, from the same decisions: written (the\n"
+       "versions before and after, and whether its last session left it half-written), left\n"
+       "alone as current, refused as older without --yes, not suited, not found, or locked by\n"
+       "another program. Nothing but identity queries is sent. Its exit status is the run's,\n"
+       "its writes done. With --json each device's entry is the upgrade's, its outcome\n"
+       "\"planned\" where it would be written, with \"plan\": write, current, older,\n"
+       "not-suited, not-found or locked.\n");
+
+// The help with its paragraphs on the history's record and the plan, made once.
 const Command& Upgrade() {
-  static const std::string help = std::string(_(kUpgradeHelp)) + "\n" + _(kRecordHelp);
+  static const std::string help =
+      std::string(_(kUpgradeHelp)) + "\n" + _(kRecordHelp) + "\n" + _(kPlanHelp);
   static const Command command{"upgrade",
                                "upgrade DEVICE[,DEVICE...] [FILE] | upgrade --all [FILE]",
                                N_("upgrade DEVICE with FILE or the image the walk chooses"),
@@ -127,6 +139,7 @@ bool LockUnits(UpgradeJob& job) {
       any = true;
     } else {
       u.refused = UnitEnd{kExitDeviceFailed, {u.lock.refusal(), u.lock.refusalShown()}, {}};
+      u.refusedAs = PlanStep::kLocked;
     }
   }
   return any;

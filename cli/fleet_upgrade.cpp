@@ -103,6 +103,12 @@ void FleetJob::Identified(size_t k) {
   u.identified = m.identified;
   PairIdentified(job_, u,
                  m.identified ? std::optional<uint16_t>(m.settings.typeMode) : std::nullopt);
+  if (job_.inv.options.dryRun) {
+    // The plan is the decision the run would take; nothing is started.
+    u.plan = PlanOf(job_, u);
+    m.admit = Admit::kSkip;
+    return;
+  }
   m.admit = OlderImageAdmit(job_, u);
   if (m.admit == Admit::kGo) Go(k);
   if (m.admit == Admit::kSkip) displays_.EndEarly(k, u);

@@ -37,8 +37,9 @@ void AddUnit(UpgradeJob& job, const std::string& name) {
   job.units.push_back(u);
 }
 
-void Refuse(UpgradeUnit& u, int status, const char* message, const Text& reason) {
+void Refuse(UpgradeUnit& u, PlanStep as, int status, const char* message, const Text& reason) {
   u.refused = UnitEnd{status, Tr(message), reason};
+  u.refusedAs = as;
 }
 
 // Why the image at `file` cannot be sent whole: longer than its segment and the frames'
@@ -56,7 +57,7 @@ void PairWithFile(const UpgradeJob& job, UpgradeUnit& u) {
   u.file = *job.file;
   u.imageRec = job.fileRec;
   if (CheckCompatibility(job.fileRec, u.deviceRec) != kCompatible) {
-    Refuse(u, kExitBadInput, kMsgHwTypesMismatch,
+    Refuse(u, PlanStep::kNotSuited, kExitBadInput, kMsgHwTypesMismatch,
            Prefixed(u.file, Tr("the image is not for the hardware of %s", {u.device})));
   }
 }
@@ -73,14 +74,15 @@ void PairByWalk(UpgradeJob& job, bool catalogueWritten, UpgradeUnit& u) {
       u.imageRec = m.imageRec;
       TellChoice(job.inv, u.device, m);
       if (const std::optional<Text> why = TooLongReason(u.file, u.imageRec)) {
-        Refuse(u, kExitBadInput, kMsgFileAccessError, *why);
+        Refuse(u, PlanStep::kNotSuited, kExitBadInput, kMsgFileAccessError, *why);
       }
       return;
     case PairingResult::kNoImage:
-      Refuse(u, kExitDeviceFailed, kMsgNoImage, NoImageText(u.device));
+      Refuse(u, PlanStep::kNotSuited, kExitDeviceFailed, kMsgNoImage, NoImageText(u.device));
       return;
     default:
-      Refuse(u, kExitDeviceFailed, kMsgCatalogNotFound, CatalogueFailureText(u.device));
+      Refuse(u, PlanStep::kNotSuited, kExitDeviceFailed, kMsgCatalogNotFound,
+             CatalogueFailureText(u.device));
       return;
   }
 }
@@ -98,11 +100,9 @@ void MarkIfCurrent(const UpgradeJob& job, UpgradeUnit& u) {
     u.halfWrittenWhen = StartedText(last->record);
     WriteLines(job.inv.err,
                ToolLine(HalfWrittenBeforeText(u.device, MinuteText(u.halfWrittenWhen))).shown);
-    return;
   }
-  if (job.inv.options.reinstall) return;
+  if (PlanOf(job, u) != PlanStep::kCurrent) return;
   const std::string version = VersionText(u.deviceRec);
-  if (version != VersionText(u.imageRec)) return;
   u.refused = UnitEnd{kExitOk, AlreadyCurrentText(u.device, version), {}};
   u.current = true;
 }
@@ -119,7 +119,8 @@ int TakeSearch(UpgradeJob& job, const std::vector<std::string>& names) {
   }
   for (UpgradeUnit& u : job.units) {
     if (std::find(names.begin(), names.end(), u.device) == names.end()) {
-      Refuse(u, kExitDeviceFailed, kMsgAccessTargetError, NotInSearchText(u.device));
+      Refuse(u, PlanStep::kNotFound, kExitDeviceFailed, kMsgAccessTargetError,
+             NotInSearchText(u.device));
     }
   }
   return kExitOk;
@@ -163,6 +164,14 @@ int ReadTargets(UpgradeJob& job, const Command& command) {
   return kExitOk;
 }
 
+PlanStep PlanOf(const UpgradeJob& job, const UpgradeUnit& u) {
+  if (u.current) return PlanStep::kCurrent;
+  if (u.refused) return u.askedRefusal ? PlanStep::kOlder : u.refusedAs;
+  const GlobalOptions& options = job.inv.options;
+  return DecideUpgrade({VersionText(u.deviceRec), VersionText(u.imageRec), u.halfWrittenBefore,
+                        options.reinstall, options.yes});
+}
+
 Text AlreadyCurrentText(const std::string& device, const std::string& version) {
   return Tr("%s already runs %s; --reinstall writes it anyway", {device, version});
 }
@@ -184,7 +193,8 @@ int SearchUnits(UpgradeJob& job) {
 
 void PairIdentified(UpgradeJob& job, UpgradeUnit& u, std::optional<uint16_t> answeredType) {
   if (!answeredType) {
-    Refuse(u, kExitDeviceFailed, kMsgAccessTargetError, NoIdentityText(u.device));
+    Refuse(u, PlanStep::kNotFound, kExitDeviceFailed, kMsgAccessTargetError,
+           NoIdentityText(u.device));
     return;
   }
   u.typeMode = *answeredType;

@@ -8,8 +8,10 @@
 
 #include "cli/cli_common.h"
 #include "cli/json.h"
+#include "cli/session_displays.h"
 #include "cli/session_signals.h"
 #include "cli/stop_text.h"
+#include "cli/upgrade_pairing.h"
 #include "platform/user_cache.h"
 #include "workflow/device_list.h"
 #include "workflow/live_counts.h"
@@ -139,6 +141,68 @@ int ReportFleet(const UpgradeJob& job) {
   return allDone ? kExitOk : kExitDeviceFailed;
 }
 
+// The exit status the real run would end with for `u` alone, its writes done.
+int PlanStatusOf(const UpgradeJob& job, const UpgradeUnit& u) {
+  switch (PlanOf(job, u)) {
+    case PlanStep::kWrite:
+    case PlanStep::kCurrent:
+      return kExitOk;
+    default:
+      return u.refused ? u.refused->status : kExitDeviceFailed;
+  }
+}
+
+// What the plan says for `u`, on one line without its name.
+std::string PlanText(const UpgradeJob& job, const UpgradeUnit& u) {
+  const std::string runs = VersionText(u.deviceRec), image = VersionText(u.imageRec);
+  switch (PlanOf(job, u)) {
+    case PlanStep::kWrite: {
+      std::string text = FillIn(_("would be written: %s -> %s"), {runs, image});
+      if (u.halfWrittenBefore) text += FillIn(_(" (half-written before: %s)"), {runs});
+      return text;
+    }
+    case PlanStep::kCurrent:
+      return FillIn(_("runs %s, the image's version: left alone"), {runs});
+    case PlanStep::kOlder:
+      return FillIn(_("the image's version %s is older than its %s: refused without %s"),
+                    {image, runs, "--yes"});
+    default:
+      return u.refused ? BoardEndText(u.device, *u.refused) : "";
+  }
+}
+
+// --dry-run: each device's decision, as the run would take it, and its exit status.
+int ReportPlan(const UpgradeJob& job) {
+  bool allGo = true;
+  int status = kExitOk;
+  Json devices = Json::array();
+  std::ostringstream lines;
+  for (const UpgradeUnit& u : job.units) {
+    UpgradeReport r = ReportOf(u);
+    status = PlanStatusOf(job, u);
+    r.ok = status == kExitOk;
+    if (!u.refused) r.record.outcome = UpgradeOutcome::kPlanned;
+    allGo = allGo && r.ok;
+    Json entry = UpgradeJson(r);
+    entry["plan"] = PlanStepName(PlanOf(job, u));
+    devices.push_back(std::move(entry));
+    lines << u.device << "  " << PlanText(job, u) << '\n';
+  }
+  if (job.inv.options.json) {
+    if (job.alone && !devices.empty()) {
+      WriteDocument(job.inv, devices[0]);
+    } else {
+      WriteDocument(job.inv, {{"ok", allGo}, {"devices", devices}});
+    }
+  } else {
+    std::string text = lines.str();
+    if (!text.empty()) text.pop_back();
+    WriteLines(job.inv.out, text);
+  }
+  if (job.alone) return status;
+  return allGo ? kExitOk : kExitDeviceFailed;
+}
+
 }  // namespace
 
 void TakeReadBack(UpgradeUnit& u, const std::optional<IdentityRecord>& after, bool stopped) {
@@ -169,6 +233,9 @@ LiveText AbandonDocument(const UpgradeJob& job, const std::vector<bool>& writing
   return LiveText::FromMarked(DocumentText(doc) + "\n", std::move(counts));
 }
 
-int ReportUpgrade(const UpgradeJob& job) { return job.alone ? ReportAlone(job) : ReportFleet(job); }
+int ReportUpgrade(const UpgradeJob& job) {
+  if (job.inv.options.dryRun) return ReportPlan(job);
+  return job.alone ? ReportAlone(job) : ReportFleet(job);
+}
 
 }  // namespace qv::cli

@@ -38,6 +38,8 @@ const char* OutcomeName(UpgradeOutcome outcome) {
       return "current";
     case UpgradeOutcome::kRefused:
       return "refused";
+    case UpgradeOutcome::kPlanned:
+      return "planned";
     case UpgradeOutcome::kUnknown:
       break;
   }
@@ -48,7 +50,7 @@ UpgradeOutcome OutcomeOfName(std::string_view name) {
   for (const UpgradeOutcome o :
        {UpgradeOutcome::kStartFailed, UpgradeOutcome::kStartNotSent, UpgradeOutcome::kResendFailed,
         UpgradeOutcome::kDone, UpgradeOutcome::kFailed, UpgradeOutcome::kLocked,
-        UpgradeOutcome::kCurrent, UpgradeOutcome::kRefused}) {
+        UpgradeOutcome::kCurrent, UpgradeOutcome::kRefused, UpgradeOutcome::kPlanned}) {
     if (name == OutcomeName(o)) return o;
   }
   return UpgradeOutcome::kUnknown;

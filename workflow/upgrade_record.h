@@ -32,13 +32,14 @@ enum class UpgradeOutcome {
   // Decided before any session, by the caller: nothing sent.
   kCurrent,  // the device runs the image's version already
   kRefused,  // the device was not upgraded (no image suits it, an older one, not found)
+  kPlanned,  // a dry run: its decision was made and nothing was written
   kUnknown,  // read from a record of another version under a name this one does not know
 };
 
 // The message the outcome ends with, or nullptr for none.
 const char* OutcomeMessage(UpgradeOutcome outcome);
 // The outcome's name in documents and the history: "start-failed", "start-not-sent",
-// "resend-failed", "done", "failed", "locked", "current", "refused", "unknown".
+// "resend-failed", "done", "failed", "locked", "current", "refused", "planned", "unknown".
 const char* OutcomeName(UpgradeOutcome outcome);
 // The outcome of a name OutcomeName gives; kUnknown for any other.
 UpgradeOutcome OutcomeOfName(std::string_view name);
