@@ -129,7 +129,8 @@ Json DeviceLinesJson(const std::vector<DeviceLine>& devices, uint16_t frameTypeM
               {"mac", FormatMac(d.mac)},
               {"type", TypeFieldText(frameTypeMode)},
               {"model", OrNull(d.model)},
-              {"version", OrNull(d.version)}};
+              {"version", OrNull(d.version)},
+              {"halfWritten", d.halfWritten}};
     if (d.walked) o["image"] = OrNull(d.image);
     items.push_back(o);
   }

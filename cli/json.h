@@ -69,10 +69,11 @@ struct DeviceLine {
   std::optional<std::string> version;  // likewise
   std::optional<std::string> image;    // the walk's choice; none for "None" or no walk
   bool walked = false;                 // the folder holds images and the walk ran
+  bool halfWritten = false;            // its last session this PC recorded left it so
 };
-// {"ok": true, "type", "devices": [{"name", "mac", "type", "model", "version", "image"}]};
-// "image" only when the walk ran, null for no image; model and version null without an
-// identity.
+// {"ok": true, "type", "devices": [{"name", "mac", "type", "model", "version", "halfWritten",
+// "image"}]}; "image" only when the walk ran, null for no image; model and version null
+// without an identity.
 Json DeviceLinesJson(const std::vector<DeviceLine>& devices, uint16_t frameTypeMode);
 
 // One device's entry in the upgrade document: the document's own keys around the record.
