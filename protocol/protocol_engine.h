@@ -125,7 +125,6 @@ class ProtocolEngine {
   uint16_t TypeMode() const { return FrameTypeMode; }
   // The settings a later session on the same devices should be made with.
   SessionSettings Settings() const { return {FrameTypeMode, paceMs_, keyword_}; }
-  uint32_t PaceMs() const { return paceMs_; }
   // The configured key word the session finds image headers by.
   const Keyword& ImageKeyword() const { return keyword_; }
   // The frame last taken (rxFrame) and its length.
