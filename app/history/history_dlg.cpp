@@ -36,6 +36,8 @@ std::string OutcomeText(const std::string& outcome) {
       {"abandoned", N_("abbandonato")},
       {"interrupted", N_("interrotto")},
       {"started", N_("in corso")},
+      // Written by another version under a name this one does not know.
+      {"unknown", N_("sconosciuto")},
   };
   for (const auto& o : kOutcomes) {
     if (outcome == o.name) return Tx(o.text);
