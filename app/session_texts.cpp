@@ -2,45 +2,23 @@
 
 #include "app/translation.h"
 #include "platform/i18n.h"
+#include "platform/packet_driver.h"
+#include "sim/virtual_wire.h"
 #include "workflow/messages.h"
+#include "workflow/stop_words.h"
 
 namespace qv {
 
-std::string StopReasonText(const std::optional<std::string>& phase, std::optional<uint32_t> block,
-                           const std::optional<std::string>& cause, int status) {
-  if (!phase && !cause) return "";
-  std::string where;
-  const std::string b = block ? std::to_string(*block) : "?";
-  if (phase == "write") {
-    where = FillIn(Tx(N_("scrittura del blocco %s")), {b});
-  } else if (phase == "verify") {
-    where = FillIn(Tx(N_("verifica del blocco %s")), {b});
-  } else if (phase == "reset") {
-    where = Tx(N_("reset"));
-  } else {
-    where = Tx(N_("avvio"));
-  }
-  std::string why;
-  if (cause == "refused") {
-    why = phase == "reset"
-              ? Tx(N_("rifiutato dal dispositivo"))
-              : FillIn(Tx(N_("rifiutato dal dispositivo (stato %s)")), {std::to_string(status)});
-  } else if (cause == "no-answer") {
-    why = Tx(N_("il dispositivo non risponde"));
-  } else if (cause == "resend-failed") {
-    why = Tx(N_("frame non rispedito"));
-  } else if (cause == "image-unreadable") {
-    why = Tx(N_("immagine non leggibile"));
-  }
-  return why.empty() ? where : where + ": " + why;
-}
+std::string StopReasonText(const SessionStop& stop) { return StopWhereAndWhy(stop).shown; }
 
-std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history) {
+std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history, const PacketPort& port) {
   if (history == nullptr || history->Path().empty()) return {};
   HistoryFile file;
   std::string error;
   if (!ReadHistory(history->Path(), file, error)) return {};
-  return HistorySessions(file.entries);
+  return SessionsOfWire(HistorySessions(file.entries),
+                        InterfaceNameFromAdapterName(port.AdapterName()),
+                        VirtualWire::kAdapterName);
 }
 
 std::string QuitDeferredLine(const std::string& device) {

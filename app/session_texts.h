@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "net/packet_port.h"
 #include "platform/i18n.h"
 #include "platform/user_prompt.h"
+#include "workflow/session_stop.h"
 #include "workflow/upgrade_history.h"
 
 namespace qv {
@@ -18,14 +20,14 @@ namespace qv {
 constexpr char kHalfWrittenMark[] = N_("\u26a0 scrittura incompleta");
 
 // The history of this PC's upgrades as sessions (HistorySessions) read from `history`'s
-// file; empty when there is none or it cannot be read.
-std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history);
+// file, those of the kind of wire `port` is bound to (SessionsOfWire: a demonstration's
+// never decide for a real device); empty when there is none or it cannot be read.
+std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history, const PacketPort& port);
 
-// Where and why a session stopped short, from its history fields (StopPhaseName,
-// StopCauseName): "scrittura del blocco 3: rifiutato dal dispositivo (stato 5)". Empty for
-// none.
-std::string StopReasonText(const std::optional<std::string>& phase, std::optional<uint32_t> block,
-                           const std::optional<std::string>& cause, int status);
+// Where and why a session stopped short, in the words every view takes (StopWhereAndWhy):
+// "durante la scrittura del blocco 4 di 32: il dispositivo l'ha rifiutato con lo stato 5".
+// Empty for none.
+std::string StopReasonText(const SessionStop& stop);
 
 // The progress window's line after the first request to end the program.
 std::string QuitDeferredLine(const std::string& device);

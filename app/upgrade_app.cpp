@@ -54,6 +54,8 @@ bool CUpgradeApp::OnInit() {
   if (demo) {
     // No privileges and no network: the adapter list holds the virtual wire alone.
     if (!PrepareDemoDirectory("", "quorvel", std::cerr)) return false;
+    // Its own record: its devices share real devices' addresses.
+    setup.historyPath = DemoHistoryPath();
     m_demo = std::make_unique<DemoWire>(clock);
     m_demoRegistry = std::make_unique<DemoRegistry>();
     setup.driver = &m_demo->wire();

@@ -69,7 +69,9 @@ wxEND_EVENT_TABLE();
 CUpgradeView::CUpgradeView() : m_port(Clock::Current()) {}
 
 CUpgradeView::CUpgradeView(const ViewSetup& setup)
-    : m_setup(setup), m_port(ClockOf(setup), setup.driver) {
+    : m_setup(setup),
+      m_port(ClockOf(setup), setup.driver),
+      m_history(setup.historyPath, kAppBinaryName, kAppVersion) {
   m_startup = RunStartupBinding(m_port, m_setup.choose ? m_setup.choose : ChooseWithDialog,
                                 m_setup.registry ? *m_setup.registry : Registry::Current());
   // The one box adds to the design's message why no adapter was bound, as the CLI says it.

@@ -40,6 +40,9 @@ struct ViewSetup {
   AdapterChooser choose;
   std::function<void(int status)> exit;
   std::function<void(ShellAccess&)> find;
+  // The upgrade history: "" the user's (HistoryFilePath), else this file (the
+  // demonstration's own).
+  std::string historyPath;
 };
 
 class CUpgradeView : public wxView, public ShellAccess {
@@ -103,7 +106,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   wxWindow* m_canvas = nullptr;
   std::string m_noDocumentPath;  // stands in before the document is attached
   wxString m_writingStatus;      // the status line while a command writes devices
-  HistoryWriter m_history{"", kAppBinaryName, kAppVersion};
+  HistoryWriter m_history;
 
   wxDECLARE_DYNAMIC_CLASS(CUpgradeView);
   wxDECLARE_EVENT_TABLE();

@@ -13,6 +13,7 @@
 #include "platform/i18n.h"
 #include "platform/low_file.h"
 #include "platform/terminal_text.h"
+#include "workflow/upgrade_history.h"
 
 namespace qv::cli {
 
@@ -115,6 +116,10 @@ std::vector<std::string> InfoLinesForPrinting(const IdentityRecord& rec,
 
 void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) out << TerminalText(line) << '\n';
+}
+
+std::string HistoryPathOf(const Invocation& inv) {
+  return inv.historyPath.empty() ? HistoryFilePath() : inv.historyPath;
 }
 
 }  // namespace qv::cli

@@ -28,6 +28,10 @@ constexpr char kToolVersion[] = QV_VERSION;
 // control characters a line holds are escaped (platform/terminal_text.h).
 void WriteLines(std::ostream& out, const std::string& text);
 
+// The history the command reads and writes: the demonstration's own under --demo, else the
+// user's (HistoryFilePath); "" when no home is known.
+std::string HistoryPathOf(const Invocation& inv);
+
 // A failure: writes `message` (the text the user knows, any number of lines) and, when
 // `reason` is not empty, the line "quorvel-cli: REASON" on inv.err, both as shown; with
 // --json and no document written yet, writes ErrorJson of them as written on inv.out.

@@ -11,7 +11,6 @@
 #include "cli/stop_text.h"
 #include "platform/directory.h"
 #include "platform/terminal_text.h"
-#include "protocol/frame.h"
 #include "workflow/upgrade_history.h"
 
 namespace qv::cli {
@@ -29,16 +28,25 @@ std::string HelpText() {
             "device, its version before and the version read back after (- when none was\n"
             "read), the image and the outcome. DEVICE (a name or a MAC address) shows that\n"
             "device's lines only. With --json: {\"ok\", \"file\", \"entries\": [...]}, each entry\n"
-            "as the history keeps it: time, program, programVersion, adapter, device, mac,\n"
-            "versionBefore, image {path, size, sha256, version}, outcome, result, message,\n"
-            "versionAfter, confirmed, seconds.\n")) +
+            "as the history keeps it: the keys of the device's entry in upgrade --json (session,\n"
+            "started, ended, adapter, device, mac, versionBefore, image {path, size, sha256,\n"
+            "version}, outcome, result, phase, block, cause, halfWritten, halfWrittenBefore,\n"
+            "versionAfter, confirmed, framesSent, seconds), then program, programVersion and\n"
+            "message.\n")) +
       "\n" +
       _("A session's line gives its final state; one that stopped short has a second line\n"
         "saying where and why, and one that started and never ended (the program was killed,\n"
         "the PC lost power) shows as \"interrupted\": its device is half-written. The JSON\n"
-        "document also gives \"skipped\", the lines that are not history entries, and each\n"
-        "entry also its session, phase, block, cause, halfWritten and halfWrittenBefore.\n") +
-      "\n" + _(HistoryLocationHelp());
+        "document also gives \"skipped\", the lines that are not history entries.\n") +
+      "\n" +
+      _("Lines of earlier versions keep reading: their \"time\" is \"started\", and they have\n"
+        "no ended or framesSent. An outcome or cause this version does not know shows as\n"
+        "\"unknown\". Against earlier versions the upgrade document's deviceVersion is now\n"
+        "versionBefore, and its file and imageVersion are image.path and image.version.\n") +
+      "\n" + _(HistoryLocationHelp()) + "\n" +
+      _("With --demo the demonstration keeps a history of its own, history.jsonl in its\n"
+        "folder: its emulated devices have real devices' addresses, so their sessions never\n"
+        "decide for a real device, nor a real device's for them.\n");
   return FillIn(text, {where});
 }
 
@@ -54,46 +62,34 @@ const Command& History() {
 std::string Cell(const std::string& s) { return s.empty() ? "-" : TerminalText(s); }
 
 std::string TableLine(const HistoryEntry& e) {
-  auto orDash = [](const std::string& s) { return Cell(s); };
-  return orDash(e.time) + '\t' + orDash(e.device) + '\t' + orDash(e.versionBefore) + " -> " +
-         orDash(e.versionAfter.value_or("")) + '\t' + orDash(FileNamePart(e.imagePath)) + '\t' +
-         orDash(e.outcome);
+  const UpgradeRecord& r = e.record;
+  return Cell(StartedText(r)) + '\t' + Cell(r.device) + '\t' + Cell(r.versionBefore) + " -> " +
+         Cell(r.versionAfter.value_or("")) + '\t' + Cell(FileNamePart(r.imagePath)) + '\t' +
+         Cell(e.Outcome());
 }
 
 // The second line of a session that stopped short: where and why, and whether its device
 // is left half-written; empty for one that did not.
 std::string ReasonLine(const HistoryEntry& e) {
   std::string text;
-  if (e.outcome == kOutcomeInterrupted) {
+  if (e.line == RecordLine::kInterrupted) {
     text = _("interrupted: the program ended before the session did");
-  } else if (e.outcome == kOutcomeAbandoned) {
+  } else if (e.line == RecordLine::kAbandoned) {
     text = _("abandoned");
-  } else if (e.cause) {
-    SessionStop stop;
-    const std::string phase = e.phase.value_or("start");
-    stop.phase = phase == "write"    ? TransferPhase::kWriting
-                 : phase == "verify" ? TransferPhase::kVerifying
-                 : phase == "reset"  ? TransferPhase::kResetting
-                                     : TransferPhase::kStart;
-    stop.block = e.block.value_or(0);
-    stop.blocks = static_cast<uint32_t>((e.imageSize.value_or(0) + kMaxBlock - 1) / kMaxBlock);
-    stop.cause = *e.cause == "no-answer"          ? StopCause::kNoAnswer
-                 : *e.cause == "resend-failed"    ? StopCause::kResendFailed
-                 : *e.cause == "image-unreadable" ? StopCause::kImageUnreadable
-                                                  : StopCause::kRefused;
-    stop.status = static_cast<uint16_t>(e.result);
+  } else if (e.record.stop.cause != StopCause::kNone) {
+    SessionStop stop = e.record.stop;
     stop.halfWritten = false;  // said below, for every kind of stop alike
     text = StopSummary(stop).shown;
   } else {
     return "";
   }
-  if (e.halfWritten) text += "; " + std::string(_("half-written, must be upgraded again"));
+  if (e.HalfWritten()) text += "; " + std::string(_("half-written, must be upgraded again"));
   return "  " + Cell(text);
 }
 
 bool IsOf(const HistoryEntry& e, const std::string& device) {
-  if (e.device == device) return true;
-  const std::optional<std::string> named = ParseDevice(e.mac);
+  if (e.record.device == device) return true;
+  const std::optional<std::string> named = ParseDevice(FormatMac(e.record.mac));
   return named && *named == device;
 }
 
@@ -107,7 +103,7 @@ int RunHistory(const Invocation& inv) {
                         Tr("'%s' is not a device name or MAC address", {inv.args[0]}));
     }
   }
-  const std::string path = HistoryFilePath();
+  const std::string path = HistoryPathOf(inv);
   if (path.empty()) return ToolFailure(inv, Tr("no home folder is known, so there is no history"));
   HistoryFile file;
   std::string error;

@@ -11,11 +11,14 @@
 #include "cli/match_walk.h"
 #include "image/image_catalog.h"
 #include "platform/terminal_text.h"
+#include "platform/packet_driver.h"
 #include "protocol/protocol_state.h"
+#include "sim/virtual_wire.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 #include "workflow/target_device.h"
 #include "workflow/upgrade_lock.h"
+#include "workflow/upgrade_history.h"
 
 namespace qv::cli {
 namespace {
@@ -87,11 +90,23 @@ int RunList(const Invocation& inv) {
   // The type field the search ended with; the identity reads leave it as it is.
   const uint16_t type = binding->Lan().typeMode.value_or(0);
   if (inv.options.longList) {
+    // The mark of a device its last recorded session left half-written, as upgrade reads it.
+    HistoryFile history;
+    std::string error;
+    std::vector<HistoryEntry> sessions;
+    if (const std::string path = HistoryPathOf(inv);
+        !path.empty() && ReadHistory(path, history, error)) {
+      sessions = SessionsOfWire(HistorySessions(history.entries),
+                                InterfaceNameFromAdapterName(binding->Port().AdapterName()),
+                                VirtualWire::kAdapterName);
+    }
     std::vector<DeviceLine> lines;
     bool refused = false;
     for (const std::string& name : names) {
       lines.push_back(DescribeDevice(inv, binding->Port(), binding->Lan(), name, walk, written));
       refused = refused || lines.back().refusal;
+      const std::optional<HistoryEntry> last = LastSessionOf(sessions, lines.back().mac);
+      lines.back().halfWritten = last && last->HalfWritten();
       if (!inv.options.json) PrintDeviceLine(inv.out, lines.back());
     }
     if (inv.options.json) WriteDocument(inv, DeviceLinesJson(lines, type));

@@ -13,6 +13,7 @@
 #include "cli/upgrade_pairing.h"
 #include "cli/upgrade_report.h"
 #include "platform/file_digest.h"
+#include "sim/virtual_wire.h"
 
 namespace qv::cli {
 namespace {
@@ -77,9 +78,21 @@ constexpr const char* kRecordHelp =
        "at its end; a third request writes an \"abandoned\" line for each device being written\n"
        "and, with --json, the document, before status 130.\n");
 
-// The help with its paragraph on the history's record, made once.
+// --dry-run.
+constexpr const char* kPlanHelp =
+    N_("--dry-run searches, reads the identities and walks the images as the upgrade does, and\n"
+       "prints what the run would do with each device, from the same decisions: written (the\n"
+       "versions before and after, and whether its last session left it half-written), left\n"
+       "alone as current, refused as older without --yes, not suited, not found, or locked by\n"
+       "another program. Nothing but identity queries is sent. Its exit status is the run's,\n"
+       "its writes done. With --json each device's entry is the upgrade's, its outcome\n"
+       "\"planned\" where it would be written, with \"plan\": write, current, older,\n"
+       "not-suited, not-found or locked.\n");
+
+// The help with its paragraphs on the history's record and the plan, made once.
 const Command& Upgrade() {
-  static const std::string help = std::string(_(kUpgradeHelp)) + "\n" + _(kRecordHelp);
+  static const std::string help =
+      std::string(_(kUpgradeHelp)) + "\n" + _(kRecordHelp) + "\n" + _(kPlanHelp);
   static const Command command{"upgrade",
                                "upgrade DEVICE[,DEVICE...] [FILE] | upgrade --all [FILE]",
                                N_("upgrade DEVICE with FILE or the image the walk chooses"),
@@ -105,10 +118,13 @@ int CheckDigest(const UpgradeJob& job) {
 // What this PC's history says of the devices, for the pairing: a device last left
 // half-written is written whatever it claims. A history that cannot be read says nothing.
 void ReadSessions(UpgradeJob& job) {
-  const std::string path = HistoryFilePath();
+  const std::string path = HistoryPathOf(job.inv);
   HistoryFile file;
   std::string error;
-  if (!path.empty() && ReadHistory(path, file, error)) job.sessions = HistorySessions(file.entries);
+  if (path.empty() || !ReadHistory(path, file, error)) return;
+  // Read before the wire is bound: --demo says which wire the run is on.
+  const std::string wire = job.inv.options.demo ? VirtualWire::kAdapterName : "";
+  job.sessions = SessionsOfWire(HistorySessions(file.entries), wire, VirtualWire::kAdapterName);
 }
 
 // One writer per device: each device not yet held nor refused is locked, before the first
@@ -123,6 +139,7 @@ bool LockUnits(UpgradeJob& job) {
       any = true;
     } else {
       u.refused = UnitEnd{kExitDeviceFailed, {u.lock.refusal(), u.lock.refusalShown()}, {}};
+      u.refusedAs = PlanStep::kLocked;
     }
   }
   return any;
@@ -142,7 +159,7 @@ int RunUpgradeCommand(const Invocation& inv) {
   job.lan = binding->Lan();
   if (int rc = SearchUnits(job); rc != kExitOk) return rc;
   LockUnits(job);  // the devices a search found
-  HistoryWriter history("", kToolName, kToolVersion);
+  HistoryWriter history(HistoryPathOf(inv), kToolName, kToolVersion);
   job.history = &history;
   RunFleet(job);
   return ReportUpgrade(job);

@@ -38,6 +38,9 @@ struct Invocation {
   // The key word in force: the key word file's of the working directory, set by main() once
   // it has changed to that directory.
   Keyword keyword = kDefaultKeyword;
+  // The upgrade history the command reads and writes: the user's (HistoryFilePath) unless
+  // main() set the demonstration's own.
+  std::string historyPath{};
 };
 
 struct Command {

@@ -27,12 +27,6 @@
 namespace qv::cli {
 namespace {
 
-std::string Names(const std::vector<UpgradeUnit*>& going) {
-  std::string names;
-  for (const UpgradeUnit* u : going) names += (names.empty() ? "" : ", ") + u->device;
-  return names;
-}
-
 // One run: the devices on the road, their members and displays, and what the hooks share.
 class FleetJob {
  public:
@@ -47,6 +41,8 @@ class FleetJob {
   void Go(size_t k);
   void IdentifiesEnded();
   void WritingChanged();
+  // The lines the requests to stop get, for what runs now.
+  void SayWhatRuns();
   void Ended(size_t k);
   void ReadBackEnded(size_t k);
   void Warn(const std::optional<std::string>& warning);
@@ -62,6 +58,7 @@ class FleetJob {
   std::vector<std::string> warnings_;  // of a fleet's read-backs, written after its board
   std::unique_ptr<Ticker> wait_;
   std::optional<int> requestsBeforeReadBacks_;  // set when the first read-back begins
+  size_t readingBack_ = 0;                      // read-backs running
 };
 
 std::vector<FleetMember> FleetJob::Members() {
@@ -106,6 +103,12 @@ void FleetJob::Identified(size_t k) {
   u.identified = m.identified;
   PairIdentified(job_, u,
                  m.identified ? std::optional<uint16_t>(m.settings.typeMode) : std::nullopt);
+  if (job_.inv.options.dryRun) {
+    // The plan is the decision the run would take; nothing is started.
+    u.plan = PlanOf(job_, u);
+    m.admit = Admit::kSkip;
+    return;
+  }
   m.admit = OlderImageAdmit(job_, u);
   if (m.admit == Admit::kGo) Go(k);
   if (m.admit == Admit::kSkip) displays_.EndEarly(k, u);
@@ -141,8 +144,19 @@ void FleetJob::IdentifiesEnded() {
   }
 }
 
-// The --json document a third request leaves, remade as the devices being written change.
+void FleetJob::SayWhatRuns() {
+  if (!job_.deferral) return;
+  std::vector<std::string> writing;
+  for (size_t k = 0; k < going_.size(); ++k) {
+    if (BeingWritten(members_[k])) writing.push_back(going_[k]->device);
+  }
+  job_.deferral->Say(writing, readingBack_ > 0);
+}
+
+// The lines of the requests and the --json document a third request leaves, remade as the
+// devices being written change.
 void FleetJob::WritingChanged() {
+  SayWhatRuns();
   if (!job_.inv.options.json) return;
   std::vector<bool> writing(job_.units.size(), false);
   for (size_t k = 0; k < going_.size(); ++k) {
@@ -159,8 +173,10 @@ void FleetJob::Ended(size_t k) {
               ? UnitEnd{kExitDeviceFailed, {m.lock.refusal(), m.lock.refusalShown()}, {}}
               : SessionEnd(u.device, u.record.outcome, u.record.stop, u.file, job_.inv.keyword);
   displays_.Finish(k, u);
-  if (u.record.outcome == UpgradeOutcome::kDone && m.readBack && !requestsBeforeReadBacks_) {
-    requestsBeforeReadBacks_ = SignalDeferral::Requests();
+  if (u.record.outcome == UpgradeOutcome::kDone && m.readBack) {
+    if (!requestsBeforeReadBacks_) requestsBeforeReadBacks_ = SignalDeferral::Requests();
+    ++readingBack_;
+    SayWhatRuns();
   }
   if (!job_.alone || u.record.outcome != UpgradeOutcome::kDone) return;
   if (!job_.inv.options.json) job_.inv.out << _(kMsgUpgradeSucceeded) << '\n' << std::flush;
@@ -170,6 +186,8 @@ void FleetJob::Ended(size_t k) {
 void FleetJob::ReadBackEnded(size_t k) {
   UpgradeUnit& u = *going_[k];
   if (job_.alone) EndWait();
+  if (readingBack_ > 0) --readingBack_;
+  SayWhatRuns();
   TakeReadBack(u, u.record.identityAfter, u.record.readBackStopped);
   if (!u.readBack->warning.empty()) Warn(u.readBack->warning.shown);
 }
@@ -196,9 +214,11 @@ void FleetJob::Run() {
   hooks.writingChanged = [this] { WritingChanged(); };
   // The requests are deferred from the first start frame: a device may be half-written from
   // there on. One that comes later ends the read-backs.
-  hooks.onStarted = [this](size_t) {
-    if (!job_.deferral)
-      job_.deferral.emplace(Names(going_), STDERR_FILENO, ErrIsTerminal(job_.inv));
+  hooks.onStarted = [this](size_t k) {
+    if (job_.deferral) return;
+    job_.deferral.emplace(std::vector<std::string>{going_[k]->device}, STDERR_FILENO,
+                          ErrIsTerminal(job_.inv));
+    SayWhatRuns();
   };
   hooks.onEnd = [this](size_t k) { Ended(k); };
   hooks.onReadBack = [this](size_t k) { ReadBackEnded(k); };

@@ -4,6 +4,7 @@
 
 #include "image/hex.h"
 #include "workflow/messages.h"
+#include "workflow/record_schema.h"
 #include "workflow/target_device.h"
 
 namespace qv::cli {
@@ -129,7 +130,8 @@ Json DeviceLinesJson(const std::vector<DeviceLine>& devices, uint16_t frameTypeM
               {"mac", FormatMac(d.mac)},
               {"type", TypeFieldText(frameTypeMode)},
               {"model", OrNull(d.model)},
-              {"version", OrNull(d.version)}};
+              {"version", OrNull(d.version)},
+              {"halfWritten", d.halfWritten}};
     if (d.walked) o["image"] = OrNull(d.image);
     if (d.refusal) {
       o["message"] = *d.refusal;
@@ -141,23 +143,9 @@ Json DeviceLinesJson(const std::vector<DeviceLine>& devices, uint16_t frameTypeM
 }
 
 Json UpgradeJson(const UpgradeReport& r) {
-  Json o = {{"ok", r.ok},     {"device", r.device},   {"mac", FormatMac(r.mac)},
-            {"file", r.file}, {"outcome", r.outcome}, {"message", OrNull(r.message)}};
+  Json o = {{"ok", r.ok}, {"message", OrNull(r.message)}};
   if (r.error) o["error"] = *r.error;
-  o["result"] = r.result;
-  o["phase"] = OrNull(r.phase);
-  o["block"] = r.block ? Json(*r.block) : Json(nullptr);
-  o["halfWritten"] = r.halfWritten;
-  o["halfWrittenBefore"] = r.halfWrittenBefore;
-  o["framesSent"] = r.framesSent;
-  // Milliseconds are all a reader can use; more digits only look precise.
-  o["seconds"] = static_cast<double>(static_cast<long long>(r.seconds * 1000 + 0.5)) / 1000;
-  o["started"] = OrNull(r.started);
-  o["ended"] = OrNull(r.ended);
-  o["deviceVersion"] = r.deviceVersion;
-  o["imageVersion"] = r.imageVersion;
-  o["versionAfter"] = OrNull(r.versionAfter);
-  o["confirmed"] = r.confirmed;
+  o.update(RecordJson(r.record, r.line));
   return o;
 }
 

@@ -13,6 +13,7 @@
 
 #include "image/identity_record.h"
 #include "platform/mac_address.h"
+#include "workflow/upgrade_record.h"
 
 namespace qv::cli {
 
@@ -69,41 +70,25 @@ struct DeviceLine {
   std::optional<std::string> image;    // the walk's choice; none for "None" or no walk
   bool walked = false;                 // the folder holds images and the walk ran
   std::optional<std::string> refusal;  // another program held it: why it was not asked
+  bool halfWritten = false;            // its last session this PC recorded left it so
 };
-// {"ok", "type", "devices": [{"name", "mac", "type", "model", "version", "image"}]};
-// "image" only when the walk ran, null for no image; model and version null without an
-// identity; "message" the refusal of a device another program held, "ok" then false.
+// {"ok", "type", "devices": [{"name", "mac", "type", "model", "version", "halfWritten",
+// "image"}]}; "image" only when the walk ran, null for no image; model and version null
+// without an identity; "message" the refusal of a device another program held, "ok" then
+// false.
 Json DeviceLinesJson(const std::vector<DeviceLine>& devices, uint16_t frameTypeMode);
 
+// One device's entry in the upgrade document: the document's own keys around the record.
 struct UpgradeReport {
-  std::string device;
-  MacAddress mac{};
-  std::string file;
-  std::string outcome;                 // "done", "failed", "resend-failed", "refused", ...
+  bool ok = false;                     // the exit status is 0
   std::optional<std::string> message;  // the message the run ended with, if any
   std::optional<std::string> error;    // what went wrong, beside the message
-  int result = 0;                      // the session's result code
-  // Where a failed session stopped: "start", "write", "verify" or "reset"; the block there
-  // (writes and verifies, from 0); and whether the device had been written to.
-  std::optional<std::string> phase;
-  std::optional<uint32_t> block;
-  bool halfWritten = false;
-  bool halfWrittenBefore = false;  // the last recorded session had left it half-written
-  unsigned long long framesSent = 0;
-  double seconds = 0;
-  // The session's start and end, ISO 8601 with the offset; none without a session.
-  std::optional<std::string> started, ended;
-  std::string deviceVersion;  // before the upgrade
-  std::string imageVersion;
-  std::optional<std::string> versionAfter;  // read back after the reset; none when not read
-  bool confirmed = false;                   // versionAfter equals imageVersion
-  bool ok = false;                          // the exit status is 0
+  UpgradeRecord record;
+  RecordLine line = RecordLine::kFinal;  // kAbandoned in what a third request leaves
 };
-// {"ok", "device", "mac", "file", "outcome", "message", ["error",] "result", "phase",
-//  "block", "halfWritten", "halfWrittenBefore", "framesSent", "seconds", "started", "ended",
-//  "deviceVersion", "imageVersion", "versionAfter", "confirmed"}; phase and block null where the
-//  session did not stop short, started and ended null without a session. One device's
-// document; a run over several devices takes one per device.
+// {"ok", "message", ["error",] then the record's keys as workflow/record_schema.h lays them
+// out, the same as its history line's}. One device's document; a run over several devices
+// takes one per device.
 Json UpgradeJson(const UpgradeReport& report);
 
 // The document of any failure: {"ok": false, "error", "message", "status"}. `error` says

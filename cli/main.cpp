@@ -72,6 +72,8 @@ int Main(int argc, const char* const* argv) {
       if (reason.rfind(std::string(kToolName) + " ", 0) == 0) reason.erase(0, sizeof kToolName);
       return ToolFailure(inv, Verbatim(reason));
     }
+    // The demonstration keeps its own record: its devices share real devices' addresses.
+    inv.historyPath = DemoHistoryPath();
   }
   // As the application's start does: the key word file of the working directory.
   inv.keyword = LoadKeyword(".");

@@ -7,6 +7,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/match_walk.h"
+#include "cli/upgrade_pairing.h"
 #include "platform/ascii.h"
 #include "platform/terminal.h"
 #include "workflow/device_list.h"
@@ -79,8 +80,7 @@ std::string OlderQuestionText(const std::vector<OlderVersions>& older, bool alon
 
 Admit OlderImageAdmit(UpgradeJob& job, UpgradeUnit& u) {
   if (u.refused) return Admit::kSkip;
-  const bool older = NeedsOlderVersionQuestion(VersionText(u.deviceRec), VersionText(u.imageRec));
-  if (!older || job.inv.options.yes) return Admit::kGo;
+  if (PlanOf(job, u) != PlanStep::kOlder) return Admit::kGo;
   if (IsTerminal(kStdin)) return Admit::kPark;
   const Text reason = NoTerminalText(job, u);
   WriteLines(job.inv.err, ToolLine(reason).shown);

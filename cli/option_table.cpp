@@ -140,6 +140,10 @@ constexpr OptionRow kRows[] = {
      N_("also write a device that runs the image's\n"
         "version already"),
      "upgrade", Flag<&GlobalOptions::reinstall>},
+    {"dry-run", '\0', nullptr, V::kNone, nullptr,
+     N_("read the identities and print what would be\n"
+        "done for each device; nothing is written"),
+     "upgrade", Flag<&GlobalOptions::dryRun>},
 };
 
 }  // namespace

@@ -36,6 +36,7 @@ struct GlobalOptions {
   bool all = false;                             // --all: upgrade every device one search finds
   std::optional<unsigned> jobs;                 // --jobs N: at most N sessions at once
   bool reinstall = false;                       // --reinstall: write a device already current
+  bool dryRun = false;                          // --dry-run (upgrade): the plan, no write
   bool longList = false;                        // -l/--long (list)
   std::optional<std::string> sha256;            // --sha256 HEX (upgrade), lower-case
 };

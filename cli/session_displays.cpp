@@ -19,7 +19,8 @@ SessionDisplays::SessionDisplays(UpgradeJob& job, const std::vector<UpgradeUnit*
   const GlobalOptions& options = job.inv.options;
   const bool lines =
       options.progress == ProgressMode::kAuto || options.progress == ProgressMode::kLines;
-  if (job.alone || !lines) return;
+  // A plan writes nothing: no board of sessions.
+  if (job.alone || !lines || options.dryRun) return;
   std::vector<std::string> names;
   for (const UpgradeUnit* u : going) names.push_back(u->device);
   board_.emplace(job.inv.err, ErrIsTerminal(job.inv) && options.progress != ProgressMode::kLines,

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/signal_deferral.h"
 
@@ -20,13 +21,17 @@ namespace qv::cli {
 
 class InterruptDeferral {
  public:
-  // Installs the handlers; their lines go to file descriptor `errFd`, on a fresh line when
-  // `terminal` (a progress bar may stand on it).
-  InterruptDeferral(const std::string& device, int errFd, bool terminal);
+  // Installs the handlers, with the lines for the devices `writing`; their lines go to file
+  // descriptor `errFd`, on a fresh line when `terminal` (a progress bar may stand on it).
+  InterruptDeferral(const std::vector<std::string>& writing, int errFd, bool terminal);
   // Puts back the actions that were in force.
   ~InterruptDeferral();
   InterruptDeferral(const InterruptDeferral&) = delete;
   InterruptDeferral& operator=(const InterruptDeferral&) = delete;
+
+  // The lines for what stands now: the devices being written (their names), or none while
+  // only read-backs run.
+  void Say(const std::vector<std::string>& writing, bool readingBack);
 
   // See SignalDeferral::SetClock.
   using NowMs = SignalDeferral::NowMs;
@@ -34,11 +39,16 @@ class InterruptDeferral {
 
  private:
   SignalDeferral deferral_;
+  bool terminal_;
 };
 
-// The line of the first request, and the line of the third, for `device`.
-std::string InterruptNoticeText(const std::string& device);
-std::string AbandonText(const std::string& device);
+// The line of the first request, and the line of the third, while the devices `writing`
+// are written (a name or several, the words in their number).
+std::string InterruptNoticeText(const std::vector<std::string>& writing);
+std::string AbandonText(const std::vector<std::string>& writing);
+// The same while no device is written and the read-backs run (or nothing runs).
+std::string ReadBackNoticeText();
+std::string NothingWrittenText();
 
 using qv::kAbandonWindowMs;
 using qv::kExitAbandoned;

@@ -12,8 +12,8 @@
 
 namespace qv::cli {
 
-// "while writing block 3 of 32", "while verifying block 0 of 32", "at the start",
-// "at the reset". Blocks count from 0, as the emulator's items do.
+// "while writing block 4 of 32", "while verifying block 1 of 32", "at the start",
+// "at the reset" (workflow/stop_words.h, the words every view takes).
 Text StopPlace(const SessionStop& stop);
 // What happened there.
 Text StopCauseText(const SessionStop& stop);

@@ -22,6 +22,7 @@
 #include "workflow/session_stop.h"
 #include "workflow/upgrade_history.h"
 #include "workflow/upgrade_lock.h"
+#include "workflow/upgrade_plan.h"
 #include "workflow/upgrade_record.h"
 #include "workflow/upgrade_run.h"
 
@@ -52,6 +53,8 @@ struct UpgradeUnit {
   // to the older-version question, whose line is written already.
   std::optional<UnitEnd> refused;
   bool askedRefusal = false;
+  // What the refusal was (not found, not suited, locked), for the plan.
+  PlanStep refusedAs = PlanStep::kNotFound;
   // The device's lock, from before its first frame to the end of its read-back.
   UpgradeLock lock;
   // The device runs the image's version already: not written (unless --reinstall), status 0.
@@ -60,6 +63,8 @@ struct UpgradeUnit {
   // whatever it claims; `halfWrittenWhen` is that session's start.
   bool halfWrittenBefore = false;
   std::string halfWrittenWhen;
+  // --dry-run: the decision the run would take (PlanOf), once paired.
+  std::optional<PlanStep> plan;
   // Filled by the run: the device's upgrade as the road recorded it, and how it ended.
   UpgradeRecord record;
   UnitEnd end;

@@ -7,8 +7,11 @@
 #include "cli/match_walk.h"
 #include "image/compatibility.h"
 #include "image/image_catalog.h"
+#include "platform/file_info.h"
+#include "protocol/image_blocks.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
+#include "workflow/stop_words.h"
 #include "workflow/target_device.h"
 
 namespace qv::cli {
@@ -34,8 +37,19 @@ void AddUnit(UpgradeJob& job, const std::string& name) {
   job.units.push_back(u);
 }
 
-void Refuse(UpgradeUnit& u, int status, const char* message, const Text& reason) {
+void Refuse(UpgradeUnit& u, PlanStep as, int status, const char* message, const Text& reason) {
   u.refused = UnitEnd{status, Tr(message), reason};
+  u.refusedAs = as;
+}
+
+// Why the image at `file` cannot be sent whole: longer than its segment and the frames'
+// offsets reach; none when it can (or its size cannot be read: its opening says why).
+std::optional<Text> TooLongReason(const std::string& file, const IdentityRecord& rec) {
+  const std::optional<FileInfo> info = ReadFileInfo(file);
+  const uint16_t segment = rec.U16(kCodeSegment);
+  if (!info || info->size <= ReachableImageBytes(segment)) return std::nullopt;
+  const StopWords w = TooLongWords(file, info->size, segment);
+  return Text{w.c, w.shown};
 }
 
 // FILE, when it suits the device.
@@ -43,7 +57,7 @@ void PairWithFile(const UpgradeJob& job, UpgradeUnit& u) {
   u.file = *job.file;
   u.imageRec = job.fileRec;
   if (CheckCompatibility(job.fileRec, u.deviceRec) != kCompatible) {
-    Refuse(u, kExitBadInput, kMsgHwTypesMismatch,
+    Refuse(u, PlanStep::kNotSuited, kExitBadInput, kMsgHwTypesMismatch,
            Prefixed(u.file, Tr("the image is not for the hardware of %s", {u.device})));
   }
 }
@@ -59,12 +73,16 @@ void PairByWalk(UpgradeJob& job, bool catalogueWritten, UpgradeUnit& u) {
       u.file = *m.file;
       u.imageRec = m.imageRec;
       TellChoice(job.inv, u.device, m);
+      if (const std::optional<Text> why = TooLongReason(u.file, u.imageRec)) {
+        Refuse(u, PlanStep::kNotSuited, kExitBadInput, kMsgFileAccessError, *why);
+      }
       return;
     case PairingResult::kNoImage:
-      Refuse(u, kExitDeviceFailed, kMsgNoImage, NoImageText(u.device));
+      Refuse(u, PlanStep::kNotSuited, kExitDeviceFailed, kMsgNoImage, NoImageText(u.device));
       return;
     default:
-      Refuse(u, kExitDeviceFailed, kMsgCatalogNotFound, CatalogueFailureText(u.device));
+      Refuse(u, PlanStep::kNotSuited, kExitDeviceFailed, kMsgCatalogNotFound,
+             CatalogueFailureText(u.device));
       return;
   }
 }
@@ -76,17 +94,15 @@ std::string MinuteText(const std::string& iso) { return LocalTimeText(iso).subst
 // unless the last session this PC recorded for it left it half-written (a half-written
 // device may answer with either identity, so its claim proves nothing).
 void MarkIfCurrent(const UpgradeJob& job, UpgradeUnit& u) {
-  const std::optional<HistoryEntry> last = LastSessionOf(job.sessions, FormatMac(u.mac));
-  if (last && last->halfWritten) {
+  const std::optional<HistoryEntry> last = LastSessionOf(job.sessions, u.mac);
+  if (last && last->HalfWritten()) {
     u.halfWrittenBefore = true;
-    u.halfWrittenWhen = last->time;
+    u.halfWrittenWhen = StartedText(last->record);
     WriteLines(job.inv.err,
-               ToolLine(HalfWrittenBeforeText(u.device, MinuteText(last->time))).shown);
-    return;
+               ToolLine(HalfWrittenBeforeText(u.device, MinuteText(u.halfWrittenWhen))).shown);
   }
-  if (job.inv.options.reinstall) return;
+  if (PlanOf(job, u) != PlanStep::kCurrent) return;
   const std::string version = VersionText(u.deviceRec);
-  if (version != VersionText(u.imageRec)) return;
   u.refused = UnitEnd{kExitOk, AlreadyCurrentText(u.device, version), {}};
   u.current = true;
 }
@@ -103,7 +119,8 @@ int TakeSearch(UpgradeJob& job, const std::vector<std::string>& names) {
   }
   for (UpgradeUnit& u : job.units) {
     if (std::find(names.begin(), names.end(), u.device) == names.end()) {
-      Refuse(u, kExitDeviceFailed, kMsgAccessTargetError, NotInSearchText(u.device));
+      Refuse(u, PlanStep::kNotFound, kExitDeviceFailed, kMsgAccessTargetError,
+             NotInSearchText(u.device));
     }
   }
   return kExitOk;
@@ -138,7 +155,21 @@ int ReadTargets(UpgradeJob& job, const Command& command) {
   if (job.file && !ReadImageFile(*job.file, job.inv.keyword, job.fileRec, reason)) {
     return Failure(inv, kExitBadInput, Tr(kMsgFileAccessError), reason);
   }
+  // Before any frame: such an image would overwrite its own first blocks.
+  if (job.file) {
+    if (const std::optional<Text> why = TooLongReason(*job.file, job.fileRec)) {
+      return Failure(inv, kExitBadInput, Tr(kMsgFileAccessError), *why);
+    }
+  }
   return kExitOk;
+}
+
+PlanStep PlanOf(const UpgradeJob& job, const UpgradeUnit& u) {
+  if (u.current) return PlanStep::kCurrent;
+  if (u.refused) return u.askedRefusal ? PlanStep::kOlder : u.refusedAs;
+  const GlobalOptions& options = job.inv.options;
+  return DecideUpgrade({VersionText(u.deviceRec), VersionText(u.imageRec), u.halfWrittenBefore,
+                        options.reinstall, options.yes});
 }
 
 Text AlreadyCurrentText(const std::string& device, const std::string& version) {
@@ -162,7 +193,8 @@ int SearchUnits(UpgradeJob& job) {
 
 void PairIdentified(UpgradeJob& job, UpgradeUnit& u, std::optional<uint16_t> answeredType) {
   if (!answeredType) {
-    Refuse(u, kExitDeviceFailed, kMsgAccessTargetError, NoIdentityText(u.device));
+    Refuse(u, PlanStep::kNotFound, kExitDeviceFailed, kMsgAccessTargetError,
+           NoIdentityText(u.device));
     return;
   }
   u.typeMode = *answeredType;

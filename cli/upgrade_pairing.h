@@ -31,6 +31,10 @@ int SearchUnits(UpgradeJob& job);
 void PairIdentified(UpgradeJob& job, UpgradeUnit& u, std::optional<uint16_t> answeredType);
 
 // "ZK000001 already runs 0201; --reinstall writes it anyway".
+// The decision the run takes for `u` (DecideUpgrade once paired, or what refused it): the
+// same for a real run and for --dry-run's plan.
+PlanStep PlanOf(const UpgradeJob& job, const UpgradeUnit& u);
+
 Text AlreadyCurrentText(const std::string& device, const std::string& version);
 // "ZK000003 was left half-written by the upgrade of 2026-12-19 03:02; writing it again".
 Text HalfWrittenBeforeText(const std::string& device, const std::string& when);

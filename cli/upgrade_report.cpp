@@ -3,12 +3,18 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/cli_common.h"
 #include "cli/json.h"
+#include "cli/session_displays.h"
 #include "cli/session_signals.h"
 #include "cli/stop_text.h"
+#include "cli/upgrade_pairing.h"
+#include "platform/user_cache.h"
 #include "workflow/device_list.h"
+#include "workflow/live_counts.h"
 #include "workflow/messages.h"
 #include "workflow/upgrade_history.h"
 
@@ -25,52 +31,41 @@ int StatusOf(const UpgradeUnit& u) {
 // The upgrade document of one device, whatever way it ended.
 UpgradeReport ReportOf(const UpgradeUnit& u) {
   UpgradeReport r;
-  r.device = u.device;
-  r.mac = u.mac;
-  r.file = u.file;
+  r.record = u.record;
+  UpgradeRecord& rec = r.record;
+  rec.device = u.device;
+  rec.mac = u.mac;
   // No version is made up for a device that never answered, nor for an image never chosen.
-  if (u.identified) r.deviceVersion = VersionText(u.deviceRec);
-  if (!u.file.empty()) r.imageVersion = VersionText(u.imageRec);
+  rec.versionBefore = u.identified ? VersionText(u.deviceRec) : "";
+  if (rec.imagePath.empty() && !u.file.empty()) {
+    // As a session gives it, for a device that had none.
+    const std::string absolute = CanonicalPath(u.file);
+    rec.imagePath = absolute.empty() ? u.file : absolute;
+  }
+  rec.imageVersion = u.file.empty() ? "" : VersionText(u.imageRec);
+  rec.halfWrittenBefore = u.halfWrittenBefore;
+  if (u.refused) rec.outcome = u.current ? UpgradeOutcome::kCurrent : UpgradeOutcome::kRefused;
   const UnitEnd& end = u.refused ? *u.refused : u.end;
-  r.outcome = u.current ? "current" : u.refused ? "refused" : OutcomeName(u.record.outcome);
   r.message = MessageOrReason(end).c;
   if (!end.reason.empty()) r.error = end.reason.c;
-  if (!u.refused) {
-    r.result = u.record.result;
-    r.framesSent = u.record.framesSent;
-    r.seconds = u.record.seconds;
-    r.versionAfter = u.record.versionAfter;
-    if (u.record.stop.cause != StopCause::kNone) {
-      r.phase = StopPhaseName(u.record.stop);
-      if (StopHasBlock(u.record.stop)) r.block = u.record.stop.block;
-      r.halfWritten = u.record.stop.halfWritten;
-    }
-    if (u.record.began) {
-      r.started = IsoTimeText(u.record.started);
-      r.ended = IsoTimeText(u.record.ended);
-    }
-  }
-  if (u.readBack) {
-    r.confirmed = u.readBack->confirmed;
-    if (u.readBack->status != kExitOk) r.error = u.readBack->warning.c;
-  }
-  r.halfWrittenBefore = u.halfWrittenBefore;
+  if (u.readBack && u.readBack->status != kExitOk) r.error = u.readBack->warning.c;
   r.ok = StatusOf(u) == kExitOk;
   return r;
 }
 
-// The document of `u` had the program ended now: a device being written is abandoned.
-Json LastJsonOf(const UpgradeUnit& u, bool writing) {
+// The document of `u` had the program ended now: a device being written is abandoned, with
+// how far it had come when the request came (marks of its counts, added to `counts`).
+Json LastJsonOf(const UpgradeUnit& u, bool writing, std::vector<LiveText::Count>& counts) {
   if (!writing) return UpgradeJson(ReportOf(u));
   UpgradeReport r = ReportOf(u);
-  r.outcome = kOutcomeAbandoned;
+  r.line = RecordLine::kAbandoned;
+  r.record = RecordAsLine(r.record, RecordLine::kAbandoned);
   r.ok = false;
-  r.halfWritten = true;
-  r.phase = StopPhaseName(u.record.stop);  // the phase it stands in
-  r.message = AbandonText(u.device).substr(std::string(kToolName).size() + 2);
-  r.started = IsoTimeText(u.record.started);
-  r.ended.reset();
-  return UpgradeJson(r);
+  r.error.reset();
+  r.message = AbandonText({u.device}).substr(std::string(kToolName).size() + 2);
+  Json o = UpgradeJson(r);
+  if (u.record.live) MarkLiveCounts(o, *u.record.live, counts);
+  return o;
 }
 
 int ReportAlone(const UpgradeJob& job) {
@@ -102,17 +97,19 @@ int ReportAlone(const UpgradeJob& job) {
 // A device done: its old version, an arrow to the one it runs now, and "done" or what is
 // wrong with that version.
 std::string DoneSummary(const UpgradeUnit& u, const UpgradeReport& r) {
-  const std::string after = r.versionAfter.value_or(r.imageVersion);
-  std::string text = r.deviceVersion + " -> " + after + "  ";
+  const UpgradeRecord& rec = r.record;
+  std::string text =
+      rec.versionBefore + " -> " + rec.versionAfter.value_or(rec.imageVersion) + "  ";
   if (r.ok) return text + _("done");
   return text + FillIn(_("runs %s, not the image's %s"),
-                       {u.record.versionAfter.value_or("?"), r.imageVersion});
+                       {u.record.versionAfter.value_or("?"), rec.imageVersion});
 }
 
 // Any other device: the version it runs (an arrow would read as a change) and why it ended
 // so, on one line.
 std::string OtherSummary(const UpgradeUnit& u, const UpgradeReport& r) {
-  std::string text = (r.deviceVersion.empty() ? "-" : r.deviceVersion) + "  ";
+  const std::string& before = r.record.versionBefore;
+  std::string text = (before.empty() ? "-" : before) + "  ";
   if (u.current) return text + _("already runs the image's version");
   if (u.askedRefusal) return text + _("refused: the image is older than the device's version");
   if (!u.refused && u.record.stop.cause != StopCause::kNone)
@@ -144,6 +141,68 @@ int ReportFleet(const UpgradeJob& job) {
   return allDone ? kExitOk : kExitDeviceFailed;
 }
 
+// The exit status the real run would end with for `u` alone, its writes done.
+int PlanStatusOf(const UpgradeJob& job, const UpgradeUnit& u) {
+  switch (PlanOf(job, u)) {
+    case PlanStep::kWrite:
+    case PlanStep::kCurrent:
+      return kExitOk;
+    default:
+      return u.refused ? u.refused->status : kExitDeviceFailed;
+  }
+}
+
+// What the plan says for `u`, on one line without its name.
+std::string PlanText(const UpgradeJob& job, const UpgradeUnit& u) {
+  const std::string runs = VersionText(u.deviceRec), image = VersionText(u.imageRec);
+  switch (PlanOf(job, u)) {
+    case PlanStep::kWrite: {
+      std::string text = FillIn(_("would be written: %s -> %s"), {runs, image});
+      if (u.halfWrittenBefore) text += FillIn(_(" (half-written before: %s)"), {runs});
+      return text;
+    }
+    case PlanStep::kCurrent:
+      return FillIn(_("runs %s, the image's version: left alone"), {runs});
+    case PlanStep::kOlder:
+      return FillIn(_("the image's version %s is older than its %s: refused without %s"),
+                    {image, runs, "--yes"});
+    default:
+      return u.refused ? BoardEndText(u.device, *u.refused) : "";
+  }
+}
+
+// --dry-run: each device's decision, as the run would take it, and its exit status.
+int ReportPlan(const UpgradeJob& job) {
+  bool allGo = true;
+  int status = kExitOk;
+  Json devices = Json::array();
+  std::ostringstream lines;
+  for (const UpgradeUnit& u : job.units) {
+    UpgradeReport r = ReportOf(u);
+    status = PlanStatusOf(job, u);
+    r.ok = status == kExitOk;
+    if (!u.refused) r.record.outcome = UpgradeOutcome::kPlanned;
+    allGo = allGo && r.ok;
+    Json entry = UpgradeJson(r);
+    entry["plan"] = PlanStepName(PlanOf(job, u));
+    devices.push_back(std::move(entry));
+    lines << u.device << "  " << PlanText(job, u) << '\n';
+  }
+  if (job.inv.options.json) {
+    if (job.alone && !devices.empty()) {
+      WriteDocument(job.inv, devices[0]);
+    } else {
+      WriteDocument(job.inv, {{"ok", allGo}, {"devices", devices}});
+    }
+  } else {
+    std::string text = lines.str();
+    if (!text.empty()) text.pop_back();
+    WriteLines(job.inv.out, text);
+  }
+  if (job.alone) return status;
+  return allGo ? kExitOk : kExitDeviceFailed;
+}
+
 }  // namespace
 
 void TakeReadBack(UpgradeUnit& u, const std::optional<IdentityRecord>& after, bool stopped) {
@@ -158,20 +217,25 @@ void TakeReadBack(UpgradeUnit& u, const std::optional<IdentityRecord>& after, bo
   }
 }
 
-std::string AbandonDocument(const UpgradeJob& job, const std::vector<bool>& writing) {
+LiveText AbandonDocument(const UpgradeJob& job, const std::vector<bool>& writing) {
+  std::vector<LiveText::Count> counts;
   if (job.alone && !job.units.empty()) {
-    return DocumentText(LastJsonOf(job.units.front(), !writing.empty() && writing[0])) + "\n";
+    const Json doc = LastJsonOf(job.units.front(), !writing.empty() && writing[0], counts);
+    return LiveText::FromMarked(DocumentText(doc) + "\n", std::move(counts));
   }
   Json devices = Json::array();
   for (size_t i = 0; i < job.units.size(); ++i) {
-    devices.push_back(LastJsonOf(job.units[i], i < writing.size() && writing[i]));
+    devices.push_back(LastJsonOf(job.units[i], i < writing.size() && writing[i], counts));
   }
   Json doc = Json::object();
   doc["ok"] = false;
   doc["devices"] = devices;
-  return DocumentText(doc) + "\n";
+  return LiveText::FromMarked(DocumentText(doc) + "\n", std::move(counts));
 }
 
-int ReportUpgrade(const UpgradeJob& job) { return job.alone ? ReportAlone(job) : ReportFleet(job); }
+int ReportUpgrade(const UpgradeJob& job) {
+  if (job.inv.options.dryRun) return ReportPlan(job);
+  return job.alone ? ReportAlone(job) : ReportFleet(job);
+}
 
 }  // namespace qv::cli

@@ -10,6 +10,7 @@
 
 #include "cli/upgrade_job.h"
 #include "image/identity_record.h"
+#include "platform/live_text.h"
 
 namespace qv::cli {
 
@@ -19,8 +20,9 @@ namespace qv::cli {
 void TakeReadBack(UpgradeUnit& u, const std::optional<IdentityRecord>& after, bool stopped);
 
 // The --json document a third request leaves on standard output: the report as it would
-// stand, with each unit i where `writing[i]` abandoned and half-written, ok false.
-std::string AbandonDocument(const UpgradeJob& job, const std::vector<bool>& writing);
+// stand, with each unit i where `writing[i]` abandoned and half-written, ok false, its
+// frames, phase, block and seconds as they stand when the document is written.
+LiveText AbandonDocument(const UpgradeJob& job, const std::vector<bool>& writing);
 
 // Writes the report and returns the run's exit status: one device's own (0, 1 or 2), or
 // for a fleet 0 when every device is done and 1 otherwise.

@@ -28,6 +28,10 @@ void Clock::SleepUntilMicros(uint64_t micros) {
   if (micros > now) Sleep(static_cast<uint32_t>((micros - now + 999) / 1000));
 }
 
+std::chrono::system_clock::time_point SystemClock::WallNow() {
+  return std::chrono::system_clock::now();
+}
+
 uint32_t SystemClock::TickCount() { return static_cast<uint32_t>(MicroCount() / 1000); }
 
 bool SystemClock::WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,

@@ -1,5 +1,5 @@
-// The millisecond tick count, a finer reading of the same clock, and the sleep that all
-// protocol timing goes through.
+// The millisecond tick count, a finer reading of the same clock, the sleep that all
+// protocol timing goes through, and the wall time that records are stamped with.
 //
 // Whatever keeps time is handed the clock it goes by: each program takes the process's
 // clock (Clock::Current(), the steady system clock unless another was installed) once at
@@ -9,6 +9,7 @@
 // thread uses it.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,10 @@ class Clock {
   // Microseconds since the same start, not wrapping; TickCount() is the low 32 bits of
   // MicroCount() / 1000. For short spans that whole ticks could cut short by up to one.
   virtual uint64_t MicroCount() = 0;
+
+  // The time of day, for what a person or a record reads later (a session's start and
+  // end); never for spans, which the counts above measure.
+  virtual std::chrono::system_clock::time_point WallNow() = 0;
 
   // Blocks the calling thread for `ms` milliseconds of this clock's time.
   virtual void Sleep(uint32_t ms) = 0;
@@ -58,6 +63,7 @@ class SystemClock final : public Clock {
  public:
   uint32_t TickCount() override;
   uint64_t MicroCount() override;
+  std::chrono::system_clock::time_point WallNow() override;
   void Sleep(uint32_t ms) override;
   void SleepUntilMicros(uint64_t micros) override;
   bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t ms,
@@ -66,14 +72,22 @@ class SystemClock final : public Clock {
 
 // A clock that tests set and advance. Sleeping and waiting advance it at once; listeners
 // registered with OnAdvance run after every advance (the virtual wire delivers frames that
-// have become due there). Single-threaded use only.
+// have become due there). Its wall time is kManualEpoch plus its milliseconds, so a test
+// knows the times its records carry. Single-threaded use only.
 class ManualClock final : public Clock {
  public:
+  // 2026-01-01T00:00:00Z.
+  static constexpr std::chrono::system_clock::time_point kManualEpoch{
+      std::chrono::seconds(1767225600)};
+
   explicit ManualClock(uint32_t start = 1000) : ms_(start) {}
 
   uint32_t TickCount() override { return static_cast<uint32_t>(ms_); }
   // Whole milliseconds only: the tick count carried on past its wrap.
   uint64_t MicroCount() override { return ms_ * 1000; }
+  std::chrono::system_clock::time_point WallNow() override {
+    return kManualEpoch + std::chrono::milliseconds(ms_);
+  }
   void Sleep(uint32_t ms) override { Advance(ms); }
   bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t ms,
                  const std::function<bool()>& ready) override;

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/live_text.h"
+
 namespace qv {
 
 class SignalDeferral {
@@ -29,15 +31,20 @@ class SignalDeferral {
   SignalDeferral(const SignalDeferral&) = delete;
   SignalDeferral& operator=(const SignalDeferral&) = delete;
 
+  // Replaces the lines of the first and the third request, as the constructor takes them
+  // (what is being written has changed). Main thread.
+  static void SetLines(const std::string& notice, const std::string& abandon);
+
   // Requests seen since the current deferral began (0 with none). Any thread.
   static int Requests();
 
   // What the third request leaves behind, after its abandon line and before the process
   // ends: `records` (whole lines) appended to the file at `path` in one write, on a line of
-  // their own, then `document` written to file descriptor `outFd`. Each replaces what was
-  // set before and stays set across deferrals; empty texts write nothing. Main thread.
-  static void SetLastRecords(const std::string& path, const std::string& records);
-  static void SetLastDocument(int outFd, const std::string& document);
+  // their own, then `document` written to file descriptor `outFd`, each with its counts as
+  // they stand then (the counts must live until the text is replaced). Each replaces what
+  // was set before and stays set across deferrals; empty texts write nothing. Main thread.
+  static void SetLastRecords(const std::string& path, const LiveText& records);
+  static void SetLastDocument(int outFd, const LiveText& document);
 
   // Milliseconds on a steady scale; the default reads CLOCK_MONOTONIC. Tests install a
   // clock of their own (called from the handler: it must be async-signal-safe).

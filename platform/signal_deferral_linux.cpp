@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/request_window.h"
 #include "platform/signal_deferral.h"
@@ -31,8 +33,11 @@ size_t g_noticeLength = 0, g_abandonLength = 0;
 RequestWindow g_window;
 std::atomic<int> g_seen{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-// The last words, changed only with the deferred signals blocked.
-std::string g_recordsPath, g_records, g_document;
+// The last words, changed only with the deferred signals blocked; each buffer holds its
+// text's capacity, so the handler fills it without allocating.
+std::string g_recordsPath;
+LiveText g_records, g_document;
+std::vector<char> g_recordsRoom, g_documentRoom;
 int g_outFd = STDOUT_FILENO;
 struct sigaction g_saved[3];
 struct sigaction g_savedPipe;
@@ -47,9 +52,9 @@ void WriteAll(const char* text, size_t n, int fd = g_fd) {
 }
 
 // As AppendRecord does it, with calls a handler may make: the records in one write, after a
-// line end when the file's last line was cut short (g_records keeps one in front for that).
+// line end when the file's last line was cut short (the room keeps one in front for that).
 void AppendLastRecords() {
-  if (g_records.size() <= 1 || g_recordsPath.empty()) return;
+  if (g_records.empty() || g_recordsPath.empty() || g_recordsRoom.size() < 2) return;
   const int fd =
       ::open(g_recordsPath.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return;
@@ -61,9 +66,16 @@ void AppendLastRecords() {
   }
   char last = '\n';
   const bool cut = st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+  const size_t n = 1 + g_records.Fill(g_recordsRoom.data() + 1, g_recordsRoom.size() - 1);
   const size_t from = cut ? 0 : 1;
-  WriteAll(g_records.data() + from, g_records.size() - from, fd);
+  WriteAll(g_recordsRoom.data() + from, n - from, fd);
   ::close(fd);
+}
+
+void WriteLastDocument() {
+  if (g_document.empty()) return;
+  WriteAll(g_documentRoom.data(), g_document.Fill(g_documentRoom.data(), g_documentRoom.size()),
+           g_outFd);
 }
 
 // Blocks the deferred signals for its life, so the handler never reads a half-changed text.
@@ -89,7 +101,7 @@ void OnRequest(int) {
   if (requests >= kRequestsToAbandon) {
     WriteAll(g_abandon, g_abandonLength);
     AppendLastRecords();
-    WriteAll(g_document.data(), g_document.size(), g_outFd);
+    WriteLastDocument();
     ::_exit(kExitAbandoned);
   }
   if (requests == 1) WriteAll(g_notice, g_noticeLength);
@@ -135,21 +147,32 @@ void IgnoreBrokenPipes() {
   ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-int SignalDeferral::Requests() { return g_seen.load(std::memory_order_relaxed); }
-
-void SignalDeferral::SetLastRecords(const std::string& path, const std::string& records) {
-  // Made before the signals are blocked: only the swap happens with them blocked.
-  std::string p = path, r = "\n" + records;
+void SignalDeferral::SetLines(const std::string& notice, const std::string& abandon) {
   const Blocked blocked;
-  g_recordsPath.swap(p);
-  g_records.swap(r);
+  g_noticeLength = CopyLine(g_notice, sizeof g_notice, notice);
+  g_abandonLength = CopyLine(g_abandon, sizeof g_abandon, abandon);
 }
 
-void SignalDeferral::SetLastDocument(int outFd, const std::string& document) {
-  std::string d = document;
+int SignalDeferral::Requests() { return g_seen.load(std::memory_order_relaxed); }
+
+void SignalDeferral::SetLastRecords(const std::string& path, const LiveText& records) {
+  // Made before the signals are blocked: only the swap happens with them blocked.
+  std::string p = path;
+  LiveText r = records;
+  std::vector<char> room(1 + r.Capacity(), '\n');
+  const Blocked blocked;
+  g_recordsPath.swap(p);
+  std::swap(g_records, r);
+  g_recordsRoom.swap(room);
+}
+
+void SignalDeferral::SetLastDocument(int outFd, const LiveText& document) {
+  LiveText d = document;
+  std::vector<char> room(d.Capacity());
   const Blocked blocked;
   g_outFd = outFd;
-  g_document.swap(d);
+  std::swap(g_document, d);
+  g_documentRoom.swap(room);
 }
 
 void SignalDeferral::SetClock(NowMs now) { g_now = now ? now : MonotonicMs; }

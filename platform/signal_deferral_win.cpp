@@ -25,7 +25,8 @@ int g_fd = 2;
 std::string g_notice, g_abandon;
 RequestWindow g_window;
 std::atomic<int> g_seen{0};
-std::string g_recordsPath, g_records, g_document;
+std::string g_recordsPath;
+LiveText g_records, g_document;
 int g_outFd = 1;
 std::mutex g_mu;        // one request at a time; guards the fields above while a deferral lives
 HANDLE g_ended = NULL;  // manual-reset, set when the deferral is dropped
@@ -51,9 +52,9 @@ BOOL WINAPI OnControl(DWORD type) {
       // The handler runs on a thread of its own here, so the ordinary append will do.
       std::string ignored;
       if (!g_records.empty() && !g_recordsPath.empty()) {
-        AppendRecord(g_recordsPath, g_records, ignored);
+        AppendRecord(g_recordsPath, g_records.Now(), ignored);
       }
-      WriteAll(g_document, g_outFd);
+      WriteAll(g_document.Now(), g_outFd);
       ExitProcess(kExitAbandoned);
     }
     if (requests == 1) WriteAll(g_notice);
@@ -87,15 +88,21 @@ SignalDeferral::~SignalDeferral() {
 // A closed pipe is an error of the write on Windows, never a signal.
 void IgnoreBrokenPipes() {}
 
+void SignalDeferral::SetLines(const std::string& notice, const std::string& abandon) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_notice = notice;
+  g_abandon = abandon;
+}
+
 int SignalDeferral::Requests() { return g_seen.load(std::memory_order_relaxed); }
 
-void SignalDeferral::SetLastRecords(const std::string& path, const std::string& records) {
+void SignalDeferral::SetLastRecords(const std::string& path, const LiveText& records) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_recordsPath = path;
   g_records = records;
 }
 
-void SignalDeferral::SetLastDocument(int outFd, const std::string& document) {
+void SignalDeferral::SetLastDocument(int outFd, const LiveText& document) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_outFd = outFd;
   g_document = document;

@@ -36,4 +36,13 @@ void AdvanceDeviceAddress(ProtocolState& ps) {
   ps.devOffset = static_cast<uint16_t>(ps.devOffset & 15);
 }
 
+uint64_t ReachableImageBytes(uint16_t codeSegment) {
+  // Blocks are whole multiples of 16 bytes, so the offset stays 0 and block k goes to
+  // segment codeSegment + k * 32.
+  constexpr uint64_t kSegmentsPerBlock = kMaxBlock / 16;
+  const uint64_t segmentsLeft = 0x10000 - uint64_t{codeSegment};
+  const uint64_t blocks = (segmentsLeft + kSegmentsPerBlock - 1) / kSegmentsPerBlock;
+  return blocks * kMaxBlock;
+}
+
 }  // namespace qv

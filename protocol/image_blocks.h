@@ -28,4 +28,10 @@ void FailImageRead(ProtocolState& ps);
 // segment wraps at 16 bits.
 void AdvanceDeviceAddress(ProtocolState& ps);
 
+// The longest image the frames can address when its first block goes to `codeSegment`: the
+// bytes up to the end of the last block whose segment stays below 2^16. A longer image would
+// wrap the segment and write its later blocks over its first. (A Code Size larger than the
+// file is not judged: its unit is not known.)
+uint64_t ReachableImageBytes(uint16_t codeSegment);
+
 }  // namespace qv

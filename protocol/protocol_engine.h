@@ -28,7 +28,8 @@ constexpr int kResendIdentifyFailed = 3, kResendStartFailed = 4, kResendResetFai
 // CheckTimeout results.
 constexpr int kTimeoutOk = 0, kTimeoutResetSendFailed = 5, kTimeoutResendFailed = 8;
 // StartUpgrade results.
-constexpr int kStartOk = 0, kStartNoPath = 1, kStartOpenFailed = 2, kStartNoHeader = 3;
+constexpr int kStartOk = 0, kStartNoPath = 1, kStartOpenFailed = 2, kStartNoHeader = 3,
+              kStartTooLong = 4;  // longer than ReachableImageBytes: nothing is sent
 // DiscoverDevices results.
 constexpr int kDiscoverOk = 0, kDiscoverBroadcastFailed = 10;
 // ReadIdentity results (besides kResultNoAnswer, 4).
@@ -124,7 +125,6 @@ class ProtocolEngine {
   uint16_t TypeMode() const { return FrameTypeMode; }
   // The settings a later session on the same devices should be made with.
   SessionSettings Settings() const { return {FrameTypeMode, paceMs_, keyword_}; }
-  uint32_t PaceMs() const { return paceMs_; }
   // The configured key word the session finds image headers by.
   const Keyword& ImageKeyword() const { return keyword_; }
   // The frame last taken (rxFrame) and its length.

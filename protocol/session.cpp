@@ -108,6 +108,11 @@ int ProtocolEngine::StartUpgrade(const uint8_t* mac, const char* path) {
     ps.imageFile = -1;
     return kStartOpenFailed;
   }
+  if (static_cast<uint64_t>(size) > ReachableImageBytes(imageIdentity.U16(kCodeSegment))) {
+    LowClose(ps.imageFile);
+    ps.imageFile = -1;
+    return kStartTooLong;
+  }
   ps.fileSize = static_cast<uint32_t>(size);
   return kStartOk;
 }

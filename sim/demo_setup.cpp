@@ -10,6 +10,8 @@
 
 namespace qv {
 
+std::string DemoHistoryPath() { return JoinPath(GetCurrentDir(), "history.jsonl"); }
+
 bool PrepareDemoDirectory(const std::string& givenDirectory, const std::string& tool,
                           std::ostream& err) {
   const std::string prefix = tool + " --demo: ";

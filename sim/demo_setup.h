@@ -31,6 +31,11 @@ std::string DefaultDemoDirectoryHelp();
 bool PrepareDemoDirectory(const std::string& givenDirectory, const std::string& tool,
                           std::ostream& err);
 
+// The demonstration's own upgrade history: "history.jsonl" in the demonstration folder,
+// which must be the current directory (PrepareDemoDirectory), as an absolute path. Its
+// sessions never mix with the user's history.
+std::string DemoHistoryPath();
+
 // The virtual wire with the demonstration devices attached, as they run before any upgrade,
 // on `clock` (the process's, which must outlive it).
 class DemoWire {

@@ -49,9 +49,9 @@ void SetRowImage(LanRow& row, const std::string& image, const IdentityRecord& re
 
 void MarkHalfWritten(std::vector<LanRow>& rows, const std::vector<HistoryEntry>& sessions) {
   for (LanRow& row : rows) {
-    const std::optional<HistoryEntry> last = LastSessionOf(sessions, FormatMac(row.mac));
-    row.halfWrittenBefore = last && last->halfWritten;
-    row.halfWrittenWhen = row.halfWrittenBefore ? last->time : "";
+    const std::optional<HistoryEntry> last = LastSessionOf(sessions, row.mac);
+    row.halfWrittenBefore = last && last->HalfWritten();
+    row.halfWrittenWhen = row.halfWrittenBefore ? StartedText(last->record) : "";
     if (row.halfWrittenBefore && Checkable(row)) row.checked = true;
   }
 }

@@ -1,16 +1,19 @@
 #include "workflow/record_keeper.h"
 
-#include <chrono>
+#include <memory>
 #include <utility>
 
 #include "platform/signal_deferral.h"
 
 namespace qv {
 
-RecordKeeper::RecordKeeper(HistoryWriter* history,
+RecordKeeper::RecordKeeper(Clock& clock, HistoryWriter* history,
                            std::function<void(const std::string&)> notWritten,
                            std::function<void()> changed)
-    : history_(history), notWritten_(std::move(notWritten)), changed_(std::move(changed)) {}
+    : clock_(clock),
+      history_(history),
+      notWritten_(std::move(notWritten)),
+      changed_(std::move(changed)) {}
 
 RecordKeeper::~RecordKeeper() {
   if (history_) SignalDeferral::SetLastRecords("", "");
@@ -20,10 +23,10 @@ void RecordKeeper::Begin(UpgradeRecord& r, const std::string& path, const std::s
   r.began = true;
   r.session = NewSessionId();
   r.adapter = adapter;
-  r.started = std::chrono::system_clock::now();
+  r.started = clock_.WallNow();
   auto known = images_.find(path);
   if (known == images_.end()) {
-    known = images_.emplace(path, HistoryEntry()).first;
+    known = images_.emplace(path, UpgradeRecord()).first;
     DescribeImage(path, known->second);
   }
   r.imagePath = known->second.imagePath;
@@ -36,6 +39,8 @@ void RecordKeeper::Begin(UpgradeRecord& r, const std::string& path, const std::s
   r.sessionEnded = false;
   r.readBackStopped = false;
   r.startLogged = r.endLogged = false;
+  r.framesSent = 0;
+  r.live = std::make_shared<LiveCounts>();
 }
 
 void RecordKeeper::Started(UpgradeRecord& r) {
@@ -58,11 +63,16 @@ void RecordKeeper::Log(const UpgradeRecord& r, RecordLine line) {
 
 void RecordKeeper::Remake(const std::vector<const UpgradeRecord*>& records) {
   if (history_) {
-    std::string lines;
+    LiveText lines;
     for (const UpgradeRecord* r : records) {
       if (!r->startLogged || r->endLogged) continue;
-      lines += history_->LineOf(
-          HistoryEntryOf(*r, BeingWritten(*r) ? RecordLine::kAbandoned : RecordLine::kFinal));
+      if (BeingWritten(*r) && r->live) {
+        // How far it had come when the request came, not when this line was made.
+        lines.Append(
+            LiveLine(history_->LineOf(HistoryEntryOf(*r, RecordLine::kAbandoned)), *r->live));
+      } else {
+        lines.Append(history_->LineOf(HistoryEntryOf(*r, RecordLine::kFinal)));
+      }
     }
     SignalDeferral::SetLastRecords(history_->Path(), lines);
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "workflow/upgrade_history.h"
 #include "workflow/upgrade_record.h"
 
@@ -18,9 +19,9 @@ class RecordKeeper {
  public:
   // `history` none: nothing is written. `notWritten` hears the writer's first failure;
   // `changed` is told each time the set of sessions being written changed. Either may be
-  // empty.
-  RecordKeeper(HistoryWriter* history, std::function<void(const std::string&)> notWritten,
-               std::function<void()> changed);
+  // empty. The records' times are `clock`'s wall time.
+  RecordKeeper(Clock& clock, HistoryWriter* history,
+               std::function<void(const std::string&)> notWritten, std::function<void()> changed);
   // Nothing is left for a third request once the run has ended.
   ~RecordKeeper();
   RecordKeeper(const RecordKeeper&) = delete;
@@ -39,12 +40,13 @@ class RecordKeeper {
  private:
   void Log(const UpgradeRecord& r, RecordLine line);
 
+  Clock& clock_;
   HistoryWriter* history_;
   std::function<void(const std::string&)> notWritten_;
   std::function<void()> changed_;
   // One reading of each image per run: the sessions side by side often share one, and a
   // start that waits for a digest holds up the others' replies.
-  std::map<std::string, HistoryEntry> images_;
+  std::map<std::string, UpgradeRecord> images_;
 };
 
 }  // namespace qv

@@ -39,6 +39,15 @@ const char* PhaseName(TransferPhase phase) {
 
 const char* StopPhaseName(const SessionStop& s) { return PhaseName(s.phase); }
 
+TransferPhase PhaseOfName(std::string_view name) {
+  for (const TransferPhase p :
+       {TransferPhase::kErasing, TransferPhase::kWriting, TransferPhase::kVerifying,
+        TransferPhase::kResetting, TransferPhase::kDone}) {
+    if (name == PhaseName(p)) return p;
+  }
+  return TransferPhase::kStart;
+}
+
 bool StopHasBlock(const SessionStop& s) {
   return s.phase == TransferPhase::kWriting || s.phase == TransferPhase::kVerifying;
 }
@@ -53,10 +62,21 @@ const char* StopCauseName(StopCause cause) {
       return "resend-failed";
     case StopCause::kImageUnreadable:
       return "image-unreadable";
+    case StopCause::kUnknown:
+      return "unknown";
     case StopCause::kNone:
       break;
   }
   return "";
+}
+
+StopCause StopCauseOfName(std::string_view name) {
+  if (name.empty()) return StopCause::kNone;
+  for (const StopCause c : {StopCause::kRefused, StopCause::kNoAnswer, StopCause::kResendFailed,
+                            StopCause::kImageUnreadable}) {
+    if (name == StopCauseName(c)) return c;
+  }
+  return StopCause::kUnknown;
 }
 
 SessionStop StopOf(const ProtocolState& ps, uint8_t liveState, bool byTimeout, bool resendFailed,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "protocol/protocol_state.h"
 #include "protocol/upgrade_engine.h"
@@ -18,6 +19,7 @@ enum class StopCause : uint8_t {
   kNoAnswer,         // 60 tries without an acknowledgement
   kResendFailed,     // a frame could not be sent again after a time-out
   kImageUnreadable,  // the image could not be read for the next block
+  kUnknown,          // read from a record of another version under a name this one does not know
 };
 
 struct SessionStop {
@@ -42,11 +44,15 @@ const char* PhaseName(TransferPhase phase);
 // The name of the phase a session stopped in: "start", "write", "verify" or "reset" (a stop's
 // phase is PhaseOfState's).
 const char* StopPhaseName(const SessionStop& stop);
+// The phase of a name PhaseName gives; kStart for any other.
+TransferPhase PhaseOfName(std::string_view name);
 // True when the stop names a block (a write or a verify).
 bool StopHasBlock(const SessionStop& stop);
 // The cause's name in documents and the history: "refused", "no-answer", "resend-failed",
-// "image-unreadable" ("" for kNone).
+// "image-unreadable", "unknown" ("" for kNone).
 const char* StopCauseName(StopCause cause);
+// The cause of a name StopCauseName gives; kUnknown for any other, kNone for "".
+StopCause StopCauseOfName(std::string_view name);
 
 // The stop of session `ps` that ended in PS_FAILED, or could not send a frame again, while
 // it stood in `liveState` (its last state before the end). `byTimeout`: the time-out step

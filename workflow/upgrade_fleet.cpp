@@ -1,7 +1,6 @@
 #include "workflow/upgrade_fleet.h"
 
 #include <algorithm>
-#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -81,7 +80,7 @@ class FleetRun {
         members_(members),
         cap_(jobs == 0 ? members.size() : jobs),
         hooks_(hooks),
-        records_(hooks.history, hooks.historyNotWritten, hooks.writingChanged) {}
+        records_(clock, hooks.history, hooks.historyNotWritten, hooks.writingChanged) {}
 
   void Run() {
     for (size_t i = 0; i < members_.size(); ++i) {
@@ -261,6 +260,21 @@ bool FleetRun::StepLive(Live& l) {
   return true;
 }
 
+// Where the session stands, for the lines a third request leaves: plain stores, each pass.
+void CountLive(const Live& l, UpgradeRecord& r, Clock& clock) {
+  if (!r.live) return;
+  LiveCounts& c = *r.live;
+  const TransferPhase phase = PhaseOfState(l.liveState);
+  const bool hasBlock = phase == TransferPhase::kWriting || phase == TransferPhase::kVerifying;
+  c.framesSent.store(static_cast<int64_t>(l.device.FramesSent() - l.framesBefore),
+                     std::memory_order_relaxed);
+  c.phase.store(static_cast<int64_t>(phase), std::memory_order_relaxed);
+  c.block.store(hasBlock ? static_cast<int64_t>(l.device.State().filePos / kMaxBlock) : -1,
+                std::memory_order_relaxed);
+  c.ms.store(static_cast<int64_t>((clock.MicroCount() - l.beganUs) / 1000),
+             std::memory_order_relaxed);
+}
+
 // One step of a running upgrade: the frames queued for it (while its pace allows), then the
 // time-out step. True once it has ended, with its outcome set.
 bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
@@ -275,6 +289,7 @@ bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
       EndedOutcome(d, d.Paced() ? kTimeoutOk : d.CheckTimeout());
   UpgradeRecord& r = m.Record();
   if (!ended) {
+    CountLive(l, r, clock_);
     // The abandoned line says the phase the session stands in.
     if (l.liveState != l.lastWordsState) {
       l.lastWordsState = l.liveState;
@@ -305,7 +320,7 @@ bool FleetRun::Finish(Live& l) {
   r.result = l.device.State().result;
   r.framesSent = l.device.FramesSent() - l.framesBefore;
   if (r.began) {
-    r.ended = std::chrono::system_clock::now();
+    r.ended = clock_.WallNow();
     r.seconds = static_cast<double>(clock_.MicroCount() - l.beganUs) / 1e6;
   }
   l.device.CloseImage();

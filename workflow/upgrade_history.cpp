@@ -14,6 +14,7 @@
 #include "platform/directory.h"
 #include "platform/file_digest.h"
 #include "platform/user_cache.h"
+#include "workflow/record_schema.h"
 
 namespace qv {
 namespace {
@@ -22,8 +23,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr char kHistoryFolder[] = "quorvel";
 constexpr char kHistoryFile[] = "history.jsonl";
-
-Json OrNull(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
 
 std::optional<std::string> TextOrNone(const Json& j) {
   if (j.is_string()) return j.get<std::string>();
@@ -57,32 +56,25 @@ std::string IsoTimeText(std::chrono::system_clock::time_point t) {
   return std::string(stamp) + zone;
 }
 
+std::string StartedText(const UpgradeRecord& r) {
+  return r.started == std::chrono::system_clock::time_point{} ? "" : IsoTimeText(r.started);
+}
+
+HistoryEntry HistoryEntryOf(const UpgradeRecord& r, RecordLine line) {
+  HistoryEntry e;
+  e.line = line;
+  e.record = RecordAsLine(r, line);
+  if (line == RecordLine::kFinal) {
+    if (const char* message = OutcomeMessage(r.outcome)) e.message = message;
+  }
+  return e;
+}
+
 std::string HistoryLine(const HistoryEntry& e) {
-  Json image = {{"path", e.imagePath},
-                {"size", e.imageSize ? Json(*e.imageSize) : Json(nullptr)},
-                {"sha256", OrNull(e.imageSha256)},
-                {"version", e.imageVersion}};
-  Json o = {
-      {"time", e.time},
-      {"session", e.session},
-      {"program", e.program},
-      {"programVersion", e.programVersion},
-      {"adapter", e.adapter},
-      {"device", e.device},
-      {"mac", e.mac},
-      {"versionBefore", e.versionBefore},
-      {"image", image},
-      {"outcome", e.outcome},
-      {"result", e.result},
-      {"message", e.message},
-      {"phase", OrNull(e.phase)},
-      {"block", e.block ? Json(*e.block) : Json(nullptr)},
-      {"cause", OrNull(e.cause)},
-      {"halfWritten", e.halfWritten},
-      {"versionAfter", OrNull(e.versionAfter)},
-      {"confirmed", e.confirmed},
-      {"halfWrittenBefore", e.halfWrittenBefore},
-      {"seconds", static_cast<double>(static_cast<long long>(e.seconds * 1000 + 0.5)) / 1000}};
+  Json o = RecordJson(e.record, e.line);
+  o["program"] = e.program;
+  o["programVersion"] = e.programVersion;
+  o["message"] = e.message;
   return o.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -91,42 +83,17 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
   if (!o.is_object()) return std::nullopt;
   // A line is an entry when it names its device and its time; the rest may be missing
   // from lines of another version.
-  const auto time = o.find("time");
   const auto device = o.find("device");
-  if (time == o.end() || !time->is_string() || device == o.end() || !device->is_string()) {
-    return std::nullopt;
-  }
+  if (device == o.end() || !device->is_string()) return std::nullopt;
+  auto time = o.find("started");
+  if (time == o.end()) time = o.find("time");
+  if (time == o.end() || !time->is_string()) return std::nullopt;
   HistoryEntry e;
+  e.record = RecordOfJson(o, e.line);
   auto text = [&o](const char* key) { return TextOrNone(o.value(key, Json())).value_or(""); };
-  e.time = text("time");
-  e.session = text("session");
   e.program = text("program");
   e.programVersion = text("programVersion");
-  e.adapter = text("adapter");
-  e.device = text("device");
-  e.mac = text("mac");
-  e.versionBefore = text("versionBefore");
-  e.outcome = text("outcome");
   e.message = text("message");
-  if (const Json image = o.value("image", Json()); image.is_object()) {
-    e.imagePath = TextOrNone(image.value("path", Json())).value_or("");
-    e.imageVersion = TextOrNone(image.value("version", Json())).value_or("");
-    e.imageSha256 = TextOrNone(image.value("sha256", Json()));
-    if (const Json size = image.value("size", Json()); size.is_number_unsigned()) {
-      e.imageSize = size.get<uint64_t>();
-    }
-  }
-  if (const Json r = o.value("result", Json()); r.is_number_integer()) e.result = r.get<int>();
-  e.phase = TextOrNone(o.value("phase", Json()));
-  e.cause = TextOrNone(o.value("cause", Json()));
-  if (const Json b = o.value("block", Json()); b.is_number_unsigned()) e.block = b.get<uint32_t>();
-  if (const Json h = o.value("halfWritten", Json()); h.is_boolean()) e.halfWritten = h.get<bool>();
-  if (const Json h = o.value("halfWrittenBefore", Json()); h.is_boolean()) {
-    e.halfWrittenBefore = h.get<bool>();
-  }
-  e.versionAfter = TextOrNone(o.value("versionAfter", Json()));
-  if (const Json c = o.value("confirmed", Json()); c.is_boolean()) e.confirmed = c.get<bool>();
-  if (const Json s = o.value("seconds", Json()); s.is_number()) e.seconds = s.get<double>();
   return e;
 }
 
@@ -176,30 +143,40 @@ std::vector<HistoryEntry> HistorySessions(const std::vector<HistoryEntry>& lines
   std::vector<HistoryEntry> sessions;
   std::map<std::string, size_t> at;  // session id -> its place in `sessions`
   for (const HistoryEntry& e : lines) {
-    const auto known = e.session.empty() ? at.end() : at.find(e.session);
+    const std::string& id = e.record.session;
+    const auto known = id.empty() ? at.end() : at.find(id);
     if (known == at.end()) {
-      if (!e.session.empty()) at.emplace(e.session, sessions.size());
+      if (!id.empty()) at.emplace(id, sessions.size());
       sessions.push_back(e);
-    } else if (e.outcome != kOutcomeStarted) {
+    } else if (e.line != RecordLine::kStarted) {
       sessions[known->second] = e;  // its end replaces its start
     }
   }
   for (HistoryEntry& e : sessions) {
-    if (e.outcome != kOutcomeStarted) continue;
-    e.outcome = kOutcomeInterrupted;
-    e.halfWritten = true;
+    if (e.line == RecordLine::kStarted) e.line = RecordLine::kInterrupted;
   }
   std::stable_sort(sessions.begin(), sessions.end(),
                    [](const HistoryEntry& a, const HistoryEntry& b) {
-                     return IsoTimeSeconds(a.time).value_or(0) < IsoTimeSeconds(b.time).value_or(0);
+                     return a.record.started < b.record.started;
                    });
   return sessions;
 }
 
+std::vector<HistoryEntry> SessionsOfWire(const std::vector<HistoryEntry>& sessions,
+                                         const std::string& runAdapter,
+                                         const std::string& demoAdapter) {
+  const bool demonstration = runAdapter == demoAdapter;
+  std::vector<HistoryEntry> kept;
+  for (const HistoryEntry& e : sessions) {
+    if ((e.record.adapter == demoAdapter) == demonstration) kept.push_back(e);
+  }
+  return kept;
+}
+
 std::optional<HistoryEntry> LastSessionOf(const std::vector<HistoryEntry>& sessions,
-                                          const std::string& mac) {
+                                          const MacAddress& mac) {
   for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
-    if (it->mac == mac) return *it;
+    if (it->record.mac == mac) return *it;
   }
   return std::nullopt;
 }
@@ -210,7 +187,7 @@ std::string HistoryFilePath() {
   return JoinPath(JoinPath(state, kHistoryFolder), kHistoryFile);
 }
 
-void DescribeImage(const std::string& path, HistoryEntry& entry) {
+void DescribeImage(const std::string& path, UpgradeRecord& entry) {
   // The working directory of the run means nothing to a reader later on.
   const std::string absolute = CanonicalPath(path);
   entry.imagePath = absolute.empty() ? path : absolute;

@@ -18,44 +18,35 @@
 #include <string_view>
 #include <vector>
 
+#include "workflow/upgrade_record.h"
+
 namespace qv {
 
-// The outcomes of the history's own lines, beside OutcomeName's.
-constexpr char kOutcomeStarted[] = "started";
-constexpr char kOutcomeAbandoned[] = "abandoned";
-constexpr char kOutcomeInterrupted[] = "interrupted";  // read only: a started line alone
-
+// One line of the history: its kind and the program that wrote it around the record of
+// its session (workflow/record_schema.h lays the record's keys out).
 struct HistoryEntry {
-  std::string time;     // the session's start, ISO 8601 with the offset
-  std::string session;  // the id of its session's lines; "" on lines of older versions
+  RecordLine line = RecordLine::kFinal;
   std::string program;
   std::string programVersion;
-  std::string adapter;  // the interface name
-  std::string device;
-  std::string mac;            // "0a:4d:71:00:00:01"
-  std::string versionBefore;  // four hex digits
-  std::string imagePath;
-  std::optional<uint64_t> imageSize;       // none when the file could not be read
-  std::optional<std::string> imageSha256;  // likewise
-  std::string imageVersion;
-  std::string outcome;  // OutcomeName
-  int result = 0;       // the session's result code
   std::string message;  // the message the session ended with; may be empty
-  // Where and why it stopped short (StopPhaseName, the block, StopCauseName); none else.
-  std::optional<std::string> phase;
-  std::optional<uint32_t> block;
-  std::optional<std::string> cause;
-  bool halfWritten = false;                 // the flash may hold part of the image
-  bool halfWrittenBefore = false;           // the session before it had left the device so
-  std::optional<std::string> versionAfter;  // read back after the reset; none when not read
-  bool confirmed = false;                   // versionAfter is the image's version
-  double seconds = 0;
+  UpgradeRecord record;
+
+  // The line leaves its device half-written (LeavesHalfWritten).
+  bool HalfWritten() const { return LeavesHalfWritten(record, line); }
+  // Its outcome's name (LineOutcomeName).
+  std::string Outcome() const { return LineOutcomeName(record, line); }
 };
+
+// The history entry of `r` as line `line` (program and version are the writer's).
+HistoryEntry HistoryEntryOf(const UpgradeRecord& r, RecordLine line);
 
 // "2026-12-18T20:41:05+01:00": `t` in local time with its offset from UTC.
 std::string IsoTimeText(std::chrono::system_clock::time_point t);
+// The record's start as IsoTimeText; "" when it never began.
+std::string StartedText(const UpgradeRecord& r);
 
-// The entry as one JSON line with its line end.
+// The entry as one JSON line with its line end: the record's keys, then "program",
+// "programVersion" and "message".
 std::string HistoryLine(const HistoryEntry& entry);
 // The entry of one line (with or without its line end); none for a line that is not a
 // history entry.
@@ -70,9 +61,9 @@ std::string LocalTimeText(std::string_view text);
 // Where the history is kept; "" when no home is known.
 std::string HistoryFilePath();
 
-// Fills the entry's image path (made absolute where it can be), size and digest from the file
-// at `path`; size and digest stay empty when it cannot be read.
-void DescribeImage(const std::string& path, HistoryEntry& entry);
+// Fills the record's image path (made absolute where it can be), size and digest from the
+// file at `path`; size and digest stay empty when it cannot be read.
+void DescribeImage(const std::string& path, UpgradeRecord& record);
 
 struct HistoryFile {
   std::vector<HistoryEntry> entries;  // in file order: oldest first
@@ -84,14 +75,22 @@ bool ReadHistory(const std::string& path, HistoryFile& out, std::string& error);
 
 // One entry per session, its final state, in the order the sessions started (lines of the
 // same time keep the file's order): the final line of a session, or its started line as
-// kOutcomeInterrupted and half-written when no end was written. Lines without a session id
+// RecordLine::kInterrupted (half-written) when no end was written. Lines without a session id
 // are sessions of their own.
 std::vector<HistoryEntry> HistorySessions(const std::vector<HistoryEntry>& lines);
 
-// The last session of `sessions` (in HistorySessions' order) of the device `mac`
-// ("0a:4d:71:00:00:01"); none when it has none.
+// The sessions a run on the interface `runAdapter` decides by (which device is current,
+// which half-written): those made on the same kind of wire. A demonstration's sessions (on
+// its in-process wire, the interface `demoAdapter`) never decide for a real device, nor a
+// real device's for the demonstration's, though their MAC addresses may be the same.
+std::vector<HistoryEntry> SessionsOfWire(const std::vector<HistoryEntry>& sessions,
+                                         const std::string& runAdapter,
+                                         const std::string& demoAdapter);
+
+// The last session of `sessions` (in HistorySessions' order) of the device `mac`; none when
+// it has none.
 std::optional<HistoryEntry> LastSessionOf(const std::vector<HistoryEntry>& sessions,
-                                          const std::string& mac);
+                                          const MacAddress& mac);
 
 // Appends entries to one history file, making its folder when missing.
 class HistoryWriter {

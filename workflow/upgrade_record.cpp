@@ -7,6 +7,77 @@
 
 namespace qv {
 
+const char* OutcomeMessage(UpgradeOutcome outcome) {
+  switch (outcome) {
+    case UpgradeOutcome::kResendFailed:
+      return kMsgResendFailed;
+    case UpgradeOutcome::kDone:
+      return kMsgUpgradeSucceeded;
+    case UpgradeOutcome::kFailed:
+      return kMsgUpgradeFailed;
+    default:
+      return nullptr;
+  }
+}
+
+const char* OutcomeName(UpgradeOutcome outcome) {
+  switch (outcome) {
+    case UpgradeOutcome::kStartFailed:
+      return "start-failed";
+    case UpgradeOutcome::kStartNotSent:
+      return "start-not-sent";
+    case UpgradeOutcome::kResendFailed:
+      return "resend-failed";
+    case UpgradeOutcome::kDone:
+      return "done";
+    case UpgradeOutcome::kFailed:
+      return "failed";
+    case UpgradeOutcome::kLocked:
+      return "locked";
+    case UpgradeOutcome::kCurrent:
+      return "current";
+    case UpgradeOutcome::kRefused:
+      return "refused";
+    case UpgradeOutcome::kPlanned:
+      return "planned";
+    case UpgradeOutcome::kUnknown:
+      break;
+  }
+  return "unknown";
+}
+
+UpgradeOutcome OutcomeOfName(std::string_view name) {
+  for (const UpgradeOutcome o :
+       {UpgradeOutcome::kStartFailed, UpgradeOutcome::kStartNotSent, UpgradeOutcome::kResendFailed,
+        UpgradeOutcome::kDone, UpgradeOutcome::kFailed, UpgradeOutcome::kLocked,
+        UpgradeOutcome::kCurrent, UpgradeOutcome::kRefused, UpgradeOutcome::kPlanned}) {
+    if (name == OutcomeName(o)) return o;
+  }
+  return UpgradeOutcome::kUnknown;
+}
+
+std::string LineOutcomeName(const UpgradeRecord& r, RecordLine line) {
+  switch (line) {
+    case RecordLine::kStarted:
+      return "started";
+    case RecordLine::kAbandoned:
+      return "abandoned";
+    case RecordLine::kInterrupted:
+      return "interrupted";
+    case RecordLine::kFinal:
+      break;
+  }
+  return OutcomeName(r.outcome);
+}
+
+bool LeavesHalfWritten(const UpgradeRecord& r, RecordLine line) {
+  return line != RecordLine::kFinal || r.stop.halfWritten;
+}
+
+bool Confirmed(const UpgradeRecord& r) {
+  return r.versionAfter && *r.versionAfter == r.imageVersion;
+}
+
 bool RecordWritten(const UpgradeRecord& r) {
   return r.began && r.outcome != UpgradeOutcome::kLocked;
 }
@@ -15,43 +86,23 @@ bool BeingWritten(const UpgradeRecord& r) {
   return r.startLogged && !r.endLogged && !r.sessionEnded;
 }
 
-HistoryEntry HistoryEntryOf(const UpgradeRecord& r, RecordLine line) {
-  HistoryEntry e;
-  e.time = IsoTimeText(r.started);
-  e.session = r.session;
-  e.adapter = r.adapter;
-  e.device = r.device;
-  e.mac = FormatMac(r.mac);
-  e.versionBefore = r.versionBefore;
-  e.imagePath = r.imagePath;
-  e.imageSize = r.imageSize;
-  e.imageSha256 = r.imageSha256;
-  e.imageVersion = r.imageVersion;
-  e.halfWrittenBefore = r.halfWrittenBefore;
+UpgradeRecord RecordAsLine(const UpgradeRecord& r, RecordLine line) {
+  if (line == RecordLine::kFinal) return r;
+  UpgradeRecord s = r;
+  s.result = 0;
+  s.versionAfter.reset();
+  s.ended = {};
   if (line == RecordLine::kStarted) {
-    e.outcome = kOutcomeStarted;
-    return e;
+    s.stop = {};
+    s.seconds = 0;
+    s.framesSent = 0;
+    return s;
   }
-  e.seconds = r.seconds;
-  if (line == RecordLine::kAbandoned) {
-    // Whatever it had reached, the flash may hold part of the image now.
-    e.outcome = kOutcomeAbandoned;
-    e.phase = StopPhaseName(r.stop);
-    e.halfWritten = true;
-    return e;
-  }
-  e.outcome = OutcomeName(r.outcome);
-  e.result = r.result;
-  if (const char* message = OutcomeMessage(r.outcome)) e.message = message;
-  if (r.stop.cause != StopCause::kNone) {
-    e.phase = StopPhaseName(r.stop);
-    if (StopHasBlock(r.stop)) e.block = r.stop.block;
-    e.cause = StopCauseName(r.stop.cause);
-    e.halfWritten = r.stop.halfWritten;
-  }
-  e.versionAfter = r.versionAfter;
-  e.confirmed = r.versionAfter && *r.versionAfter == r.imageVersion;
-  return e;
+  // Whatever it had reached, the flash may hold part of the image now.
+  s.stop.cause = StopCause::kNone;
+  s.stop.halfWritten = true;
+  if (!StopHasBlock(s.stop)) s.stop.block = 0;
+  return s;
 }
 
 std::string NewSessionId() {

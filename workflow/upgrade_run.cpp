@@ -4,7 +4,6 @@
 
 #include "net/packet_port.h"
 #include "platform/ascii.h"
-#include "workflow/messages.h"
 #include "workflow/upgrade_fleet.h"
 
 namespace qv {
@@ -30,37 +29,6 @@ bool NeedsOlderVersionQuestion(std::string_view current, std::string_view upgrad
     if (u != c) return u < c;
   }
   return false;
-}
-
-const char* OutcomeMessage(UpgradeOutcome outcome) {
-  switch (outcome) {
-    case UpgradeOutcome::kResendFailed:
-      return kMsgResendFailed;
-    case UpgradeOutcome::kDone:
-      return kMsgUpgradeSucceeded;
-    case UpgradeOutcome::kFailed:
-      return kMsgUpgradeFailed;
-    default:
-      return nullptr;
-  }
-}
-
-const char* OutcomeName(UpgradeOutcome outcome) {
-  switch (outcome) {
-    case UpgradeOutcome::kStartFailed:
-      return "start-failed";
-    case UpgradeOutcome::kStartNotSent:
-      return "start-not-sent";
-    case UpgradeOutcome::kResendFailed:
-      return "resend-failed";
-    case UpgradeOutcome::kDone:
-      return "done";
-    case UpgradeOutcome::kFailed:
-      return "failed";
-    case UpgradeOutcome::kLocked:
-      return "locked";
-  }
-  return "failed";
 }
 
 UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std::string& path,

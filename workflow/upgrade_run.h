@@ -1,5 +1,5 @@
-// The core of the find-and-upgrade command, free of windows: the older-version check, the
-// outcomes of an upgrade and the run of one device's upgrade.
+// The core of the find-and-upgrade command, free of windows: the older-version check and
+// the run of one device's upgrade.
 //
 // The application's command runs it; it supplies the progress display (through
 // CUpgradeDlg) and hooks for what only a window system has. Runs on the caller's thread,
@@ -14,6 +14,7 @@
 #include "protocol/upgrade_engine.h"
 #include "workflow/target_device.h"
 #include "workflow/upgrade_lock.h"
+#include "workflow/upgrade_record.h"
 
 namespace qv {
 
@@ -25,21 +26,6 @@ class HistoryWriter;
 // ignoring case. A character missing from a short text counts as a letter, so then no
 // question is asked; bytes above 0x7F count as letters too.
 bool NeedsOlderVersionQuestion(std::string_view current, std::string_view upgrade);
-
-enum class UpgradeOutcome {
-  kStartFailed,   // StartUpgrade failed: nothing sent, no message
-  kStartNotSent,  // the start frame could not be sent: image closed, no message
-  kResendFailed,  // a frame could not be sent again after a time-out
-  kDone,          // PS_DONE
-  kFailed,        // PS_FAILED, whatever the result
-  kLocked,        // another program writes the device: nothing sent, nothing opened
-};
-
-// The message the outcome ends with, or nullptr for none.
-const char* OutcomeMessage(UpgradeOutcome outcome);
-// The outcome's name in reports: "start-failed", "start-not-sent", "resend-failed", "done",
-// "failed", "locked".
-const char* OutcomeName(UpgradeOutcome outcome);
 
 // The passes of an upgrade's loop from one forced repaint of the windows to the next: the
 // find command's window and the LAN window alike.
@@ -64,8 +50,6 @@ struct UpgradeHooks {
   HistoryWriter* history = nullptr;
   std::function<void(const std::string&)> historyNotWritten;
 };
-
-struct UpgradeRecord;
 
 // Prepares the session for `mac` and the image at `path`, keeps the machine from sleeping,
 // sends the start frame and runs the passes (the frames received for the session, the

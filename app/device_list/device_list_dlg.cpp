@@ -78,13 +78,13 @@ bool CDeviceListDlg::OnInitDialog() {
     UserPrompt::Current().ShowMessage(Tx(kMsgBroadcastError));
     return true;
   }
-  const std::vector<HistoryEntry> sessions = RecordedSessions(m_shell.History());
+  const std::vector<HistoryEntry> sessions = RecordedSessions(m_shell.History(), m_shell.Port());
   m_names = names;
   m_halfWritten.clear();
   for (const std::string& name : names) {
     const std::optional<HistoryEntry> last =
-        LastSessionOf(sessions, FormatMac(TargetDevice::DeviceNameToMac(name)));
-    m_halfWritten.push_back(last && last->halfWritten);
+        LastSessionOf(sessions, TargetDevice::DeviceNameToMac(name));
+    m_halfWritten.push_back(last && last->HalfWritten());
     const std::string shown = m_halfWritten.back() ? name + "  " + Tx(kHalfWrittenMark) : name;
     m_listDevices->Append(wxString::FromUTF8(shown));
   }

@@ -33,9 +33,11 @@ std::string OutcomeText(const std::string& outcome) {
       {"start-failed", N_("immagine non aperta")},
       {"start-not-sent", N_("avvio non inviato")},
       {"locked", N_("dispositivo occupato")},
-      {kOutcomeAbandoned, N_("abbandonato")},
-      {kOutcomeInterrupted, N_("interrotto")},
-      {kOutcomeStarted, N_("in corso")},
+      {"abandoned", N_("abbandonato")},
+      {"interrupted", N_("interrotto")},
+      {"started", N_("in corso")},
+      // Written by another version under a name this one does not know.
+      {"unknown", N_("sconosciuto")},
   };
   for (const auto& o : kOutcomes) {
     if (outcome == o.name) return Tx(o.text);
@@ -45,9 +47,12 @@ std::string OutcomeText(const std::string& outcome) {
 
 // Where and why the session stopped short, and the mark of a device left half-written.
 std::string ReasonText(const HistoryEntry& e) {
-  std::string text = StopReasonText(e.phase, e.block, e.cause, e.result);
-  if (e.outcome == "resend-failed" && text.empty()) text = Tx(N_("frame non rispedito"));
-  if (e.halfWritten) text += (text.empty() ? "" : " ") + std::string(Tx(kHalfWrittenMark));
+  std::string text = StopReasonText(e.record.stop);
+  if (e.record.outcome == UpgradeOutcome::kResendFailed && e.line == RecordLine::kFinal &&
+      text.empty()) {
+    text = Tx(N_("frame non rispedito"));
+  }
+  if (e.HalfWritten()) text += (text.empty() ? "" : " ") + std::string(Tx(kHalfWrittenMark));
   return text;
 }
 
@@ -82,14 +87,15 @@ CHistoryDlg::CHistoryDlg(const std::string& path)
   // One row per session, in the order they started.
   const std::vector<HistoryEntry> sessions = HistorySessions(file.entries);
   for (const HistoryEntry& e : sessions) {
+    const UpgradeRecord& r = e.record;
     const long row = m_list->InsertItem(m_list->GetItemCount(),
-                                        wxString::FromUTF8(OrDash(LocalTimeText(e.time))));
-    m_list->SetItem(row, 1, wxString::FromUTF8(e.device));
+                                        wxString::FromUTF8(OrDash(LocalTimeText(StartedText(r)))));
+    m_list->SetItem(row, 1, wxString::FromUTF8(r.device));
     m_list->SetItem(
         row, 2,
-        wxString::FromUTF8(OrDash(e.versionBefore) + " -> " + OrDash(e.versionAfter.value_or(""))));
-    m_list->SetItem(row, 3, wxString::FromUTF8(OrDash(FileNamePart(e.imagePath))));
-    m_list->SetItem(row, 4, wxString::FromUTF8(OutcomeText(e.outcome)));
+        wxString::FromUTF8(OrDash(r.versionBefore) + " -> " + OrDash(r.versionAfter.value_or(""))));
+    m_list->SetItem(row, 3, wxString::FromUTF8(OrDash(FileNamePart(r.imagePath))));
+    m_list->SetItem(row, 4, wxString::FromUTF8(OutcomeText(e.Outcome())));
     m_list->SetItem(row, 5, wxString::FromUTF8(ReasonText(e)));
   }
   if (m_list->GetItemCount() > 0) m_list->EnsureVisible(m_list->GetItemCount() - 1);

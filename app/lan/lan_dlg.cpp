@@ -232,7 +232,7 @@ bool CLanDlg::OnInitDialog() {
     return true;
   }
   m_rows = std::move(rows);
-  MarkHalfWritten(m_rows, RecordedSessions(m_shell.History()));
+  MarkHalfWritten(m_rows, RecordedSessions(m_shell.History(), m_shell.Port()));
   FillRows();
   if (!m_rows.empty()) SelectRows({0});
   FitToContent();

@@ -54,11 +54,10 @@ std::string RowOutcomeText(const LanRow& row) {
     return row.halfWrittenBefore ? Tx(kHalfWrittenMark) : "";
   }
   std::string text = OutcomeLine(row);
-  const HistoryEntry e = HistoryEntryOf(row.record, RecordLine::kFinal);
-  if (const std::string why = StopReasonText(e.phase, e.block, e.cause, e.result); !why.empty()) {
+  if (const std::string why = StopReasonText(row.record.stop); !why.empty()) {
     text += " (" + why + ")";
   }
-  if (e.halfWritten) text += " " + Tx(kHalfWrittenMark);
+  if (row.record.stop.halfWritten) text += " " + Tx(kHalfWrittenMark);
   return text;
 }
 

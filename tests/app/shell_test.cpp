@@ -372,12 +372,13 @@ TEST_F(ShellTest, TheFindMenuOpensTheLanWindowAndTheHistory) {
   EXPECT_FALSE(shell_.frame->IsBeingDeleted());
 
   HistoryEntry e;
-  e.time = "2026-12-18T20:41:05+01:00";
-  e.device = "ZK000010";
-  e.versionBefore = "0105";
-  e.versionAfter = "0201";
-  e.imagePath = "/srv/veltra-r100-0201.bin";
-  e.outcome = "done";
+  e.record.started = std::chrono::system_clock::time_point(
+      std::chrono::seconds(IsoTimeSeconds("2026-12-18T20:41:05+01:00").value()));
+  e.record.device = "ZK000010";
+  e.record.versionBefore = "0105";
+  e.record.versionAfter = "0201";
+  e.record.imagePath = "/srv/veltra-r100-0201.bin";
+  e.record.outcome = UpgradeOutcome::kDone;
   EXPECT_FALSE(View()->History()->Append(e));
   std::vector<std::string> row;
   script_ = [&](wxDialog& dlg) {
@@ -405,7 +406,7 @@ TEST_F(ShellTest, TheStatusBarSaysAnUnwritableHistoryOnceAndTheDevicesBeingWritt
   }
   wxStatusBar* bar = shell_.frame->GetStatusBar();
   HistoryEntry e;
-  e.device = "ZK000010";
+  e.record.device = "ZK000010";
   auto record = [this, &e] {
     if (const std::optional<std::string> why = View()->History()->Append(e)) {
       View()->HistoryNotWritten(*why);

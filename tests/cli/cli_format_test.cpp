@@ -333,11 +333,11 @@ TEST(JsonDocumentTest, RecordFieldsUnderTheirNamesAndEveryByteKept) {
 
 TEST(JsonDocumentTest, UpgradeFailureAndListLong) {
   UpgradeReport r;
-  r.device = "ZK000001";
-  r.outcome = "failed";
+  r.record.device = "ZK000001";
+  r.record.outcome = UpgradeOutcome::kFailed;
   r.message = "line 1\nline 2";
-  r.result = 5;
-  r.seconds = 1.2504;
+  r.record.result = 5;
+  r.record.seconds = 1.2504;
   test::Json doc = *ParseJson(DocumentText(UpgradeJson(r)));
   EXPECT_EQ(doc["ok"], false);
   EXPECT_EQ(doc["result"], 5);

@@ -1,6 +1,7 @@
 // The upgrade history as quorvel-cli keeps and shows it, with --demo: the times and the MAC
-// address in an upgrade's document, a line per device's session read back by `history`, and
-// a history that cannot be written, which leaves the upgrade done with one warning.
+// address in an upgrade's document, a line per device's session read back by `history` from
+// the demonstration's own record (the user's stays as it was), and a history that cannot be
+// written, which leaves the upgrade done with one warning.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -86,13 +87,15 @@ TEST_F(CliHistoryTest, EachSessionLeavesALineThatHistoryShows) {
   ASSERT_EQ(all.status, 0) << all.err;
   std::optional<Json> doc = ParseJson(all.out);
   ASSERT_TRUE(doc) << all.out;
-  // The same file, whatever spelling of the path each side has (Windows' "Z:\\tmp\\...").
+  // The demonstration's own file, whatever spelling of the path each side has (Windows'
+  // "Z:\\tmp\\..."); nothing in the user's.
   const std::string file = (*doc)["file"];
-  EXPECT_EQ(CanonicalPath(file), CanonicalPath(state_.File("quorvel/history.jsonl"))) << file;
+  EXPECT_EQ(CanonicalPath(file), CanonicalPath(dir_.File("history.jsonl"))) << file;
+  EXPECT_EQ(CanonicalPath(state_.File("quorvel/history.jsonl")), "") << "not made";
   const Json& entries = (*doc)["entries"];
   ASSERT_EQ(entries.size(), 2u);
   const Json& first = entries[0];
-  EXPECT_TRUE(std::regex_match(first["time"].get<std::string>(), kIsoTime)) << first;
+  EXPECT_TRUE(std::regex_match(first["started"].get<std::string>(), kIsoTime)) << first;
   EXPECT_EQ(first["program"], "quorvel-cli");
   EXPECT_EQ(first["programVersion"], "2.02");
   EXPECT_FALSE(first["adapter"].get<std::string>().empty());
@@ -130,7 +133,12 @@ TEST_F(CliHistoryTest, EachSessionLeavesALineThatHistoryShows) {
 
   EXPECT_EQ(Run({"history", "nonsense"}).status, 2);
   CliResult help = Run({"history", "--help"});
-  EXPECT_NE(help.out.find("here: " + file + "\n"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("here: " + state_.File("quorvel/history.jsonl") + "\n"),
+            std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("With --demo the demonstration keeps a history of its own"),
+            std::string::npos)
+      << help.out;
 }
 
 // The table is one line per entry, its columns whole, whatever a field holds: line feeds,
@@ -138,18 +146,18 @@ TEST_F(CliHistoryTest, EachSessionLeavesALineThatHistoryShows) {
 // line that is no entry is counted, not shown.
 TEST_F(CliHistoryTest, NoFieldBreaksTheTableOrReachesTheTerminal) {
   HistoryEntry e;
-  e.time = "2026-12-18T20:41:05+01:00";
-  e.device = "ZK000010";
-  e.versionBefore = "01\x1b[31m";
-  e.imagePath = "/images/new\nline\t\x1b[2J\xc2\x9b.bin";
-  e.outcome = "failed\x07";
-  ASSERT_EQ(::mkdir(state_.File("quorvel").c_str(), 0700), 0);
-  state_.WriteText("quorvel/history.jsonl", HistoryLine(e) + "{\"time\": \"2026-12\n");
+  e.record.started = std::chrono::system_clock::time_point(
+      std::chrono::seconds(IsoTimeSeconds("2026-12-18T20:41:05+01:00").value()));
+  e.record.device = "ZK000010";
+  e.record.versionBefore = "01\x1b[31m";
+  e.record.imagePath = "/images/new\nline\t\x1b[2J\xc2\x9b.bin";
+  e.record.outcome = UpgradeOutcome::kFailed;
+  dir_.WriteText("history.jsonl", HistoryLine(e) + "{\"time\": \"2026-12\n");
   CliResult r = Run({"history"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "2026-12-18T20:41:05+01:00\tZK000010\t01\\x1b[31m -> -\t"
-            "new\\x0aline\\x09\\x1b[2J\\xc2\\x9b.bin\tfailed\\x07\n");
+  EXPECT_EQ(r.out, StartedText(e.record) +
+                       "\tZK000010\t01\\x1b[31m -> -\t"
+                       "new\\x0aline\\x09\\x1b[2J\\xc2\\x9b.bin\tfailed\n");
   EXPECT_EQ(test::RawControlBytes(r.out + r.err), "") << r.out << r.err;
   EXPECT_NE(r.err.find("1 line(s) of"), std::string::npos) << r.err;
 
@@ -161,9 +169,9 @@ TEST_F(CliHistoryTest, NoFieldBreaksTheTableOrReachesTheTerminal) {
 }
 
 TEST_F(CliHistoryTest, AnUnwritableHistoryLeavesTheFleetDoneWithOneWarning) {
-  // A file where the state folder should be: nothing can be made under it, even by root.
-  const std::string blocker = dir_.WriteText("not-a-folder", "x");
-  CliResult r = Run({"--yes", "upgrade", "--all"}, blocker);
+  // A folder where the history file should be: no line can be appended, even by root.
+  ASSERT_EQ(::mkdir(dir_.File("history.jsonl").c_str(), 0700), 0);
+  CliResult r = Run({"--yes", "upgrade", "--all"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("ZK000001  0105 -> 0201  done"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ZK000002  0300 -> 0200  done"), std::string::npos) << r.out;
@@ -171,7 +179,7 @@ TEST_F(CliHistoryTest, AnUnwritableHistoryLeavesTheFleetDoneWithOneWarning) {
   const size_t at = r.err.find(warning);
   ASSERT_NE(at, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << "said once: " << r.err;
-  EXPECT_NE(r.err.find("not-a-folder", at), std::string::npos) << "with the reason: " << r.err;
+  EXPECT_NE(r.err.find("history.jsonl", at), std::string::npos) << "with the reason: " << r.err;
 }
 
 }  // namespace

@@ -305,6 +305,22 @@ TEST_F(CliTest, EachKindOfBadFileGivesItsReason) {
   }
 }
 
+// An image its segment cannot reach whole (the 16-bit segment would wrap and its later
+// blocks overwrite its first) is refused before the wire is even bound, with its size and
+// the limit.
+TEST_F(CliTest, AnImageLongerThanItsSegmentReachesIsRefusedBeforeAnyFrame) {
+  IdentityRecord rec = test::MakeRecord({{kCodeSegment, {0xE0, 0xFF}}});
+  dir_.Write("long.bin", test::MakeImage(rec, 4096, 1000));
+  CliResult r =
+      RunCli(dir_.path(), {"--demo", "-C", dir_.path(), "upgrade", "ZK000001", "long.bin"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "File Access Error !\nquorvel-cli: long.bin is 4096 bytes; from segment FFE0 the "
+            "frames reach 512 bytes (its later blocks would wrap the segment and overwrite its "
+            "first)\n");
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(CliTest, EveryFailureHasItsJsonDocumentAndNoLineTrailingBlanks) {
   dir_.WriteText("Version.txt", "0123456789");
   const struct {

@@ -14,6 +14,7 @@
 
 #include "sim/demo_images.h"
 #include "tests/cli/cli_run.h"
+#include "tests/cli/json_reader.h"
 #include "tests/image/image_builders.h"
 
 namespace qv {
@@ -44,6 +45,8 @@ Background Start(const std::string& dir, const std::vector<std::string>& args) {
     const int out = ::open(b.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(b.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    // The run's history stays in the test's folder.
+    if (::setenv("XDG_STATE_HOME", (dir + "/.state").c_str(), 1) != 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
@@ -77,9 +80,10 @@ class DemoInterruptTest : public ::testing::Test {
     // 16 KiB: 66 frames at 10 ms, long enough for the signals to land during the writes.
     for (const DemoImage& image : MakeDemoSet().images) dir_.Write(image.fileName, image.bytes);
   }
-  Background StartUpgrade() {
-    return Start(dir_.path(), {"--demo", "-C", dir_.path(), "--pace-ms", "10", "upgrade",
-                               "ZK000001", MakeDemoSet().images[0].fileName});
+  Background StartUpgrade(std::vector<std::string> options = {}) {
+    options.insert(options.end(), {"--demo", "-C", dir_.path(), "--pace-ms", "10", "upgrade",
+                                   "ZK000001", MakeDemoSet().images[0].fileName});
+    return Start(dir_.path(), options);
   }
   test::TempDir dir_;
 };
@@ -109,6 +113,39 @@ TEST_F(DemoInterruptTest, ThreeRequestsWithinASecondAbandonBeforeTheReset) {
       << err;
   EXPECT_EQ(err.find("Reseting Target"), std::string::npos) << err;
   EXPECT_EQ(Slurp(b.out), "");
+}
+
+// What the session had done when the third request came, not when its last words were
+// made: the document and the history line count the frames and name the block. The line is
+// the demonstration's own, and the user's history stays as it was.
+TEST_F(DemoInterruptTest, AnAbandonedUpgradeCountsWhatItHadDone) {
+  Background b = StartUpgrade({"--json"});
+  ASSERT_TRUE(AwaitText(b.err, "Aggiornamento in corso...")) << Slurp(b.err);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // some 20 frames
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(::kill(b.pid, SIGINT), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(ExitStatus(b.pid), 130) << Slurp(b.err);
+  const std::optional<test::Json> doc = test::ParseJson(Slurp(b.out));
+  ASSERT_TRUE(doc) << Slurp(b.out);
+  EXPECT_EQ((*doc)["outcome"], "abandoned");
+  EXPECT_EQ((*doc)["phase"], "write");
+  EXPECT_GE((*doc)["framesSent"].get<int>(), 5) << *doc;
+  ASSERT_TRUE((*doc)["block"].is_number()) << *doc;
+  EXPECT_GE((*doc)["block"].get<int>(), 3) << *doc;
+  EXPECT_GE((*doc)["seconds"].get<double>(), 0.05) << *doc;
+  // The demonstration keeps its own record, in its folder; the user's history is untouched.
+  EXPECT_NE(::access((dir_.path() + "/.state/quorvel/history.jsonl").c_str(), F_OK), 0);
+  const std::string history = Slurp(dir_.path() + "/history.jsonl");
+  const size_t last = history.rfind('\n', history.size() - 2);
+  const std::optional<test::Json> line =
+      test::ParseJson(history.substr(last == std::string::npos ? 0 : last + 1));
+  ASSERT_TRUE(line) << history;
+  EXPECT_EQ((*line)["outcome"], "abandoned");
+  for (const char* key : {"phase", "block", "framesSent", "seconds"}) {
+    EXPECT_EQ((*line)[key], (*doc)[key]) << key << ": read by the same request";
+  }
 }
 
 }  // namespace

@@ -91,10 +91,11 @@ TEST_F(CliLanguageTest, GermanJsonIsTheCLocalesJson) {
     EXPECT_EQ(de.status, c.status);
     for (CliResult* r : {&c, &de}) {
       ASSERT_TRUE(test::ParseJson(r->out)) << r->out;
-      // Timings and the clock's times are the runs' own, not texts.
+      // Timings, the clock's times, the session ids and the folders are the runs' own, not
+      // texts.
       r->out = std::regex_replace(r->out, std::regex("\"seconds\":[0-9.e+-]+"), "\"seconds\":0");
-      r->out =
-          std::regex_replace(r->out, std::regex("\"(started|ended)\":\"[^\"]*\""), "\"$1\":\"T\"");
+      r->out = std::regex_replace(r->out, std::regex("\"(started|ended|session|path)\":\"[^\"]*\""),
+                                  "\"$1\":\"T\"");
     }
     EXPECT_EQ(de.out, c.out);
   }

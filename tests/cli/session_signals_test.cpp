@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,9 @@ struct ChildRun {
 
 // In a child: defers, raises each request at its time, drops the deferral, raises `after` (0 for
 // none) and exits 0.
-ChildRun RunChild(const std::vector<Request>& requests, int after = 0) {
+// `now`, when set, is told to the deferral before the requests (what is being written).
+ChildRun RunChild(const std::vector<Request>& requests, int after = 0,
+                  const std::function<void(InterruptDeferral&)>& now = {}) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
   const pid_t pid = ::fork();
@@ -38,7 +41,8 @@ ChildRun RunChild(const std::vector<Request>& requests, int after = 0) {
     ::close(fds[0]);
     InterruptDeferral::SetClock(FakeNow);
     {
-      InterruptDeferral deferral("ZK000001", fds[1], /*terminal=*/false);
+      InterruptDeferral deferral({"ZK000001"}, fds[1], /*terminal=*/false);
+      if (now) now(deferral);
       for (const Request& r : requests) {
         g_fakeNow = r.atMs;
         ::raise(r.signal);
@@ -83,12 +87,49 @@ TEST(InterruptDeferralTest, RequestsAreDeferredUntilThreeComeWithinFiveSeconds) 
     SCOPED_TRACE(c.what);
     const ChildRun run = RunChild(c.requests);
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
-    EXPECT_EQ(Count(run.err, InterruptNoticeText("ZK000001")), c.notices) << run.err;
+    EXPECT_EQ(Count(run.err, InterruptNoticeText({"ZK000001"})), c.notices) << run.err;
     const bool abandoned = c.exitStatus == kExitAbandoned;
     EXPECT_EQ(run.err.find("half-written") != std::string::npos, abandoned) << run.err;
   }
-  EXPECT_NE(InterruptNoticeText("ZK000001").find("twice more within 5 s"), std::string::npos);
-  EXPECT_NE(AbandonText("ZK000001").find("ZK000001 is left half-written"), std::string::npos);
+  EXPECT_NE(InterruptNoticeText({"ZK000001"}).find("twice more within 5 s"), std::string::npos);
+  EXPECT_NE(AbandonText({"ZK000001"}).find("ZK000001 is left half-written"), std::string::npos);
+}
+
+// The lines say what runs when the request comes: several devices in the plural, and once
+// only read-backs run, that they end and that nothing is left half-written.
+TEST(InterruptDeferralTest, TheLinesFollowWhatRuns) {
+  const std::vector<Request> one = {{SIGINT, 0}}, three = {{SIGINT, 0}, {SIGINT, 1}, {SIGINT, 2}};
+  const struct {
+    const char* what;
+    std::vector<std::string> writing;
+    bool readingBack;
+    std::vector<Request> requests;
+    std::vector<std::string> said, notSaid;
+  } cases[] = {
+      {"two written",
+       {"ZK000001", "ZK000002"},
+       false,
+       three,
+       {"ZK000001, ZK000002 are being written; the upgrades go on",
+        "upgrades abandoned: ZK000001, ZK000002 are left half-written"},
+       {" is being written"}},
+      {"read-backs alone", {}, true, one, {"the read-backs end now"}, {"being written"}},
+      {"read-backs, abandoned",
+       {},
+       true,
+       three,
+       {"ended at once; no device was being written"},
+       {"half-written", "being written;"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ChildRun run =
+        RunChild(c.requests, 0, [&c](InterruptDeferral& d) { d.Say(c.writing, c.readingBack); });
+    for (const std::string& s : c.said) EXPECT_NE(run.err.find(s), std::string::npos) << run.err;
+    for (const std::string& s : c.notSaid) {
+      EXPECT_EQ(run.err.find(s), std::string::npos) << run.err;
+    }
+  }
 }
 
 TEST(InterruptDeferralTest, SignalsActAsBeforeOnceTheDeferralIsDropped) {

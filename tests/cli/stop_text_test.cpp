@@ -1,15 +1,19 @@
-// How a session that stopped short is worded: the place, the cause and the half-written
-// warning, for each way a session can stop; and a message of several lines kept to one.
+// How a session that stopped short is worded: the place (blocks counted from 1), the cause
+// and the half-written warning, for each way a session can stop, in the words every view
+// takes (the command line's lines and summaries, its history, the windows' reason column);
+// and a message of several lines kept to one.
 #include "cli/stop_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "workflow/stop_words.h"
+
 namespace qv::cli {
 namespace {
 
-TEST(StopTextTest, PlaceCauseAndTheHalfWrittenWarning) {
+TEST(StopTextTest, EveryViewWordsAStopAlike) {
   using P = TransferPhase;
   const struct {
     SessionStop stop;  // cause, phase, block, blocks, status, halfWritten
@@ -42,6 +46,10 @@ TEST(StopTextTest, PlaceCauseAndTheHalfWrittenWarning) {
        "ZK000003 failed while writing block 5 of 32: the frame could not be sent again; "
        "ZK000003 is half-written and must be upgraded again",
        "write"},
+      {{StopCause::kUnknown, P::kVerifying, 0, 32, 0, true},
+       "ZK000003 failed while verifying block 1 of 32: for a cause this version does not know; "
+       "ZK000003 is half-written and must be upgraded again",
+       "verify"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StopReason("ZK000003", c.stop).c, c.reason);
@@ -49,6 +57,10 @@ TEST(StopTextTest, PlaceCauseAndTheHalfWrittenWarning) {
     const std::string summary = StopSummary(c.stop).c;
     EXPECT_EQ(summary.find("ZK000003"), std::string::npos) << summary;
     EXPECT_EQ(summary.find("half-written") != std::string::npos, c.stop.halfWritten) << summary;
+    // The windows' reason column and the history's second line say the same place and cause.
+    const std::string where = StopWhereAndWhy(c.stop).c;
+    EXPECT_NE(std::string(c.reason).find(" failed " + where), std::string::npos) << where;
+    EXPECT_EQ(summary.rfind("failed " + where, 0), 0u) << summary;
   }
 }
 

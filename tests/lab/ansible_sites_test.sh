@@ -67,9 +67,12 @@ export ANSIBLE_CALLBACK_PLUGINS=$WORK/callbacks
 # The collection: built, installed, its documentation rendered.
 ansible-galaxy collection build "$QV_REPO/ansible" --output-path "$WORK" >"$WORK/build.log" 2>&1 ||
   { echo "FAIL: ansible-galaxy collection build: $(cat "$WORK/build.log")" >&2; exit 1; }
-TARBALL=$WORK/quorvel-firmware-1.0.0.tar.gz
+TARBALL=$WORK/quorvel-firmware-1.1.0.tar.gz
 tar tzf "$TARBALL" >"$WORK/tarball.list"
-grep -qx README.md "$WORK/tarball.list" || fail "the collection's tarball has no README.md"
+for part in README.md LICENSE CHANGELOG.rst changelogs/changelog.yaml \
+  tests/integration/targets/lab_sites/runme.sh; do
+  grep -qx "$part" "$WORK/tarball.list" || fail "the collection's tarball has no $part"
+done
 ansible-galaxy collection install "$TARBALL" -p "$WORK/collections" >"$WORK/install.log" 2>&1 ||
   { echo "FAIL: ansible-galaxy collection install: $(cat "$WORK/install.log")" >&2; exit 1; }
 for module in devices upgrade; do
@@ -125,6 +128,10 @@ for site in sites:
                 for d in found["devices"]) or \
             found["ansible_facts"]["quorvel_devices"] != found["devices"]:
         problems.append(f"{site}: devices: {found and found.get('devices')}")
+    # The mark of site 2's device 2, which the first run left half-written.
+    marked = [d["name"] for d in (found or {}).get("devices", []) if d.get("half_written")]
+    if marked != (["ZK000002"] if case == "again" and site == "site2" else []):
+        problems.append(f"{site}: half-written marks {marked}")
     up = result("Upgrade them", site)
     if up is None:
         problems.append(f"{site}: no upgrade result")
@@ -153,7 +160,8 @@ for site in sites:
             problems.append(f"site2: msg: {msg}")
         if stats["failures"] != 1:
             problems.append(f"site2: stats {stats}")
-        if len(up.get("document", {}).get("devices", [])) != 3:
+        # Each device's entry once: in devices, not again in the document.
+        if len(up.get("devices", [])) != 3 or "devices" in up.get("document", {}):
             problems.append(f"site2: the tool's document: {up.get('document')}")
     elif case == "first":
         done = up.get("done", [])
@@ -240,7 +248,8 @@ play again "$PLAYBOOK"
 check_run again again || fail "again: the run (above); $(tail -n 5 "$WORK/again.out" "$WORK/again.err")"
 
 # Check mode with one image, against the devices as the runs left them (site 2's device 2
-# half-written at 0105, every other device at 0201), each case on a site of its own.
+# half-written at 0105, every other device at 0201), each case on a site of its own. The
+# plan is the tool's: site 2's half-written device is written whatever it claims.
 mkdir -p "$WORK/other"
 OLD=$WORK/other/r100-0105.bin
 M200=$WORK/other/m200-0300.bin
@@ -251,10 +260,10 @@ DIGEST=$(sha256sum "$IMG" | cut -d' ' -f1)
 readonly CHECKS=(
   "site1|devices=all image=$IMG sha256=$DIGEST|false||ZK000001 ZK000002 ZK000003||"
   "site3|devices=zk000002,0A-4D-71-00-00-03 image=$IMG reinstall=true|true|ZK000002:0201>0201 ZK000003:0201>0201|||"
-  "site4|devices=all image=$OLD|failed|||ZK000001 ZK000002 ZK000003|older than the device's 0201"
-  "site2|devices=all image=$OLD allow_older=true|true|ZK000001:0201>0105 ZK000003:0201>0105|ZK000002||"
+  "site4|devices=all image=$OLD|failed|||ZK000001 ZK000002 ZK000003|older than the device's 0201 (allow_older writes it)"
+  "site2|devices=all image=$OLD allow_older=true|true|ZK000001:0201>0105 ZK000002:0105>0105 ZK000003:0201>0105|||"
   "site1|devices=all image=$M200|failed|||ZK000001 ZK000002 ZK000003|not for the hardware of ZK000001"
-  "site3|devices=ZK000001,ZK000009 image=$IMG|failed||ZK000001|ZK000009|ZK000009 did not answer the search"
+  "site3|devices=ZK000001,ZK000009 image=$IMG|failed||ZK000001|ZK000009|ZK000009 did not answer the identity query"
   "site4|devices=all image=$IMG sha256=$(printf '0%.0s' $(seq 64))|failed||||its SHA-256 is $DIGEST"
 )
 check_case() {  # N ROW

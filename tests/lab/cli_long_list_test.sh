@@ -39,9 +39,9 @@ import json, sys
 doc = json.load(open(sys.argv[1]))
 want = [
     {"name": "ZK000001", "mac": "0a:4d:71:00:00:01", "type": "0x0000",
-     "model": "VELTRA R100", "version": "0105", "image": "r100-0201.bin"},
+     "model": "VELTRA R100", "version": "0105", "halfWritten": False, "image": "r100-0201.bin"},
     {"name": "ZK000002", "mac": "0a:4d:71:00:00:02", "type": "0x0000",
-     "model": "VELTRA M200", "version": "0200", "image": None},
+     "model": "VELTRA M200", "version": "0200", "halfWritten": False, "image": None},
 ]
 if doc.get("ok") is not True or doc.get("devices") != want:
     print(f"  got {doc}")

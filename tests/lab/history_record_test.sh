@@ -26,10 +26,10 @@ check_json() {
 import json, sys
 text = open(sys.argv[1]).read()
 try:
-    doc = json.loads(text) if not text.lstrip().startswith("{\"time\"") else None
+    doc = json.loads(text) if not text.lstrip().startswith("{\"session\"") else None
 except ValueError:
     doc = None
-lines = [json.loads(l) for l in text.splitlines() if l.startswith("{\"time\"")]
+lines = [json.loads(l) for l in text.splitlines() if l.startswith("{\"session\"")]
 if not eval("(" + sys.argv[2] + ")"):
     print(f"  {text[:3000]}")
     sys.exit(1)

@@ -78,6 +78,9 @@ class CoarseClock final : public Clock {
   explicit CoarseClock(uint64_t us) : us_(us) {}
   uint32_t TickCount() override { return static_cast<uint32_t>(us_ / 1000); }
   uint64_t MicroCount() override { return us_; }
+  std::chrono::system_clock::time_point WallNow() override {
+    return std::chrono::system_clock::time_point(std::chrono::microseconds(us_));
+  }
   void Sleep(uint32_t ms) override { us_ += uint64_t{ms} * 1000; }
   bool WaitUntil(std::condition_variable&, std::unique_lock<std::mutex>&, uint32_t ms,
                  const std::function<bool()>& ready) override {

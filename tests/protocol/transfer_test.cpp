@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/low_file.h"
+#include "protocol/image_blocks.h"
 #include "protocol/protocol_engine.h"
 #include "protocol/upgrade_engine.h"
 #include "tests/protocol/wire_rig.h"
@@ -84,7 +85,7 @@ TEST_F(TransferTest, WholeTransferOnTheWire) {
     uint16_t firstSegment;
   };
   const Case cases[] = {
-      {2048, 0x1000}, {1024, 0x1000}, {513, 0x2000}, {1000, 0x0800}, {1024, 0xFFE0}};
+      {2048, 0x1000}, {1024, 0x1000}, {513, 0x2000}, {1000, 0x0800}, {512, 0xFFE0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.size << " bytes at " << std::hex << c.firstSegment);
     rig_.wire.ClearSentFrames();
@@ -121,6 +122,27 @@ TEST_F(TransferTest, WholeTransferOnTheWire) {
     if (c.firstSegment != 0xFFE0) {
       EXPECT_EQ(device_.FlashAt(16u * c.firstSegment, c.size), image);
     }
+  }
+}
+
+// An image whose later blocks the 16-bit segment cannot reach (it would wrap and write them
+// over the first) is refused before any frame; the last block that still fits goes.
+TEST_F(TransferTest, AnImageTheSegmentCannotReachIsRefusedBeforeAnyFrame) {
+  const struct {
+    uint16_t firstSegment;
+    uint64_t reachable;
+  } reach[] = {{0x0000, 0x100000}, {0x1000, 0xF0000}, {0xFFDF, 1024},
+               {0xFFE0, 512},      {0xFFE1, 512},     {0xFFFF, 512}};
+  for (const auto& r : reach) {
+    EXPECT_EQ(ReachableImageBytes(r.firstSegment), r.reachable) << std::hex << r.firstSegment;
+  }
+  for (const size_t size : {513, 1024}) {
+    SCOPED_TRACE(size);
+    rig_.wire.ClearSentFrames();
+    const UpgradeRun run = Upgrade(test::MakeUpgradeImage(size, 0xFFE0));
+    EXPECT_EQ(run.startCode, kStartTooLong);
+    EXPECT_TRUE(rig_.wire.SentFrames().empty());
+    EXPECT_LT(ps_.imageFile, 0) << "not left open";
   }
 }
 

@@ -149,20 +149,21 @@ TEST_F(LanTest, ARefusalBesideADoneDeviceStopsNeither) {
   EXPECT_EQ(events.size(), 4u);
 
   const HistoryEntry done = HistoryEntryOf(a.record, RecordLine::kFinal);
-  EXPECT_EQ(done.device, a.device);
-  EXPECT_EQ(done.mac, FormatMac(kMacA));
-  EXPECT_EQ(done.versionBefore, "0105");
-  EXPECT_EQ(done.imagePath, CanonicalPath(dir_.File("a.bin")));  // the system's own spelling
-  EXPECT_EQ(done.imageSize, 2048u);
-  EXPECT_TRUE(done.imageSha256);
-  EXPECT_EQ(done.outcome, "done");
+  EXPECT_EQ(done.record.device, a.device);
+  EXPECT_EQ(done.record.mac, kMacA);
+  EXPECT_EQ(done.record.versionBefore, "0105");
+  // The system's own spelling.
+  EXPECT_EQ(done.record.imagePath, CanonicalPath(dir_.File("a.bin")));
+  EXPECT_EQ(done.record.imageSize, 2048u);
+  EXPECT_TRUE(done.record.imageSha256);
+  EXPECT_EQ(done.Outcome(), "done");
   EXPECT_EQ(done.message, kMsgUpgradeSucceeded);
-  EXPECT_TRUE(done.confirmed);
+  EXPECT_TRUE(Confirmed(done.record));
   const HistoryEntry failed = HistoryEntryOf(d.record, RecordLine::kFinal);
-  EXPECT_EQ(failed.outcome, "failed");
-  EXPECT_EQ(failed.result, d.record.result);
+  EXPECT_EQ(failed.Outcome(), "failed");
+  EXPECT_EQ(failed.record.result, d.record.result);
   EXPECT_EQ(failed.message, kMsgUpgradeFailed);
-  EXPECT_FALSE(failed.confirmed);
+  EXPECT_FALSE(Confirmed(failed.record));
 }
 
 // Another program writes A: its row ends at once with who holds it, nothing sent to it; D's

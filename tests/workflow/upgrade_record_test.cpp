@@ -107,7 +107,7 @@ TEST(UpgradeRecordTest, EveryRoadWritesTheSameLinesOfOneSession) {
       for (nlohmann::json& l : lines) {
         EXPECT_EQ(l["image"]["path"].get<std::string>().back(), 'n') << "a.bin, made absolute";
         l["image"].erase("path");
-        for (const char* key : {"time", "session", "seconds", "program", "programVersion"}) {
+        for (const char* key : {"session", "seconds", "program", "programVersion"}) {
           l.erase(key);
         }
       }
@@ -116,6 +116,8 @@ TEST(UpgradeRecordTest, EveryRoadWritesTheSameLinesOfOneSession) {
     EXPECT_EQ(roads[0], roads[1]) << "single and LAN";
     EXPECT_EQ(roads[0], roads[2]) << "single and fleet";
     const nlohmann::json& end = roads[0][1];
+    // The manual clock's wall time: its epoch and the second its session began in.
+    EXPECT_EQ(end["started"], IsoTimeText(ManualClock::kManualEpoch + std::chrono::seconds(1)));
     EXPECT_EQ(end["device"], "ZK000010");
     EXPECT_EQ(end["versionBefore"], "0105");
     EXPECT_EQ(end["image"]["version"], "0201");

@@ -23,8 +23,6 @@ EXIT_BAD_INPUT = 2
 EXIT_NO_ADAPTER = 3
 EXIT_ABANDONED = 130
 
-VERSION_CHARS = 4
-
 
 def common_arguments():
     """The options every module of the collection takes."""
@@ -76,22 +74,16 @@ def tool_error(doc, default):
     return doc.get('error') or doc.get('message') or default
 
 
-def _char_at(text, i):
-    # A missing character counts as a letter, as the tool counts it.
-    return text[i] if i < len(text) else 'F'
-
-
-def is_older(current, upgrade):
-    """True when the tool would treat version UPGRADE as older than CURRENT (and refuse it
-    without allow_older): only when the first four characters of both are at most '9'."""
-    for i in range(VERSION_CHARS):
-        if _char_at(current, i) > '9' or _char_at(upgrade, i) > '9':
-            return False
-    for i in range(VERSION_CHARS):
-        u, c = upgrade[i].lower(), current[i].lower()
-        if u != c:
-            return u < c
-    return False
+def tool_warnings(stderr):
+    """The warning lines the tool wrote on standard error, without its name."""
+    warnings = []
+    for line in (stderr or '').splitlines():
+        text = line.strip()
+        if text.startswith('quorvel-cli: '):
+            text = text[len('quorvel-cli: '):]
+        if text.startswith('warning: '):
+            warnings.append(text)
+    return warnings
 
 
 def image_info(module, cli, path):

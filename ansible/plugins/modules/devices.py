@@ -32,10 +32,22 @@ attributes:
     description: Nothing is written in either mode; the facts are read in check mode too.
   diff_mode:
     support: none
+    description: Nothing changes, so there is nothing to show.
+  action_group:
+    support: full
+    membership:
+      - quorvel.firmware.all
+    description: Takes its C(cli) and C(interface) from C(module_defaults) of the group
+      C(quorvel.firmware.all).
+requirements:
+  - quorvel-cli 2.02 or later on the managed host (the quorvel package, or a build given with
+    C(cli)), run as root or as a member of the group quorvel.
+seealso:
+  - module: quorvel.firmware.upgrade
 extends_documentation_fragment:
   - quorvel.firmware.quorvel
 author:
-  - Quorvel developers
+  - Quorvel developers (@quorvel)
 '''
 
 EXAMPLES = r'''
@@ -81,6 +93,12 @@ ansible_facts:
           description: The type field the device answered under.
           type: str
           sample: "0x0000"
+        half_written:
+          description:
+            - True when the last session the host's upgrade history records for the device
+              left it half-written; the upgrade writes it again whatever version it claims.
+          type: bool
+          sample: false
         image:
           description:
             - The file the catalogue walk chooses from C(images), null when none suits.
@@ -116,7 +134,8 @@ def read_devices(module, cli, images):
     entries = []
     for d in found:
         entry = dict(name=d.get('name'), mac=d.get('mac'), model=d.get('model'),
-                     version=d.get('version'), type=d.get('type'))
+                     version=d.get('version'), type=d.get('type'),
+                     half_written=bool(d.get('halfWritten')))
         if images:
             entry['image'] = d.get('image')
             if entry['image']:

@@ -19,9 +19,13 @@ description:
   - When a device fails, the task fails, naming each failed device with its reason (the
     phase, the block, whether the device is left half-written); the devices that were done
     are still returned.
-  - In check mode nothing is written. The module searches and reads each device's identity
-    (C(quorvel-cli list --long) against the images) and reports what would be written, the
-    version before and after. No start or write frame is sent.
+  - In check mode nothing is written. The module asks the tool for its plan (C(quorvel-cli
+    --json upgrade --dry-run) with the same devices, image and options); the tool searches,
+    reads each device's identity and walks the images, and says for each device the decision
+    the real run would take, from the same rules. No start or write frame is sent. A device
+    its last session left half-written is in C(would_write) whatever version it claims.
+  - The tool's warnings (such as an upgrade history that cannot be written) become the
+    task's warnings, whether the run succeeds or fails.
 options:
   devices:
     description:
@@ -53,8 +57,8 @@ options:
     default: false
   allow_older:
     description:
-      - Writes an image older than what the device runs (C(--yes)); without it such a device is
-        refused and the task fails.
+      - Writes an image older than what the device runs; without it such a device is refused
+        and the task fails.
     type: bool
     default: false
   pace_ms:
@@ -72,17 +76,33 @@ options:
 attributes:
   check_mode:
     support: full
-    description: Reports what would be written; sends search and identity frames only.
+    description: Reports the tool's plan of what would be written; sends search and identity
+      frames only.
   diff_mode:
     support: full
     description: The versions of the devices written (or that would be), before and after.
+  action_group:
+    support: full
+    membership:
+      - quorvel.firmware.all
+    description: Takes its C(cli) and C(interface) from C(module_defaults) of the group
+      C(quorvel.firmware.all).
+requirements:
+  - quorvel-cli 2.02 or later on the managed host (the quorvel package, or a build given with
+    C(cli)), run as root or as a member of the group quorvel.
 notes:
   - The tool asks nothing without a terminal; the module never gives it one.
   - The tool appends each device's session to its history on the host.
+  - A device that does not answer holds the task for the tool's identity budget (about a
+    minute) and the retries of its frames; the tool has no option to shorten them. Bound a
+    whole task with the task keyword C(timeout) (seconds); a run cut off that way may leave a
+    device half-written, which the next run writes again.
+seealso:
+  - module: quorvel.firmware.devices
 extends_documentation_fragment:
   - quorvel.firmware.quorvel
 author:
-  - Quorvel developers
+  - Quorvel developers (@quorvel)
 '''
 
 EXAMPLES = r'''
@@ -139,12 +159,14 @@ would_write:
   sample: [{"device": "ZK000001", "before": "0105", "after": "0201", "image": "r100-0201.bin"}]
 devices:
   description: The tool's entry of each device (each a single upgrade's document); in check
-    mode the module's plan for each device (device, outcome, before, after, image, reason).
+    mode the entries of its plan, each with C(plan) (write, current, older, not-suited,
+    not-found or locked).
   returned: always
   type: list
   elements: dict
 document:
-  description: The tool's JSON document of the run (the list's in check mode).
+  description: The tool's JSON document of the run without its devices, which are in
+    C(devices) (each device's entry is given once).
   returned: always
   type: dict
 status:
@@ -159,10 +181,11 @@ import re
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.quorvel.firmware.plugins.module_utils.quorvel_cli import (
-    EXIT_OK, base_command, common_arguments, find_cli, image_info, image_version,
-    is_older, list_devices, run_json, tool_error)
+    EXIT_OK, base_command, common_arguments, find_cli, run_json, tool_error, tool_warnings)
 
-MAC_RE = re.compile(r'^[0-9A-Fa-f]{2}([:-][0-9A-Fa-f]{2}){5}$')
+# The tool's words for the flag the module gives as allow_older.
+TOOL_OLDER_HINT = '(--yes upgrades anyway)'
+MODULE_OLDER_HINT = '(allow_older writes it)'
 
 
 def check_arguments(module):
@@ -220,6 +243,29 @@ def finish(module, changed, done, current, failed, devices, doc, **extra):
     module.exit_json(**result)
 
 
+def reason_of(entry):
+    """The tool's reason for a device, in the module's words for its options."""
+    if entry.get('plan') == 'older':
+        before = entry.get('versionBefore')
+        after = (entry.get('image') or {}).get('version')
+        return "the image's version %s is older than the device's %s %s" % (
+            after, before, MODULE_OLDER_HINT)
+    return tool_error(entry, 'failed').replace(TOOL_OLDER_HINT, MODULE_OLDER_HINT)
+
+
+def failure_of(e):
+    return dict(device=e.get('device'), outcome=e.get('outcome'), phase=e.get('phase'),
+                block=e.get('block'), half_written=bool(e.get('halfWritten')),
+                version=e.get('versionBefore'), reason=reason_of(e))
+
+
+def versions_of(e):
+    image = e.get('image') or {}
+    return dict(device=e.get('device'), before=e.get('versionBefore'),
+                after=e.get('versionAfter') or image.get('version'),
+                image=os.path.basename(image.get('path') or '') or None)
+
+
 def read_run(entries):
     """(done, current, failed, changed) from the tool's entries."""
     done, current, failed = [], [], []
@@ -228,21 +274,28 @@ def read_run(entries):
         written = e.get('outcome') == 'done' or bool(e.get('halfWritten'))
         changed = changed or written
         if e.get('ok') and e.get('outcome') == 'done':
-            done.append(dict(device=e.get('device'), before=e.get('deviceVersion'),
-                             after=e.get('versionAfter') or e.get('imageVersion'),
-                             image=e.get('file'), confirmed=e.get('confirmed')))
+            done.append(dict(versions_of(e), confirmed=e.get('confirmed')))
         elif e.get('ok') and e.get('outcome') == 'current':
             current.append(e.get('device'))
         elif not e.get('ok'):
-            failed.append(dict(device=e.get('device'), outcome=e.get('outcome'),
-                               phase=e.get('phase'), block=e.get('block'),
-                               half_written=bool(e.get('halfWritten')),
-                               version=e.get('deviceVersion'),
-                               reason=tool_error(e, 'failed')))
+            failed.append(failure_of(e))
     return done, current, failed, changed
 
 
-def upgrade(module, cli, names):
+def read_plan(entries):
+    """(would_write, current, failed) from the entries of the tool's plan."""
+    would, current, failed = [], [], []
+    for e in entries:
+        if e.get('plan') == 'write':
+            would.append(versions_of(e))
+        elif e.get('plan') == 'current':
+            current.append(e.get('device'))
+        else:
+            failed.append(failure_of(e))
+    return would, current, failed
+
+
+def upgrade_command(module, cli, names):
     p = module.params
     cmd = base_command(module, cli)
     if p['pace_ms'] is not None:
@@ -263,7 +316,16 @@ def upgrade(module, cli, names):
         cmd += ['--yes']
     if not p['confirm']:
         cmd += ['--no-confirm']
-    rc, doc, err = run_json(module, cmd)
+    if module.check_mode:
+        cmd += ['--dry-run']
+    return cmd
+
+
+def upgrade(module, cli, names):
+    """The run, or in check mode the tool's plan of it: one command, one reading."""
+    rc, doc, err = run_json(module, upgrade_command(module, cli, names))
+    for warning in tool_warnings(err):
+        module.warn(warning)
     if 'devices' in doc:
         entries = list(doc['devices'])
     elif 'device' in doc:
@@ -273,100 +335,19 @@ def upgrade(module, cli, names):
         module.fail_json(msg='quorvel-cli upgrade: %s' % tool_error(doc, 'status %d' % rc),
                          changed=False, done=[], current=[], failed_devices=[], devices=[],
                          document=doc, status=rc, stderr=err)
+    # Each device's entry once: in devices, not again in the document.
+    rest = dict((k, v) for k, v in doc.items() if k != 'devices') if 'devices' in doc else \
+        dict(ok=doc.get('ok'))
+    if module.check_mode:
+        would, current, failed = read_plan(entries)
+        finish(module, bool(would), [], current, failed, entries, rest, would_write=would,
+               status=rc)
     done, current, failed, changed = read_run(entries)
     if rc != EXIT_OK and not failed:
         failed.append(dict(device=None, outcome=None, phase=None, block=None,
                            half_written=False, version=None,
                            reason=tool_error(doc, 'quorvel-cli ended with status %d' % rc)))
-    finish(module, changed, done, current, failed, entries, doc, status=rc)
-
-
-def same_device(word, entry):
-    if MAC_RE.match(word):
-        return word.lower().replace('-', ':') == (entry.get('mac') or '').lower()
-    return word.upper() == (entry.get('name') or '').upper()
-
-
-def walk_folder(module):
-    """The folder the check's walk reads: the images folder, or one holding only IMAGE."""
-    p = module.params
-    if p['images']:
-        return p['images']
-    folder = os.path.join(module.tmpdir, 'walk')
-    os.mkdir(folder)
-    image = os.path.abspath(p['image'])
-    os.symlink(image, os.path.join(folder, os.path.basename(image)))
-    return folder
-
-
-def plan_device(module, entry, folder, infos):
-    """The module's plan for one device found: its outcome, versions and reason."""
-    p = module.params
-    plan = dict(device=entry['name'], before=entry.get('version'), after=None,
-                image=entry.get('image'), reason=None)
-    if entry.get('version') is None:
-        plan.update(outcome='failed', reason='%s gave no identity' % entry['name'])
-        return plan
-    if not entry.get('image'):
-        plan.update(outcome='refused', reason=(
-            'the image is not for the hardware of %s' % entry['name'] if p['image']
-            else 'no image in the folder suits %s' % entry['name']))
-        return plan
-    path = os.path.join(folder, entry['image'])
-    if path not in infos:
-        infos[path] = image_info(module, module.cli, path)
-    after = image_version(infos[path])
-    plan['after'] = after
-    if after is None:
-        plan.update(outcome='refused', reason='%s: not an image' % entry['image'])
-    elif after == plan['before'] and not p['reinstall']:
-        plan.update(outcome='current')
-    elif is_older(plan['before'], after) and not p['allow_older']:
-        plan.update(outcome='refused', reason="the image's version %s is older than the "
-                    "device's %s (allow_older writes it)" % (after, plan['before']))
-    else:
-        plan.update(outcome='would-write')
-    return plan
-
-
-def check(module, cli, names):
-    p = module.params
-    if p['sha256']:
-        info = image_info(module, cli, p['image'])
-        if info is None:
-            module.fail_json(msg='image: %s holds no image' % p['image'])
-        if info.get('sha256', '').lower() != p['sha256'].lower():
-            module.fail_json(msg='%s: its SHA-256 is %s, not %s' % (
-                p['image'], info.get('sha256'), p['sha256'].lower()))
-    folder = walk_folder(module)
-    found, doc = list_devices(module, cli, folder)
-    if names is None:
-        if not found:
-            module.fail_json(msg='no device answered the search', document=doc)
-        targets = found
-    else:
-        targets = []
-        for word in names:
-            entry = next((e for e in found if same_device(word, e)), None)
-            if entry is None:
-                targets.append(dict(name=word.upper(), missing=True))
-            elif entry not in targets:
-                targets.append(entry)
-    infos = {}
-    plans = []
-    for t in targets:
-        if t.get('missing'):
-            plans.append(dict(device=t['name'], outcome='failed', before=None, after=None,
-                              image=None, reason='%s did not answer the search' % t['name']))
-        else:
-            plans.append(plan_device(module, t, folder, infos))
-    would = [dict(device=x['device'], before=x['before'], after=x['after'], image=x['image'])
-             for x in plans if x['outcome'] == 'would-write']
-    current = [x['device'] for x in plans if x['outcome'] == 'current']
-    failed = [dict(device=x['device'], outcome=x['outcome'], phase=None, block=None,
-                   half_written=False, version=x['before'], reason=x['reason'])
-              for x in plans if x['outcome'] in ('failed', 'refused')]
-    finish(module, bool(would), [], current, failed, plans, doc, would_write=would)
+    finish(module, changed, done, current, failed, entries, rest, status=rc)
 
 
 def main():
@@ -390,12 +371,7 @@ def main():
         supports_check_mode=True,
     )
     names = check_arguments(module)
-    cli = find_cli(module)
-    module.cli = cli
-    if module.check_mode:
-        check(module, cli, names)
-    else:
-        upgrade(module, cli, names)
+    upgrade(module, find_cli(module), names)
 
 
 if __name__ == '__main__':

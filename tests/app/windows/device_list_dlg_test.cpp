@@ -244,11 +244,14 @@ TEST(DeviceListDlgTest, MarksADeviceTheHistoryLeftHalfWritten) {
   rig.AddDevice(kMacA, DeviceRecord());
   rig.AddDevice(other, DeviceRecord()).faults().latencyMs = 20;
   HistoryEntry started;
-  started.time = "2026-12-19T03:02:00+00:00";
-  started.session = "s1";
-  started.device = TargetDevice::MacToDeviceName(kMacA);
-  started.mac = FormatMac(kMacA);
-  started.outcome = kOutcomeStarted;  // never ended: interrupted
+  started.record.started = std::chrono::system_clock::time_point(
+      std::chrono::seconds(IsoTimeSeconds("2026-12-19T03:02:00+00:00").value()));
+  started.record.session = "s1";
+  started.record.device = TargetDevice::MacToDeviceName(kMacA);
+  started.record.mac = kMacA;
+  started.line = RecordLine::kStarted;  // never ended: interrupted
+  // On the wire the window is bound to: only such sessions decide.
+  started.record.adapter = InterfaceNameFromAdapterName(rig.shell.Port().AdapterName());
   EXPECT_FALSE(rig.shell.history->Append(started));
   CDeviceListDlg dlg(rig.shell);
   EXPECT_TRUE(dlg.OnInitDialog());

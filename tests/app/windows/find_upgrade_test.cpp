@@ -250,16 +250,17 @@ TEST(FindUpgradeTest, RecordsEachSessionInTheHistory) {
     FindAndUpgrade(rig, device, image);
     ASSERT_EQ(rig.shell.Recorded().size(), 1u);
     const HistoryEntry e = rig.shell.Recorded()[0];
-    EXPECT_EQ(e.device, "ZK000010");
-    EXPECT_EQ(e.mac, "0a:4d:71:00:00:10");
-    EXPECT_EQ(e.versionBefore, "0201");
-    EXPECT_EQ(e.imageVersion, "0300");
-    EXPECT_PRED2(SameFile, e.imagePath, rig.dir.File("up.bin"));
-    EXPECT_EQ(e.imageSize, image.size());
-    EXPECT_EQ(e.outcome, refuse ? "failed" : "done");
+    const UpgradeRecord& r = e.record;
+    EXPECT_EQ(r.device, "ZK000010");
+    EXPECT_EQ(FormatMac(r.mac), "0a:4d:71:00:00:10");
+    EXPECT_EQ(r.versionBefore, "0201");
+    EXPECT_EQ(r.imageVersion, "0300");
+    EXPECT_PRED2(SameFile, r.imagePath, rig.dir.File("up.bin"));
+    EXPECT_EQ(r.imageSize, image.size());
+    EXPECT_EQ(e.Outcome(), refuse ? "failed" : "done");
     EXPECT_EQ(e.message, refuse ? kMsgUpgradeFailed : kMsgUpgradeSucceeded);
-    EXPECT_EQ(e.versionAfter, refuse ? std::nullopt : std::optional<std::string>("0300"));
-    EXPECT_EQ(e.confirmed, !refuse);
+    EXPECT_EQ(r.versionAfter, refuse ? std::nullopt : std::optional<std::string>("0300"));
+    EXPECT_EQ(Confirmed(r), !refuse);
   }
 }
 

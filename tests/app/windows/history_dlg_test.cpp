@@ -16,11 +16,16 @@ namespace {
 
 HistoryEntry Line(const char* time, const char* session, const char* device, const char* outcome) {
   HistoryEntry e;
-  e.time = time;
-  e.session = session;
-  e.device = device;
-  e.mac = "0a:4d:71:00:00:01";
-  e.outcome = outcome;
+  e.record.started =
+      std::chrono::system_clock::time_point(std::chrono::seconds(IsoTimeSeconds(time).value()));
+  e.record.session = session;
+  e.record.device = device;
+  e.record.mac = {0x0a, 0x4d, 0x71, 0, 0, 1};
+  if (std::string(outcome) == "started") {
+    e.line = RecordLine::kStarted;
+  } else {
+    e.record.outcome = OutcomeOfName(outcome);
+  }
   return e;
 }
 
@@ -28,11 +33,13 @@ TEST(HistoryDlgTest, OneRowPerSessionInTimeOrderWithItsReason) {
   TempDir dir;
   const std::string path = dir.File("history.jsonl");
   HistoryEntry refused = Line("2026-12-19T03:10:00+01:00", "b", "ZK000002", "failed");
-  refused.phase = "write";
-  refused.block = 3;
-  refused.cause = "refused";
-  refused.result = 5;
-  refused.halfWritten = true;
+  refused.record.stop.phase = TransferPhase::kWriting;
+  refused.record.stop.block = 3;
+  refused.record.stop.cause = StopCause::kRefused;
+  refused.record.stop.status = 5;
+  refused.record.result = 5;
+  refused.record.stop.halfWritten = true;
+  refused.record.imageSize = 4096;  // 8 blocks
   {
     std::ofstream out(path, std::ios::binary);
     // Appended out of order (two programs side by side; b started at 02:10 UTC, before a);
@@ -52,7 +59,7 @@ TEST(HistoryDlgTest, OneRowPerSessionInTimeOrderWithItsReason) {
   } rows[] = {
       {"ZK000003", "riuscito", ""},
       {"ZK000002", "fallito",
-       "scrittura del blocco 3: rifiutato dal dispositivo (stato 5) " + mark},
+       "while writing block 4 of 8: the device refused it with status 5 " + mark},
       {"ZK000001", "interrotto", mark},
   };
   for (int r = 0; r < 3; ++r) {

@@ -71,9 +71,11 @@ TEST_F(LanWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
     for (char& ch : failed) {
       if (ch == '\n') ch = ' ';
     }
-    // The whole status: the message, where and why it stopped, and the half-written mark.
-    const std::string whole = failed + " (scrittura del blocco 1: rifiutato dal dispositivo " +
-                              "(stato 5)) " + std::string(kHalfWrittenMark);
+    // The whole status: the message, where and why it stopped (the command line's words, the
+    // refused block counted from 1), and the half-written mark.
+    const std::string whole =
+        failed + " (while writing block 2 of 4: the device refused it with status 5) " +
+        std::string(kHalfWrittenMark);
     EXPECT_EQ(dlg->CellText(c, CLanDlg::kColStatus), whole);
     EXPECT_EQ(dlg->CellText(b, CLanDlg::kColStatus), "") << "not run";
     EXPECT_TRUE(dlg->Rows()[a].ran && dlg->Rows()[c].ran && !dlg->Rows()[b].ran);
@@ -110,12 +112,12 @@ TEST_F(LanWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
             (std::vector<std::string>{"Aggiornamento di ZK000002, ZK000010 in corso...", ""}));
   ASSERT_EQ(rig_.shell.Recorded().size(), 2u);
   for (const HistoryEntry& e : rig_.shell.Recorded()) {
-    SCOPED_TRACE(e.device);
-    const bool a = e.mac == FormatMac(kMacA);
-    EXPECT_EQ(e.outcome, a ? "done" : "failed");
-    EXPECT_EQ(e.confirmed, a);
-    EXPECT_EQ(e.halfWritten, !a);
-    EXPECT_EQ(e.phase, a ? std::nullopt : std::optional<std::string>("write"));
+    SCOPED_TRACE(e.record.device);
+    const bool a = e.record.mac == kMacA;
+    EXPECT_EQ(e.Outcome(), a ? "done" : "failed");
+    EXPECT_EQ(Confirmed(e.record), a);
+    EXPECT_EQ(e.HalfWritten(), !a);
+    EXPECT_EQ(e.record.stop.phase, a ? TransferPhase::kStart : TransferPhase::kWriting);
   }
   // The window opened again remembers the device left half-written.
   CLanDlg again(rig_.shell);
