@@ -21,10 +21,7 @@ if [ -n "$commit" ]; then
   git clone --quiet --no-hardlinks "$REPO" "$out/src"
   git -C "$out/src" checkout --quiet --detach "$commit"
 else
-  mkdir "$out/src"
-  (cd "$REPO" && git ls-files -z --cached --others --exclude-standard |
-    while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
-    tar --null -T - -cf -) | tar -C "$out/src" -xf -
+  "$REPO/tools/packaging/copy_tree.sh" "$out/src"
 fi
 # Every core unless DEB_BUILD_OPTIONS says otherwise.
 options=${DEB_BUILD_OPTIONS:-}
