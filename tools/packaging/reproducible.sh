@@ -7,6 +7,7 @@
 # build_deb.sh output folder) rather than making it. Where they differ it says where:
 # diffoscope's report when diffoscope is installed, else the files whose SHA-256 differ
 # within the packages (contents and control) and the first differing bytes of each.
+# Two that differ are kept in $TMPDIR/qv-reproducible-differ.
 # Exit status 0 when identical, 1 when not, 2 on a build failure.
 set -uo pipefail
 readonly HERE=$(cd "$(dirname "$0")" && pwd)
@@ -64,6 +65,10 @@ for deb in "$first"/*.deb; do
   else
     echo "reproducible: $name differs between the two builds:" >&2
     explain "$deb" "$second/$name" >&2
+    kept=${TMPDIR:-/tmp}/qv-reproducible-differ
+    mkdir -p "$kept/first" "$kept/second"
+    cp "$deb" "$kept/first/" && cp "$second/$name" "$kept/second/"
+    echo "reproducible: both kept in $kept/first and $kept/second" >&2
     status=1
   fi
 done
