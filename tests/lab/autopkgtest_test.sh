@@ -32,7 +32,7 @@ autopkgtest --ignore-restrictions=isolation-machine --output-dir "$WORK/out" \
   "$deb" "$WORK/src" -- null >"$WORK/log" 2>&1
 status=$?
 # Status 0: every test passed; 2: some were skipped; anything else: a failure.
-sed -n '/^@@@@@@@@@@@@@@@@@@@@ summary/,$p' "$WORK/log"
+cat "$WORK/out/summary"
 if [ "$status" -ne 0 ] || grep -qE ' (FAIL|SKIP)' "$WORK/out/summary"; then
   tail -n 40 "$WORK/log" >&2
   echo "FAIL: autopkgtest status $status" >&2

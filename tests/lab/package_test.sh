@@ -26,6 +26,7 @@ cleanup() {
   [ -n "$lab" ] && "$LAB" down --purge --name "$lab" >/dev/null 2>&1
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   [ -n "$installed" ] && dpkg_retry --purge quorvel >/dev/null 2>&1
+  [ -n "${hardlink:-}" ] && rm -f "$hardlink"
   [ -n "$override" ] && dpkg-statoverride --remove /usr/libexec/quorvel/quorvel-wire
   rm -rf "$WORK"
 }
@@ -39,7 +40,8 @@ dpkg_retry() {
   for i in $(seq 60); do
     dpkg "$@" >"$WORK/dpkg.log" 2>&1
     rc=$?
-    grep -q "lock" "$WORK/dpkg.log" || { cat "$WORK/dpkg.log"; return $rc; }
+    grep -qE "^dpkg: error: .*(frontend lock|status database is locked)" \
+      "$WORK/dpkg.log" || { cat "$WORK/dpkg.log"; return $rc; }
     sleep 2
   done
   cat "$WORK/dpkg.log"
@@ -245,7 +247,7 @@ if [ "$(id -u)" -eq 0 ] && [ "${state:-not-installed}" = not-installed ]; then
       source "$(dirname "$0")/package_users.sh"
       # A hard link to the opener (root makes one whatever fs.protected_hardlinks says)
       # keeps no capability once the package is gone.
-      hardlink=$(dirname "$OPENER")/../.qv-package-test-$$
+      hardlink=/usr/libexec/.qv-package-test-$$
       ln "$OPENER" "$hardlink" || fail "no hard link to the opener"
     else
       echo "note: the opener holds no capability here; the users' checks are left out"
@@ -267,7 +269,7 @@ if [ "$(id -u)" -eq 0 ] && [ "${state:-not-installed}" = not-installed ]; then
       installed=yes
       grep -q "^quorvel: the group quorvel exists already (gid $gid): reused" "$WORK/install.log" ||
         fail "no word of the group reused: $(cat "$WORK/install.log")"
-      grep -q "^quorvel: a dpkg-statoverride gives $OPENER \"root root 0755\"" "$WORK/install.log" ||
+      grep -q "^quorvel: a dpkg-statoverride gives $OPENER \"root root 755\"" "$WORK/install.log" ||
         fail "no word of the statoverride: $(cat "$WORK/install.log")"
       [ "$(stat -c '%U %G %a' "$OPENER")" = "root root 755" ] && [ -z "$(getcap "$OPENER")" ] ||
         fail "under the statoverride: $(stat -c '%U %G %a' "$OPENER") $(getcap "$OPENER")"
