@@ -82,6 +82,18 @@ grep -q '^ *;' <<<"$description" && fail "description lines start with ';': $des
 [[ $(dpkg-deb -f "$deb" Maintainer) == *@localhost* ]] && fail "maintainer at localhost"
 
 dpkg-deb -x "$deb" "$WORK/root"
+# No build path in what it ships, its debug symbols included (build_deb.sh built it in
+# $DEB_DIR/src; -ffile-prefix-map maps that away).
+mkdir -p "$WORK/dbgsym"
+for dbgsym in "$DEB_DIR"/quorvel-dbgsym_*.deb; do [ -f "$dbgsym" ] && dpkg-deb -x "$dbgsym" "$WORK/dbgsym"; done
+leaks=$(grep -rlaF "$DEB_DIR/src" "$WORK/root")
+while IFS= read -r -d '' debug; do
+  # Their sections are compressed: the directories and file names as readelf shows them.
+  readelf -W --decompress -p .debug_line_str -p .debug_str "$debug" 2>/dev/null |
+    grep -qF "$DEB_DIR/src" && leaks+=" $debug"
+done < <(find "$WORK/dbgsym" -name '*.debug' -print0)
+[ -z "$leaks" ] || fail "the build's path $DEB_DIR/src is in: $leaks"
+[ -n "$(find "$WORK/dbgsym" -name '*.debug')" ] || fail "no debug symbols beside the package"
 copyright=$WORK/root/usr/share/doc/quorvel/copyright
 grep -qx 'License: GPL-3+' "$copyright" &&
   grep -qF '/usr/share/common-licenses/GPL-3' "$copyright" ||
