@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # debian/tests of this tree against the package dpkg-buildpackage made of it ($QV_DEB_DIR,
 # the test package_build's), run on this machine as the README says: autopkgtest's null
-# testbed, the lab test's isolation-machine waived (its labs are namespaces it removes).
+# testbed, the lab test's isolation-machine waived (its labs are namespaces it removes), the
+# programs' test as nobody.
 # autopkgtest installs the package here; it is purged afterwards, and the group quorvel
 # goes again unless it was there before. Root only, and only where quorvel is not
 # installed.
@@ -28,7 +29,8 @@ cleanup() {
 trap cleanup EXIT
 
 "$REPO/tools/packaging/copy_tree.sh" "$WORK/src"
-autopkgtest --ignore-restrictions=isolation-machine --output-dir "$WORK/out" \
+# The test that needs no root runs as nobody.
+autopkgtest --user nobody --ignore-restrictions=isolation-machine --output-dir "$WORK/out" \
   "$deb" "$WORK/src" -- null >"$WORK/log" 2>&1
 status=$?
 # Status 0: every test passed; 2: some were skipped; anything else: a failure.
@@ -39,4 +41,5 @@ if [ "$status" -ne 0 ] || grep -qE ' (FAIL|SKIP)' "$WORK/out/summary"; then
   exit 1
 fi
 [ "$(grep -c ' PASS' "$WORK/out/summary")" = 2 ] || { cat "$WORK/out/summary" >&2; exit 1; }
+grep -qx 'PASS (as nobody)' "$WORK/log" || { echo "FAIL: the programs' test did not run as nobody" >&2; exit 1; }
 echo PASS
