@@ -114,8 +114,8 @@ install(FILES ${QV_ROOT}/tools/wireshark/veltra.lua DESTINATION ${QV_WIRESHARK_P
 # One version: the package's (debian/changelog) is the project's.
 file(STRINGS ${QV_ROOT}/debian/changelog QV_CHANGELOG_TOP LIMIT_COUNT 1)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_ROOT}/debian/changelog)
-string(REPLACE "." "\\." QV_VERSION_RE ${PROJECT_VERSION})
-if(NOT QV_CHANGELOG_TOP MATCHES "^quorvel \\(${QV_VERSION_RE}\\) ")
-  message(FATAL_ERROR "debian/changelog begins \"${QV_CHANGELOG_TOP}\", not version "
-                      "${PROJECT_VERSION} of CMakeLists.txt: add a changelog entry (dch -v)")
+string(REGEX MATCH "^quorvel \\(([^)]*)\\)" QV_CHANGELOG_TOP "${QV_CHANGELOG_TOP}")
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "debian/changelog's version is \"${CMAKE_MATCH_1}\", CMakeLists.txt's "
+                      "${PROJECT_VERSION}: one is out of step (dch -v VERSION adds an entry)")
 endif()
