@@ -61,8 +61,11 @@ wx_pid=$beside_pid
 # A build folder made earlier keeps the generator it was made with.
 generator() { [ -f "$1/CMakeCache.txt" ] || echo "-GNinja"; }
 
-# The package is made from this build (tests/lab/package_test.sh), so it takes Debian's build
-# flags with all of their hardening.
+# Debian's build flags with all of their hardening, as the package's own build has them
+# (debian/rules): the tests run the programs as the package ships them. The package itself
+# is built by dpkg-buildpackage in a copy of the tree, within the tests (label package:
+# package_build, then its tests, the second build of the reproducibility check and the
+# autopkgtest).
 step "build"
 debflags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 cmake $(generator build) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \

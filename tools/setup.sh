@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libpcap-dev libsystemd-dev nettle-dev libgtest-dev libgmock-dev
           libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-apps imagemagick
           iproute2 tcpdump tshark python3 libcap2-bin util-linux nlohmann-json3-dev help2man
-          lintian devscripts man-db bash-completion adduser openbox x11-utils gettext locales
+          lintian devscripts debhelper autopkgtest diffoscope-minimal man-db bash-completion adduser
+          openbox x11-utils gettext locales
           wx-common)
 missing=()
 for p in "${packages[@]}"; do

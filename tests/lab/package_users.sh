@@ -6,10 +6,11 @@ gid=$(getent group quorvel | cut -d: -f3)
 chmod 711 "$WORK"
 home=$WORK/nobody
 mkdir -p "$home/images"
+mkdir -p "$home/tmp"
 as_member=(setpriv --reuid=nobody --regid=nogroup --groups="$gid"
-           env HOME="$home" XDG_STATE_HOME="$home/state")
+           env HOME="$home" XDG_STATE_HOME="$home/state" TMPDIR="$home/tmp")
 as_outsider=(setpriv --reuid=nobody --regid=nogroup --clear-groups
-             env HOME="$home" XDG_STATE_HOME="$home/state")
+             env HOME="$home" XDG_STATE_HOME="$home/state" TMPDIR="$home/tmp")
 
 # A module that writes the capabilities of the process it is loaded into, as the window
 # toolkit loads those named in GTK_MODULES and the dynamic loader those of LD_PRELOAD.

@@ -1,13 +1,11 @@
-# Install rules and the Debian package (cpack -G DEB): the application, quorvel-cli,
-# veltra-sim, the opener of packet sockets, their manual pages, the bash completion, the
-# desktop entry with its icon, the capture dissector, and the maintainer script that gives
+# Install rules: the application, quorvel-cli, veltra-sim, the opener of packet sockets,
+# their manual pages, the bash completion, the desktop entry with its icon and the capture
+# dissector. The Debian package is debian/'s (dpkg-buildpackage); its maintainer scripts give
 # the group quorvel raw frames through the opener.
 # Each part is installed only when it is built here (a build without the GUI has no
 # quorvel).
 include(GNUInstallDirs)
 set(QV_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(QV_MAINTAINER "Quorvel developers <devel@quorvel.org>"
-    CACHE STRING "The package's maintainer, as \"Name <address>\"")
 set(QV_GEN_DIR ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${QV_GEN_DIR})
 
@@ -17,20 +15,14 @@ foreach(program quorvel quorvel-cli veltra-sim)
   endif()
 endforeach()
 # Where the programs look for it (platform/wire_opener.h); its group, mode and capability
-# are the maintainer script's.
+# are the package's postinst's.
 install(TARGETS quorvel-wire RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quorvel)
 
 # Manual pages: the command-line programs' from their --help and --version (so they stay in
-# step with the help), the application's written by hand. Compressed as Debian wants.
+# step with the help), the application's and the opener's written by hand. help2man takes
+# its date from SOURCE_DATE_EPOCH when that is set, as a package build sets it.
 find_program(QV_HELP2MAN help2man)
-find_program(QV_GZIP gzip REQUIRED)
 set(QV_MAN_PAGES "")
-function(qv_man_page page)
-  add_custom_command(OUTPUT ${QV_GEN_DIR}/${page}.1.gz
-                     COMMAND ${QV_GZIP} -9nc ${QV_GEN_DIR}/${page}.1 > ${QV_GEN_DIR}/${page}.1.gz
-                     DEPENDS ${QV_GEN_DIR}/${page}.1 VERBATIM)
-  set(QV_MAN_PAGES ${QV_MAN_PAGES} ${QV_GEN_DIR}/${page}.1.gz PARENT_SCOPE)
-endfunction()
 set(QV_MAN_NAME_quorvel-cli "upgrade the firmware of Veltra routers and modems")
 set(QV_MAN_NAME_veltra-sim "emulated Veltra devices on a lab interface")
 foreach(program quorvel-cli veltra-sim)
@@ -50,22 +42,33 @@ foreach(program quorvel-cli veltra-sim)
                                --name=${QV_MAN_NAME_${program}} ${include}
                                --output=${QV_GEN_DIR}/${program}.1 $<TARGET_FILE:${program}>
                        DEPENDS ${program} ${include_file} VERBATIM)
-    qv_man_page(${program})
+    list(APPEND QV_MAN_PAGES ${QV_GEN_DIR}/${program}.1)
   elseif(TARGET ${program})
     message(WARNING "help2man not found: no manual page for ${program}")
   endif()
 endforeach()
+# Their header lines carry the project's version.
+configure_file(${QV_PACKAGING_DIR}/quorvel-wire.8 ${QV_GEN_DIR}/quorvel-wire.8 @ONLY)
+list(APPEND QV_MAN_PAGES ${QV_GEN_DIR}/quorvel-wire.8)
 if(TARGET quorvel)
-  # Its header line carries the project's version.
   configure_file(${QV_PACKAGING_DIR}/quorvel.1 ${QV_GEN_DIR}/quorvel.1 @ONLY)
-  qv_man_page(quorvel)
+  list(APPEND QV_MAN_PAGES ${QV_GEN_DIR}/quorvel.1)
 endif()
 add_custom_target(qv_man_pages ALL DEPENDS ${QV_MAN_PAGES})
-install(FILES ${QV_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-if(TARGET qv_cli_completion)
-  install(FILES ${QV_CLI_COMPLETION} DESTINATION share/bash-completion/completions
-          RENAME quorvel-cli)
+# A package build (debian/rules) hands the manual pages, the completion and the
+# documentation folder to debhelper, which compresses and places them as Debian wants.
+option(QV_DEBHELPER "Leave the manual pages, the completion and the doc folder to debhelper" OFF)
+if(NOT QV_DEBHELPER)
+  foreach(page ${QV_MAN_PAGES})
+    string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  endforeach()
+  if(TARGET qv_cli_completion)
+    install(FILES ${QV_CLI_COMPLETION} DESTINATION share/bash-completion/completions
+            RENAME quorvel-cli)
+  endif()
+  install(FILES ${QV_ROOT}/README.md ${QV_ROOT}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 if(TARGET quorvel)
@@ -108,38 +111,11 @@ else()
 endif()
 install(FILES ${QV_ROOT}/tools/wireshark/veltra.lua DESTINATION ${QV_WIRESHARK_PLUGINS})
 
-# The documentation folder: the README, the copyright file and the changelog (compressed).
-configure_file(${QV_PACKAGING_DIR}/copyright ${QV_GEN_DIR}/copyright @ONLY)
-configure_file(${QV_PACKAGING_DIR}/changelog.in ${QV_GEN_DIR}/changelog @ONLY)
-add_custom_command(OUTPUT ${QV_GEN_DIR}/changelog.gz
-                   COMMAND ${QV_GZIP} -9nc ${QV_GEN_DIR}/changelog > ${QV_GEN_DIR}/changelog.gz
-                   DEPENDS ${QV_GEN_DIR}/changelog VERBATIM)
-add_custom_target(qv_changelog ALL DEPENDS ${QV_GEN_DIR}/changelog.gz)
-install(FILES ${QV_ROOT}/README.md ${QV_GEN_DIR}/copyright ${QV_GEN_DIR}/changelog.gz
-        DESTINATION share/doc/quorvel)
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME quorvel)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Quorvel")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Firmware upgrades of Veltra routers and modems over raw Ethernet")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quorvel finds Veltra devices on the local Ethernet segment, reads their\n"
-    "identity, pairs each with a firmware image that suits it and writes,\n"
-    "verifies and resets. It comes with quorvel-cli for the command line, the\n"
-    "veltra-sim device emulator and a capture dissector. Members of the group\n"
-    "quorvel reach the adapter without root, through a small opener that alone\n"
-    "holds the capability.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QV_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The maintainer script makes the group and sets the opener's capability.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, libcap2-bin")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wireshark | tshark")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${QV_PACKAGING_DIR}/postinst)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
-set(CPACK_STRIP_FILES ON)
-include(CPack)
+# One version: the package's (debian/changelog) is the project's.
+file(STRINGS ${QV_ROOT}/debian/changelog QV_CHANGELOG_TOP LIMIT_COUNT 1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_ROOT}/debian/changelog)
+string(REGEX MATCH "^quorvel \\(([^)]*)\\)" QV_CHANGELOG_TOP "${QV_CHANGELOG_TOP}")
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "debian/changelog's version is \"${CMAKE_MATCH_1}\", CMakeLists.txt's "
+                      "${PROJECT_VERSION}: one is out of step (dch -v VERSION adds an entry)")
+endif()
