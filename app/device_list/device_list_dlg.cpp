@@ -70,9 +70,13 @@ bool CDeviceListDlg::OnInitDialog() {
   std::vector<std::string> names;
   int found;
   {
+    // The search takes seconds: the main window says so, under the wait cursor.
+    wxBusyCursor busy;
+    m_shell.ShowStatus(Tx(kSearchingStatus));
     QuitDeferral::Wait wait(m_deferral, this, "", false);
     found = target.ListDevices(names, m_shell.Lan());
   }
+  m_shell.ShowStatus("");
   if (m_deferral && m_deferral->QuitDeferred()) return true;  // the command ends without the list
   if (found == -1) {
     UserPrompt::Current().ShowMessage(Tx(kMsgBroadcastError));

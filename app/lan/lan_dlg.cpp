@@ -223,9 +223,11 @@ bool CLanDlg::OnInitDialog() {
   std::vector<LanRow> rows;
   int found;
   {
+    m_shell.ShowStatus(Tx(kSearchingStatus));
     QuitDeferral::Wait wait(m_deferral, this, "", false);
     found = FindLan(target, m_shell.Lan(), rows, "", m_catalogueWritten);
   }
+  m_shell.ShowStatus("");
   if (m_deferral && m_deferral->QuitDeferred()) return true;
   if (found == -1) {
     UserPrompt::Current().ShowMessage(kMsgBroadcastError);
@@ -352,7 +354,7 @@ void CLanDlg::OnUpgrade() {
       m_deferral->Poll();
       if (m_deferral->TakeRefusedClose() && !m_closeAsked) {
         m_closeAsked = true;
-        SetNotice(CloseDeferredLine(names));
+        SetNotice(FillIn(Tx(kLanCloseHeld), {names}));
       }
     }
     ServiceOneEvent();
@@ -388,9 +390,12 @@ void CLanDlg::OnUpgrade() {
     ShowRow(i);
   }
   if (m_deferral) {
-    m_closeAsked = m_deferral->TakeRefusedClose() || m_closeAsked;
+    m_deferral->TakeRefusedClose();
     m_deferral->SetNoticeLine(nullptr, "");
   }
+  // A close asked during the run is not carried out: the rows' outcomes and the sum stay
+  // until the window is closed again.
+  m_closeAsked = false;
   SetNotice(LanSummaryText(m_rows));
   FitColumns();
   // The first row that failed is selected, so its whole status shows under the list.
@@ -477,7 +482,7 @@ std::string CLanDlg::DetailLine() const { return m_detailText.ToStdString(wxConv
 
 void CLanDlg::EndIfAsked() {
   const bool quit = m_deferral && m_deferral->QuitDeferred();
-  if ((m_closeAsked || quit) && IsShown()) {
+  if (quit && IsShown()) {
     SetReturnCode(wxID_CANCEL);
     EndDialog(wxID_CANCEL);
   }

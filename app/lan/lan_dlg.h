@@ -4,7 +4,8 @@
 // image is newer; an older one is marked and left unchecked; a device without an image
 // cannot be checked). "&Files" picks an image for the selected rows; "Aggiorna" upgrades
 // the checked ones at once on the shell's port, each row with its phase and its bar, and
-// each row then shows its outcome. The window stays until it is closed.
+// each row then shows its outcome. The window stays until it is closed (a close asked during
+// a run is held, and the window stays after it with the outcomes).
 //
 // The LAN command owns it for one run. GUI thread only; the search, the sessions and
 // the read-backs block it while they run, with the windows kept painted, one window event
@@ -96,7 +97,8 @@ class CLanDlg final : public wxDialog {
   // the main window.
   void FitToContent();
   void ShowDetail();
-  // Ends the window as closed when a close or a quit was deferred meanwhile.
+  // Ends the window as closed when a quit was deferred meanwhile (a close asked during a
+  // run leaves it open, with the run's outcomes).
   void EndIfAsked();
 
   ShellAccess& m_shell;

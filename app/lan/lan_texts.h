@@ -26,6 +26,12 @@ constexpr char kLanClose[] = N_("&Chiudi");
 // The warning mark of a row whose image is older than what the device runs.
 constexpr char kOlderMark[] = N_("\u26a0 pi\u00f9 vecchia");
 
+// The line under the list after a close asked during a run: the window stays, with its
+// rows' outcomes and the run's sum, until it is closed after the run.
+constexpr char kLanCloseHeld[] =
+    N_("Scrittura di %s in corso: la finestra si potr\u00e0 chiudere al termine "
+       "dell'aggiornamento.");
+
 // What a row shows once its session has ended: the version read back ("ZK000010: 0105 ->
 // 0201", or why it is not confirmed), or the message the session ended with and where and
 // why it stopped, then the half-written mark when the device may hold part of the image;

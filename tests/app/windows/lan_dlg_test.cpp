@@ -107,7 +107,8 @@ TEST_F(LanWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
   ASSERT_TRUE(ran);
   EXPECT_TRUE(rig_.prompt.Texts().empty()) << "the outcomes are in the rows, not in boxes";
   EXPECT_EQ(rig_.shell.statuses,
-            (std::vector<std::string>{"Aggiornamento di ZK000002, ZK000010 in corso...", ""}));
+            (std::vector<std::string>{kSearchingStatus, "",
+                                      "Aggiornamento di ZK000002, ZK000010 in corso...", ""}));
   ASSERT_EQ(rig_.shell.Recorded().size(), 2u);
   for (const HistoryEntry& e : rig_.shell.Recorded()) {
     SCOPED_TRACE(e.device);
@@ -125,6 +126,54 @@ TEST_F(LanWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
   EXPECT_TRUE(again.Rows()[c].checked);
   EXPECT_EQ(again.CellText(c, CLanDlg::kColStatus), kHalfWrittenMark);
   EXPECT_EQ(again.CellText(RowOf(again, kMacA), CLanDlg::kColStatus), "");
+}
+
+// A close asked during the run is held, and the window stays after it with each row's
+// outcome and the sum, until it is closed again.
+TEST_F(LanWindowTest, AWindowClosedDuringTheRunKeepsItsOutcomes) {
+  bool ran = false;
+  rig_.AnswerModals([&](wxDialog& d) {
+    auto* dlg = wxDynamicCast(&d, CLanDlg);
+    if (!dlg) return wxID_CANCEL;
+    ran = true;
+    dlg->Show();
+    // The first event the run services asks to close the window; a later one reads the
+    // line under the list.
+    std::string during;
+    struct CloseOnce final : wxEventFilter {
+      CLanDlg* dlg;
+      std::string* during;
+      const std::vector<std::string>* statuses;
+      int seen = 0;
+      int FilterEvent(wxEvent& event) override {
+        // Only once the writes run (the main window's line says so).
+        const bool writing = !statuses->empty() && statuses->back().rfind("Aggiornamento", 0) == 0;
+        if (!writing || event.GetEventType() == wxEVT_CLOSE_WINDOW) return Event_Skip;
+        if (seen++ == 0)
+          dlg->Close();
+        else if (during->empty())
+          *during = dlg->NoticeLine();
+        return Event_Skip;
+      }
+    } filter;
+    filter.dlg = dlg;
+    filter.during = &during;
+    filter.statuses = &rig_.shell.statuses;
+    wxEvtHandler::AddFilter(&filter);
+    dlg->OnUpgrade();
+    wxEvtHandler::RemoveFilter(&filter);
+    EXPECT_EQ(during,
+              "Scrittura di ZK000002, ZK000010 in corso: la finestra si potr\u00e0 chiudere al "
+              "termine dell'aggiornamento.");
+    EXPECT_TRUE(dlg->IsShown()) << "the outcomes stay in view";
+    EXPECT_EQ(dlg->NoticeLine(), "1 aggiornato, 1 fallito");
+    EXPECT_EQ(dlg->CellText(RowOf(*dlg, kMacA), CLanDlg::kColStatus), "ZK000010: 0105 -> 0201");
+    dlg->Hide();
+    return wxID_CANCEL;
+  });
+  LanCommand command;
+  command.Run(rig_.shell);
+  EXPECT_TRUE(ran);
 }
 
 TEST_F(LanWindowTest, AnImagePickedByHandGoesToTheSelectedRowsItSuits) {
