@@ -35,7 +35,7 @@ struct LanRow {
   std::string imagePath;       // the image paired with the device; empty: none
   IdentityRecord imageRec;
   std::string imageVersion;  // four hex digits, or "None" without an image
-  bool older = false;        // the image is older than what the device runs
+  bool older = false;        // the image is older than what the device runs (the list's rule)
   bool checked = false;      // to be upgraded
   // The last session this PC recorded for the device left it half-written: whatever it
   // claims, it is checked once an image is paired (MarkHalfWritten).
@@ -51,9 +51,9 @@ struct LanRow {
 // A row can be checked once the device's identity was read and an image paired with it.
 bool Checkable(const LanRow& row);
 
-// Pairs `image` (its record `rec`) with the row: the versions, the older mark, and the check
-// set exactly when the image is newer than what the device runs. Versions of four hex digits
-// order as their texts do, ignoring case.
+// Pairs `image` (its record `rec`) with the row: the versions, the older mark by the device
+// list's rule (NeedsOlderVersionQuestion: only where both versions are all digits), and the
+// check set exactly when the image's version differs from the device's and is not older.
 void SetRowImage(LanRow& row, const std::string& image, const IdentityRecord& rec);
 
 // Marks each row whose device the history `sessions` (HistorySessions) last left

@@ -154,7 +154,7 @@ void CDeviceListDlg::SelectAndPair() {
       break;
     case PairingResult::kNoImage:
       EnableOk(false);
-      m_upgradeVersion = wxString::FromUTF8(pairing.upgradeVersion);
+      m_upgradeVersion = TxWx(kMsgNoImage);  // the walk's "None", in the user's language
       TransferDataToWindow();
       break;
     default:  // the catalogue cannot be opened: the upgrade version keeps its text

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/dataview.h>
 #include <wx/dc.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -33,6 +34,8 @@ namespace {
 
 constexpr int kIdFiles = 1012;
 constexpr int kIdUpgrade = 1013;
+// The characters the status column is planned for, a device's outcome line.
+constexpr int kStatusChars = 30;
 
 // The list's rows, whose check box is enabled only where the row can be checked.
 class LanStore final : public wxDataViewListStore {
@@ -135,14 +138,17 @@ CLanDlg::CLanDlg(ShellAccess& shell)
   store->DecRef();
   m_list->AppendToggleColumn(TxWx(kLanColUpgrade), wxDATAVIEW_CELL_ACTIVATABLE, 70);
   m_list->AppendTextColumn(TxWx(kLanColName), wxDATAVIEW_CELL_INERT, 130);
-  m_list->AppendTextColumn(TxWx(kLanColMac), wxDATAVIEW_CELL_INERT, 140);
   m_list->AppendTextColumn(TxWx(kLanColCurrent), wxDATAVIEW_CELL_INERT, 130);
-  m_list->AppendTextColumn(TxWx(kLanColImage), wxDATAVIEW_CELL_INERT, 170);
+  m_list->AppendTextColumn(TxWx(kLanColImage), wxDATAVIEW_CELL_INERT, 170)
+      ->GetRenderer()
+      ->EnableEllipsize(wxELLIPSIZE_MIDDLE);
   m_list->AppendTextColumn(TxWx(kLanColImageVersion), wxDATAVIEW_CELL_INERT, 120);
   m_list->AppendTextColumn(TxWx(kLanColWarning), wxDATAVIEW_CELL_INERT, 110);
   m_list->AppendColumn(
       new wxDataViewColumn(TxWx(kLanColProgress), new RowBarRenderer, kColProgress, 100), "long");
-  m_list->AppendTextColumn(TxWx(kLanColStatus), wxDATAVIEW_CELL_INERT, 260);
+  m_list->AppendTextColumn(TxWx(kLanColStatus), wxDATAVIEW_CELL_INERT, 260)
+      ->GetRenderer()
+      ->EnableEllipsize(wxELLIPSIZE_END);
   // The selected row's whole status, wrapped, however narrow its column.
   m_detail = new wxStaticText(this, wxID_ANY, "");
   m_notice = new wxStaticText(this, wxID_ANY, "");
@@ -189,7 +195,13 @@ CLanDlg::CLanDlg(ShellAccess& shell)
   m_list->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { ShowDetail(); });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
+    ShareWidth();
     ShowDetail();
+  });
+  // The row under the pointer tells its MAC address, image and whole status.
+  m_list->GetMainWindow()->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+    event.Skip();
+    ShowTip(event.GetPosition());
   });
   m_list->Bind(wxEVT_DATAVIEW_ITEM_VALUE_CHANGED, [this](wxDataViewEvent& event) {
     const int row = m_list->ItemToRow(event.GetItem());
@@ -230,7 +242,7 @@ bool CLanDlg::OnInitDialog() {
   m_shell.ShowStatus("");
   if (m_deferral && m_deferral->QuitDeferred()) return true;
   if (found == -1) {
-    UserPrompt::Current().ShowMessage(kMsgBroadcastError);
+    UserPrompt::Current().ShowMessage(Tx(kMsgBroadcastError));
     return true;
   }
   m_rows = std::move(rows);
@@ -258,14 +270,19 @@ void CLanDlg::ShowRow(size_t i) {
   const auto row = static_cast<unsigned>(i);
   m_list->SetToggleValue(r.checked, row, kColCheck);
   m_list->SetTextValue(wxString::FromUTF8(r.device), row, kColName);
-  m_list->SetTextValue(wxString::FromUTF8(FormatMac(r.mac)), row, kColMac);
   m_list->SetTextValue(
-      wxString::FromUTF8(r.identityRead ? r.currentVersion : kMsgAccessTargetError), row,
+      wxString::FromUTF8(r.identityRead ? r.currentVersion : Tx(kMsgAccessTargetError)), row,
       kColCurrent);
   m_list->SetTextValue(wxString::FromUTF8(FileNamePart(r.imagePath)), row, kColImage);
-  m_list->SetTextValue(wxString::FromUTF8(r.imageVersion), row, kColImageVersion);
+  m_list->SetTextValue(wxString::FromUTF8(r.imagePath.empty() ? Tx(kMsgNoImage) : r.imageVersion),
+                       row, kColImageVersion);
   m_list->SetTextValue(r.older ? TxWx(kOlderMark) : wxString(), row, kColWarning);
-  m_list->SetTextValue(wxString::FromUTF8(RowOutcomeText(r)), row, kColStatus);
+  // The name is in its own column; the line under the list and the tooltip name it again.
+  std::string outcome = RowOutcomeText(r);
+  if (const std::string named = r.device + ": "; outcome.rfind(named, 0) == 0) {
+    outcome.erase(0, named.size());
+  }
+  m_list->SetTextValue(wxString::FromUTF8(outcome), row, kColStatus);
   ShowDetail();
 }
 
@@ -298,7 +315,7 @@ void CLanDlg::OnFiles() {
   wxDataViewItemArray selected;
   m_list->GetSelections(selected);
   if (selected.empty()) {
-    UserPrompt::Current().ShowMessage(kMsgTargetNotSelected);
+    UserPrompt::Current().ShowMessage(Tx(kMsgTargetNotSelected));
     return;
   }
   std::string path;
@@ -323,7 +340,7 @@ void CLanDlg::OnFiles() {
   }
   FitColumns();
   ShowDetail();
-  if (mismatch) UserPrompt::Current().ShowMessage(kMsgHwTypesMismatch);
+  if (mismatch) UserPrompt::Current().ShowMessage(Tx(kMsgHwTypesMismatch));
 }
 
 void CLanDlg::OnUpgrade() {
@@ -411,14 +428,22 @@ void CLanDlg::OnUpgrade() {
   EndIfAsked();
 }
 
+int CLanDlg::TitleWidth(Column column) const {
+  // The header button's padding; the columns are not sorted, so no room for a sort mark.
+  constexpr int kTitleRoom = 14;
+  // The header's font is the list's in bold in the usual themes; bold is never narrower.
+  wxClientDC dc(m_list);
+  dc.SetFont(m_list->GetFont().Bold());
+  return dc.GetTextExtent(m_list->GetColumn(column)->GetTitle()).x + kTitleRoom;
+}
+
 void CLanDlg::FitColumns() {
-  // Each column as wide as its title and its widest value (a sort mark's room beside the
-  // title); the status column, the last, may run past the window's edge: the line under
-  // the list shows the selected row's whole status.
-  constexpr int kTitleRoom = 28, kCellRoom = 16;
+  // Each column as wide as its title and its widest value; ShareWidth then keeps them within
+  // the list, the line under the list showing the selected row's whole status.
+  constexpr int kCellRoom = 16;
   for (unsigned c = 0; c < kColumns; ++c) {
-    wxDataViewColumn* column = m_list->GetColumn(c);
-    int width = m_list->GetTextExtent(column->GetTitle()).x + kTitleRoom;
+    const auto column = static_cast<Column>(c);
+    int width = TitleWidth(column);
     if (c == kColProgress) width = std::max(width, 100);
     if (c != kColCheck && c != kColProgress) {
       for (size_t i = 0; i < m_rows.size(); ++i) {
@@ -426,8 +451,58 @@ void CLanDlg::FitColumns() {
         width = std::max(width, m_list->GetTextExtent(text).x + kCellRoom);
       }
     }
-    column->SetWidth(width);
     m_columnWidths[c] = width;
+  }
+  ShareWidth();
+}
+
+void CLanDlg::ShareWidth() {
+  std::array<int, kColumns> widths = m_columnWidths;
+  const int available =
+      m_list->GetClientSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list) - 4;
+  int total = 0;
+  for (int w : widths) total += w;
+  // What is too much comes off the image's name (whole in the tooltip) down to a short
+  // name's width, then off the status (whole under the list and in the tooltip), then off
+  // the image's name again, each at least as wide as its title.
+  const int shortName = 12 * m_list->GetCharWidth();
+  for (const auto& [c, floor] :
+       {std::pair{kColImage, shortName}, std::pair{kColStatus, 0}, std::pair{kColImage, 0}}) {
+    if (total <= available) break;
+    const int least = std::max(TitleWidth(c), floor);
+    const int cut = std::min(total - available, std::max(0, widths[c] - least));
+    widths[c] -= cut;
+    total -= cut;
+  }
+  // Room left over goes to the status, whose text may be longer than any shown yet.
+  if (total < available && m_list->GetClientSize().x > 0) widths[kColStatus] += available - total;
+  for (unsigned c = 0; c < kColumns; ++c) {
+    if (m_shownWidths[c] != widths[c]) m_list->GetColumn(c)->SetWidth(widths[c]);
+  }
+  m_shownWidths = widths;
+}
+
+std::string CLanDlg::RowTip(size_t i) const {
+  if (i >= m_rows.size()) return "";
+  const LanRow& r = m_rows[i];
+  std::string tip = r.device + "  " + FormatMac(r.mac);
+  if (!r.imagePath.empty()) tip += "\n" + r.imagePath;
+  if (const std::string status = CellText(i, kColStatus); !status.empty()) tip += "\n" + status;
+  return tip;
+}
+
+void CLanDlg::ShowTip(const wxPoint& where) {
+  wxDataViewItem item;
+  wxDataViewColumn* column = nullptr;
+  m_list->HitTest(where, item, column);
+  const int row = item.IsOk() ? m_list->ItemToRow(item) : wxNOT_FOUND;
+  if (row == m_tipRow) return;
+  m_tipRow = row;
+  wxWindow* area = m_list->GetMainWindow();
+  if (row == wxNOT_FOUND) {
+    area->UnsetToolTip();
+  } else {
+    area->SetToolTip(wxString::FromUTF8(RowTip(static_cast<size_t>(row))));
   }
 }
 
@@ -435,6 +510,8 @@ void CLanDlg::FitToContent() {
   FitColumns();
   int listWidth = 0;
   for (int width : m_columnWidths) listWidth += width;
+  // Room for an outcome ("ZK000010: 0105 -> 0201") before any row has one, where the screen has it.
+  listWidth += std::max(0, kStatusChars * m_list->GetCharWidth() - m_columnWidths[kColStatus]);
   listWidth += wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list) + 8;
   const int rowHeight = m_list->GetCharHeight() + 10;
   const int rows = static_cast<int>(std::clamp<size_t>(m_rows.size(), 4, 14));
@@ -452,6 +529,7 @@ void CLanDlg::FitToContent() {
   SetSize(size);
   m_list->SetMinSize(wxSize(-1, 3 * rowHeight));
   Layout();
+  ShareWidth();
   CentreOverMainWindow(*this);
   ShowDetail();
 }

@@ -13,7 +13,6 @@ namespace qv {
 constexpr char kLanTitle[] = N_("Dispositivi del segmento di rete");
 constexpr char kLanColUpgrade[] = N_("Aggiorna");
 constexpr char kLanColName[] = N_("Nome Dispositivo");
-constexpr char kLanColMac[] = N_("Indirizzo MAC");
 constexpr char kLanColCurrent[] = N_("Versione attuale");
 constexpr char kLanColImage[] = N_("Immagine");
 constexpr char kLanColImageVersion[] = N_("Aggiornamento");
