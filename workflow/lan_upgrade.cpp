@@ -119,6 +119,12 @@ void RunLanUpgrade(PacketPort& port, Clock& clock, std::vector<LanRow>& rows,
   fleet.historyNotWritten = hooks.historyNotWritten;
   // The read-backs run on the road too, side by side, each under the device's lock.
   fleet.onReadBack = [&](size_t k) {
+    LanRow& row = rows[going[k]];
+    // What the device runs now, as read back; the record keeps what it ran before.
+    if (row.record.versionAfter) {
+      row.currentVersion = *row.record.versionAfter;
+      row.older = NeedsOlderVersionQuestion(row.currentVersion, row.imageVersion);
+    }
     if (hooks.onReadBack) hooks.onReadBack(going[k]);
   };
   RunUpgrades(port, clock, members, 0, fleet);

@@ -31,8 +31,9 @@ struct LanRow {
   SessionSettings settings;  // the type field the search ended with, the pace, the key word
   bool identityRead = false;
   IdentityRecord deviceRec;
-  std::string currentVersion;  // four hex digits once the identity was read
-  std::string imagePath;       // the image paired with the device; empty: none
+  std::string
+      currentVersion;     // four hex digits once the identity was read; the read-back's after a run
+  std::string imagePath;  // the image paired with the device; empty: none
   IdentityRecord imageRec;
   std::string imageVersion;  // four hex digits, or "None" without an image
   bool older = false;        // the image is older than what the device runs (the list's rule)

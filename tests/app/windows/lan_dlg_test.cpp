@@ -70,6 +70,8 @@ TEST_F(LanWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
 
     dlg->OnUpgrade();
     EXPECT_EQ(dlg->CellText(a, CLanDlg::kColStatus), "0105 -> 0201");
+    EXPECT_EQ(dlg->CellText(a, CLanDlg::kColCurrent), "0201") << "as read back";
+    EXPECT_EQ(dlg->CellText(c, CLanDlg::kColCurrent), "0105");
     EXPECT_EQ(dlg->BarPosition(a), 100);
     std::string failed = kMsgUpgradeFailed;
     for (char& ch : failed) {
