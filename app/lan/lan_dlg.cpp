@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/dialog_template.h"
 #include "app/image_info/image_info_dlg.h"
@@ -36,6 +37,10 @@ constexpr int kIdFiles = 1012;
 constexpr int kIdUpgrade = 1013;
 // The characters the status column is planned for, a device's outcome line.
 constexpr int kStatusChars = 30;
+// How often the rows in view are brought up to date during a run.
+constexpr std::chrono::milliseconds kRowsEvery{150};
+// The window's share of a pass: a pass of 250 sessions is long, and a key brings a few events.
+constexpr std::chrono::microseconds kEventsEachPass{2000};
 
 // The list's rows, whose check box is enabled only where the row can be checked.
 class LanStore final : public wxDataViewListStore {
@@ -100,30 +105,42 @@ std::string Names(const std::vector<LanRow>& rows) {
 
 }  // namespace
 
-// One row's phase text and bar, as the progress window shows them for one device.
+// One row's phase text and bar, as the progress window shows them for one device. What the
+// session tells is kept; the list is told only when the row is flushed (the rows on the
+// screen, a few times a second): told of every block of 250 devices, the toolkit took the
+// loop's time from the sessions.
 class CLanDlg::RowDisplay final : public ProgressDisplay {
  public:
   RowDisplay(wxDataViewListCtrl& list, size_t row)
       : list_(list), row_(static_cast<unsigned>(row)) {}
   void ShowProgress(const TransferProgress& progress) override {
-    ProgressWindowTexts next = shown_;
+    ProgressWindowTexts next = told_;
     if (!ApplyToWindow(progress, next)) return;
     // The window's bar stops short of the end; a row's stands full once the device reset.
     if (progress.phase == TransferPhase::kDone) next.bar = 100;
+    told_ = next;
     // The phase's text; the percentage is the bar's.
-    const std::string status = TransferPhaseText(progress);
-    if (next.bar != shown_.bar)
-      list_.SetValue(wxVariant(static_cast<long>(next.bar)), row_, kColProgress);
-    if (status != status_) list_.SetTextValue(wxString::FromUTF8(status), row_, kColStatus);
-    shown_ = next;
-    status_ = status;
+    status_ = TransferPhaseText(progress);
+  }
+  // Puts what the session told last into the list, where it differs from what is there.
+  void Flush() {
+    if (told_.bar != shownBar_) {
+      list_.SetValue(wxVariant(static_cast<long>(told_.bar)), row_, kColProgress);
+      shownBar_ = told_.bar;
+    }
+    if (status_ != shownStatus_) {
+      list_.SetTextValue(wxString::FromUTF8(status_), row_, kColStatus);
+      shownStatus_ = status_;
+    }
   }
 
  private:
   wxDataViewListCtrl& list_;
   const unsigned row_;
-  ProgressWindowTexts shown_;
+  ProgressWindowTexts told_;
   std::string status_;
+  int shownBar_ = 0;
+  std::string shownStatus_;
 };
 
 CLanDlg::CLanDlg(ShellAccess& shell)
@@ -265,7 +282,7 @@ void CLanDlg::FillRows() {
   }
 }
 
-void CLanDlg::ShowRow(size_t i) {
+void CLanDlg::ShowRow(size_t i, bool detail) {
   const LanRow& r = m_rows[i];
   const auto row = static_cast<unsigned>(i);
   m_list->SetToggleValue(r.checked, row, kColCheck);
@@ -283,7 +300,7 @@ void CLanDlg::ShowRow(size_t i) {
     outcome.erase(0, named.size());
   }
   m_list->SetTextValue(wxString::FromUTF8(outcome), row, kColStatus);
-  ShowDetail();
+  if (detail) ShowDetail();
 }
 
 void CLanDlg::HandleValueChanged(size_t row) {
@@ -362,6 +379,7 @@ void CLanDlg::OnUpgrade() {
   if (m_deferral)
     m_deferral->SetNoticeLine([this](const std::string& line) { SetNotice(line); }, names);
   int pass = 0;
+  auto lastPaint = std::chrono::steady_clock::now();
   LanHooks hooks;
   // As the find command's loop: no pass waits on the wire longer than the port's receive
   // wait, so the window answers while a device boots before its read-back.
@@ -374,9 +392,13 @@ void CLanDlg::OnUpgrade() {
         SetNotice(FillIn(Tx(kLanCloseHeld), {names}));
       }
     }
-    ServiceOneEvent();
-    if (++pass == kRepaintEvery) {
+    ServiceEventsFor(kEventsEachPass);
+    // The rows on the screen a few times a second, whatever the number of devices.
+    const auto now = std::chrono::steady_clock::now();
+    if (++pass >= kRepaintEvery && now - lastPaint >= kRowsEvery) {
       pass = 0;
+      lastPaint = now;
+      FlushRows(false);
       m_shell.RepaintNow();
       m_list->Refresh();
       Update();
@@ -386,8 +408,10 @@ void CLanDlg::OnUpgrade() {
   // written survive the program's end at once by a third signal.
   hooks.history = m_shell.History();
   hooks.historyNotWritten = [this](const std::string& why) { m_shell.HistoryNotWritten(why); };
-  hooks.onEnd = [&](size_t i) { ShowRow(i); };
-  hooks.onReadBack = [&](size_t i) { ShowRow(i); };
+  // A row's outcome shows with the next flush: 250 sessions end within a few passes.
+  m_outcomeDue.assign(m_rows.size(), false);
+  hooks.onEnd = [&](size_t i) { m_outcomeDue[i] = true; };
+  hooks.onReadBack = [&](size_t i) { m_outcomeDue[i] = true; };
   m_shell.ShowStatus(FillIn(Tx(kWritingStatus), {names}));
   {
     wxBusyCursor wait;
@@ -395,6 +419,7 @@ void CLanDlg::OnUpgrade() {
     RunLanUpgrade(m_shell.Port(), m_shell.SessionClock(), m_rows, displays, hooks);
   }
   m_shell.ShowStatus("");
+  FlushRows(true);
   for (size_t i = 0; i < m_rows.size(); ++i) {
     if (!m_rows[i].ran) continue;
     // A device done needs no second run; a failed one stays checked for another try.
@@ -435,6 +460,27 @@ int CLanDlg::TitleWidth(Column column) const {
   wxClientDC dc(m_list);
   dc.SetFont(m_list->GetFont().Bold());
   return dc.GetTextExtent(m_list->GetColumn(column)->GetTitle()).x + kTitleRoom;
+}
+
+void CLanDlg::FlushRows(bool all) {
+  size_t first = 0, end = m_displays.size();
+  if (!all) {
+    // The rows in view, and one beyond for a row half in view.
+    const wxDataViewItem top = m_list->GetTopItem();
+    const int count = m_list->GetCountPerPage();
+    const int topRow = top.IsOk() ? m_list->ItemToRow(top) : wxNOT_FOUND;
+    if (topRow != wxNOT_FOUND && count > 0) {
+      first = static_cast<size_t>(topRow);
+      end = std::min(end, first + static_cast<size_t>(count) + 1);
+    }
+  }
+  for (size_t i = first; i < end; ++i) {
+    m_displays[i]->Flush();
+    if (i < m_outcomeDue.size() && m_outcomeDue[i]) {
+      m_outcomeDue[i] = false;
+      ShowRow(i, false);
+    }
+  }
 }
 
 void CLanDlg::FitColumns() {

@@ -93,7 +93,10 @@ class CLanDlg final : public wxDialog {
  private:
   class RowDisplay;
   void FillRows();
-  void ShowRow(size_t i);
+  // Shows row `i` from m_rows, and the line under the list unless `detail` is false.
+  void ShowRow(size_t i, bool detail = true);
+  // Brings the rows' phases and bars in the list up to date: those in view, or `all`.
+  void FlushRows(bool all);
   void EnableButtons(bool enable);
   void HandleValueChanged(size_t row);
   void SetNotice(const std::string& line);
@@ -125,6 +128,7 @@ class CLanDlg final : public wxDialog {
   std::array<int, kColumns> m_columnWidths{};  // as fitted to the values
   std::array<int, kColumns> m_shownWidths{};   // as shown, within the list's width
   int m_tipRow = -1;
+  std::vector<bool> m_outcomeDue;  // rows whose session ended since the last flush
   bool m_catalogueWritten = false;
   bool m_running = false;
   bool m_closeAsked = false;
