@@ -37,6 +37,8 @@ constexpr int kIdFiles = 1012;
 constexpr int kIdUpgrade = 1013;
 // The characters the status column is planned for, a device's outcome line.
 constexpr int kStatusChars = 30;
+// How often the pointer is looked at for the row tooltip's sake.
+constexpr int kTipEveryMs = 250;
 // How often the rows in view are brought up to date during a run.
 constexpr std::chrono::milliseconds kRowsEvery{150};
 // The window's share of a pass: a pass of 250 sessions is long, and a key brings a few events.
@@ -215,11 +217,13 @@ CLanDlg::CLanDlg(ShellAccess& shell)
     ShareWidth();
     ShowDetail();
   });
-  // The row under the pointer tells its MAC address, image and whole status.
-  m_list->GetMainWindow()->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
-    event.Skip();
-    ShowTip(event.GetPosition());
+  // The row under the pointer tells its MAC address, image and whole status. The toolkit's
+  // list does not pass its pointer's moves on, so the pointer is looked at a few times a
+  // second while the window shows.
+  m_tipTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (IsShown()) ShowTip(m_list->ScreenToClient(wxGetMousePosition()));
   });
+  m_tipTimer.Start(kTipEveryMs);
   m_list->Bind(wxEVT_DATAVIEW_ITEM_VALUE_CHANGED, [this](wxDataViewEvent& event) {
     const int row = m_list->ItemToRow(event.GetItem());
     if (row != wxNOT_FOUND && event.GetColumn() == static_cast<int>(kColCheck)) {
@@ -540,15 +544,14 @@ std::string CLanDlg::RowTip(size_t i) const {
 void CLanDlg::ShowTip(const wxPoint& where) {
   wxDataViewItem item;
   wxDataViewColumn* column = nullptr;
-  m_list->HitTest(where, item, column);
+  if (wxRect(m_list->GetClientSize()).Contains(where)) m_list->HitTest(where, item, column);
   const int row = item.IsOk() ? m_list->ItemToRow(item) : wxNOT_FOUND;
   if (row == m_tipRow) return;
   m_tipRow = row;
-  wxWindow* area = m_list->GetMainWindow();
   if (row == wxNOT_FOUND) {
-    area->UnsetToolTip();
+    m_list->UnsetToolTip();
   } else {
-    area->SetToolTip(wxString::FromUTF8(RowTip(static_cast<size_t>(row))));
+    m_list->SetToolTip(wxString::FromUTF8(RowTip(static_cast<size_t>(row))));
   }
 }
 

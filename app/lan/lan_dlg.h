@@ -16,6 +16,7 @@
 #pragma once
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include <array>
 #include <memory>
@@ -128,6 +129,7 @@ class CLanDlg final : public wxDialog {
   std::array<int, kColumns> m_columnWidths{};  // as fitted to the values
   std::array<int, kColumns> m_shownWidths{};   // as shown, within the list's width
   int m_tipRow = -1;
+  wxTimer m_tipTimer;
   std::vector<bool> m_outcomeDue;  // rows whose session ended since the last flush
   bool m_catalogueWritten = false;
   bool m_running = false;
