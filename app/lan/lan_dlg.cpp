@@ -221,7 +221,8 @@ CLanDlg::CLanDlg(ShellAccess& shell)
   // list does not pass its pointer's moves on, so the pointer is looked at a few times a
   // second while the window shows.
   m_tipTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-    if (IsShown()) ShowTip(m_list->ScreenToClient(wxGetMousePosition()));
+    // HitTest takes the rows' area's own coordinates (the whole list's on GTK).
+    if (IsShown()) ShowTip(m_list->GetMainWindow()->ScreenToClient(wxGetMousePosition()));
   });
   m_tipTimer.Start(kTipEveryMs);
   m_list->Bind(wxEVT_DATAVIEW_ITEM_VALUE_CHANGED, [this](wxDataViewEvent& event) {
@@ -544,14 +545,17 @@ std::string CLanDlg::RowTip(size_t i) const {
 void CLanDlg::ShowTip(const wxPoint& where) {
   wxDataViewItem item;
   wxDataViewColumn* column = nullptr;
-  if (wxRect(m_list->GetClientSize()).Contains(where)) m_list->HitTest(where, item, column);
+  if (wxRect(m_list->GetMainWindow()->GetClientSize()).Contains(where)) {
+    m_list->HitTest(where, item, column);
+  }
   const int row = item.IsOk() ? m_list->ItemToRow(item) : wxNOT_FOUND;
   if (row == m_tipRow) return;
   m_tipRow = row;
+  wxWindow* rows = m_list->GetMainWindow();
   if (row == wxNOT_FOUND) {
-    m_list->UnsetToolTip();
+    rows->UnsetToolTip();
   } else {
-    m_list->SetToolTip(wxString::FromUTF8(RowTip(static_cast<size_t>(row))));
+    rows->SetToolTip(wxString::FromUTF8(RowTip(static_cast<size_t>(row))));
   }
 }
 
