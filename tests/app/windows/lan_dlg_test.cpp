@@ -7,6 +7,7 @@
 #include <wx/dataview.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
+#include <wx/eventfilter.h>
 
 #include "app/lan/lan_command.h"
 #include "app/lan/lan_texts.h"
