@@ -30,6 +30,9 @@ constexpr int kIdSaveUnused = 57603;
 constexpr int kIdCopy = 57634, kIdPaste = 57637, kIdCut = 57635, kIdUndo = 57643;
 constexpr int kIdNextPane = 57680, kIdPrevPane = 57681;
 constexpr int kIdTimePane = 102;
+// The menu's Exit, which carries wxID_EXIT's command: under its own number the toolkit adds
+// no stock key (GTK's Ctrl+Q), which the design does not give it.
+constexpr int kIdExitMenu = 32790 - kIdOffset;
 constexpr int kTimerId = 4096;
 constexpr int kTimerPeriodMs = 1000;
 

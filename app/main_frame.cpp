@@ -74,12 +74,21 @@ bool CMainFrame::BuildMenu() {
       if (item.command == 0) {
         menu->AppendSeparator();
       } else {
-        menu->Append(item.command, TxWx(item.label), TxWx(item.prompt));
+        const int id = item.command == wxID_EXIT ? kIdExitMenu : item.command;
+        menu->Append(id, TxWx(item.label), TxWx(item.prompt));
       }
     }
     bar->Append(menu, TxWx(spec.title));
   }
   SetMenuBar(bar);
+  Bind(
+      wxEVT_MENU,
+      [this](wxCommandEvent&) {
+        wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+        exit.SetEventObject(this);
+        ProcessWindowEvent(exit);
+      },
+      kIdExitMenu);
   return true;
 }
 

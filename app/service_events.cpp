@@ -18,7 +18,19 @@ struct QueuedEvents : wxAppConsole {
   }
 };
 
+bool EventWaits() {
+  return wxTheApp && (wxTheApp->Pending() || QueuedEvents::FirstHandler(*wxTheApp) != nullptr);
+}
+
 }  // namespace
+
+void ServiceEventsFor(std::chrono::microseconds budget) {
+  const auto end = std::chrono::steady_clock::now() + budget;
+  do {
+    if (!EventWaits()) return;
+    ServiceOneEvent();
+  } while (std::chrono::steady_clock::now() < end);
+}
 
 void ServiceOneEvent() {
   if (!wxTheApp) return;

@@ -55,6 +55,9 @@ struct ReadBackBox {
 ReadBackBox JudgeReadBackBox(const std::string& device, const std::string& before,
                              const std::string& image, const std::optional<std::string>& after);
 
+// The main window's status line while the wire is searched for devices.
+constexpr char kSearchingStatus[] = N_("Ricerca dei dispositivi in corso...");
+
 // The main window's status line while devices are written: their names.
 constexpr char kWritingStatus[] = N_("Aggiornamento di %s in corso...");
 

@@ -41,8 +41,8 @@ class ShellAccess {
   virtual HistoryWriter* History() = 0;
   // Says why the history cannot be written, in the status bar; the writer tells only once.
   virtual void HistoryNotWritten(const std::string& why) = 0;
-  // The main window's status line: `text` while a command writes devices; an empty one puts
-  // back the idle text. Nothing where there is no main window.
+  // The main window's status line: `text` while a command searches or writes devices; an
+  // empty one puts back the idle text. Nothing where there is no main window.
   virtual void ShowStatus(const std::string& text) { (void)text; }
 };
 

@@ -172,6 +172,7 @@ void CUpgradeView::ShowStatus(const std::string& text) {
   if (!text.empty()) {
     m_writingStatus = wxString::FromUTF8(text);
     frame->SetStatusText(m_writingStatus, 0);
+    frame->GetStatusBar()->Update();  // the wire blocks the loop next
     return;
   }
   // A line said meanwhile (a history that was not written) stays.

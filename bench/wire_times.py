@@ -38,7 +38,9 @@ complete = {n: d for n, d in devices.items() if d["start"] is not None and d["re
 out = {"devices": {n: {"span": d["reset"] - d["start"]} for n, d in sorted(complete.items())}}
 if complete:
     starts = [d["start"] for d in complete.values()]
-    out["span"] = max(d["reset"] for d in complete.values()) - min(starts)
+    out["first"] = min(starts)  # the capture's clock: the first start and the last reset
+    out["last"] = max(d["reset"] for d in complete.values())
+    out["span"] = out["last"] - out["first"]
     out["startSpread"] = max(starts) - min(starts)
     out["longest"] = max(d["reset"] - d["start"] for d in complete.values())
 out["incomplete"] = sorted(set(devices) - set(complete))

@@ -34,9 +34,16 @@ std::string CatalogueDirNearProgram();
 // in English in every locale. Once, at start-up.
 bool StartTranslations(const std::string& dir);
 
-// The language whose catalogue StartTranslations took ("de", "de_DE"), for a toolkit that
-// reads the catalogues itself; "" when it took none or left the choice to the C library.
+// The language whose catalogue StartTranslations took ("de", "de_DE"): the first of
+// LANGUAGE's list (outside the C locale), then LC_ALL, LC_MESSAGES or LANG, that has one,
+// as gettext takes it; for a toolkit that reads the catalogues itself. "" when it took none
+// (the texts as written) or the catalogues' folder is unknown.
 std::string TranslationLanguage();
+
+// Puts the toolkit's own texts (key names, stock dialogs) in `language` ("de"), where the
+// toolkit reads the language from the environment; nothing elsewhere. Once, at start-up,
+// after StartTranslations.
+void SetToolkitLanguage(const std::string& language);
 
 // True for the C locale's names: "C", "POSIX" and "C.<charset>".
 bool IsCLocaleName(const char* name);

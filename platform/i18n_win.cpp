@@ -122,6 +122,9 @@ bool StartTranslations(const std::string& dir) {
 
 std::string TranslationLanguage() { return g_language; }
 
+// The toolkit's texts on Windows are its own catalogue's, chosen with ours.
+void SetToolkitLanguage(const std::string&) {}
+
 const char* ErrorTextAsWritten(int error) { return std::strerror(error); }
 
 const char* Translate(const char* msgid) {

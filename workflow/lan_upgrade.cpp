@@ -5,18 +5,18 @@
 #include "platform/clock.h"
 #include "workflow/messages.h"
 #include "workflow/upgrade_fleet.h"
+#include "workflow/upgrade_run.h"
 
 namespace qv {
 namespace {
 
-// -1, 0 or 1 as `a` is before, equal to or after `b`, ignoring case.
-int CompareVersions(const std::string& a, const std::string& b) {
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    const auto x = static_cast<unsigned char>(AsciiLower(a[i]));
-    const auto y = static_cast<unsigned char>(AsciiLower(b[i]));
-    if (x != y) return x < y ? -1 : 1;
+// Whether `a` and `b` name one version, ignoring case.
+bool SameVersion(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  return true;
 }
 
 void PairRow(TargetDevice& target, LanRow& row, const std::string& dir, bool catalogueWritten) {
@@ -42,9 +42,10 @@ void SetRowImage(LanRow& row, const std::string& image, const IdentityRecord& re
   row.imagePath = image;
   row.imageRec = rec;
   row.imageVersion = VersionText(rec);
-  const int order = CompareVersions(row.imageVersion, row.currentVersion);
-  row.older = order < 0;
-  row.checked = order > 0 || row.halfWrittenBefore;
+  // Older by the device list's rule, which asks only where both versions are digits.
+  row.older = NeedsOlderVersionQuestion(row.currentVersion, row.imageVersion);
+  row.checked =
+      (!row.older && !SameVersion(row.imageVersion, row.currentVersion)) || row.halfWrittenBefore;
 }
 
 void MarkHalfWritten(std::vector<LanRow>& rows, const std::vector<HistoryEntry>& sessions) {
@@ -124,6 +125,12 @@ void RunLanUpgrade(PacketPort& port, Clock& clock, std::vector<LanRow>& rows,
   fleet.historyNotWritten = hooks.historyNotWritten;
   // The read-backs run on the road too, side by side, each under the device's lock.
   fleet.onReadBack = [&](size_t k) {
+    LanRow& row = rows[going[k]];
+    // What the device runs now, as read back; the record keeps what it ran before.
+    if (row.record.versionAfter) {
+      row.currentVersion = *row.record.versionAfter;
+      row.older = NeedsOlderVersionQuestion(row.currentVersion, row.imageVersion);
+    }
     if (hooks.onReadBack) hooks.onReadBack(going[k]);
   };
   RunUpgrades(port, clock, members, 0, fleet);

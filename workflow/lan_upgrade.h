@@ -31,11 +31,12 @@ struct LanRow {
   SessionSettings settings;  // the type field the search ended with, the pace, the key word
   bool identityRead = false;
   IdentityRecord deviceRec;
-  std::string currentVersion;  // four hex digits once the identity was read
-  std::string imagePath;       // the image paired with the device; empty: none
+  std::string
+      currentVersion;     // four hex digits once the identity was read; the read-back's after a run
+  std::string imagePath;  // the image paired with the device; empty: none
   IdentityRecord imageRec;
   std::string imageVersion;  // four hex digits, or "None" without an image
-  bool older = false;        // the image is older than what the device runs
+  bool older = false;        // the image is older than what the device runs (the list's rule)
   bool checked = false;      // to be upgraded
   // The last session this PC recorded for the device left it half-written: whatever it
   // claims, it is checked once an image is paired (MarkHalfWritten).
@@ -51,9 +52,9 @@ struct LanRow {
 // A row can be checked once the device's identity was read and an image paired with it.
 bool Checkable(const LanRow& row);
 
-// Pairs `image` (its record `rec`) with the row: the versions, the older mark, and the check
-// set exactly when the image is newer than what the device runs. Versions of four hex digits
-// order as their texts do, ignoring case.
+// Pairs `image` (its record `rec`) with the row: the versions, the older mark by the device
+// list's rule (NeedsOlderVersionQuestion: only where both versions are all digits), and the
+// check set exactly when the image's version differs from the device's and is not older.
 void SetRowImage(LanRow& row, const std::string& image, const IdentityRecord& rec);
 
 // Marks each row whose device the history `sessions` (HistorySessions) last left

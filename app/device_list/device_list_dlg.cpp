@@ -70,9 +70,13 @@ bool CDeviceListDlg::OnInitDialog() {
   std::vector<std::string> names;
   int found;
   {
+    // The search takes seconds: the main window says so, under the wait cursor.
+    wxBusyCursor busy;
+    m_shell.ShowStatus(Tx(kSearchingStatus));
     QuitDeferral::Wait wait(m_deferral, this, "", false);
     found = target.ListDevices(names, m_shell.Lan());
   }
+  m_shell.ShowStatus("");
   if (m_deferral && m_deferral->QuitDeferred()) return true;  // the command ends without the list
   if (found == -1) {
     UserPrompt::Current().ShowMessage(Tx(kMsgBroadcastError));
@@ -155,7 +159,7 @@ void CDeviceListDlg::SelectAndPair() {
       break;
     case PairingResult::kNoImage:
       EnableOk(false);
-      m_upgradeVersion = wxString::FromUTF8(pairing.upgradeVersion);
+      m_upgradeVersion = TxWx(kMsgNoImage);  // the walk's "None", in the user's language
       TransferDataToWindow();
       break;
     default:  // the catalogue cannot be opened: the upgrade version keeps its text

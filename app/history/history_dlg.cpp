@@ -1,9 +1,13 @@
 #include "app/history/history_dlg.h"
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
 
 #include "app/session_texts.h"
 #include "app/translation.h"
@@ -16,8 +20,8 @@ namespace {
 
 constexpr const char* kColumns[] = {N_("Data"),     N_("Dispositivo"), N_("Versione"),
                                     N_("Immagine"), N_("Esito"),       N_("Motivo")};
-constexpr int kWidths[] = {160, 110, 120, 200, 130, 300};
 constexpr int kColumnCount = 6;
+constexpr int kReasonColumn = 5;
 
 std::string OrDash(const std::string& s) { return s.empty() ? "-" : s; }
 
@@ -64,15 +68,23 @@ CHistoryDlg::CHistoryDlg(const std::string& path)
   m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(840, 320),
                           wxLC_REPORT | wxLC_SINGLE_SEL);
   for (int c = 0; c < kColumnCount; ++c) {
-    m_list->AppendColumn(TxWx(kColumns[c]), wxLIST_FORMAT_LEFT, kWidths[c]);
+    m_list->AppendColumn(TxWx(kColumns[c]), wxLIST_FORMAT_LEFT, 100);
   }
+  m_detail = new wxStaticText(this, wxID_ANY, "");
   m_notice = new wxStaticText(this, wxID_ANY, "");
   auto* top = new wxBoxSizer(wxVERTICAL);
   top->Add(m_list, 1, wxEXPAND | wxALL, 8);
+  top->Add(m_detail, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   top->Add(m_notice, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
   top->Add(new wxButton(this, wxID_CANCEL, TxWx(N_("&Chiudi"))), 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizerAndFit(top);
   SetEscapeId(wxID_CANCEL);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    FitColumns();
+    ShowDetail();
+  });
+  m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { ShowDetail(); });
 
   HistoryFile file;
   std::string error;
@@ -98,11 +110,57 @@ CHistoryDlg::CHistoryDlg(const std::string& path)
     m_list->SetItem(row, 4, wxString::FromUTF8(OutcomeText(e.Outcome())));
     m_list->SetItem(row, 5, wxString::FromUTF8(ReasonText(e)));
   }
-  if (m_list->GetItemCount() > 0) m_list->EnsureVisible(m_list->GetItemCount() - 1);
+  FitColumns();
+  if (m_list->GetItemCount() > 0) {
+    const long last = m_list->GetItemCount() - 1;
+    m_list->EnsureVisible(last);
+    m_list->SetItemState(last, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  }
+  ShowDetail();
   m_notice->SetLabel(wxString::FromUTF8(FillIn(
       sessions.empty() ? Tx(N_("Nessun aggiornamento registrato in %s")) : Tx(N_("File: %s")),
       {path})));
 }
+
+void CHistoryDlg::FitColumns() {
+  if (m_list == nullptr) return;
+  constexpr int kRoom = 16;
+  wxClientDC dc(m_list);
+  dc.SetFont(m_list->GetFont().Bold());  // the header's font, never narrower
+  m_fixedWidth = 0;
+  for (int c = 0; c < kColumnCount; ++c) {
+    int width = dc.GetTextExtent(TxWx(kColumns[c])).x + kRoom;
+    if (c != kReasonColumn) {
+      for (int r = 0; r < m_list->GetItemCount(); ++r) {
+        width = std::max(width, m_list->GetTextExtent(m_list->GetItemText(r, c)).x + kRoom);
+      }
+      m_fixedWidth += width;
+      if (m_list->GetColumnWidth(c) != width) m_list->SetColumnWidth(c, width);
+    } else {
+      // The reason takes what is left, never less than its title; whole under the list.
+      const int left = m_list->GetClientSize().x - m_fixedWidth -
+                       wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list);
+      width = std::max(width, left);
+      if (m_list->GetColumnWidth(c) != width) m_list->SetColumnWidth(c, width);
+    }
+  }
+}
+
+void CHistoryDlg::ShowDetail() {
+  if (m_detail == nullptr) return;
+  const long selected = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+  const wxString reason = selected >= 0 ? m_list->GetItemText(selected, kReasonColumn) : "";
+  const wxString line =
+      reason.empty() ? wxString() : m_list->GetItemText(selected, 1) + ": " + reason;
+  if (line == m_detail->GetLabel()) return;
+  m_detail->SetLabel(line);
+  m_detail->Wrap(std::max(100, GetClientSize().x - 16));
+  Layout();
+}
+
+std::string CHistoryDlg::DetailLine() const { return m_detail->GetLabel().ToStdString(wxConvUTF8); }
+
+int CHistoryDlg::ReasonWidth() const { return m_list->GetColumnWidth(kReasonColumn); }
 
 int CHistoryDlg::RowCount() const { return m_list->GetItemCount(); }
 

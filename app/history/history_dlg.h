@@ -2,7 +2,9 @@
 // per session in the order they started: the local time, the device, the versions before
 // and after, the image, the outcome in the user's language and where and why it stopped
 // short (with the mark of a device left half-written), as quorvel-cli history shows it. The
-// file's path, or why it cannot be read, is under it.
+// columns share the window's width, the reason taking what is left (cut with an ellipsis);
+// the selected row's whole reason is under the list, wrapped, and the file's path, or why
+// it cannot be read, under that.
 //
 // The view runs it modally from "&Cronologia...". GUI thread only.
 #pragma once
@@ -28,11 +30,21 @@ class CHistoryDlg final : public wxDialog {
   int RowCount() const;
   std::string CellText(int row, int column) const;
   std::string NoticeLine() const;
+  // The selected row's whole reason, as under the list; empty without one.
+  std::string DetailLine() const;
+  // The reason column's width as shown.
+  int ReasonWidth() const;
 
   wxListCtrl* m_list = nullptr;
 
  private:
+  // The columns as wide as their titles and values, the reason within the list's width.
+  void FitColumns();
+  void ShowDetail();
+
   wxStaticText* m_notice = nullptr;
+  wxStaticText* m_detail = nullptr;
+  int m_fixedWidth = 0;  // the columns before the reason
 };
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/dataview.h>
 #include <wx/dc.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -10,6 +11,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/dialog_template.h"
 #include "app/image_info/image_info_dlg.h"
@@ -33,6 +35,14 @@ namespace {
 
 constexpr int kIdFiles = 1012;
 constexpr int kIdUpgrade = 1013;
+// The characters the status column is planned for, a device's outcome line.
+constexpr int kStatusChars = 30;
+// How often the pointer is looked at for the row tooltip's sake.
+constexpr int kTipEveryMs = 250;
+// How often the rows in view are brought up to date during a run.
+constexpr std::chrono::milliseconds kRowsEvery{150};
+// The window's share of a pass: a pass of 250 sessions is long, and a key brings a few events.
+constexpr std::chrono::microseconds kEventsEachPass{2000};
 
 // The list's rows, whose check box is enabled only where the row can be checked.
 class LanStore final : public wxDataViewListStore {
@@ -97,30 +107,42 @@ std::string Names(const std::vector<LanRow>& rows) {
 
 }  // namespace
 
-// One row's phase text and bar, as the progress window shows them for one device.
+// One row's phase text and bar, as the progress window shows them for one device. What the
+// session tells is kept; the list is told only when the row is flushed (the rows on the
+// screen, a few times a second): told of every block of 250 devices, the toolkit took the
+// loop's time from the sessions.
 class CLanDlg::RowDisplay final : public ProgressDisplay {
  public:
   RowDisplay(wxDataViewListCtrl& list, size_t row)
       : list_(list), row_(static_cast<unsigned>(row)) {}
   void ShowProgress(const TransferProgress& progress) override {
-    ProgressWindowTexts next = shown_;
+    ProgressWindowTexts next = told_;
     if (!ApplyToWindow(progress, next)) return;
     // The window's bar stops short of the end; a row's stands full once the device reset.
     if (progress.phase == TransferPhase::kDone) next.bar = 100;
+    told_ = next;
     // The phase's text; the percentage is the bar's.
-    const std::string status = TransferPhaseText(progress);
-    if (next.bar != shown_.bar)
-      list_.SetValue(wxVariant(static_cast<long>(next.bar)), row_, kColProgress);
-    if (status != status_) list_.SetTextValue(wxString::FromUTF8(status), row_, kColStatus);
-    shown_ = next;
-    status_ = status;
+    status_ = TransferPhaseText(progress);
+  }
+  // Puts what the session told last into the list, where it differs from what is there.
+  void Flush() {
+    if (told_.bar != shownBar_) {
+      list_.SetValue(wxVariant(static_cast<long>(told_.bar)), row_, kColProgress);
+      shownBar_ = told_.bar;
+    }
+    if (status_ != shownStatus_) {
+      list_.SetTextValue(wxString::FromUTF8(status_), row_, kColStatus);
+      shownStatus_ = status_;
+    }
   }
 
  private:
   wxDataViewListCtrl& list_;
   const unsigned row_;
-  ProgressWindowTexts shown_;
+  ProgressWindowTexts told_;
   std::string status_;
+  int shownBar_ = 0;
+  std::string shownStatus_;
 };
 
 CLanDlg::CLanDlg(ShellAccess& shell)
@@ -135,14 +157,17 @@ CLanDlg::CLanDlg(ShellAccess& shell)
   store->DecRef();
   m_list->AppendToggleColumn(TxWx(kLanColUpgrade), wxDATAVIEW_CELL_ACTIVATABLE, 70);
   m_list->AppendTextColumn(TxWx(kLanColName), wxDATAVIEW_CELL_INERT, 130);
-  m_list->AppendTextColumn(TxWx(kLanColMac), wxDATAVIEW_CELL_INERT, 140);
   m_list->AppendTextColumn(TxWx(kLanColCurrent), wxDATAVIEW_CELL_INERT, 130);
-  m_list->AppendTextColumn(TxWx(kLanColImage), wxDATAVIEW_CELL_INERT, 170);
+  m_list->AppendTextColumn(TxWx(kLanColImage), wxDATAVIEW_CELL_INERT, 170)
+      ->GetRenderer()
+      ->EnableEllipsize(wxELLIPSIZE_MIDDLE);
   m_list->AppendTextColumn(TxWx(kLanColImageVersion), wxDATAVIEW_CELL_INERT, 120);
   m_list->AppendTextColumn(TxWx(kLanColWarning), wxDATAVIEW_CELL_INERT, 110);
   m_list->AppendColumn(
       new wxDataViewColumn(TxWx(kLanColProgress), new RowBarRenderer, kColProgress, 100), "long");
-  m_list->AppendTextColumn(TxWx(kLanColStatus), wxDATAVIEW_CELL_INERT, 260);
+  m_list->AppendTextColumn(TxWx(kLanColStatus), wxDATAVIEW_CELL_INERT, 260)
+      ->GetRenderer()
+      ->EnableEllipsize(wxELLIPSIZE_END);
   // The selected row's whole status, wrapped, however narrow its column.
   m_detail = new wxStaticText(this, wxID_ANY, "");
   m_notice = new wxStaticText(this, wxID_ANY, "");
@@ -189,8 +214,17 @@ CLanDlg::CLanDlg(ShellAccess& shell)
   m_list->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { ShowDetail(); });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
+    ShareWidth();
     ShowDetail();
   });
+  // The row under the pointer tells its MAC address, image and whole status. The toolkit's
+  // list does not pass its pointer's moves on, so the pointer is looked at a few times a
+  // second while the window shows.
+  m_tipTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    // HitTest takes the rows' area's own coordinates (the whole list's on GTK).
+    if (IsShown()) ShowTip(m_list->GetMainWindow()->ScreenToClient(wxGetMousePosition()));
+  });
+  m_tipTimer.Start(kTipEveryMs);
   m_list->Bind(wxEVT_DATAVIEW_ITEM_VALUE_CHANGED, [this](wxDataViewEvent& event) {
     const int row = m_list->ItemToRow(event.GetItem());
     if (row != wxNOT_FOUND && event.GetColumn() == static_cast<int>(kColCheck)) {
@@ -223,12 +257,14 @@ bool CLanDlg::OnInitDialog() {
   std::vector<LanRow> rows;
   int found;
   {
+    m_shell.ShowStatus(Tx(kSearchingStatus));
     QuitDeferral::Wait wait(m_deferral, this, "", false);
     found = FindLan(target, m_shell.Lan(), rows, "", m_catalogueWritten);
   }
+  m_shell.ShowStatus("");
   if (m_deferral && m_deferral->QuitDeferred()) return true;
   if (found == -1) {
-    UserPrompt::Current().ShowMessage(kMsgBroadcastError);
+    UserPrompt::Current().ShowMessage(Tx(kMsgBroadcastError));
     return true;
   }
   m_rows = std::move(rows);
@@ -251,20 +287,25 @@ void CLanDlg::FillRows() {
   }
 }
 
-void CLanDlg::ShowRow(size_t i) {
+void CLanDlg::ShowRow(size_t i, bool detail) {
   const LanRow& r = m_rows[i];
   const auto row = static_cast<unsigned>(i);
   m_list->SetToggleValue(r.checked, row, kColCheck);
   m_list->SetTextValue(wxString::FromUTF8(r.device), row, kColName);
-  m_list->SetTextValue(wxString::FromUTF8(FormatMac(r.mac)), row, kColMac);
   m_list->SetTextValue(
-      wxString::FromUTF8(r.identityRead ? r.currentVersion : kMsgAccessTargetError), row,
+      wxString::FromUTF8(r.identityRead ? r.currentVersion : Tx(kMsgAccessTargetError)), row,
       kColCurrent);
   m_list->SetTextValue(wxString::FromUTF8(FileNamePart(r.imagePath)), row, kColImage);
-  m_list->SetTextValue(wxString::FromUTF8(r.imageVersion), row, kColImageVersion);
+  m_list->SetTextValue(wxString::FromUTF8(r.imagePath.empty() ? Tx(kMsgNoImage) : r.imageVersion),
+                       row, kColImageVersion);
   m_list->SetTextValue(r.older ? TxWx(kOlderMark) : wxString(), row, kColWarning);
-  m_list->SetTextValue(wxString::FromUTF8(RowOutcomeText(r)), row, kColStatus);
-  ShowDetail();
+  // The name is in its own column; the line under the list and the tooltip name it again.
+  std::string outcome = RowOutcomeText(r);
+  if (const std::string named = r.device + ": "; outcome.rfind(named, 0) == 0) {
+    outcome.erase(0, named.size());
+  }
+  m_list->SetTextValue(wxString::FromUTF8(outcome), row, kColStatus);
+  if (detail) ShowDetail();
 }
 
 void CLanDlg::HandleValueChanged(size_t row) {
@@ -296,7 +337,7 @@ void CLanDlg::OnFiles() {
   wxDataViewItemArray selected;
   m_list->GetSelections(selected);
   if (selected.empty()) {
-    UserPrompt::Current().ShowMessage(kMsgTargetNotSelected);
+    UserPrompt::Current().ShowMessage(Tx(kMsgTargetNotSelected));
     return;
   }
   std::string path;
@@ -321,7 +362,7 @@ void CLanDlg::OnFiles() {
   }
   FitColumns();
   ShowDetail();
-  if (mismatch) UserPrompt::Current().ShowMessage(kMsgHwTypesMismatch);
+  if (mismatch) UserPrompt::Current().ShowMessage(Tx(kMsgHwTypesMismatch));
 }
 
 void CLanDlg::OnUpgrade() {
@@ -343,6 +384,7 @@ void CLanDlg::OnUpgrade() {
   if (m_deferral)
     m_deferral->SetNoticeLine([this](const std::string& line) { SetNotice(line); }, names);
   int pass = 0;
+  auto lastPaint = std::chrono::steady_clock::now();
   LanHooks hooks;
   // As the find command's loop: no pass waits on the wire longer than the port's receive
   // wait, so the window answers while a device boots before its read-back.
@@ -352,12 +394,16 @@ void CLanDlg::OnUpgrade() {
       m_deferral->Poll();
       if (m_deferral->TakeRefusedClose() && !m_closeAsked) {
         m_closeAsked = true;
-        SetNotice(CloseDeferredLine(names));
+        SetNotice(FillIn(Tx(kLanCloseHeld), {names}));
       }
     }
-    ServiceOneEvent();
-    if (++pass == kRepaintEvery) {
+    ServiceEventsFor(kEventsEachPass);
+    // The rows on the screen a few times a second, whatever the number of devices.
+    const auto now = std::chrono::steady_clock::now();
+    if (++pass >= kRepaintEvery && now - lastPaint >= kRowsEvery) {
       pass = 0;
+      lastPaint = now;
+      FlushRows(false);
       m_shell.RepaintNow();
       m_list->Refresh();
       Update();
@@ -367,8 +413,10 @@ void CLanDlg::OnUpgrade() {
   // written survive the program's end at once by a third signal.
   hooks.history = m_shell.History();
   hooks.historyNotWritten = [this](const std::string& why) { m_shell.HistoryNotWritten(why); };
-  hooks.onEnd = [&](size_t i) { ShowRow(i); };
-  hooks.onReadBack = [&](size_t i) { ShowRow(i); };
+  // A row's outcome shows with the next flush: 250 sessions end within a few passes.
+  m_outcomeDue.assign(m_rows.size(), false);
+  hooks.onEnd = [&](size_t i) { m_outcomeDue[i] = true; };
+  hooks.onReadBack = [&](size_t i) { m_outcomeDue[i] = true; };
   m_shell.ShowStatus(FillIn(Tx(kWritingStatus), {names}));
   {
     wxBusyCursor wait;
@@ -376,6 +424,7 @@ void CLanDlg::OnUpgrade() {
     RunLanUpgrade(m_shell.Port(), m_shell.SessionClock(), m_rows, displays, hooks);
   }
   m_shell.ShowStatus("");
+  FlushRows(true);
   for (size_t i = 0; i < m_rows.size(); ++i) {
     if (!m_rows[i].ran) continue;
     // A device done needs no second run; a failed one stays checked for another try.
@@ -388,9 +437,12 @@ void CLanDlg::OnUpgrade() {
     ShowRow(i);
   }
   if (m_deferral) {
-    m_closeAsked = m_deferral->TakeRefusedClose() || m_closeAsked;
+    m_deferral->TakeRefusedClose();
     m_deferral->SetNoticeLine(nullptr, "");
   }
+  // A close asked during the run is not carried out: the rows' outcomes and the sum stay
+  // until the window is closed again.
+  m_closeAsked = false;
   SetNotice(LanSummaryText(m_rows));
   FitColumns();
   // The first row that failed is selected, so its whole status shows under the list.
@@ -406,14 +458,43 @@ void CLanDlg::OnUpgrade() {
   EndIfAsked();
 }
 
+int CLanDlg::TitleWidth(Column column) const {
+  // The header button's padding; the columns are not sorted, so no room for a sort mark.
+  constexpr int kTitleRoom = 14;
+  // The header's font is the list's in bold in the usual themes; bold is never narrower.
+  wxClientDC dc(m_list);
+  dc.SetFont(m_list->GetFont().Bold());
+  return dc.GetTextExtent(m_list->GetColumn(column)->GetTitle()).x + kTitleRoom;
+}
+
+void CLanDlg::FlushRows(bool all) {
+  size_t first = 0, end = m_displays.size();
+  if (!all) {
+    // The rows in view, and one beyond for a row half in view.
+    const wxDataViewItem top = m_list->GetTopItem();
+    const int count = m_list->GetCountPerPage();
+    const int topRow = top.IsOk() ? m_list->ItemToRow(top) : wxNOT_FOUND;
+    if (topRow != wxNOT_FOUND && count > 0) {
+      first = static_cast<size_t>(topRow);
+      end = std::min(end, first + static_cast<size_t>(count) + 1);
+    }
+  }
+  for (size_t i = first; i < end; ++i) {
+    m_displays[i]->Flush();
+    if (i < m_outcomeDue.size() && m_outcomeDue[i]) {
+      m_outcomeDue[i] = false;
+      ShowRow(i, false);
+    }
+  }
+}
+
 void CLanDlg::FitColumns() {
-  // Each column as wide as its title and its widest value (a sort mark's room beside the
-  // title); the status column, the last, may run past the window's edge: the line under
-  // the list shows the selected row's whole status.
-  constexpr int kTitleRoom = 28, kCellRoom = 16;
+  // Each column as wide as its title and its widest value; ShareWidth then keeps them within
+  // the list, the line under the list showing the selected row's whole status.
+  constexpr int kCellRoom = 16;
   for (unsigned c = 0; c < kColumns; ++c) {
-    wxDataViewColumn* column = m_list->GetColumn(c);
-    int width = m_list->GetTextExtent(column->GetTitle()).x + kTitleRoom;
+    const auto column = static_cast<Column>(c);
+    int width = TitleWidth(column);
     if (c == kColProgress) width = std::max(width, 100);
     if (c != kColCheck && c != kColProgress) {
       for (size_t i = 0; i < m_rows.size(); ++i) {
@@ -421,8 +502,60 @@ void CLanDlg::FitColumns() {
         width = std::max(width, m_list->GetTextExtent(text).x + kCellRoom);
       }
     }
-    column->SetWidth(width);
     m_columnWidths[c] = width;
+  }
+  ShareWidth();
+}
+
+void CLanDlg::ShareWidth() {
+  std::array<int, kColumns> widths = m_columnWidths;
+  const int available =
+      m_list->GetClientSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list) - 4;
+  int total = 0;
+  for (int w : widths) total += w;
+  // What is too much comes off the image's name (whole in the tooltip) down to a short
+  // name's width, then off the status (whole under the list and in the tooltip), then off
+  // the image's name again, each at least as wide as its title.
+  const int shortName = 12 * m_list->GetCharWidth();
+  for (const auto& [c, floor] :
+       {std::pair{kColImage, shortName}, std::pair{kColStatus, 0}, std::pair{kColImage, 0}}) {
+    if (total <= available) break;
+    const int least = std::max(TitleWidth(c), floor);
+    const int cut = std::min(total - available, std::max(0, widths[c] - least));
+    widths[c] -= cut;
+    total -= cut;
+  }
+  // Room left over goes to the status, whose text may be longer than any shown yet.
+  if (total < available && m_list->GetClientSize().x > 0) widths[kColStatus] += available - total;
+  for (unsigned c = 0; c < kColumns; ++c) {
+    if (m_shownWidths[c] != widths[c]) m_list->GetColumn(c)->SetWidth(widths[c]);
+  }
+  m_shownWidths = widths;
+}
+
+std::string CLanDlg::RowTip(size_t i) const {
+  if (i >= m_rows.size()) return "";
+  const LanRow& r = m_rows[i];
+  std::string tip = r.device + "  " + FormatMac(r.mac);
+  if (!r.imagePath.empty()) tip += "\n" + r.imagePath;
+  if (const std::string status = CellText(i, kColStatus); !status.empty()) tip += "\n" + status;
+  return tip;
+}
+
+void CLanDlg::ShowTip(const wxPoint& where) {
+  wxDataViewItem item;
+  wxDataViewColumn* column = nullptr;
+  if (wxRect(m_list->GetMainWindow()->GetClientSize()).Contains(where)) {
+    m_list->HitTest(where, item, column);
+  }
+  const int row = item.IsOk() ? m_list->ItemToRow(item) : wxNOT_FOUND;
+  if (row == m_tipRow) return;
+  m_tipRow = row;
+  wxWindow* rows = m_list->GetMainWindow();
+  if (row == wxNOT_FOUND) {
+    rows->UnsetToolTip();
+  } else {
+    rows->SetToolTip(wxString::FromUTF8(RowTip(static_cast<size_t>(row))));
   }
 }
 
@@ -430,6 +563,8 @@ void CLanDlg::FitToContent() {
   FitColumns();
   int listWidth = 0;
   for (int width : m_columnWidths) listWidth += width;
+  // Room for an outcome ("ZK000010: 0105 -> 0201") before any row has one, where the screen has it.
+  listWidth += std::max(0, kStatusChars * m_list->GetCharWidth() - m_columnWidths[kColStatus]);
   listWidth += wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_list) + 8;
   const int rowHeight = m_list->GetCharHeight() + 10;
   const int rows = static_cast<int>(std::clamp<size_t>(m_rows.size(), 4, 14));
@@ -447,6 +582,7 @@ void CLanDlg::FitToContent() {
   SetSize(size);
   m_list->SetMinSize(wxSize(-1, 3 * rowHeight));
   Layout();
+  ShareWidth();
   CentreOverMainWindow(*this);
   ShowDetail();
 }
@@ -477,7 +613,7 @@ std::string CLanDlg::DetailLine() const { return m_detailText.ToStdString(wxConv
 
 void CLanDlg::EndIfAsked() {
   const bool quit = m_deferral && m_deferral->QuitDeferred();
-  if ((m_closeAsked || quit) && IsShown()) {
+  if (quit && IsShown()) {
     SetReturnCode(wxID_CANCEL);
     EndDialog(wxID_CANCEL);
   }

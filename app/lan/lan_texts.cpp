@@ -26,7 +26,7 @@ std::string OutcomeLine(const LanRow& row) {
   switch (r.outcome) {
     case UpgradeOutcome::kDone: {
       const ReadBackBox box =
-          JudgeReadBackBox(row.device, row.currentVersion, row.imageVersion, r.versionAfter);
+          JudgeReadBackBox(row.device, r.versionBefore, row.imageVersion, r.versionAfter);
       // The box's first line is the success message; the row says what was read back.
       const size_t end = box.text.find('\n');
       if (box.confirmed && end != std::string::npos) return box.text.substr(end + 1);

@@ -13,7 +13,6 @@ namespace qv {
 constexpr char kLanTitle[] = N_("Dispositivi del segmento di rete");
 constexpr char kLanColUpgrade[] = N_("Aggiorna");
 constexpr char kLanColName[] = N_("Nome Dispositivo");
-constexpr char kLanColMac[] = N_("Indirizzo MAC");
 constexpr char kLanColCurrent[] = N_("Versione attuale");
 constexpr char kLanColImage[] = N_("Immagine");
 constexpr char kLanColImageVersion[] = N_("Aggiornamento");
@@ -25,6 +24,12 @@ constexpr char kLanFiles[] = N_("&Files");
 constexpr char kLanClose[] = N_("&Chiudi");
 // The warning mark of a row whose image is older than what the device runs.
 constexpr char kOlderMark[] = N_("\u26a0 pi\u00f9 vecchia");
+
+// The line under the list after a close asked during a run: the window stays, with its
+// rows' outcomes and the run's sum, until it is closed after the run.
+constexpr char kLanCloseHeld[] =
+    N_("Scrittura di %s in corso: la finestra si potr\u00e0 chiudere al termine "
+       "dell'aggiornamento.");
 
 // What a row shows once its session has ended: the version read back ("ZK000010: 0105 ->
 // 0201", or why it is not confirmed), or the message the session ended with and where and

@@ -138,12 +138,14 @@ TEST_F(LanTest, ARefusalBesideADoneDeviceStopsNeither) {
   EXPECT_TRUE(a.ran);
   EXPECT_EQ(a.record.outcome, UpgradeOutcome::kDone);
   EXPECT_EQ(a.record.versionAfter, "0201") << "read back after the reset";
+  EXPECT_EQ(a.currentVersion, "0201") << "the row says what the device runs now";
   EXPECT_EQ(a_->flash().Read(0x1000 * 16, 2048), ImageFor({0x02, 0x01}, kBoard1, 2048));
   const LanRow& d = Row(rows, kMacD);
   EXPECT_TRUE(d.ran);
   EXPECT_EQ(d.record.outcome, UpgradeOutcome::kFailed);
   EXPECT_NE(d.record.result, 0);
   EXPECT_FALSE(d.record.versionAfter) << "nothing read back after a failure";
+  EXPECT_EQ(d.currentVersion, "0105");
   EXPECT_FALSE(Row(rows, kMacB).ran) << "unchecked";
   EXPECT_FALSE(Row(rows, kMacC).ran) << "no image";
   EXPECT_EQ(events.size(), 4u);

@@ -88,6 +88,8 @@ TEST(FindUpgradeTest, ASelectionInTheOpenListShowsTheWaitCursor) {
   EXPECT_EQ(rig.prompt.Texts(), std::vector<std::string>{kMsgAccessTargetError});
   EXPECT_FALSE(whileOpen) << "the open list shows the normal cursor";
   EXPECT_TRUE(duringRead);
+  // The search said itself in the main window's status line, and the idle text came back.
+  EXPECT_EQ(rig.shell.statuses, (std::vector<std::string>{kSearchingStatus, ""}));
 }
 
 TEST(FindUpgradeTest, EndsWithTheOutcomeMessage) {

@@ -3,6 +3,7 @@
 #include "app/history/history_dlg.h"
 
 #include <gtest/gtest.h>
+#include <wx/listctrl.h>
 
 #include <fstream>
 
@@ -69,6 +70,14 @@ TEST(HistoryDlgTest, OneRowPerSessionInTimeOrderWithItsReason) {
     EXPECT_EQ(dlg.CellText(r, 5), rows[r].reason);
   }
   EXPECT_EQ(dlg.CellText(1, 0), LocalTimeText("2026-12-19T03:10:00+01:00")) << "local time";
+  // The reason within the window however long it is; the selected row's whole under the list.
+  dlg.Show();
+  int right = 0;
+  for (int c = 0; c < 6; ++c) right += dlg.m_list->GetColumnWidth(c);
+  EXPECT_LE(right, dlg.m_list->GetClientSize().x) << "the reason runs past the window";
+  dlg.m_list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  EXPECT_EQ(dlg.DetailLine(), "ZK000002: " + rows[1].reason);
+  dlg.Hide();
 }
 
 }  // namespace
