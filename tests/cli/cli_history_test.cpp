@@ -164,8 +164,8 @@ TEST_F(CliHistoryTest, NoFieldBreaksTheTableOrReachesTheTerminal) {
   r = Run({"--json", "history"});
   std::optional<Json> doc = ParseJson(r.out);
   ASSERT_TRUE(doc) << r.out;
-  EXPECT_EQ((*doc)["entries"][0]["image"]["path"], e.imagePath);
-  EXPECT_EQ((*doc)["entries"][0]["versionBefore"], e.versionBefore);
+  EXPECT_EQ((*doc)["entries"][0]["image"]["path"], e.record.imagePath);
+  EXPECT_EQ((*doc)["entries"][0]["versionBefore"], e.record.versionBefore);
 }
 
 TEST_F(CliHistoryTest, AnUnwritableHistoryLeavesTheFleetDoneWithOneWarning) {

@@ -36,9 +36,8 @@ TEST(UpgradeHistoryTest, ALinkOrAnotherUsersFileIsRefusedAndLeftAsItWas) {
   test::TempDir dir;
   const std::string victim = dir.WriteText("victim", "root's own\n");
   HistoryEntry entry;
-  entry.time = "2026-12-18T20:41:05+01:00";
-  entry.device = "ZK000001";
-  entry.outcome = "done";
+  entry.record.device = "ZK000001";
+  entry.record.outcome = UpgradeOutcome::kDone;
 
   const std::string link = dir.File("linked.jsonl");
   ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
