@@ -29,7 +29,7 @@ std::string ReasonText(const StartupOutcome& outcome, const std::string& binaryP
                        "oppure, dove il pacchetto \u00e8 installato, entrare nel gruppo quorvel "
                        "e accedere di nuovo:\n"
                        "    %s"),
-                    {adapter, "sudo setcap cap_net_raw=ep " + binaryPath, AddUserCommand()});
+                    {adapter, GrantCommand(binaryPath), AddUserCommand()});
     }
     case BindReason::kNotInGroup:
       return FillIn(Tx("Motivo: i frame grezzi richiedono il gruppo quorvel:\n"

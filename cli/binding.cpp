@@ -81,7 +81,7 @@ Text PermissionMessage(const std::string& adapter, const std::string& binaryPath
   return Tr(
       "no permission to open the adapter %s; grant it with: %s (or join the group quorvel "
       "where the package is installed)",
-      {adapter, "sudo setcap cap_net_raw=ep " + binaryPath});
+      {adapter, GrantCommand(binaryPath)});
 }
 
 Text GroupMessage() {

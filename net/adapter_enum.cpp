@@ -171,6 +171,26 @@ BindReason BindFailureReason(int code, const std::string& driverText) {
   return IsPermissionError(driverText) ? BindReason::kPermission : BindReason::kDriver;
 }
 
+namespace {
+
+// `text` as one word of a POSIX shell, in single quotes.
+std::string ShellWord(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string GrantCommand(const std::string& path) {
+  // The script is one word for sudo's shell, and the path one word inside it.
+  const std::string script = "f=" + ShellWord(path) +
+                             "; getent group quorvel >/dev/null || groupadd --system quorvel; "
+                             "chgrp quorvel \"$f\" && chmod 0750 \"$f\" && "
+                             "setcap cap_net_raw=ep \"$f\"";
+  return "sudo sh -c " + ShellWord(script);
+}
+
 std::string GrantedProgramPath(const std::string& fallback) {
   if (std::string opener = WireOpenerPath(); !opener.empty()) return opener;
   const std::string path = ProgramPath();

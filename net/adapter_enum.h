@@ -132,4 +132,10 @@ BindReason BindFailureReason(int code, const std::string& driverText);
 // when the system does not say.
 std::string GrantedProgramPath(const std::string& fallback);
 
+// The one command that gives the file at `path` to the group quorvel, keeps it from everyone
+// else, and only then grants it cap_net_raw, so that the capability is never there without
+// the group's limits (the group made first where it is missing). The path is quoted for the
+// shell whatever it holds.
+std::string GrantCommand(const std::string& path);
+
 }  // namespace qv

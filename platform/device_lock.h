@@ -69,8 +69,8 @@ struct LockFolders {
   // The user's own folder (made 0700), taken only while `shared` does not exist; none when
   // empty.
   std::string own;
-  // A missing `shared` is made, as root's programs do: given to `group` with mode 2770 when
-  // that group exists, else the maker's alone (0700).
+  // A missing `shared` is made (root's programs ask for it where the group exists): given to
+  // `group` with mode 2770 when that group exists, else the maker's alone (0700).
   bool makeShared = false;
   std::string group = "quorvel";
 };

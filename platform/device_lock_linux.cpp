@@ -400,21 +400,26 @@ class FileDeviceLocks final : public DeviceLocks {
   const LockFolders folders_;
 };
 
-// $XDG_RUNTIME_DIR/quorvel, or /run/user/UID/quorvel.
+constexpr char kGroup[] = "quorvel";
+// Root's own folder where it has no runtime folder: beside the shared one, under /run/lock,
+// which a lab gives each of its programs privately.
+constexpr char kRootOwnDir[] = "/run/lock/quorvel-root";
+
+// $XDG_RUNTIME_DIR/quorvel, else /run/user/UID/quorvel (root: kRootOwnDir).
 std::string RuntimeLockDir() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  const std::string base = xdg != nullptr && xdg[0] == '/'
-                               ? std::string(xdg)
-                               : "/run/user/" + std::to_string(::geteuid());
-  return base + "/quorvel";
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/quorvel";
+  if (::geteuid() == 0) return kRootOwnDir;
+  return "/run/user/" + std::to_string(::geteuid()) + "/quorvel";
 }
 
 }  // namespace
 
 DeviceLocks& DeviceLocks::System() {
-  // Only root makes the shared folder; for anyone else a missing one means no package.
-  static FileDeviceLocks system(
-      LockFolders{kSharedDir, RuntimeLockDir(), ::geteuid() == 0, "quorvel"});
+  // Root makes the shared folder only as the package would (root:quorvel 2770), so only
+  // where the group is there: a folder of root's alone would shut every member out.
+  static FileDeviceLocks system(LockFolders{
+      kSharedDir, RuntimeLockDir(), ::geteuid() == 0 && ::getgrnam(kGroup) != nullptr, kGroup});
   return system;
 }
 

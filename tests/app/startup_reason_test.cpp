@@ -38,8 +38,8 @@ TEST(StartupBoxTest, TheDesignsMessageComesFirstThenTheReason) {
        false, kBindOpenFailed,
        "\n\nMotivo: manca il permesso di aprire la scheda di rete eth0.\n"
        "Per concederlo al programma:\n"
-       "    sudo setcap cap_net_raw=ep " +
-           opener +
+       "    " +
+           GrantCommand(opener) +
            "\noppure, dove il pacchetto è installato, entrare nel gruppo quorvel e accedere "
            "di nuovo:\n"
            "    sudo adduser UTENTE quorvel"},

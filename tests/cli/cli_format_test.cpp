@@ -17,6 +17,7 @@
 #include "cli/session_displays.h"
 #include "cli/upgrade_progress.h"
 #include "cli/verbose_notices.h"
+#include "net/adapter_enum.h"
 #include "tests/cli/json_reader.h"
 
 namespace qv::cli {
@@ -415,7 +416,7 @@ TEST(PermissionTest, OneLineNamesTheAdapterAndTheCure) {
   const std::string m = PermissionMessage("eth0", "/usr/libexec/quorvel/quorvel-wire").c;
   EXPECT_EQ(m.find('\n'), std::string::npos);
   EXPECT_NE(m.find("eth0"), std::string::npos);
-  EXPECT_NE(m.find("setcap cap_net_raw=ep /usr/libexec/quorvel/quorvel-wire"), std::string::npos);
+  EXPECT_NE(m.find(GrantCommand("/usr/libexec/quorvel/quorvel-wire")), std::string::npos) << m;
   EXPECT_EQ(GroupMessage().c,
             "raw frames need the group quorvel: sudo adduser USER quorvel, then log in again");
 }

@@ -57,8 +57,9 @@ TEST_F(CliNetnsTest, FailedOpensGiveOneLineOrThePermissionCure) {
   EXPECT_EQ(out,
             "quorvel-cli: no interface qvnosuch0 on this PC; `quorvel-cli adapters` lists them\n");
 
+  // A search, which takes no device's lock: nobody has no lock folder of its own here.
   EXPECT_EQ(RunA({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", kCli, "-i",
-                  cfg().ifA, "identity", "ZK000001"},
+                  cfg().ifA, "list"},
                  out),
             3)
       << out;
@@ -73,7 +74,8 @@ TEST_F(CliNetnsTest, FailedOpensGiveOneLineOrThePermissionCure) {
     opener =
         (folder / QV_LIBEXEC_FROM_BIN / "quorvel" / "quorvel-wire").lexically_normal().string();
   }
-  EXPECT_NE(out.find("setcap cap_net_raw=ep " + opener), std::string::npos) << out;
+  // The path as it stands in the printed command: quoted within its quoted script.
+  EXPECT_NE(out.find("sudo sh -c 'f='\\''" + opener + "'\\''; "), std::string::npos) << out;
   EXPECT_EQ(out.find("NDISHOOK"), std::string::npos) << out;
 }
 
