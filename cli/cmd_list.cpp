@@ -10,15 +10,15 @@
 #include "cli/json.h"
 #include "cli/match_walk.h"
 #include "image/image_catalog.h"
-#include "platform/terminal_text.h"
 #include "platform/packet_driver.h"
+#include "platform/terminal_text.h"
 #include "protocol/protocol_state.h"
 #include "sim/virtual_wire.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 #include "workflow/target_device.h"
-#include "workflow/upgrade_lock.h"
 #include "workflow/upgrade_history.h"
+#include "workflow/upgrade_lock.h"
 
 namespace qv::cli {
 namespace {

@@ -30,7 +30,7 @@ std::string ShellOutput(const std::string& script) {
 // before it held; and the path reaches the script whole, whatever it holds.
 TEST(GrantCommandTest, TheGroupAndModeComeFirstAndThePathArrivesWhole) {
   for (const std::string& path : {std::string("/usr/libexec/quorvel/quorvel-wire"),
-                                 std::string("/home/me/my build/it's $HOME `x`/quorvel-wire")}) {
+                                  std::string("/home/me/my build/it's $HOME `x`/quorvel-wire")}) {
     const std::string command = GrantCommand(path);
     const std::string prefix = "sudo sh -c ";
     ASSERT_EQ(command.rfind(prefix, 0), 0u) << command;
