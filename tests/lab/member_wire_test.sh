@@ -40,12 +40,17 @@ as_member=(setpriv --reuid=nobody --regid=nogroup --groups="$gid" env HOME="$WOR
 member() {
   local tag=$1 name=$2
   shift 2
+  # Its own lock folder, as a tree without the package gives it: the cases' labs run side by
+  # side with the same device.
+  install -d -m 0700 -o nobody "$WORK/home/run-$name"
   (cd "$WORK/home" && on_pc "$tag" "${as_member[@]}" XDG_STATE_HOME="$WORK/home/state-$name" \
+    XDG_RUNTIME_DIR="$WORK/home/run-$name" \
     "$@" "$BIN/quorvel-cli" -i lab0 upgrade ZK000001 "$IMG" >"$WORK/$name.out" 2>"$WORK/$name.err")
   echo $? >"$WORK/$name.rc"
 }
 
 expect_done() {  # TAG NAME
+  [ "$(cat "$WORK/$2.rc")" = 0 ] || sed "s/^/  $2 err: /" "$WORK/$2.err" >&2
   expect_eq "$2: status" 0 "$(cat "$WORK/$2.rc")"
   expect_eq "$2: final message" "$SUCCESS" "$(head -n1 "$WORK/$2.out")"
   expect_same_file "$2: flash" "$IMG" "$(lab_dir "$1")/flash.bin"
