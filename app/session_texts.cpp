@@ -31,6 +31,8 @@ std::string StopReasonText(const std::optional<std::string>& phase, std::optiona
     why = Tx(N_("frame non rispedito"));
   } else if (cause == "image-unreadable") {
     why = Tx(N_("immagine non leggibile"));
+  } else if (cause == "adapter-gone") {
+    why = Tx(N_("scheda di rete scomparsa"));
   }
   return why.empty() ? where : where + ": " + why;
 }

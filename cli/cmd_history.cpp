@@ -86,7 +86,9 @@ std::string ReasonLine(const HistoryEntry& e) {
     stop.cause = *e.cause == "no-answer"          ? StopCause::kNoAnswer
                  : *e.cause == "resend-failed"    ? StopCause::kResendFailed
                  : *e.cause == "image-unreadable" ? StopCause::kImageUnreadable
+                 : *e.cause == "adapter-gone"     ? StopCause::kAdapterGone
                                                   : StopCause::kRefused;
+    stop.adapter = e.adapter;
     stop.status = static_cast<uint16_t>(e.result);
     stop.halfWritten = false;  // said below, for every kind of stop alike
     text = StopSummary(stop).shown;

@@ -37,6 +37,8 @@ Text StopCauseText(const SessionStop& s) {
       return Tr("the frame could not be sent again");
     case StopCause::kImageUnreadable:
       return Tr("the image could not be read");
+    case StopCause::kAdapterGone:
+      return Tr("the adapter %s is gone", {s.adapter});
     case StopCause::kNone:
       break;
   }

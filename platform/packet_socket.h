@@ -27,7 +27,9 @@
 // network namespace it was opened in, so that is where it looks; found, the socket is bound
 // to it with the packet filter recomputed for its address, and the queued reads stay queued.
 // While it is gone, sends and the filter request report kPacketSendLinkFault, and the two
-// queries answer what the last binding read. Thread-safe.
+// queries answer what the last binding read. The kernel's link messages (link_state.h) say
+// whether the interface has its carrier: without it a send is refused as the link's fault
+// (the kernel would drop the frame without a word). Thread-safe.
 #pragma once
 
 #include <atomic>
@@ -42,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/link_state.h"
 #include "platform/mac_address.h"
 #include "platform/packet_driver.h"
 
@@ -78,8 +81,8 @@ class PacketSocket {
   // queued reads uncompleted. Later calls fail as on a closed adapter.
   void Shut();
 
-  // 0 sent; kPacketSendLinkFault refused by the link (down, gone, out of buffers); 1 other
-  // failures. `error` says why on failure.
+  // 0 sent; kPacketSendLinkFault refused by the link (down, without carrier, gone);
+  // kPacketSendDropped the send queue full; 1 other failures. `error` says why on failure.
   int Send(const uint8_t* frame, uint32_t length, std::string& error);
   // The driver's information requests; 0 done, else as Send, with `error`.
   int Request(AdapterRequest& request, std::string& error);
@@ -91,6 +94,8 @@ class PacketSocket {
   void Wake();
 
   const std::string& ifname() const { return ifname_; }
+  // The interface's link as the kernel's link messages have it.
+  LinkState Link();
 
  private:
   PacketSocket(std::string ifname, bool promiscuous, int fd, uint8_t* ring, int wakeRead,
@@ -131,6 +136,7 @@ class PacketSocket {
   std::optional<MacAddress> ownMac_;
   std::string ownMacError_;
   std::optional<uint32_t> filterBits_;  // the last filter asked for, applied at each binding
+  std::unique_ptr<LinkWatch> link_;     // null when the kernel's link messages cannot be had
 
   std::mutex readsMutex_;  // guards the reads and the backlog
   std::deque<std::pair<PacketRecord*, Event*>> reads_;

@@ -53,6 +53,8 @@ const char* StopCauseName(StopCause cause) {
       return "resend-failed";
     case StopCause::kImageUnreadable:
       return "image-unreadable";
+    case StopCause::kAdapterGone:
+      return "adapter-gone";
     case StopCause::kNone:
       break;
   }

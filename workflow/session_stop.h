@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "protocol/protocol_state.h"
 #include "protocol/upgrade_engine.h"
@@ -18,6 +19,7 @@ enum class StopCause : uint8_t {
   kNoAnswer,         // 60 tries without an acknowledgement
   kResendFailed,     // a frame could not be sent again after a time-out
   kImageUnreadable,  // the image could not be read for the next block
+  kAdapterGone,      // 60 tries while the PC's adapter was gone from the system
 };
 
 struct SessionStop {
@@ -30,6 +32,7 @@ struct SessionStop {
   // A write had been sent: the flash may hold part of the image, so the device must be
   // upgraded again before it is trusted.
   bool halfWritten = false;
+  std::string adapter;  // kAdapterGone: the adapter's name as the user knows it
 };
 
 // The phase a live session state stands for: PS_START kStart, PS_WRITE kWriting, PS_VERIFY
@@ -45,7 +48,7 @@ const char* StopPhaseName(const SessionStop& stop);
 // True when the stop names a block (a write or a verify).
 bool StopHasBlock(const SessionStop& stop);
 // The cause's name in documents and the history: "refused", "no-answer", "resend-failed",
-// "image-unreadable" ("" for kNone).
+// "image-unreadable", "adapter-gone" ("" for kNone).
 const char* StopCauseName(StopCause cause);
 
 // The stop of session `ps` that ended in PS_FAILED, or could not send a frame again, while

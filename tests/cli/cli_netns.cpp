@@ -34,7 +34,7 @@ class CliNetnsTest : public ::testing::Test {
 TEST_F(CliNetnsTest, AdaptersAndBindingFollowTheEnumeration) {
   std::string out;
   ASSERT_EQ(RunA({kCli, "adapters"}, out), 0) << out;
-  EXPECT_EQ(out.rfind("0\t", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("index\tdescription\tname\n0\t", 0), 0u) << out;
   EXPECT_NE(out.find("\t" + cfg().ifA + "\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("\n1\t"), std::string::npos) << out;  // loopback is no adapter
 
