@@ -43,7 +43,7 @@ bool StartTranslations(const std::string& dir) {
 // The C library chooses, and wx asks the same environment.
 std::string TranslationLanguage() { return ""; }
 
-const char* ErrorTextAsWritten(int error) {
+const char* SystemErrorTextAsWritten(int error) {
   const char* c = ::strerrordesc_np(error);
   return c ? c : std::strerror(error);
 }

@@ -55,6 +55,12 @@ TEST_F(CliLanguageTest, GermanUpgradeShowsGerman) {
             std::string::npos)
       << refused.err;
 
+  // The system's error texts too, from the catalogue.
+  const CliResult missing = Run({"info", "nothing.bin"}, german_);
+  EXPECT_NE(missing.err.find("nothing.bin: Datei oder Verzeichnis nicht gefunden"),
+            std::string::npos)
+      << missing.err;
+
   const CliResult help = Run({"--help"}, german_);
   EXPECT_EQ(help.out.rfind("Aufruf: quorvel-cli [OPTION]... BEFEHL [ARG]...\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("  upgrade DEVICE[,DEVICE...] [FILE]"), std::string::npos);
