@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows download: the programs of a Windows build, stripped, with their message
-# catalogues (locale\LANG\LC_MESSAGES\quorvel.mo, the build's own, which msgfmt made), a
+# The Windows download: the programs of a Windows build, stripped (the application and the
+# command line: the device emulator serves devices only on Linux and stays out), with their
+# message catalogues (locale\LANG\LC_MESSAGES\quorvel.mo, the build's own, which msgfmt made), a
 # short README and the licence, in OUT_DIR/quorvel-windows-VERSION.zip, and the same as an installer,
 # OUT_DIR/quorvel-windows-VERSION-setup.exe, when makensis is there (Debian's nsis).
 #
@@ -18,7 +19,7 @@ rm -rf "$stage" "$out/$name.zip" "$out/$name-setup.exe"
 mkdir -p "$stage"
 nsh=$(mktemp)
 trap 'rm -rf "$stage" "$nsh"' EXIT
-for program in cli/quorvel-cli.exe sim/veltra-sim.exe app/quorvel.exe; do
+for program in cli/quorvel-cli.exe app/quorvel.exe; do
   [ -f "$build/$program" ] || continue
   x86_64-w64-mingw32-strip -o "$stage/$(basename "$program")" "$build/$program"
 done
@@ -57,8 +58,13 @@ if command -v makensis >/dev/null; then
     echo '  RMDir "$INSTDIR\locale"'
     echo '!macroend'
   } >"$nsh"
-  defines=(-DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/$name-setup.exe"
-           -DCATALOGUES="$nsh" -DICON="$root/res/windows/quorvel.ico")
+  # The installer's version information wants the four numbers: 2.02 is 2.2.0.0.
+  IFS=. read -r -a parts <<<"$version"
+  fixed=$(printf '%d.%d.%d.%d' "$((10#${parts[0]:-0}))" "$((10#${parts[1]:-0}))" \
+    "$((10#${parts[2]:-0}))" "$((10#${parts[3]:-0}))")
+  defines=(-DVERSION="$version" -DFIXED_VERSION="$fixed" -DSTAGE="$stage"
+           -DOUTFILE="$out/$name-setup.exe" -DCATALOGUES="$nsh"
+           -DICON="$root/res/windows/quorvel.ico")
   [ -f "$stage/quorvel.exe" ] && defines+=(-DWITH_APP)
   # -WX: a warning (a file or page gone missing) fails the package.
   makensis -V2 -WX "${defines[@]}" "$here/quorvel.nsi" >&2
