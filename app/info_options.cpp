@@ -26,12 +26,11 @@ void PrintHelp(std::ostream& shown) {
                 "FILE is opened as the document and joins the recent files; the image written is\n"
                 "still the one the device list pairs with the device, or the one picked there.\n"))
       << '\n'
-      << Translate(
-             N_("Options:\n"
-                "      --demo      an in-process virtual wire with two emulated devices, no root\n"
-                "                  and no network needed\n"
-                "  -h, --help      this text\n"
-                "  -V, --version   the version\n"))
+      << Translate(N_("Options:\n"
+                      "      --demo      an in-process virtual wire with two emulated devices, no\n"
+                      "                  special rights and no network needed\n"
+                      "  -h, --help      this text\n"
+                      "  -V, --version   the version\n"))
       << '\n'
       << Translate(N_("quorvel-cli does the same on the command line.\n"));
   // Within an 80-column console in every language.
