@@ -6,6 +6,10 @@
 # OUT_DIR/quorvel-windows-VERSION-setup.exe, when makensis is there (Debian's nsis).
 #
 #   tools/windows/package.sh BUILD_DIR [OUT_DIR]     (OUT_DIR is BUILD_DIR unless given)
+#
+# Two builds of one commit give the same bytes: every file of the download is dated
+# SOURCE_DATE_EPOCH (else the commit's time), and the zip holds them in one order, in UTC,
+# without the extra fields of the system it was made on.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -13,6 +17,10 @@ build=$(cd "$1" && pwd)
 out=$(cd "${2:-$1}" && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "package.sh: $build is not a configured build" >&2; exit 1; }
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)
+fi
+export SOURCE_DATE_EPOCH
 name=quorvel-windows-$version
 stage=$out/$name
 rm -rf "$stage" "$out/$name.zip" "$out/$name-setup.exe"
@@ -37,7 +45,8 @@ done
 # Windows' own line ends, so that Notepad shows them.
 sed "s/@VERSION@/$version/g; s/\$/\r/" "$here/README-windows.txt" >"$stage/README.txt"
 sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
-(cd "$out" && zip -qr9 "$name.zip" "$name")
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+(cd "$out" && find "$name" | LC_ALL=C sort | TZ=UTC zip -qX9 -@ "$name.zip")
 echo "$out/$name.zip"
 if command -v makensis >/dev/null; then
   # The installer's lines for the catalogues, so that the uninstaller takes exactly those.
