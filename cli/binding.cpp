@@ -46,9 +46,19 @@ void ReportBindFailure(const Invocation& inv, PacketPort& port, int code,
   }
   // The design's advice on drivers speaks of another system; a name that this PC does not
   // have, or an open the driver refused, is said in one line. Where no adapter can be listed
-  // at all (none, or no packet library), the design's message and the driver's reason stand.
+  // at all (none, or no packet library), the design's message and the driver's reason stand,
+  // but for a name the system does not know at all: that is one line too.
   AdapterList adapters;
-  if (code == 2 && ListHostAdapters(adapters, inv.clock) == 0) {
+  const bool listed = code == 2 && ListHostAdapters(adapters, inv.clock) == 0;
+  if (code == 2 && !listed && SystemAdapterByKey(iface, SystemAdapters()) == nullptr &&
+      BindFailureReason(code, driverText) == BindReason::kDriver) {
+    ToolFailure(
+        inv,
+        Tr("no interface %s on this PC; `quorvel-cli adapters` lists them", {port.ShownName()}),
+        kExitNoAdapter);
+    return;
+  }
+  if (listed) {
     bool present = false;
     for (int i = 0; i < adapters.m_count; ++i) {
       present = present || InterfaceNameFromAdapterName(adapters.m_deviceNames[i]) == iface;
@@ -66,10 +76,11 @@ void ReportBindFailure(const Invocation& inv, PacketPort& port, int code,
     }
     return;
   }
+  // The driver's text may name the interface itself: then it is not said twice.
+  const std::string prefix = driverText.rfind(iface + ":", 0) == 0 ? "" : shown + ": ";
   Failure(inv, kExitNoAdapter, StartupText(code),
-          driverText.empty()
-              ? Text{}
-              : Text{shown + ": " + driverText, shown + ": " + DriverTextShown(driverText)});
+          driverText.empty() ? Text{}
+                             : Text{prefix + driverText, prefix + DriverTextShown(driverText)});
 }
 
 }  // namespace

@@ -5,19 +5,10 @@
 #include "platform/clock.h"
 #include "workflow/messages.h"
 #include "workflow/upgrade_fleet.h"
+#include "workflow/upgrade_run.h"
 
 namespace qv {
 namespace {
-
-// -1, 0 or 1 as `a` is before, equal to or after `b`, ignoring case.
-int CompareVersions(const std::string& a, const std::string& b) {
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    const auto x = static_cast<unsigned char>(AsciiLower(a[i]));
-    const auto y = static_cast<unsigned char>(AsciiLower(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 void PairRow(TargetDevice& target, LanRow& row, const std::string& dir, bool catalogueWritten) {
   row.imageVersion = kMsgNoImage;
@@ -36,9 +27,10 @@ void SetRowImage(LanRow& row, const std::string& image, const IdentityRecord& re
   row.imagePath = image;
   row.imageRec = rec;
   row.imageVersion = VersionText(rec);
-  const int order = CompareVersions(row.imageVersion, row.currentVersion);
-  row.older = order < 0;
-  row.checked = order > 0 || row.halfWrittenBefore;
+  // Older as the device list's question has it: only versions of digits compare.
+  row.older = NeedsOlderVersionQuestion(row.currentVersion, row.imageVersion);
+  const bool same = EqualsIgnoreAsciiCase(row.imageVersion, row.currentVersion);
+  row.checked = (!row.older && !same) || row.halfWrittenBefore;
 }
 
 void MarkHalfWritten(std::vector<LanRow>& rows, const std::vector<HistoryEntry>& sessions) {

@@ -228,7 +228,7 @@ bool CLanDlg::OnInitDialog() {
   }
   if (m_deferral && m_deferral->QuitDeferred()) return true;
   if (found == -1) {
-    UserPrompt::Current().ShowMessage(kMsgBroadcastError);
+    UserPrompt::Current().ShowMessage(Tx(kMsgBroadcastError));
     return true;
   }
   m_rows = std::move(rows);
@@ -258,10 +258,13 @@ void CLanDlg::ShowRow(size_t i) {
   m_list->SetTextValue(wxString::FromUTF8(r.device), row, kColName);
   m_list->SetTextValue(wxString::FromUTF8(FormatMac(r.mac)), row, kColMac);
   m_list->SetTextValue(
-      wxString::FromUTF8(r.identityRead ? r.currentVersion : kMsgAccessTargetError), row,
+      (r.identityRead ? wxString::FromUTF8(r.currentVersion) : TxWx(kMsgAccessTargetError)), row,
       kColCurrent);
   m_list->SetTextValue(wxString::FromUTF8(FileNamePart(r.imagePath)), row, kColImage);
-  m_list->SetTextValue(wxString::FromUTF8(r.imageVersion), row, kColImageVersion);
+  // "None" is the catalogue's; a version stays as it is.
+  m_list->SetTextValue(
+      r.imageVersion == kMsgNoImage ? TxWx(kMsgNoImage) : wxString::FromUTF8(r.imageVersion), row,
+      kColImageVersion);
   m_list->SetTextValue(r.older ? TxWx(kOlderMark) : wxString(), row, kColWarning);
   m_list->SetTextValue(wxString::FromUTF8(RowOutcomeText(r)), row, kColStatus);
   ShowDetail();
@@ -296,7 +299,7 @@ void CLanDlg::OnFiles() {
   wxDataViewItemArray selected;
   m_list->GetSelections(selected);
   if (selected.empty()) {
-    UserPrompt::Current().ShowMessage(kMsgTargetNotSelected);
+    UserPrompt::Current().ShowMessage(Tx(kMsgTargetNotSelected));
     return;
   }
   std::string path;
@@ -321,7 +324,7 @@ void CLanDlg::OnFiles() {
   }
   FitColumns();
   ShowDetail();
-  if (mismatch) UserPrompt::Current().ShowMessage(kMsgHwTypesMismatch);
+  if (mismatch) UserPrompt::Current().ShowMessage(Tx(kMsgHwTypesMismatch));
 }
 
 void CLanDlg::OnUpgrade() {

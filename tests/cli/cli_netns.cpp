@@ -55,6 +55,9 @@ TEST_F(CliNetnsTest, FailedOpensGiveOneLineOrThePermissionCure) {
   EXPECT_EQ(RunA({kCli, "-i", "qvnosuch0", "identity", "ZK000001"}, out), 3) << out;
   EXPECT_EQ(out,
             "quorvel-cli: no interface qvnosuch0 on this PC; `quorvel-cli adapters` lists them\n");
+  // Where no Ethernet adapter can be listed at all: the same one line, the name said once.
+  EXPECT_EQ(RunA({"unshare", "--net", kCli, "-i", "eth9", "identity", "ZK000001"}, out), 3) << out;
+  EXPECT_EQ(out, "quorvel-cli: no interface eth9 on this PC; `quorvel-cli adapters` lists them\n");
 
   EXPECT_EQ(RunA({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", kCli, "-i",
                   cfg().ifA, "identity", "ZK000001"},
