@@ -15,7 +15,7 @@ void StartAppTranslations(const std::string& dir) {
   wxTranslations::Set(translations);  // owned by wx from here
   // The message ids are neither all English nor all Italian: a catalogue is wanted for
   // either language, so none is the ids' own.
-  // Where the choice is ours (Windows), the windows take the command line's language.
+  // The windows take the command line's language: LANGUAGE first, then the locale's.
   if (const std::string language = TranslationLanguage(); !language.empty()) {
     translations->SetLanguage(wxString::FromUTF8(language));
   }

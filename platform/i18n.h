@@ -34,8 +34,9 @@ std::string CatalogueDirNearProgram();
 // in English in every locale. Once, at start-up.
 bool StartTranslations(const std::string& dir);
 
-// The language whose catalogue StartTranslations took ("de", "de_DE"), for a toolkit that
-// reads the catalogues itself; "" when it took none or left the choice to the C library.
+// The language whose catalogue StartTranslations took ("de", "de_DE"): LANGUAGE's first
+// with a catalogue, else the locale's, as gettext chooses; for a toolkit that reads the
+// catalogues itself. "" when it took none.
 std::string TranslationLanguage();
 
 // True for the C locale's names: "C", "POSIX" and "C.<charset>".

@@ -1,8 +1,12 @@
 #include <libintl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/i18n.h"
 #include "platform/program_path.h"
@@ -20,6 +24,36 @@ namespace {
 
 // Chosen once at start-up, before any thread that translates.
 bool g_translating = false;
+std::string g_language;
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The language gettext takes: the first of LANGUAGE, then the locale's, whose catalogue is
+// under `dir` (a region's own, else its language's); "" when none has one.
+std::string ChosenLanguage(const std::string& dir) {
+  std::vector<std::string> wanted;
+  if (const char* list = std::getenv("LANGUAGE"); list != nullptr) {
+    const std::string names = list;
+    for (size_t start = 0; start <= names.size();) {
+      const size_t end = std::min(names.find(':', start), names.size());
+      if (end > start) wanted.push_back(names.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  if (const char* locale = std::setlocale(LC_MESSAGES, nullptr)) wanted.push_back(locale);
+  for (std::string name : wanted) {
+    name = name.substr(0, std::min(name.find('.'), name.find('@')));
+    for (const std::string& tried : {name, name.substr(0, name.find('_'))}) {
+      if (!tried.empty() && IsFile(dir + "/" + tried + "/LC_MESSAGES/" + kTextDomain + ".mo")) {
+        return tried;
+      }
+    }
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -33,15 +67,23 @@ bool StartTranslations(const std::string& dir) {
   // gettext honours LANGUAGE in C.UTF-8; a script that asks for the C locale in any form
   // gets the texts as written.
   g_translating = !IsCLocaleName(std::setlocale(LC_MESSAGES, nullptr));
-  if (!g_translating) return false;
+  g_language.clear();
+  if (!g_translating) {
+    // Nor do the toolkit's own texts (the window's key names) follow LANGUAGE then.
+    ::unsetenv("LANGUAGE");
+    return false;
+  }
+  // The window's toolkit is told the same language, and its own texts (the key names) take
+  // it too: both read LANGUAGE as gettext does.
+  g_language = dir.empty() ? "" : ChosenLanguage(dir);
+  if (!g_language.empty()) ::setenv("LANGUAGE", g_language.c_str(), 1);
   if (!dir.empty()) ::bindtextdomain(kTextDomain, dir.c_str());
   // The untranslated texts are UTF-8; the translated ones come the same way.
   ::bind_textdomain_codeset(kTextDomain, "UTF-8");
   return true;
 }
 
-// The C library chooses, and wx asks the same environment.
-std::string TranslationLanguage() { return ""; }
+std::string TranslationLanguage() { return g_language; }
 
 const char* SystemErrorTextAsWritten(int error) {
   const char* c = ::strerrordesc_np(error);
