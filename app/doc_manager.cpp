@@ -28,7 +28,8 @@ wxDocument* CUpgradeDocManager::CreateDocument(const wxString& path, long flags)
   } else if (!(flags & wxDOC_NEW)) {
     wxString chosen = path;
     if (chosen.empty()) {
-      std::optional<std::string> file = UserPrompt::Current().FileOpen(Tx(kOpenFilter));
+      std::optional<std::string> file =
+          UserPrompt::Current().FileOpen(Tx(kPromptOpen), Tx(kOpenFilter));
       if (!file) return nullptr;
       chosen = wxString::FromUTF8(*file);
     }

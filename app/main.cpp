@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = qv::AnswerInfoOption(argc, argv, answer)) {
     // Only now, so that a window started from a console keeps out of it.
     qv::ReachStartingConsole();
+    const qv::ConsoleText console;
     std::cout << answer.str() << std::flush;
     return std::cout ? *status : 1;
   }

@@ -38,8 +38,9 @@ PromptAnswer WxUserPrompt::ShowMessage(const std::string& text, PromptStyle styl
   }
 }
 
-std::optional<std::string> WxUserPrompt::FileOpen(const std::string& filter) {
-  wxFileDialog dlg(nullptr, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
+std::optional<std::string> WxUserPrompt::FileOpen(const std::string& title,
+                                                  const std::string& filter) {
+  wxFileDialog dlg(nullptr, wxString::FromUTF8(title), wxEmptyString, wxEmptyString,
                    wxString::FromUTF8(filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dlg.ShowModal() != wxID_OK) return std::nullopt;
   return std::string(dlg.GetPath().utf8_str());

@@ -9,7 +9,7 @@ namespace qv {
 class WxUserPrompt final : public UserPrompt {
  public:
   PromptAnswer ShowMessage(const std::string& text, PromptStyle style = {}) override;
-  std::optional<std::string> FileOpen(const std::string& filter) override;
+  std::optional<std::string> FileOpen(const std::string& title, const std::string& filter) override;
 };
 
 }  // namespace qv

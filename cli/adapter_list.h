@@ -4,6 +4,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,21 @@ AdapterList DemoAdapterList();
 const SystemAdapter* OtherNames(const std::string& name,
                                 const std::vector<SystemAdapter>& adapters);
 
-// One line per adapter: index, description and the interface name that -i takes, then the
-// system's alias and index of it where they differ from that name, separated by tabs.
+// The adapter (its name for the port, "\\Device\\..." as the list has it) that the word `word`
+// given to -i names: any word PrintAdapterList shows for it. Tried in this order: the key in
+// any of its forms or the system's alias (system_adapters.h), the list's own name, the
+// list's index, the system's index, the description. nullopt when none is named.
+std::optional<std::string> ChosenAdapter(const std::string& word, const AdapterList& list,
+                                         const std::vector<SystemAdapter>& adapters);
+
+// The name for messages of the adapter `adapterName` (the list's form): the system's alias
+// where it has one, else the interface name.
+std::string AdapterShownName(const std::string& adapterName,
+                             const std::vector<SystemAdapter>& adapters);
+
+// A header line saying what each column is, then one line per adapter: index, description
+// and the interface name, then the system's alias and index of it where they differ from
+// that name, separated by tabs. Each of them is a name -i takes.
 void PrintAdapterList(const AdapterList& list, std::ostream& out);
 
 }  // namespace qv::cli

@@ -29,6 +29,9 @@ void ReportBindFailure(const Invocation& inv, PacketPort& port, int code,
                        const std::string& adapterName) {
   const std::string driverText = port.LastError();
   const std::string iface = InterfaceNameFromAdapterName(adapterName);
+  // As the user named it, with the system's key after where that is another name.
+  const std::string shown =
+      port.ShownName() == iface ? iface : port.ShownName() + " (" + iface + ")";
   // The explanation of code 2 speaks of another platform's drivers; a refused open on
   // Linux has one cause and one cure, so say that instead.
   switch (BindFailureReason(code, driverText)) {
@@ -36,35 +39,48 @@ void ReportBindFailure(const Invocation& inv, PacketPort& port, int code,
       ToolFailure(inv, GroupMessage(), kExitNoAdapter);
       return;
     case BindReason::kPermission:
-      ToolFailure(inv, PermissionMessage(iface, GrantedProgramPath(kToolName)), kExitNoAdapter);
+      ToolFailure(inv, PermissionMessage(shown, GrantedProgramPath(kToolName)), kExitNoAdapter);
       return;
     default:
       break;
   }
   // The design's advice on drivers speaks of another system; a name that this PC does not
   // have, or an open the driver refused, is said in one line. Where no adapter can be listed
-  // at all (none, or no packet library), the design's message and the driver's reason stand.
+  // at all (none, or no packet library), the design's message and the driver's reason stand,
+  // but for a name the system does not know at all: that is one line too.
   AdapterList adapters;
-  if (code == 2 && ListHostAdapters(adapters, inv.clock) == 0) {
+  const bool listed = code == 2 && ListHostAdapters(adapters, inv.clock) == 0;
+  if (code == 2 && !listed && SystemAdapterByKey(iface, SystemAdapters()) == nullptr &&
+      BindFailureReason(code, driverText) == BindReason::kDriver) {
+    ToolFailure(
+        inv,
+        Tr("no interface %s on this PC; `quorvel-cli adapters` lists them", {port.ShownName()}),
+        kExitNoAdapter);
+    return;
+  }
+  if (listed) {
     bool present = false;
     for (int i = 0; i < adapters.m_count; ++i) {
       present = present || InterfaceNameFromAdapterName(adapters.m_deviceNames[i]) == iface;
     }
     if (!present) {
-      ToolFailure(inv, Tr("no interface %s on this PC; `quorvel-cli adapters` lists them", {iface}),
-                  kExitNoAdapter);
+      ToolFailure(
+          inv,
+          Tr("no interface %s on this PC; `quorvel-cli adapters` lists them", {port.ShownName()}),
+          kExitNoAdapter);
     } else {
       ToolFailure(inv,
                   Tr("cannot open the adapter %s: %s",
-                     {iface, Text{driverText, DriverTextShown(driverText)}}),
+                     {shown, Text{driverText, DriverTextShown(driverText)}}),
                   kExitNoAdapter);
     }
     return;
   }
+  // The driver's text may name the interface itself: then it is not said twice.
+  const std::string prefix = driverText.rfind(iface + ":", 0) == 0 ? "" : shown + ": ";
   Failure(inv, kExitNoAdapter, StartupText(code),
-          driverText.empty()
-              ? Text{}
-              : Text{iface + ": " + driverText, iface + ": " + DriverTextShown(driverText)});
+          driverText.empty() ? Text{}
+                             : Text{prefix + driverText, prefix + DriverTextShown(driverText)});
 }
 
 }  // namespace
@@ -95,6 +111,7 @@ std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {
   std::unique_ptr<PacketDriver> driver;
   std::unique_ptr<DemoWire> demo;
   std::string adapterName;
+  std::string shownName;  // in messages: as the user named it
   if (options.demo) {
     demo = std::make_unique<DemoWire>(inv.clock);
     adapterName = std::string(kDevicePrefix) + VirtualWire::kAdapterName;
@@ -102,11 +119,12 @@ std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {
     // The one thread pumps the capture itself: no reader thread woken for every frame.
     driver = MakePcapPacketDriver({.readerThread = false});
     if (!options.interface.empty()) {
-      // The system's names of an adapter too (its alias, its index); a name it does not know
-      // is tried as it is given.
-      adapterName =
-          kDevicePrefix +
-          FindSystemAdapter(options.interface, SystemAdapters()).value_or(options.interface);
+      // Any word `adapters` shows for it; a name nobody knows is tried as it is given.
+      AdapterList listed;
+      ListHostAdapters(listed, inv.clock);
+      adapterName = ChosenAdapter(options.interface, listed, SystemAdapters())
+                        .value_or(kDevicePrefix + AdapterKeyOf(options.interface));
+      shownName = options.interface;
     } else {
       AdapterList adapters;
       if (const int code = ListHostAdapters(adapters, inv.clock); code != 0) {
@@ -124,8 +142,10 @@ std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {
       adapterName = adapters.m_deviceNames[0];
     }
   }
+  if (shownName.empty()) shownName = AdapterShownName(adapterName, SystemAdapters());
   auto port = std::make_unique<PacketPort>(
       inv.clock, demo ? static_cast<PacketDriver*>(&demo->wire()) : driver.get());
+  port->SetShownName(shownName);
   int code = BindNamed(*port, adapterName);
   if (code != 0) {
     ReportBindFailure(inv, *port, code, adapterName);
@@ -133,7 +153,7 @@ std::unique_ptr<Binding> BindForCommand(const Invocation& inv, int& status) {
   }
   LanSettings lan;
   lan.paceMs = options.pace_ms.value_or(kDefaultSendPauseMs);
-  if (options.verbose) PrintAdapterNotice(inv.err, InterfaceNameFromAdapterName(adapterName));
+  if (options.verbose) PrintAdapterNotice(inv.err, port->ShownName());
   status = kExitOk;
   return std::make_unique<Binding>(std::move(driver), std::move(demo), std::move(port), lan);
 }

@@ -58,7 +58,7 @@ Text StartupText(int code) {
   return Tr(message->c_str());
 }
 
-Text SystemErrorText(int error) { return {ErrorTextAsWritten(error), std::strerror(error)}; }
+Text SystemErrorText(int error) { return {ErrorTextAsWritten(error), ErrorTextShown(error)}; }
 
 void WriteDocument(const Invocation& inv, const Json& doc) {
   inv.out << DocumentText(doc) << '\n';

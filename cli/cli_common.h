@@ -58,8 +58,7 @@ void WriteDocument(const Invocation& inv, const Json& doc);
 bool ReadImageFile(const std::string& path, const Keyword& keyword, IdentityRecord& out,
                    Text& reason);
 
-// The system's text for `error`: as the C library writes it in the C locale, and as it
-// writes it in the user's.
+// The system's text for `error`: as written (English), and in the user's language.
 Text SystemErrorText(int error);
 
 // The thirteen information lines in sorted order (Board Code first, Version last), without

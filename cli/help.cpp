@@ -1,17 +1,22 @@
 #include "cli/help.h"
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "cli/cli_common.h"
 #include "cli/demo.h"
 #include "cli/option_table.h"
+#include "platform/text_columns.h"
 
 namespace qv::cli {
 namespace {
 
-constexpr size_t kHelpColumn = 25;  // where an option's help begins
+constexpr size_t kHelpColumn = 25;     // where an option's help begins
+constexpr size_t kSummaryColumn = 26;  // where a command's summary begins
+// The widest line: an 80-column terminal shows it without wrapping it itself.
+constexpr size_t kHelpWidth = 79;
 
 // The help's texts name Linux's folders; each system's own take their place.
 std::string WithThisSystemsFolders(std::string text) {
@@ -46,20 +51,31 @@ std::string OptionLines(const OptionRow& row, bool withCommands) {
   return text + help + "\n";
 }
 
-}  // namespace
+// "  list [--long]           summary"; a usage of several forms ("A | B") takes a line for
+// each, and one too long for its column puts the summary on the next line.
+std::string CommandLine(const Command& c) {
+  std::string usage = c.usage, lines;
+  for (size_t bar = usage.find(" | "); bar != std::string::npos; bar = usage.find(" | ")) {
+    lines += "  " + usage.substr(0, bar) + "\n";
+    usage.erase(0, bar + 3);
+  }
+  lines += "  " + usage;
+  const size_t last = TextColumns(usage) + 2;
+  if (last + 2 > kSummaryColumn) {
+    lines += "\n" + std::string(kSummaryColumn, ' ');
+  } else {
+    lines.append(kSummaryColumn - last, ' ');
+  }
+  return lines + _(c.summary) + "\n";
+}
 
-void PrintToolHelp(std::ostream& out) {
+void WriteToolHelp(std::ostream& out) {
   out << FillIn(_("Usage: %s [OPTION]... COMMAND [ARG]...\n"), {kToolName})
       << _("Finds Veltra devices on this PC's Ethernet segment, reads their identity and\n"
            "upgrades their firmware with the images (*.bin) of the working directory.\n")
       << '\n'
       << _("Commands:\n");
-  for (CommandGetter command : Commands()) {
-    const Command& c = command();
-    std::string usage = c.usage;
-    out << "  " << usage << std::string(usage.size() < 24 ? 24 - usage.size() : 2, ' ')
-        << _(c.summary) << '\n';
-  }
+  for (CommandGetter command : Commands()) out << CommandLine(command());
   out << '\n'
       << _("DEVICE is a name as list prints it (ZK000001, or twelve hex digits) or a MAC\n"
            "address (0a:4d:71:00:00:01, 0A-4D-71-00-00-01).\n");
@@ -76,13 +92,27 @@ void PrintToolHelp(std::ostream& out) {
            "abandoned by three interrupts.\n");
 }
 
-void PrintCommandHelp(std::ostream& out, const Command& c) {
+void WriteCommandHelp(std::ostream& out, const Command& c) {
   out << FillIn(_("Usage: %s [OPTION]... %s\n"), {kToolName, c.usage}) << '\n' << _(c.help);
   std::string own;
   for (const OptionRow& row : OptionTable()) {
     if (row.commands != nullptr && TakesOption(row, c.name)) own += OptionLines(row, false);
   }
   if (!own.empty()) out << '\n' << _("Options of this command:\n") << own;
+}
+
+}  // namespace
+
+void PrintToolHelp(std::ostream& out) {
+  std::ostringstream text;
+  WriteToolHelp(text);
+  out << WrapLines(text.str(), kHelpWidth);
+}
+
+void PrintCommandHelp(std::ostream& out, const Command& c) {
+  std::ostringstream text;
+  WriteCommandHelp(text, c);
+  out << WrapLines(text.str(), kHelpWidth);
 }
 
 }  // namespace qv::cli

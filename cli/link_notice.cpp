@@ -24,7 +24,7 @@ std::string LinkBackText(const std::string& iface) {
 }
 
 LinkNotices::LinkNotices(PacketPort& port, std::ostream& err) : port_(port) {
-  const std::string iface = InterfaceNameFromAdapterName(port.AdapterName());
+  const std::string iface = port.ShownName();
   port.SetLinkListener([&err, iface](bool up, const std::string& reason) {
     err << '\n' << (up ? LinkBackText(iface) : LinkDownText(iface, reason)) << '\n' << std::flush;
   });

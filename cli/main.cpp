@@ -14,6 +14,7 @@
 #include "cli/option_table.h"
 #include "cli/options.h"
 #include "image/keyword.h"
+#include "platform/console.h"
 #include "platform/device_lock.h"
 #include "platform/directory.h"
 #include "platform/signal_deferral.h"
@@ -22,6 +23,7 @@ namespace qv::cli {
 namespace {
 
 int Main(int argc, const char* const* argv) {
+  const ConsoleText console;
   StartTranslations(CatalogueDirNearProgram());
   // A closed output stops that output only; the status stays the command's.
   IgnoreBrokenPipes();

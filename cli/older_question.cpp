@@ -9,6 +9,7 @@
 #include "cli/match_walk.h"
 #include "cli/upgrade_pairing.h"
 #include "platform/ascii.h"
+#include "platform/console.h"
 #include "platform/terminal.h"
 #include "workflow/device_list.h"
 
@@ -35,7 +36,7 @@ bool AskOnTerminal(const UpgradeJob& job, const std::vector<UpgradeUnit*>& older
   }
   job.inv.err << OlderQuestionText(versions, job.alone) << std::flush;
   std::string answer;
-  return std::getline(std::cin, answer) && IsYes(answer);
+  return ReadAnswerLine(answer) && IsYes(answer);
 }
 
 // Names the device when the run has several, and a newer image of the folder that suits it.

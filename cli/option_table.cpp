@@ -100,7 +100,7 @@ constexpr OptionRow kRows[] = {
      }},
     {"demo", '\0', nullptr, V::kNone, nullptr,
      N_("the in-process virtual wire with two emulated devices,\n"
-        "no root needed; their images in DIR of -C, else in a\n"
+        "no special rights needed; their images in DIR of -C, else in a\n"
         "folder of this user's own, $TMPDIR/quorvel-demo-UID"),
      nullptr, Flag<&GlobalOptions::demo>},
     {"help", 'h', nullptr, V::kNone, nullptr, N_("this text; COMMAND --help for one command"),

@@ -6,6 +6,7 @@
 
 #include "cli/text.h"
 #include "platform/terminal.h"
+#include "platform/text_columns.h"
 #include "protocol/protocol_state.h"
 
 namespace qv::cli {
@@ -25,9 +26,14 @@ size_t StderrColumns() {
 
 std::string FitToColumns(const std::string& text, size_t columns) {
   const size_t most = columns > 1 ? columns - 1 : 1;
-  if (text.size() <= most) return text;
-  size_t cut = most;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  if (TextColumns(text) <= most) return text;
+  // The byte where character number `most` starts.
+  size_t seen = 0, cut = 0;
+  for (; cut < text.size(); ++cut) {
+    if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) continue;
+    if (seen == most) break;
+    ++seen;
+  }
   return text.substr(0, cut);
 }
 
@@ -41,15 +47,17 @@ void StatusLine::Show(const std::string& whole) {
   // One write per change: the stream may be unbuffered, where each << is a system call.
   std::string draw;
   if (terminal_) {
+    // In columns, not bytes: padding by bytes would run past the edge after umlauts.
+    const size_t width = TextColumns(text);
     draw.reserve(2 * text.size() + drawn_ + 2);
     draw += '\r';
     draw += text;
-    if (drawn_ > text.size()) {
-      draw.append(drawn_ - text.size(), ' ');
+    if (drawn_ > width) {
+      draw.append(drawn_ - width, ' ');
       draw += '\r';
       draw += text;
     }
-    drawn_ = text.size();
+    drawn_ = width;
     open_ = true;
   } else {
     draw.reserve(text.size() + 1);

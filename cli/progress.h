@@ -20,8 +20,8 @@ namespace qv::cli {
 bool StderrIsTerminal();
 // The columns of the terminal on file descriptor 2; 80 when it does not say.
 size_t StderrColumns();
-// `text` cut to at most `columns` - 1 bytes (never inside a UTF-8 character), so that a
-// line redrawn in place never wraps onto the next.
+// `text` cut to at most `columns` - 1 characters (never inside a UTF-8 character), so that
+// a line redrawn in place never wraps onto the next.
 std::string FitToColumns(const std::string& text, size_t columns);
 
 class StatusLine {
@@ -39,6 +39,11 @@ class StatusLine {
   void End();
   // Wipes an in-place line (the wait it showed is over); nothing elsewhere.
   void Clear();
+  // The columns a text is fitted to on a terminal; 0 elsewhere (no limit).
+  size_t Columns() const {
+    if (!terminal_) return 0;
+    return columns_ ? columns_ : StderrColumns();
+  }
 
  private:
   std::mutex mu_;
@@ -46,7 +51,7 @@ class StatusLine {
   const bool terminal_;
   const size_t columns_;
   std::string last_;
-  size_t drawn_ = 0;  // width of the in-place line now on the terminal
+  size_t drawn_ = 0;  // columns of the in-place line now on the terminal
   bool open_ = false;
 };
 

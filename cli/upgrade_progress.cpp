@@ -8,6 +8,7 @@
 
 #include "cli/json.h"
 #include "cli/text.h"
+#include "platform/text_columns.h"
 
 namespace qv::cli {
 namespace {
@@ -18,9 +19,9 @@ constexpr double kRateAfterSeconds = 0.5;
 class BarView final : public ProgressView {
  public:
   explicit BarView(StatusLine& line) : line_(line) {}
-  void Show(const ProgressFigure& f) override { line_.Show(BarLineText(f)); }
+  void Show(const ProgressFigure& f) override { line_.Show(BarLineText(f, line_.Columns())); }
   void Finish(const ProgressFigure& last, bool) override {
-    line_.Show(BarLineText(last));
+    line_.Show(BarLineText(last, line_.Columns()));
     line_.End();
   }
 
@@ -138,19 +139,47 @@ std::string BytesOfText(uint64_t done, uint64_t total) {
   return FillIn(_("%s of %s"), {d, std::string(t) + " " + unit});
 }
 
-std::string BarLineText(const ProgressFigure& f) {
-  std::string line = f.label.empty() ? std::string(_("Starting...")) : _(f.label.c_str());
-  line += ' ';
-  line += ProgressBar(f.percent);
+std::string BarLineText(const ProgressFigure& f, size_t columns) {
+  const std::string label = f.label.empty() ? std::string(_("Starting...")) : _(f.label.c_str());
   const bool verifying = f.phase >= TransferPhase::kVerifying;
-  const std::string bytes = BytesOfText(f.phaseBytes, f.imageBytes);
-  line += ' ' + std::to_string(f.percent) + " %  " +
-          FillIn(verifying ? _("verified %s") : _("written %s"), {bytes});
-  if (f.bytesPerSecond > 0)
-    line += ", " + ByteCount(static_cast<uint64_t>(f.bytesPerSecond)) + "/s";
-  if (f.secondsLeft >= 0 && f.phase != TransferPhase::kDone) {
-    line += ", " + FillIn(_("%s s left"),
-                          {std::to_string(static_cast<long long>(std::ceil(f.secondsLeft)))});
+  const char* done = verifying ? _("verified %s") : _("written %s");
+  const std::string bytes = FillIn(done, {BytesOfText(f.phaseBytes, f.imageBytes)});
+  const std::string bytesAlone = FillIn(done, {ByteCount(f.phaseBytes)});
+  const std::string rate =
+      f.bytesPerSecond > 0 ? ByteCount(static_cast<uint64_t>(f.bytesPerSecond)) + "/s" : "";
+  const std::string left =
+      f.secondsLeft >= 0 && f.phase != TransferPhase::kDone
+          ? FillIn(_("%s s left"),
+                   {std::to_string(static_cast<long long>(std::ceil(f.secondsLeft)))})
+          : "";
+  // The parts a narrow terminal gives up, least useful first: the bar narrows, then the
+  // rate, the total and the time left go, then the bar.
+  struct Parts {
+    int bar;
+    bool total, rate, left;
+  };
+  auto compose = [&](const Parts& p) {
+    std::string line = label;
+    if (p.bar > 0) line += ' ' + ProgressBar(f.percent, p.bar);
+    line += ' ' + std::to_string(f.percent) + " %  " + (p.total ? bytes : bytesAlone);
+    if (p.rate && !rate.empty()) line += ", " + rate;
+    if (p.left && !left.empty()) line += ", " + left;
+    return line;
+  };
+  constexpr int kFullBar = 30, kNarrowBar = 10;
+  std::string line = compose({kFullBar, true, true, true});
+  if (columns == 0) return line;
+  const size_t room = columns > 1 ? columns - 1 : 1;
+  const size_t over = TextColumns(line) > room ? TextColumns(line) - room : 0;
+  if (over == 0) return line;
+  if (over <= static_cast<size_t>(kFullBar - kNarrowBar)) {
+    return compose({kFullBar - static_cast<int>(over), true, true, true});
+  }
+  for (const Parts& p :
+       {Parts{kNarrowBar, true, false, true}, Parts{kNarrowBar, false, false, true},
+        Parts{kNarrowBar, false, false, false}, Parts{0, false, false, false}}) {
+    line = compose(p);
+    if (TextColumns(line) <= room) return line;
   }
   return line;
 }

@@ -60,8 +60,9 @@ std::string ByteCount(uint64_t bytes);
 // "10.0 of 16.0 KiB": both in the unit `total` takes.
 std::string BytesOfText(uint64_t done, uint64_t total);
 // The bar line: "LABEL [####....] 42 %  written 27.0 of 32.0 KiB, 12.0 KiB/s, 3 s left"
-// ("verified" from the verifies on).
-std::string BarLineText(const ProgressFigure& f);
+// ("verified" from the verifies on). With `columns`, within columns - 1 of them: the bar
+// narrows to 10 cells, then the rate, the total and the time left go, then the bar.
+std::string BarLineText(const ProgressFigure& f, size_t columns = 0);
 // {"device", "phase", "status", "done", "total", "percent"} on one line; done and total are
 // the phase's bytes of the image and the image's size.
 std::string JsonProgressLine(const std::string& device, const ProgressFigure& f);

@@ -200,6 +200,15 @@ void PacketPort::NoteLink(bool up) {
   if (linkListener_) linkListener_(up, up ? std::string() : Driver().LastError());
 }
 
+std::string PacketPort::ShownName() const {
+  return shownName_.empty() ? InterfaceNameFromAdapterName(adapterName_) : shownName_;
+}
+
+bool PacketPort::AdapterGone() const {
+  return linkDown_ && adapterHandle_ != -1 &&
+         Driver().AdapterLink(adapterHandle_) == LinkState::kGone;
+}
+
 int PacketPort::SendFrame(const uint8_t* frame, uint32_t length) {
   if (adapterHandle_ == -1) return kSendFailed;
   Event* sent = Events().Create();
@@ -214,6 +223,7 @@ int PacketPort::SendFrame(const uint8_t* frame, uint32_t length) {
     NoteLink(false);
     return kSendLinkFault;
   }
+  if (result == kPacketSendDropped) return kSendDropped;
   if (result != 0) return kSendFailed;
   NoteLink(true);
   ++framesSent_;

@@ -39,9 +39,10 @@ constexpr int kReceptionOk = 0, kReceptionNoAdapter = 1, kReceptionSlotsFailed =
 // GetOwnMac
 constexpr int kOwnMacOk = 0, kOwnMacFailed = 2;
 // SendFrame. kSendLinkFault: the system refused the frame for a reason of the link (down,
-// gone, no buffers); a later send may succeed.
+// without carrier, gone); a later send may succeed. kSendDropped: the system dropped it for
+// now (its queue full), the link is fine.
 constexpr int kSendOk = 0, kSendFailed = 1, kSendEventFailed = 8, kSendEventResetFailed = 9,
-              kSendLinkFault = 10;
+              kSendLinkFault = 10, kSendDropped = 11;
 
 class PacketPort {
  public:
@@ -68,6 +69,10 @@ class PacketPort {
   int32_t AdapterHandle() const { return adapterHandle_; }
   // The name the adapter was opened by, empty when none.
   const std::string& AdapterName() const { return adapterName_; }
+  // The adapter's name in messages: as SetShownName had it (the name the user gave), else
+  // the interface name of AdapterName().
+  std::string ShownName() const;
+  void SetShownName(std::string name) { shownName_ = std::move(name); }
 
   int CheckMedium();
   int CreateRequestEvent();
@@ -75,7 +80,8 @@ class PacketPort {
   // Writes the adapter's 6-byte MAC address to `dest`; on failure nothing is written. While
   // the link is down the address last read is given if the driver cannot answer.
   int GetOwnMac(uint8_t* dest);
-  // Sends one frame at once, without any pause. kSendLinkFault reports a refused link.
+  // Sends one frame at once, without any pause. kSendLinkFault reports a refused link,
+  // kSendDropped a frame the system dropped.
   int SendFrame(const uint8_t* frame, uint32_t length);
   // Waits at most `timeoutMs` for a frame, then hands every frame that is waiting to `sink`,
   // oldest first, re-queueing each read. Returns how many were handed over; 0 at once before
@@ -88,6 +94,8 @@ class PacketPort {
 
   void SetLinkListener(LinkListener listener) { linkListener_ = std::move(listener); }
   bool LinkDown() const { return linkDown_; }
+  // True when the link is down and the system has no adapter of the port's name any more.
+  bool AdapterGone() const;
 
   // Frames sent since the port was made (for reports).
   uint64_t FramesSent() const { return framesSent_; }
@@ -118,6 +126,7 @@ class PacketPort {
   PacketDriver* driver_ = nullptr;  // none: the installed one
   int32_t adapterHandle_ = -1;
   std::string adapterName_;
+  std::string shownName_;
   Event* requestEvent_ = nullptr;  // handed with every request once the adapter is prepared
   int32_t mediumInUse_ = 0;
   bool mediumChecked_ = false;

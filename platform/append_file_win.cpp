@@ -15,7 +15,7 @@ namespace {
 constexpr DWORD kTurnOffsetHigh = 0x7FFFFFFF;
 
 std::string Failed(const std::string& path, const char* what, DWORD err) {
-  return path + ": " + what + " (error " + std::to_string(err) + ")";
+  return path + ": " + what + ": " + Win32ErrorText(err);
 }
 
 // True when the file of `h` is empty or ends with a line end (or cannot be read).

@@ -3,8 +3,8 @@
 // a frame or a read to the capture of a handle. A backend adds how a capture is opened.
 //
 // `Capture` gives Shut(), Request(AdapterRequest&, std::string&), Send(const uint8_t*,
-// uint32_t, std::string&) and QueueRead(PacketRecord*, Event*). The table and the error are
-// guarded for the reader threads and the caller's.
+// uint32_t, std::string&), QueueRead(PacketRecord*, Event*) and Link() (a LinkState). The table and
+// the error are guarded for the reader threads and the caller's.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +80,11 @@ class CaptureDriver : public PacketDriver {
     // A read on a handle that is not open never completes, as on a closed adapter.
     if (!capture || !record) return;
     capture->QueueRead(record, done);
+  }
+
+  LinkState AdapterLink(int32_t handle) override {
+    std::shared_ptr<Capture> capture = Find(handle);
+    return capture ? capture->Link() : LinkState::kUnknown;
   }
 
   std::string LastError() const override {

@@ -91,7 +91,7 @@ class FileDeviceLocks final : public DeviceLocks {
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
-        why = path + ": cannot be opened (error " + std::to_string(GetLastError()) + ")";
+        why = path + ": cannot be opened: " + Win32ErrorText(GetLastError());
         continue;
       }
       OVERLAPPED at{};
@@ -104,7 +104,7 @@ class FileDeviceLocks final : public DeviceLocks {
           CloseHandle(h);
           return nullptr;
         }
-        why = path + ": cannot be locked (error " + std::to_string(err) + ")";
+        why = path + ": cannot be locked: " + Win32ErrorText(err);
         CloseHandle(h);
         continue;
       }

@@ -48,8 +48,13 @@ void SetToolkitLanguage(const std::string& language);
 // True for the C locale's names: "C", "POSIX" and "C.<charset>".
 bool IsCLocaleName(const char* name);
 
-// The C library's text for `error` as written (English), whatever the locale.
+// The text for the errno value `error` as written (English), whatever the locale: the GNU
+// C library's words for the errors files and the wire meet, else the C library's own.
 const char* ErrorTextAsWritten(int error);
+// The same in the user's language, from the catalogue (the C library's own for the others).
+const char* ErrorTextShown(int error);
+// The C library's own text for `error`, in English.
+const char* SystemErrorTextAsWritten(int error);
 
 // The text of `msgid` in the user's language; `msgid` itself without a translation.
 const char* Translate(const char* msgid);

@@ -75,6 +75,7 @@ bool StartTranslations(const std::string& dir) {
   // gettext honours LANGUAGE in C.UTF-8; a script that asks for the C locale in any form
   // gets the texts as written.
   const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+  g_language.clear();
   g_translating = !IsCLocaleName(messages);
   if (!g_translating) return false;
   if (!dir.empty()) {
@@ -102,7 +103,7 @@ void SetToolkitLanguage(const std::string& language) {
   ::setenv("LANGUAGE", language.c_str(), 1);
 }
 
-const char* ErrorTextAsWritten(int error) {
+const char* SystemErrorTextAsWritten(int error) {
   const char* c = ::strerrordesc_np(error);
   return c ? c : std::strerror(error);
 }

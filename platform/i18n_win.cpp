@@ -15,7 +15,6 @@
 #include "platform/i18n.h"
 #include "platform/mo_catalogue.h"
 #include "platform/program_path.h"
-#include "platform/terminal.h"
 
 namespace qv {
 namespace {
@@ -100,12 +99,9 @@ std::string CatalogueDirNearProgram() {
 }
 
 bool StartTranslations(const std::string& dir) {
-  // Every text is UTF-8, the ones as written too: a console shows them so only in that code
-  // page, and takes an answer typed in it the same way.
-  if (IsTerminal(1) || IsTerminal(2)) {
-    SetConsoleOutputCP(CP_UTF8);
-    SetConsoleCP(CP_UTF8);
-  }
+  // Every text is UTF-8, the ones as written too. A console is written and read in its own
+  // characters (console.h), so its code pages, which every later program in it inherits,
+  // are left alone.
   const std::vector<std::string> languages = Languages();
   if (languages.empty()) return false;
   for (const std::string& language : languages) {
@@ -125,7 +121,7 @@ std::string TranslationLanguage() { return g_language; }
 // The toolkit's texts on Windows are its own catalogue's, chosen with ours.
 void SetToolkitLanguage(const std::string&) {}
 
-const char* ErrorTextAsWritten(int error) { return std::strerror(error); }
+const char* SystemErrorTextAsWritten(int error) { return std::strerror(error); }
 
 const char* Translate(const char* msgid) {
   if (!g_catalogue || msgid == nullptr) return msgid;

@@ -1,18 +1,26 @@
-// Which send failures are faults of the link rather than of the frame or the program.
-//
-// A pure rule, kept apart from the libpcap backend so that it can be checked without an
-// interface. libpcap reports a failed send in its error text ("send: Network is down") and
-// errno may or may not survive its formatting, so both are looked at.
+// How a failed send is taken: a fault of the link (a later send may get through once it is
+// back), a frame the system dropped for now (its queue full), or a failure of the frame or
+// the program. Decided from the system's error codes alone, never from a text: a text is
+// worded by whichever library formatted it, in whichever language. Pure; any thread.
 #pragma once
 
-#include <string_view>
+#include <cstdint>
 
 namespace qv {
 
-// True when a send that failed with `err` (errno right after the call, 0 if unknown) and
-// libpcap's `text` was refused for a reason of the link: the interface down (ENETDOWN), gone
-// (ENXIO, ENODEV) or out of buffers for now (ENOBUFS, EAGAIN/EWOULDBLOCK). A later send may
-// then get through. Either the errno or its strerror text anywhere in `text` is enough.
-bool IsLinkFault(int err, std::string_view text);
+enum class SendFault : uint8_t {
+  kLink,     // the interface is down or gone
+  kDropped,  // the send queue is full: the frame is lost, the link is fine
+  kOther,
+};
+
+// An errno of a send on a packet socket: ENETDOWN, ENXIO and ENODEV are the link's;
+// ENOBUFS and EAGAIN/EWOULDBLOCK a full queue; anything else (0 included) kOther.
+SendFault SendFaultOfErrno(int err);
+
+// A Win32 error code left by a failed send of the capture library (GetLastError()): the
+// codes of a media disconnected, a device not ready, removed or gone are the link's, those
+// of exhausted resources a full queue, anything else (0 included) kOther. Windows only.
+SendFault SendFaultOfSystemCode(uint32_t code);
 
 }  // namespace qv

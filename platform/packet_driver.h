@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/link_state.h"
+
 namespace qv {
 
 class Event;
@@ -31,8 +33,10 @@ constexpr uint32_t kPacketTypeDirected = 0x00000001;
 constexpr uint32_t kPacketTypeBroadcast = 0x00000008;
 constexpr uint32_t kPacketTypePromiscuous = 0x00000020;
 
-// PacketSend's result for a frame the link refused (interface down or gone, no buffers).
+// PacketSend's result for a frame the link refused (interface down, without carrier, gone).
 constexpr int kPacketSendLinkFault = 2;
+// PacketSend's result for a frame the system dropped for now (its send queue full).
+constexpr int kPacketSendDropped = 3;
 
 // The largest frame a read stores; longer frames are cut to this length.
 constexpr uint32_t kFrameCapacity = 15140;
@@ -67,10 +71,10 @@ class PacketDriver {
   virtual void CloseAdapter(int32_t handle) = 0;
   // Carries out `request` before returning; `done` is signalled on completion. 0 on success.
   virtual int MakeRequest(int32_t handle, AdapterRequest& request, Event* done) = 0;
-  // Sends `length` bytes as one frame. 0 on success; kPacketSendLinkFault when the system
-  // refused it for a reason of the link (down, gone, out of buffers), which a later send may
-  // not meet; any other nonzero value for other failures. `sent` may be signalled; nobody
-  // waits.
+  // Sends `length` bytes as one frame. 0 on success; kPacketSendLinkFault when the link is
+  // down or gone (a frame for a link without carrier is not sent), which a later send may
+  // not meet; kPacketSendDropped when the system dropped it for now; any other nonzero value
+  // for other failures. `sent` may be signalled; nobody waits.
   virtual int PacketSend(int32_t handle, const uint8_t* frame, uint32_t length, Event* sent) = 0;
   // Queues a read; returns at once. A later completion fills `record` and signals `done`.
   virtual void PacketRead(int32_t handle, PacketRecord* record, Event* done) = 0;
@@ -86,6 +90,12 @@ class PacketDriver {
   }
   // The text of the last failure (libpcap's error text, for instance); empty if none.
   virtual std::string LastError() const = 0;
+  // The link of the adapter open under `handle` as the system has it; kUnknown when this
+  // backend does not watch it or the handle is not open.
+  virtual LinkState AdapterLink(int32_t handle) {
+    (void)handle;
+    return LinkState::kUnknown;
+  }
 
   // The process-wide driver. Before any Install it is a driver that opens nothing.
   static PacketDriver& Current();
@@ -112,6 +122,7 @@ class PacketDriverWrapper : public PacketDriver {
     return target_.PumpReads(handle, timeoutMs);
   }
   std::string LastError() const override { return target_.LastError(); }
+  LinkState AdapterLink(int32_t handle) override { return target_.AdapterLink(handle); }
 
  protected:
   PacketDriver& target() { return target_; }

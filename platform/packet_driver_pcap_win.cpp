@@ -26,6 +26,7 @@
 #include "platform/capture_driver.h"
 #include "platform/event.h"
 #include "platform/link_fault.h"
+#include "platform/link_state.h"
 #include "platform/packet_driver_pcap.h"
 #include "platform/pcap_filter.h"
 #include "platform/wpcap_adapter_name.h"
@@ -109,7 +110,8 @@ class WpcapCapture {
         pcap_(p),
         target_(std::move(target)),
         promiscuous_(promiscuous),
-        mac_(AdapterMac(target_.systemKey)) {}
+        mac_(AdapterMac(target_.systemKey)),
+        link_(WatchLink(target_.systemKey, linkError_)) {}
   ~WpcapCapture() { Shut(); }
 
   bool StartReader(std::string& error) {
@@ -145,9 +147,24 @@ class WpcapCapture {
       error = "the adapter is gone";
       return kPacketSendLinkFault;
     }
+    // The system drops a frame for a medium without carrier, maybe without a word.
+    if (LinkNow(false) == LinkState::kDown) {
+      error = "the cable is unplugged";
+      return kPacketSendLinkFault;
+    }
+    SetLastError(0);
     if (api_.sendpacket(pcap_, frame, static_cast<int>(length)) == 0) return 0;
+    const DWORD code = GetLastError();
     error = api_.geterr(pcap_);
-    if (!IsLinkFault(0, error)) return 1;
+    SendFault fault = SendFaultOfSystemCode(code);
+    if (fault == SendFault::kDropped) return kPacketSendDropped;
+    // No code of the link: the adapter's own state says (a library over another system's
+    // leaves none).
+    if (fault == SendFault::kOther) {
+      const LinkState state = LinkNow(true);
+      if (state == LinkState::kDown || state == LinkState::kGone) fault = SendFault::kLink;
+    }
+    if (fault != SendFault::kLink) return 1;
     // The reads of a vanished adapter may only time out: the reader is told to look.
     reopenWanted_.store(true);
     return kPacketSendLinkFault;
@@ -197,7 +214,16 @@ class WpcapCapture {
     reads_.emplace_back(record, done);
   }
 
+  LinkState Link() { return LinkNow(false); }
+
  private:
+  // The adapter's link as the system has it: read now, or at most LinkWatch::kRefresh old.
+  LinkState LinkNow(bool fresh) {
+    std::lock_guard<std::mutex> lock(linkMu_);
+    if (!link_) return LinkState::kUnknown;
+    return fresh ? link_->StateNow() : link_->State();
+  }
+
   std::optional<MacAddress> Mac() {
     std::lock_guard<std::mutex> lock(macMu_);
     return mac_;
@@ -337,6 +363,9 @@ class WpcapCapture {
   std::atomic<bool> reopenWanted_{false};  // a send found the link at fault
   std::mutex macMu_;
   std::optional<MacAddress> mac_;  // the system's address of it at the last open
+  std::mutex linkMu_;
+  std::string linkError_;
+  std::unique_ptr<LinkWatch> link_;  // guarded by linkMu_
   std::atomic<bool> closing_{false}, filtering_{false};
   std::thread reader_;
   std::mutex readsMu_;

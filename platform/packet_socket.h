@@ -33,7 +33,9 @@
 // packet filter recomputed for its address, or the opener is run again. Its own socket stays in the
 // network namespace it was opened in; the opener is run in the turn's thread's. The queued reads
 // stay queued. While it is gone, sends and the filter request report kPacketSendLinkFault, and the
-// two queries answer what the last binding read. Thread-safe.
+// two queries answer what the last binding read. The kernel's link messages (link_state.h) say
+// whether the interface has its carrier: without it a send is refused as the link's fault
+// (the kernel would drop the frame without a word). Thread-safe.
 #pragma once
 
 #include <sys/types.h>
@@ -50,6 +52,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/link_state.h"
 #include "platform/mac_address.h"
 #include "platform/packet_driver.h"
 
@@ -104,8 +107,8 @@ class PacketSocket {
   // queued reads uncompleted. Later calls fail as on a closed adapter.
   void Shut();
 
-  // 0 sent; kPacketSendLinkFault refused by the link (down, gone, out of buffers); 1 other
-  // failures. `error` says why on failure.
+  // 0 sent; kPacketSendLinkFault refused by the link (down, without carrier, gone);
+  // kPacketSendDropped the send queue full; 1 other failures. `error` says why on failure.
   int Send(const uint8_t* frame, uint32_t length, std::string& error);
   // The driver's information requests; 0 done, else as Send, with `error`.
   int Request(AdapterRequest& request, std::string& error);
@@ -117,6 +120,8 @@ class PacketSocket {
   void Wake();
 
   const std::string& ifname() const { return ifname_; }
+  // The interface's link as the kernel's link messages have it.
+  LinkState Link();
 
  private:
   // `fd` and `ring` are -1 and nullptr for a relayed socket.
@@ -171,6 +176,7 @@ class PacketSocket {
   std::optional<MacAddress> ownMac_;
   std::string ownMacError_;
   std::optional<uint32_t> filterBits_;  // the last filter asked for, applied at each binding
+  std::unique_ptr<LinkWatch> link_;     // null when the kernel's link messages cannot be had
 
   std::mutex readsMutex_;  // guards the reads and the backlog
   std::deque<std::pair<PacketRecord*, Event*>> reads_;

@@ -150,6 +150,9 @@ std::unique_ptr<PacketSocket> PacketSocket::Open(const std::string& ifname, bool
       new PacketSocket(ifname, promiscuous, fd, ring, pipeFds[0], pipeFds[1]));
   std::lock_guard<std::mutex> lock(s->mu_);
   if (!s->BindLocked(error)) return nullptr;
+  // In the namespace the socket was opened in. Without it, sends go on as they would.
+  std::string ignored;
+  s->link_ = WatchLink(s->ifname_, ignored);
   return s;
 }
 
@@ -282,14 +285,20 @@ int PacketSocket::Send(const uint8_t* frame, uint32_t length, std::string& error
       error = ifname_ + ": the interface is gone; waiting for it to come back";
       return kPacketSendLinkFault;
     }
+    if (link_ && link_->State() == LinkState::kDown) {
+      error = ifname_ + ": no carrier";
+      return kPacketSendLinkFault;
+    }
     if (relayed()) return SendRelayedLocked(frame, length, error);
     written = send(fd_, frame, length, MSG_DONTWAIT | MSG_NOSIGNAL);
     err = errno;
   }
   if (written < 0) {
     error = ifname_ + ": " + ErrnoText("send", err);
-    if (!IsLinkFault(err, error)) return 1;
-    // Down, gone or out of buffers: only a turn can tell which, and rebind if gone.
+    const SendFault fault = SendFaultOfErrno(err);
+    if (fault == SendFault::kDropped) return kPacketSendDropped;
+    if (fault != SendFault::kLink) return 1;
+    // Down or gone: only a turn can tell which, and rebind if gone.
     faultSeen_.store(true);
     Wake();
     return kPacketSendLinkFault;
@@ -348,6 +357,11 @@ int PacketSocket::Request(AdapterRequest& request, std::string& error) {
   }
   error = "request not supported";
   return 1;
+}
+
+LinkState PacketSocket::Link() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return link_ ? link_->State() : LinkState::kUnknown;
 }
 
 void PacketSocket::QueueRead(PacketRecord* record, Event* done) {

@@ -13,7 +13,9 @@ class PlainPrompt final : public UserPrompt {
     std::cerr << text << '\n';
     return style.buttons == PromptButtons::kYesNo ? PromptAnswer::kNo : PromptAnswer::kOk;
   }
-  std::optional<std::string> FileOpen(const std::string&) override { return std::nullopt; }
+  std::optional<std::string> FileOpen(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
 };
 
 UserPrompt* g_current = nullptr;

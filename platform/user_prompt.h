@@ -38,10 +38,11 @@ class UserPrompt {
   // without a button counts as kNo, an OK box as kOk).
   virtual PromptAnswer ShowMessage(const std::string& text, PromptStyle style = {}) = 0;
 
-  // Asks for an existing file to open. `filter` is "Description|patterns|Description|..."
-  // with patterns separated by ';' ("Quorvel Files (*.bin)|*.bin;*.BIN|All|*"). Returns the
-  // chosen path, or nullopt when the user cancels.
-  virtual std::optional<std::string> FileOpen(const std::string& filter) = 0;
+  // Asks for an existing file to open, in a dialog titled `title`. `filter` is
+  // "Description|patterns|Description|..." with patterns separated by ';' ("Quorvel Files
+  // (*.bin)|*.bin;*.BIN|All|*"). Returns the chosen path, or nullopt when the user cancels.
+  virtual std::optional<std::string> FileOpen(const std::string& title,
+                                              const std::string& filter) = 0;
 
   static UserPrompt& Current();
   // Installs `prompt` (not owned); nullptr restores the plain one.

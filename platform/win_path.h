@@ -20,6 +20,10 @@ std::string NarrowName(const std::wstring& name);
 // `path` without the long form's "\\?\" (or "\\?\UNC\") that no user writes.
 std::string WithoutLongPrefix(const std::string& path);
 
+// The system's text for the Win32 error `code` in the user's language (FormatMessageW), as
+// UTF-8 without its line end, the number after it: "Zugriff verweigert (error 5)".
+std::string Win32ErrorText(DWORD code);
+
 // The C library's errno for a Win32 error of a file call (EIO for the unknown ones).
 int ErrnoOf(DWORD error);
 

@@ -39,8 +39,11 @@ int ProtocolEngine::BuildAndSend(const MacAddress& dest, uint16_t command, uint1
   const size_t length = WriteFrame(protocolState.txFrame.data(), f, data, static_cast<size_t>(n),
                                    data ? 0 : kShortFrameSize);
   const int rc = Transmit(length);
-  // A frame the link refused is a frame lost on the wire: the reply timer sends it again.
-  if (rc == kSendOk || (rc == kSendLinkFault && dest != kBroadcastMac)) return kSenderOk;
+  // A frame the link refused, or the system dropped, is a frame lost on the wire: the reply
+  // timer sends it again.
+  if (rc == kSendOk || rc == kSendDropped || (rc == kSendLinkFault && dest != kBroadcastMac)) {
+    return kSenderOk;
+  }
   return kSenderSendFailed;
 }
 

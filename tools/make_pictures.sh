@@ -1,6 +1,6 @@
 #!/bin/sh
 # Draws the application's pictures into res/: the view's picture (823x623), the toolbar
-# strip (102x51: find devices, exit) and the icon (32x32). The PNG files are kept in the
+# strip (102x51: find devices, exit) and the icon (32x32, and 256x256 for Windows). The PNG files are kept in the
 # repository, so a build needs no drawing tools; run this again after changing a picture or
 # the version.
 # Needs ImageMagick's convert (Debian package imagemagick) and the DejaVu fonts.
@@ -77,7 +77,15 @@ signal() {  # $1 cx, $2 cy
   -strokewidth 1 -draw 'polygon 92,20 99,26 92,32' \
   -colors 16 PNG8:toolbar_128.png
 
-# Icon: the device under a rising arrow.
+# Icon: the device under a rising arrow, drawn at 32 px for the window and at 256 px for
+# Windows' icon (tools/windows/make_icon.sh makes its smaller sizes from that one).
+"$CONVERT" -size 256x256 xc:none \
+  -fill '#00587a' -stroke none -draw 'roundrectangle 0,0 255,255 44,44' \
+  -fill '#d8dee6' -stroke '#2b3a48' -strokewidth 6 -draw 'roundrectangle 32,152 223,220 14,14' \
+  -fill '#3ccf6e' -stroke none -draw 'circle 74,186 84,186' -draw 'circle 114,186 124,186' \
+  -fill '#f0b429' -draw 'circle 154,186 164,186' \
+  -fill white -draw 'polygon 128,22 196,90 156,90 156,132 100,132 100,90 60,90' \
+  -define png:exclude-chunks=date,time PNG32:icon_256.png
 "$CONVERT" -size 32x32 xc:none \
   -fill '#00587a' -stroke none -draw 'roundrectangle 0,0 31,31 6,6' \
   -fill '#d8dee6' -stroke '#2b3a48' -strokewidth 1 -draw 'roundrectangle 4,19 27,27 2,2' \

@@ -10,15 +10,6 @@
 namespace qv {
 namespace {
 
-// Whether `a` and `b` name one version, ignoring case.
-bool SameVersion(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 void PairRow(TargetDevice& target, LanRow& row, const std::string& dir, bool catalogueWritten) {
   row.imageVersion = kMsgNoImage;
   // A device another program holds is asked nothing; the row says who holds it.
@@ -42,10 +33,10 @@ void SetRowImage(LanRow& row, const std::string& image, const IdentityRecord& re
   row.imagePath = image;
   row.imageRec = rec;
   row.imageVersion = VersionText(rec);
-  // Older by the device list's rule, which asks only where both versions are digits.
+  // Older as the device list's question has it: only versions of digits compare.
   row.older = NeedsOlderVersionQuestion(row.currentVersion, row.imageVersion);
-  row.checked =
-      (!row.older && !SameVersion(row.imageVersion, row.currentVersion)) || row.halfWrittenBefore;
+  const bool same = EqualsIgnoreAsciiCase(row.imageVersion, row.currentVersion);
+  row.checked = (!row.older && !same) || row.halfWrittenBefore;
 }
 
 void MarkHalfWritten(std::vector<LanRow>& rows, const std::vector<HistoryEntry>& sessions) {

@@ -64,6 +64,8 @@ const char* StopCauseName(StopCause cause) {
       return "image-unreadable";
     case StopCause::kUnknown:
       return "unknown";
+    case StopCause::kAdapterGone:
+      return "adapter-gone";
     case StopCause::kNone:
       break;
   }
@@ -73,7 +75,7 @@ const char* StopCauseName(StopCause cause) {
 StopCause StopCauseOfName(std::string_view name) {
   if (name.empty()) return StopCause::kNone;
   for (const StopCause c : {StopCause::kRefused, StopCause::kNoAnswer, StopCause::kResendFailed,
-                            StopCause::kImageUnreadable}) {
+                            StopCause::kImageUnreadable, StopCause::kAdapterGone}) {
     if (name == StopCauseName(c)) return c;
   }
   return StopCause::kUnknown;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "protocol/protocol_state.h"
@@ -20,6 +21,7 @@ enum class StopCause : uint8_t {
   kResendFailed,     // a frame could not be sent again after a time-out
   kImageUnreadable,  // the image could not be read for the next block
   kUnknown,          // read from a record of another version under a name this one does not know
+  kAdapterGone,      // 60 tries while the PC's adapter was gone from the system
 };
 
 struct SessionStop {
@@ -32,6 +34,7 @@ struct SessionStop {
   // A write had been sent: the flash may hold part of the image, so the device must be
   // upgraded again before it is trusted.
   bool halfWritten = false;
+  std::string adapter;  // kAdapterGone: the adapter's name as the user knows it
 };
 
 // The phase a live session state stands for: PS_START kStart, PS_WRITE kWriting, PS_VERIFY
@@ -49,7 +52,7 @@ TransferPhase PhaseOfName(std::string_view name);
 // True when the stop names a block (a write or a verify).
 bool StopHasBlock(const SessionStop& stop);
 // The cause's name in documents and the history: "refused", "no-answer", "resend-failed",
-// "image-unreadable", "unknown" ("" for kNone).
+// "image-unreadable", "adapter-gone", "unknown" ("" for kNone).
 const char* StopCauseName(StopCause cause);
 // The cause of a name StopCauseName gives; kUnknown for any other, kNone for "".
 StopCause StopCauseOfName(std::string_view name);

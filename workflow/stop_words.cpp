@@ -50,6 +50,8 @@ StopWords StopCauseWords(const SessionStop& s) {
       return Fill(N_("the frame could not be sent again"));
     case StopCause::kImageUnreadable:
       return Fill(N_("the image could not be read"));
+    case StopCause::kAdapterGone:
+      return Fill(N_("the adapter %s is gone"), {s.adapter});
     case StopCause::kUnknown:
       return Fill(N_("for a cause this version does not know"));
     case StopCause::kNone:

@@ -307,6 +307,11 @@ bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
     const bool byTimeout = !failedBefore && d.State().state == PS_FAILED;
     r.stop =
         StopOf(d.State(), l.liveState, byTimeout, *ended == UpgradeOutcome::kResendFailed, l.wrote);
+    // The budget was spent waiting for an adapter that is no more: that is the cause.
+    if (r.stop.cause == StopCause::kNoAnswer && port_.AdapterGone()) {
+      r.stop.cause = StopCause::kAdapterGone;
+      r.stop.adapter = port_.ShownName();
+    }
   }
   l.upgrade->ShowEnded(d);
   return true;
@@ -439,7 +444,7 @@ void FleetRun::Begin(Live& l, FleetMember& m) {
     if (TargetDevice::GetImageIdentity(m.path, l.device.ImageKeyword(), image) == 0)
       r.imageVersion = VersionText(image);
   }
-  records_.Begin(r, m.path, InterfaceNameFromAdapterName(port_.AdapterName()));
+  records_.Begin(r, m.path, port_.ShownName());
   l.beganUs = clock_.MicroCount();
 }
 

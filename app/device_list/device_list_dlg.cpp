@@ -24,6 +24,11 @@
 namespace qv {
 namespace {
 
+// A version as it stands; "None" in the user's language.
+wxString VersionShown(const std::string& version) {
+  return version == kMsgNoImage ? TxWx(kMsgNoImage) : wxString::FromUTF8(version);
+}
+
 constexpr int kIdFiles = 1012;
 
 void ShowPairingMessage(PairingResult result) {
@@ -153,7 +158,7 @@ void CDeviceListDlg::SelectAndPair() {
   imagePath = pairing.imagePath;  // empty unless an image suits
   switch (pairing.result) {
     case PairingResult::kMatch:
-      m_upgradeVersion = wxString::FromUTF8(pairing.upgradeVersion);
+      m_upgradeVersion = VersionShown(pairing.upgradeVersion);
       TransferDataToWindow();
       EnableOk(true);
       break;
@@ -197,7 +202,7 @@ void CDeviceListDlg::CheckImageByHand() {
       ShowPairingMessage(pairing.result);
     }
     if (pairing.result == PairingResult::kMatch) {
-      m_upgradeVersion = wxString::FromUTF8(pairing.upgradeVersion);
+      m_upgradeVersion = VersionShown(pairing.upgradeVersion);
       TransferDataToWindow();
       EnableOk(true);
     }

@@ -37,7 +37,7 @@ PromptAnswer Prompt(const std::string& text, PromptStyle style = {}) {
 class LinkLine {
  public:
   LinkLine(PacketPort& port, CProgressDlg& progress) : port_(port) {
-    const std::string iface = InterfaceNameFromAdapterName(port.AdapterName());
+    const std::string iface = port.ShownName();
     port.SetLinkListener([&progress, iface](bool up, const std::string&) {
       progress.SetLinkLine(up ? std::string() : LinkDownLine(iface));
     });

@@ -3,6 +3,7 @@
 #include <wx/clntdata.h>
 #include <wx/listbox.h>
 
+#include "app/command_ids.h"
 #include "app/dialog_template.h"
 #include "app/modal_run.h"
 #include "app/translation.h"
@@ -27,7 +28,8 @@ int CImageInfoDlg::DoModal() {
 
 bool CImageInfoDlg::OnInitDialog() {
   std::string& imagePath = m_imagePath;
-  std::optional<std::string> chosen = UserPrompt::Current().FileOpen(kImageFileFilter);
+  std::optional<std::string> chosen =
+      UserPrompt::Current().FileOpen(Tx(kPromptOpen), Tx(kOpenFilter));
   if (!chosen) {
     imagePath.clear();
     return false;

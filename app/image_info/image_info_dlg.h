@@ -17,9 +17,6 @@ class wxListBox;
 
 namespace qv {
 
-// The file dialog's filter: one entry shown as *.BIN that matches the name in either case.
-constexpr char kImageFileFilter[] = "*.BIN|*.BIN;*.bin";
-
 class CImageInfoDlg final : public wxDialog {
  public:
   // Loads template 146 with no parent; the window stays hidden. The chosen file goes into

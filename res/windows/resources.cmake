@@ -1,5 +1,6 @@
 # qv_windows_resources(TARGET DESCRIPTION): builds the program's icon, version information
-# (the project's one version number) and manifest into TARGET through windres. Does nothing
+# (the project's one version number, as the fixed four numbers in the strings too; the
+# About box's company and copyright) and manifest into TARGET through windres. Does nothing
 # outside a Windows build.
 set(QV_RC_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(qv_windows_resources target description)
@@ -10,6 +11,9 @@ function(qv_windows_resources target description)
   set(QV_RC_FILE ${target}.exe)
   set(QV_RC_DESCRIPTION "${description}")
   set(QV_RC_ICON ${QV_RC_DIR}/quorvel.ico)
+  # As the About box has them (res/about_100.xrc).
+  set(QV_RC_COMPANY "Veltra")
+  set(QV_RC_COPYRIGHT "Copyright (C) 2000 Veltra")
   # A version such as 2.02 is 2.2.0.0 where Windows wants four numbers.
   string(REGEX MATCHALL "[0-9]+" parts "${PROJECT_VERSION}")
   set(numbers)

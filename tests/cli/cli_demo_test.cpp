@@ -279,8 +279,8 @@ TEST_F(DemoCliTest, InfoJsonOfADemoImage) {
 TEST_F(DemoCliTest, AdaptersListsTheVirtualWireAlone) {
   CliResult r = Run({"adapters"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(CountLines(r.out, "\n"), 1u);
-  EXPECT_EQ(r.out.rfind("0\t", 0), 0u);
+  EXPECT_EQ(CountLines(r.out, "\n"), 2u);  // the header and the wire
+  EXPECT_EQ(r.out.rfind("index\tdescription\tname\n0\t", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("\tvwire0\n"), std::string::npos) << r.out;
 }
 

@@ -165,10 +165,11 @@ TEST(ProgressTextTest, CountdownTellsEachRoundOfTheSearch) {
   // A board line never wraps: cut short of the last column, never inside a character.
   EXPECT_EQ(FitToColumns("ZK000001  done", 80), "ZK000001  done");
   EXPECT_EQ(FitToColumns("abcdef", 5), "abcd");
+  // A character takes one column, its bytes however many.
   EXPECT_EQ(FitToColumns("abc\xC3\xA8"
                          "def",
                          5),
-            "abc");
+            "abc\xC3\xA8");
 }
 
 // Records every figure a display shows.
@@ -252,6 +253,42 @@ TEST(UpgradeProgressTest, AFailedSessionStopsShortAndRateAndTimeLeftFollowTheClo
   p.Finish(false);
   EXPECT_EQ(view.last.percent, 25);
   EXPECT_FALSE(view.finishedDone);
+}
+
+// On a narrow terminal the bar narrows first; then the rate, the total and the time left
+// go, least useful first, and the line is never cut while a part can go instead.
+TEST(UpgradeProgressTest, TheBarLineGivesUpItsLeastUsefulPartsToFitTheTerminal) {
+  ProgressFigure f;
+  f.phase = TransferPhase::kWriting;
+  f.label = "Aggiornamento in corso...";
+  f.phaseBytes = 149 * 1024 + 512;
+  f.imageBytes = 256 * 1024;
+  f.percent = 29;
+  f.bytesPerSecond = 2.4 * 1024;
+  f.secondsLeft = 97;
+  const std::string whole = BarLineText(f);
+  EXPECT_EQ(whole,
+            "Aggiornamento in corso... [########......................] 29 %  written 149.5 of "
+            "256.0 KiB, 2.4 KiB/s, 97 s left");
+  const struct {
+    size_t columns;
+    const char* line;
+  } cases[] = {
+      {200, nullptr},  // the whole line
+      {100,
+       "Aggiornamento in corso... [####............] 29 %  written 149.5 of 256.0 KiB, "
+       "2.4 KiB/s, 97 s left"},
+      {80, "Aggiornamento in corso... [##........] 29 %  written 149.5 KiB, 97 s left"},
+      {70, "Aggiornamento in corso... [##........] 29 %  written 149.5 KiB"},
+      {60, "Aggiornamento in corso... 29 %  written 149.5 KiB"},
+      {50, "Aggiornamento in corso... 29 %  written 149.5 KiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    const std::string line = BarLineText(f, c.columns);
+    EXPECT_EQ(line, c.line ? c.line : whole);
+    EXPECT_LE(line.size(), c.columns - 1);
+  }
 }
 
 TEST(ProgressViewTest, PlainLinesAtEachPhaseAndEveryTenPercent) {

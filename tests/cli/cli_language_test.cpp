@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
+#include "platform/text_columns.h"
 #include "sim/demo_images.h"
 #include "tests/cli/cli_run.h"
 #include "tests/cli/json_reader.h"
@@ -55,9 +57,38 @@ TEST_F(CliLanguageTest, GermanUpgradeShowsGerman) {
             std::string::npos)
       << refused.err;
 
+  // The system's error texts too, from the catalogue.
+  const CliResult missing = Run({"info", "nothing.bin"}, german_);
+  EXPECT_NE(missing.err.find("nothing.bin: Datei oder Verzeichnis nicht gefunden"),
+            std::string::npos)
+      << missing.err;
+
   const CliResult help = Run({"--help"}, german_);
   EXPECT_EQ(help.out.rfind("Aufruf: quorvel-cli [OPTION]... BEFEHL [ARG]...\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("  upgrade DEVICE[,DEVICE...] [FILE]"), std::string::npos);
+}
+
+// Every help, in every language, fits an 80-column terminal: no line over 79 characters.
+TEST_F(CliLanguageTest, EveryHelpInEveryLanguageFitsEightyColumns) {
+  std::vector<std::vector<std::string>> helps = {{"--help"}};
+  for (cli::CommandGetter command : cli::Commands()) helps.push_back({command().name, "--help"});
+  for (const char* language : {"C", "de", "en", "es", "fr", "it"}) {
+    std::vector<std::string> env = german_;
+    env[2] = std::string("LANGUAGE=") + language;
+    if (std::string(language) == "C") env = {"LC_ALL=C", "LANGUAGE"};
+    for (const std::vector<std::string>& args : helps) {
+      SCOPED_TRACE(std::string(language) + " " + args[0]);
+      const CliResult r = Run(args, env);
+      ASSERT_EQ(r.status, 0) << r.err;
+      size_t start = 0, lines = 0;
+      for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = r.out.substr(start, end - start);
+        EXPECT_LE(TextColumns(line), 79u) << line;
+        ++lines;
+      }
+      EXPECT_GT(lines, 3u);
+    }
+  }
 }
 
 // The C locale in any of its names keeps the texts as written, LANGUAGE or not (gettext

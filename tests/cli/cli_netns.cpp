@@ -35,7 +35,7 @@ class CliNetnsTest : public ::testing::Test {
 TEST_F(CliNetnsTest, AdaptersAndBindingFollowTheEnumeration) {
   std::string out;
   ASSERT_EQ(RunA({kCli, "adapters"}, out), 0) << out;
-  EXPECT_EQ(out.rfind("0\t", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("index\tdescription\tname\n0\t", 0), 0u) << out;
   EXPECT_NE(out.find("\t" + cfg().ifA + "\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("\n1\t"), std::string::npos) << out;  // loopback is no adapter
 
@@ -56,6 +56,9 @@ TEST_F(CliNetnsTest, FailedOpensGiveOneLineOrThePermissionCure) {
   EXPECT_EQ(RunA({kCli, "-i", "qvnosuch0", "identity", "ZK000001"}, out), 3) << out;
   EXPECT_EQ(out,
             "quorvel-cli: no interface qvnosuch0 on this PC; `quorvel-cli adapters` lists them\n");
+  // Where no Ethernet adapter can be listed at all: the same one line, the name said once.
+  EXPECT_EQ(RunA({"unshare", "--net", kCli, "-i", "eth9", "identity", "ZK000001"}, out), 3) << out;
+  EXPECT_EQ(out, "quorvel-cli: no interface eth9 on this PC; `quorvel-cli adapters` lists them\n");
 
   // A search, which takes no device's lock: nobody has no lock folder of its own here.
   EXPECT_EQ(RunA({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", kCli, "-i",

@@ -36,12 +36,12 @@ UpgradeRecord Record(UpgradeOutcome outcome) {
 
 TEST(RecordSchemaTest, TheDocumentsEntryAndTheHistoryLineAgreeKeyByKey) {
   UpgradeRecord refused = Record(UpgradeOutcome::kFailed);
-  refused.stop = {StopCause::kRefused, TransferPhase::kWriting, 3, 8, 5, true};
+  refused.stop = {StopCause::kRefused, TransferPhase::kWriting, 3, 8, 5, true, {}};
   refused.result = 5;
   UpgradeRecord done = Record(UpgradeOutcome::kDone);
   done.versionAfter = "0201";
   UpgradeRecord silent = Record(UpgradeOutcome::kFailed);
-  silent.stop = {StopCause::kNoAnswer, TransferPhase::kResetting, 0, 8, 0, true};
+  silent.stop = {StopCause::kNoAnswer, TransferPhase::kResetting, 0, 8, 0, true, {}};
   UpgradeRecord current = Record(UpgradeOutcome::kCurrent);
   current.began = false;
   current.started = current.ended = {};

@@ -40,7 +40,7 @@ TEST(FleetSummaryTest, AnArrowOnlyForADeviceDone) {
   units.back().readBack = ReadBack{0, true, "", {}};
   units.push_back(Unit("ZK000002", true));
   units.back().record.outcome = UpgradeOutcome::kFailed;
-  units.back().record.stop = {StopCause::kRefused, TransferPhase::kWriting, 3, 32, 5, true};
+  units.back().record.stop = {StopCause::kRefused, TransferPhase::kWriting, 3, 32, 5, true, {}};
   units.back().end = {kExitDeviceFailed, Tr(kMsgUpgradeFailed), Verbatim("why")};
   units.push_back(Unit("ZK000003", true));
   units.back().deviceRec = WithVersion(2, 1);

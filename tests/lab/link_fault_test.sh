@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # A 64 KiB upgrade across a veth pair through faults the kernel takes part in: either end's
-# link down for 4 s during the writes, the PC's interface deleted and made again (with
-# another index and with the same), a device that loses power mid-writes (then upgraded
-# again), and one that boots for a few seconds after its reset. Cases run side by side, each
-# in its own lab.
+# link down for 5 s during the writes (said when it goes, and when the carrier is back), the PC's interface deleted and made again, a device
+# that loses power mid-writes (then upgraded again), and one that boots for a few seconds
+# after its reset. Cases run side by side, each in its own lab.
 source "$(dirname "$0")/lab_lib.sh"
 lab_require
 
@@ -54,9 +53,24 @@ ridden_through() {
   expect_same_file "$tag: flash" "$IMG" "$(lab_dir "$tag")/flash.bin"
 }
 
-link_down_for_4s() {  # TAG END
-  "$LAB" link --name "$(lab_name "$1")" "$2" down && sleep 4 &&
+link_down_for_5s() {  # TAG END
+  "$LAB" link --name "$(lab_name "$1")" "$2" down && sleep 5 &&
     "$LAB" link --name "$(lab_name "$1")" "$2" up
+}
+
+# A link that went down and came back was said both times, in that order.
+link_said() {  # TAG
+  local err=$WORK/$1.err down back
+  down=$(grep -n "the link is down on lab0" "$err" | head -n1 | cut -d: -f1)
+  back=$(grep -n "the link is back on lab0" "$err" | head -n1 | cut -d: -f1)
+  [ -n "$down" ] || fail "$1: the link going down went unsaid: $(tail -n 5 "$err")"
+  [ -n "$back" ] || fail "$1: the link coming back went unsaid: $(tail -n 5 "$err")"
+  [ -z "$down" ] || [ -z "$back" ] || [ "$down" -lt "$back" ] || fail "$1: back before down"
+}
+
+link_down_said() {  # TAG END
+  ridden_through "$1" link_down_for_5s "$1" "$2"
+  link_said "$1"
 }
 
 power_cut() {
@@ -101,8 +115,8 @@ lab_up same-index --image-dir "$WORK" --dev 1:version=0105
 lab_up power-cut --image-dir "$WORK" --dev 1:version=0105,powercut=write:40:3
 lab_up booting --image-dir "$WORK" --dev 1:version=0105,boot=3
 
-lab_spawn pc-down ridden_through pc-down link_down_for_4s pc-down pc
-lab_spawn dev-down ridden_through dev-down link_down_for_4s dev-down dev
+lab_spawn pc-down link_down_said pc-down pc
+lab_spawn dev-down link_down_said dev-down dev
 lab_spawn replug ridden_through replug "$LAB" replug --name "$(lab_name replug)" --after 3
 lab_spawn same-index ridden_through same-index "$LAB" replug --name "$(lab_name same-index)" \
   --after 3 --same-index

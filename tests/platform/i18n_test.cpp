@@ -52,5 +52,35 @@ TEST(TranslationsTest, TheCLibrarysTextsStayInEnglish) {
   EXPECT_STREQ(std::strerror(ENOENT), "No such file or directory");
 }
 
+// The window takes its language as the command line does: LANGUAGE's first with a
+// catalogue, then the locale's; none in the C locale.
+TEST(TranslationsTest, LanguageFirstThenTheLocale) {
+  const char* locales = std::getenv("QV_TEST_LOCALES");
+  if (locales == nullptr) GTEST_SKIP() << "run by ctest with the test locales";
+  const std::string dir = CatalogueDirNearProgram();
+  ::setenv("LOCPATH", locales, 1);
+  ::unsetenv("LC_ALL");
+  ::setenv("LANG", "de_DE.UTF-8", 1);
+  const struct {
+    const char* language;  // nullptr: unset
+    const char* chosen;
+  } cases[] = {{"fr", "fr"}, {"nl:it_IT", "it"}, {nullptr, "de"}, {"nl", "de"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language ? c.language : "(unset)");
+    if (c.language) {
+      ::setenv("LANGUAGE", c.language, 1);
+    } else {
+      ::unsetenv("LANGUAGE");
+    }
+    EXPECT_TRUE(StartTranslations(dir));
+    EXPECT_EQ(TranslationLanguage(), c.chosen);
+  }
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::setenv("LANGUAGE", "de", 1);
+  EXPECT_FALSE(StartTranslations(dir));
+  EXPECT_EQ(TranslationLanguage(), "");
+  ::unsetenv("LC_ALL");
+}
+
 }  // namespace
 }  // namespace qv

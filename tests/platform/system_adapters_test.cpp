@@ -1,4 +1,5 @@
-// A user's name for an adapter: the list's own name, the system's alias, or its index.
+// A user's name for an adapter: the list's own name in any of its forms, the system's alias,
+// or its index.
 #include "platform/system_adapters.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,14 @@ TEST(SystemAdaptersTest, TakesTheKeyTheAliasOrTheIndex) {
     std::optional<std::string> want;
   } cases[] = {
       {"{6a1f0c3e-2222-4000-8000-000000000002}", adapters[1].key},
+      // The packet library's and the system's forms of the key, and a GUID without braces.
+      {"\\Device\\NPF_{6A1F0C3E-2222-4000-8000-000000000002}", adapters[1].key},
+      {"\\device\\npf_{6a1f0c3e-2222-4000-8000-000000000002}", adapters[1].key},
+      {"\\Device\\{6A1F0C3E-2222-4000-8000-000000000002}", adapters[1].key},
+      {"NPF_{6A1F0C3E-2222-4000-8000-000000000002}", adapters[1].key},
+      {"6A1F0C3E-2222-4000-8000-000000000002", adapters[1].key},
+      {"\\Device\\eth0", "eth0"},
+      {"6A1F0C3E-2222-4000-8000-00000000000", std::nullopt},
       {"Ethernet 2", adapters[1].key},
       {"ethernet 2", adapters[1].key},
       {"Ethernet", adapters[0].key},

@@ -24,7 +24,9 @@ PromptAnswer ScriptedPrompt::ShowMessage(const std::string& text, PromptStyle st
   return style.buttons == PromptButtons::kOk ? PromptAnswer::kOk : fallback_;
 }
 
-std::optional<std::string> ScriptedPrompt::FileOpen(const std::string& filter) {
+std::optional<std::string> ScriptedPrompt::FileOpen(const std::string& title,
+                                                    const std::string& filter) {
+  titles_.push_back(title);
   filters_.push_back(filter);
   if (files_.empty()) return std::nullopt;
   std::optional<std::string> path = files_.front();

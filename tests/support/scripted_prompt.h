@@ -33,10 +33,11 @@ class ScriptedPrompt final : public UserPrompt {
   const std::vector<Shown>& Messages() const { return messages_; }
   std::vector<std::string> Texts() const;
   const std::vector<std::string>& FileFilters() const { return filters_; }
+  const std::vector<std::string>& FileTitles() const { return titles_; }
   void Clear();
 
   PromptAnswer ShowMessage(const std::string& text, PromptStyle style = {}) override;
-  std::optional<std::string> FileOpen(const std::string& filter) override;
+  std::optional<std::string> FileOpen(const std::string& title, const std::string& filter) override;
 
  private:
   std::deque<PromptAnswer> answers_;
@@ -45,6 +46,7 @@ class ScriptedPrompt final : public UserPrompt {
   std::function<void(const std::string&)> on_message_;
   std::vector<Shown> messages_;
   std::vector<std::string> filters_;
+  std::vector<std::string> titles_;
 };
 
 }  // namespace qv

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installer that package.sh makes, run as an administrator's script runs it: /S into a
 # folder of the test's, once for a build without the application and once with it. It must
-# install what the zip holds and an uninstaller, programs that run, the Start menu entry with
-# the application, and the Add/Remove Programs key; the uninstaller that key names must take
+# install what the zip holds (no device emulator) and an uninstaller, programs that run, its
+# version information, the Start menu entry with the application starting in the user's
+# Documents, and the Add/Remove Programs key; the uninstaller that key names must take
 # all of that away again and leave a file of the user's in the folder alone, and its copy of
 # itself in the temporary folder must go at the next restart, which the test does, leaving
 # the prefix as it was. In a network namespace of its own, like the other runs.
@@ -59,6 +60,9 @@ make_build() {
 }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$QV_WIN_BUILD/CMakeCache.txt")
+IFS=. read -r -a parts <<<"$version"
+fixed=$(printf '%d.%d.%d.%d' "$((10#${parts[0]:-0}))" "$((10#${parts[1]:-0}))" \
+  "$((10#${parts[2]:-0}))" "$((10#${parts[3]:-0}))")
 # name, with the application, a file of the user's left in the folder
 cases=("without the application" 0 0
        "with the application" 1 1)
@@ -81,12 +85,20 @@ for ((i = 0; i < ${#cases[@]}; i += 3)); do
   expect_eq "$what: the files installed" "$want" "$(ls "$dest" 2>/dev/null | sort)"
   expect_eq "$what: the installed command line runs" "quorvel-cli $version" \
     "$(wine_run "$(winpath "$dest")\\quorvel-cli.exe" --version)"
+  [ -e "$dest/veltra-sim.exe" ] && fail "$what: the device emulator, which serves nothing here"
+  # The installer's own version information, as the programs have it.
+  setup_strings=$(strings -el "$setup")
+  for want in "$fixed" "Veltra" "Copyright (C) 2000 Veltra"; do
+    grep -qxF "$want" <<<"$setup_strings" || fail "$what: the installer's version information lacks $want"
+  done
   if [ "$with_app" = 1 ]; then
     [ -f "$START_MENU/Quorvel.lnk" ] || fail "$what: no Start menu entry"
+    strings -el "$START_MENU/Quorvel.lnk" | grep -qxF '%USERPROFILE%\Documents' ||
+      fail "$what: the Start menu entry does not start in the user's Documents"
   else
     [ -e "$START_MENU/Quorvel.lnk" ] && fail "$what: a Start menu entry without the application"
   fi
-  for pair in "DisplayName=Quorvel" "DisplayVersion=$version" "Publisher=Quorvel" \
+  for pair in "DisplayName=Quorvel" "DisplayVersion=$version" "Publisher=Veltra" \
     "InstallLocation=$(winpath "$dest")" "UninstallString=\"$(winpath "$dest")\\uninstall.exe\""; do
     expect_eq "$what: $KEY ${pair%%=*}" "${pair#*=}" "$(reg_value "$KEY" "${pair%%=*}")"
   done

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # quorvel-cli.exe upgrades an emulated device across a lab's veth pair through wine's own
 # wpcap.dll: the registry walk binds the one network card written into the prefix's registry,
-# and the device's flash holds the image afterwards, though the PC's interface is pulled out
-# and put back while the blocks are written. Before it, -i finds the device through the
-# adapter's name and its index, which adapters lists. Wine runs wholly inside the lab's PC
+# and the device's flash holds the image afterwards, though while the blocks are written the
+# devices' end of the cable is down for 5 s (said when it goes and when it is back) and then
+# the PC's interface is pulled out and put back. Before it, -i finds the device through
+# every word adapters shows for the card. Wine runs wholly inside the lab's PC
 # namespace, its server and services too: wine's adapter list, and with it the names
 # "\Device\NPF_{GUID}" its wpcap.dll opens, is that of the namespace its services run in.
 # The prefix is this test's own (WINEPREFIX), its server started and stopped here.
@@ -42,8 +43,13 @@ pc_side() {
   ERR=$out.adapters.err wine_cli adapters >"$out.adapters"
   expect_in "adapters: the card with its name and index" "$guid"$'\t'"$QV_LAB_IFACE"$'\t'"$index" \
     "$(cat "$out.adapters")"
-  local by
-  for by in "$QV_LAB_IFACE" "$index"; do
+  expect_in "adapters: the header" $'index\tdescription\tname\talias\tsystem index' \
+    "$(cat "$out.adapters")"
+  # Every word the list shows for the card: its index, description, GUID (also without the
+  # braces and as the packet library names it), alias and the system's index.
+  local by bare=${guid#\{}
+  bare=${bare%\}}
+  for by in 0 "Lab PC end" "$guid" "$bare" "\\Device\\NPF_$guid" "$QV_LAB_IFACE" "$index"; do
     ERR=$out.list.err wine_cli -i "$by" list >"$out.list"
     expect_eq "-i $by: the device ($(tail -n 2 "$out.list.err"))" ZK000001 "$(cat "$out.list")"
   done
@@ -53,6 +59,8 @@ pc_side() {
   expect_eq "upgrade: exit status ($(tail -n 3 "$out.err"))" 0 "$status"
   expect_eq "upgrade: final message" "$SUCCESS" "$(head -n 1 "$out.out")"
   expect_eq "upgrade: version read back" "ZK000001: 0105 -> 0201" "$(tail -n 1 "$out.out")"
+  expect_in "upgrade: the link going down said" "the link is down on $QV_LAB_IFACE" "$(cat "$out.err")"
+  expect_in "upgrade: the link coming back said" "the link is back on $QV_LAB_IFACE" "$(cat "$out.err")"
 }
 
 if [ "${1:-}" = --pc-side ]; then
@@ -73,14 +81,19 @@ trap '"$LAB" down --purge --name "$NAME" >/dev/null 2>&1; rm -rf "$WORK"' EXIT
 trap 'exit 130' INT TERM
 mkdir -p "$WORK/img"
 readonly IMG=$WORK/img/r100-0201.bin
-"$IMAGE_TOOL" "$IMG" --size 65536 --version 0201 >/dev/null || { echo "FAIL: lab_image" >&2; exit 1; }
+"$IMAGE_TOOL" "$IMG" --size 131072 --version 0201 >/dev/null || { echo "FAIL: lab_image" >&2; exit 1; }
 "$LAB" up --name "$NAME" --sim "$SIM" --image-dir "$WORK/img" --dev 1:version=0105 \
   >"$WORK/up.log" 2>&1 || { echo "FAIL: tools/lab up: $(cat "$WORK/up.log")" >&2; exit 1; }
 "$LAB" exec --name "$NAME" bash "$0" --pc-side "$IMG" "$WORK/pc" &
 pc_pid=$!
-replugged=0
+replugged=0 pulled=0
 for _ in $(seq 1200); do
-  if grep -qF "Aggiornamento in corso..." "$WORK/pc.err.raw" 2>/dev/null; then
+  if [ "$pulled" = 0 ] && grep -qF "Aggiornamento in corso..." "$WORK/pc.err.raw" 2>/dev/null; then
+    { "$LAB" link --name "$NAME" dev down && sleep 5 && "$LAB" link --name "$NAME" dev up; } \
+      >"$WORK/pull.log" 2>&1 || fail "the cable: $(cat "$WORK/pull.log")"
+    pulled=1
+  fi
+  if [ "$pulled" = 1 ] && grep -qF "the link is back" "$WORK/pc.err.raw" 2>/dev/null; then
     "$LAB" replug --name "$NAME" --after 3 --same-index >"$WORK/replug.log" 2>&1 ||
       fail "replug: $(cat "$WORK/replug.log")"
     replugged=1

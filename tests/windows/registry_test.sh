@@ -20,7 +20,7 @@ out=$(wine_cli adapters)
 status=$?
 expect_eq "adapters: exit status" 0 "$status"
 expect_eq "adapters: the cards in the registry's order, the hidden one left out" \
-  "$(printf '0\tScheda di rete A\t%s\n1\tScheda di rete B\t%s' "$A" "$B")" "$out"
+  "$(printf 'index\tdescription\tname\n0\tScheda di rete A\t%s\n1\tScheda di rete B\t%s' "$A" "$B")" "$out"
 
 # With more than one card and no -i, the binding asks for a choice and opens nothing.
 out=$(wine_cli list)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# quorvel-cli.exe as a Windows user runs it, once each: the older-version question answered
-# on wine's console (and refused without one), a folder and a file deeper than MAX_PATH for
+# quorvel-cli.exe as a Windows user runs it, once each: the older-version question asked in
+# German on wine's console, its umlauts whole and its answer typed there (and refused without
+# a console), the German help on the console, an error of the C runtime in German, a folder and a file deeper than MAX_PATH for
 # -C, info and upgrade, the user's language from LANGUAGE, and a read-only images folder
 # whose catalogue goes to the cache. All on the demonstration's wire, in a network namespace
 # of its own.
@@ -15,22 +16,42 @@ trap '[ -n "$frozen" ] && chattr -i "$frozen"; rm -rf "$WORK"' EXIT
 # once it has the terminal in its own mode.
 mkdir -p "$WORK/ask"
 undraw() { sed 's/\x1b\[K\x1b\[1C/ /g; s/\x1b\[[0-9;?]*[A-Za-z]//g' "$1" | tr -d '\r'; }
+# German, on a terminal that takes UTF-8: the console hands it the letters whole, whatever
+# its code page, which stays the one it had.
+german=(env LC_ALL= LC_MESSAGES= LC_CTYPE=C.UTF-8 LANG=de_DE.UTF-8 LANGUAGE=de)
 : >"$WORK/ask.raw"
 {
   for _ in $(seq 600); do
-    undraw "$WORK/ask.raw" | grep -qF '[y/N]' && break
+    undraw "$WORK/ask.raw" | grep -qF '[j/N]' && break
     sleep 0.1
   done
-  printf 'y\r'
-} | "${RUNNER[@]}" timeout -s KILL 120 script -qec \
+  printf 'ja\r'
+} | "${RUNNER[@]}" "${german[@]}" timeout -s KILL 120 script -qec \
   "$WINE $WIN_CLI --demo -C '$(winpath "$WORK/ask")' upgrade ZK000002" /dev/null \
   >"$WORK/ask.raw" 2>&1
 status=$?
 expect_eq "console: exit status ($(tail -c 300 "$WORK/ask.raw"))" 0 "$status"
 # The console's drawing taken out: a blank is drawn as "erase, one to the right".
 undraw "$WORK/ask.raw" >"$WORK/ask.out"
-expect_in "console: the question" "[y/N]" "$(cat "$WORK/ask.out")"
-expect_in "console: the upgrade after yes" "$SUCCESS" "$(cat "$WORK/ask.out")"
+expect_in "console: the question, its umlaut whole" "ist älter als" "$(cat "$WORK/ask.out")"
+expect_in "console: the upgrade after ja" "Aktualisierung erfolgreich!" "$(cat "$WORK/ask.out")"
+"${RUNNER[@]}" "${german[@]}" timeout -s KILL 60 script -qec \
+  "$WINE cmd /c 'chcp & $(winpath "$WIN_CLI") --help & chcp'" /dev/null </dev/null \
+  >"$WORK/help.raw" 2>&1
+undraw "$WORK/help.raw" >"$WORK/help-de.out"
+expect_in "console: the German help's umlauts" "Veltra-Geräte" "$(cat "$WORK/help-de.out")"
+case "$(cat "$WORK/help-de.out")" in
+  *"Ã"*) fail "console: UTF-8 shown as code page 437's letters: $(grep -m1 'Ã' "$WORK/help-de.out")" ;;
+esac
+expect_eq "console: the code page before and after" "2" \
+  "$(grep -c "^Active code page: 437" "$WORK/help-de.out")"
+# Into a pipe the bytes stay UTF-8; the C runtime's error text comes in German.
+(
+  export LC_ALL= LC_MESSAGES= LANG=de_DE.UTF-8 LANGUAGE=de
+  wine_cli info "$(winpath "$WORK/nothing.bin")" >/dev/null
+)
+expect_in "info of a missing file: the reason in German" \
+  "Datei oder Verzeichnis nicht gefunden" "$(cat "$WORK/err")"
 wine_cli --demo -C "$(winpath "$WORK/ask")" upgrade ZK000002 >/dev/null
 expect_eq "no console: exit status" 1 "$?"
 expect_in "no console: refused" "no terminal to ask on" "$(cat "$WORK/err")"

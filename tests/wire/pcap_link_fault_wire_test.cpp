@@ -1,6 +1,7 @@
 // The system's packet driver through faults of the link, with a reader thread and pumped by the
-// test: the interface taken down and up, and deleted and made again under the same name. Sends in
-// the meantime report the link fault; the capture, its filter and its queued reads carry on.
+// test: the interface taken down and up, the far end down, and the interface deleted and made
+// again under the same name. Sends in the meantime report the link fault and the driver says
+// what became of the link; the capture, its filter and its queued reads carry on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,12 +94,35 @@ TEST_P(PcapLinkFaultWireTest, CaptureGoesOnAfterTheInterfaceGoesDownAndUp) {
 
   ASSERT_EQ(Ip({"-n", wire().nsA, "link", "set", wire().ifA, "down"}), "");
   EXPECT_EQ(SendFromA(Tagged(wire().macB, wire().macA, "while down")), kPacketSendLinkFault);
-  EXPECT_NE(own_->LastError().find("Network is down"), std::string::npos) << own_->LastError();
+  EXPECT_EQ(own_->AdapterLink(a_), LinkState::kDown);
   ASSERT_EQ(Ip({"-n", wire().nsA, "link", "set", wire().ifA, "up"}), "");
 
   const Bytes after = Tagged(wire().macA, wire().macB, "after");
   EXPECT_TRUE(SendUntilSeen(atA, *peer_, b_, after));
   EXPECT_TRUE(SendUntilSeen(*atB_, *own_, a_, Tagged(wire().macB, wire().macA, "back")));
+  EXPECT_EQ(own_->AdapterLink(a_), LinkState::kUp);
+}
+
+// The far end down: the kernel takes the PC's frames without a word and drops them, so only
+// the carrier tells. No send goes through until it is back; then they do again.
+TEST_P(PcapLinkFaultWireTest, NoCarrierWhileTheFarEndIsDownRefusesSendsUntilItIsBack) {
+  ASSERT_TRUE(SendUntilSeen(*atB_, *own_, a_, Tagged(wire().macB, wire().macA, "before")));
+  ASSERT_EQ(Ip({"-n", wire().nsB, "link", "set", wire().ifB, "down"}), "");
+  // The kernel's message may take a moment; within it a send still looks fine.
+  int rc = 0;
+  for (int i = 0; i < 100 && rc != kPacketSendLinkFault; ++i) {
+    rc = SendFromA(Tagged(wire().macB, wire().macA, "no carrier"));
+    if (rc != kPacketSendLinkFault) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(rc, kPacketSendLinkFault);
+  EXPECT_NE(own_->LastError().find("no carrier"), std::string::npos) << own_->LastError();
+  EXPECT_EQ(own_->AdapterLink(a_), LinkState::kDown);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(SendFromA(Tagged(wire().macB, wire().macA, "still none")), kPacketSendLinkFault);
+  }
+  ASSERT_EQ(Ip({"-n", wire().nsB, "link", "set", wire().ifB, "up"}), "");
+  EXPECT_TRUE(SendUntilSeen(*atB_, *own_, a_, Tagged(wire().macB, wire().macA, "back")));
+  EXPECT_EQ(own_->AdapterLink(a_), LinkState::kUp);
 }
 
 TEST_P(PcapLinkFaultWireTest, ReopensAnInterfaceDeletedAndMadeAgainWithItsFilterAndReads) {
@@ -110,6 +134,7 @@ TEST_P(PcapLinkFaultWireTest, ReopensAnInterfaceDeletedAndMadeAgainWithItsFilter
   // Deleting one end of a veth pair deletes both.
   ASSERT_EQ(Ip({"-n", wire().nsA, "link", "del", wire().ifA}), "");
   EXPECT_EQ(SendFromA(Tagged(wire().macB, wire().macA, "while gone")), kPacketSendLinkFault);
+  EXPECT_EQ(own_->AdapterLink(a_), LinkState::kGone);
   // Opens tried while there is no interface fail quietly: pumped here, on the reader
   // thread otherwise.
   if (!own_->PumpReads(a_, 600)) std::this_thread::sleep_for(std::chrono::milliseconds(600));

@@ -18,6 +18,7 @@
 #include "tests/protocol/wire_rig.h"
 #include "tests/workflow/pairing_images.h"
 #include "workflow/messages.h"
+#include "workflow/upgrade_run.h"
 
 namespace qv::test {
 namespace {
@@ -121,6 +122,35 @@ TEST_F(LanTest, AnImagePickedByHandMustSuitTheDevice) {
             PairingResult::kMatch);
   EXPECT_FALSE(b.checked);
   EXPECT_FALSE(b.older);
+}
+
+// The segment window marks an image older, and leaves it unchecked, exactly when the device
+// list would ask before writing it: versions with letters are not compared.
+TEST(LanRowTest, TheOlderMarkFollowsTheDeviceListsRule) {
+  const struct {
+    uint8_t device[2], image[2];
+    bool older, checked;
+  } cases[] = {
+      {{0x01, 0x05}, {0x02, 0x01}, false, true},  {{0x02, 0x01}, {0x01, 0x05}, true, false},
+      {{0x0A, 0x01}, {0x01, 0x05}, false, true},  {{0x01, 0x05}, {0x0A, 0x01}, false, true},
+      {{0x01, 0x05}, {0x01, 0x05}, false, false}, {{0x0a, 0x01}, {0x0A, 0x01}, false, false},
+      {{0x10, 0x00}, {0x09, 0x99}, true, false},  {{0x99, 0x99}, {0x00, 0x00}, true, false},
+  };
+  for (const auto& c : cases) {
+    LanRow row;
+    row.identityRead = true;
+    row.deviceRec.bytes[kVersion.offset] = c.device[0];
+    row.deviceRec.bytes[kVersion.offset + 1] = c.device[1];
+    row.currentVersion = VersionText(row.deviceRec);
+    IdentityRecord image;
+    image.bytes[kVersion.offset] = c.image[0];
+    image.bytes[kVersion.offset + 1] = c.image[1];
+    SetRowImage(row, "image.bin", image);
+    SCOPED_TRACE(row.currentVersion + " <- " + row.imageVersion);
+    EXPECT_EQ(row.older, NeedsOlderVersionQuestion(row.currentVersion, row.imageVersion));
+    EXPECT_EQ(row.older, c.older);
+    EXPECT_EQ(row.checked, c.checked);
+  }
 }
 
 TEST_F(LanTest, ARefusalBesideADoneDeviceStopsNeither) {

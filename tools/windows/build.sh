@@ -11,13 +11,14 @@
 #   --packages  only installs the packages, then stops (./test.sh makes the wxMSW cache
 #           beside the Linux tests)
 # The build folder is build-windows (QV_WIN_BUILD), the cache /var/cache/quorvel-windows
-# (QV_WIN_CACHE). Exit status 0 only when every step asked for passed.
+# (QV_WIN_CACHE); QV_WIN_JOBS compile jobs (all cores) and QV_WIN_TARGETS the targets to
+# build (all). Exit status 0 only when every step asked for passed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here="$root/tools/windows"
 out=${QV_WIN_BUILD:-$root/build-windows}
 cache=${QV_WIN_CACHE:-/var/cache/quorvel-windows}
-jobs=$(nproc)
+jobs=${QV_WIN_JOBS:-$(nproc)}
 gui=0 test=0 zip=0 install=1 packages_only=0
 for arg in "$@"; do
   case "$arg" in
@@ -26,7 +27,7 @@ for arg in "$@"; do
     --zip) zip=1 ;;
     --no-install) install=0 ;;
     --packages) packages_only=1 ;;
-    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "build.sh: unknown argument '$arg' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -54,8 +55,12 @@ fi
 
 # Optimised as a RelWithDebInfo build, without its debug information: the download is
 # stripped, so that would only cost build time.
+# The source and build folders' names mapped away: no build path in the programs.
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+maps="-ffile-prefix-map=$root=. -ffile-prefix-map=$out=build"
 cmake_args=(-DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
-            -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+            -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG $maps" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG $maps"
             -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DQV_GUI=OFF)
 if [ "$gui" = 1 ]; then
   prefix=$("$here/wx_prefix.sh" "$cache")
@@ -65,7 +70,9 @@ fi
 [ -f "$out/CMakeCache.txt" ] || ! command -v ninja >/dev/null || cmake_args+=(-GNinja)
 say "building in $out"
 cmake -S "$root" -B "$out" "${cmake_args[@]}" >/dev/null
-cmake --build "$out" -j"$jobs"
+targets=()
+for t in ${QV_WIN_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$out" -j"$jobs" "${targets[@]}"
 
 if [ "$test" = 1 ]; then
   "$here/run_tests.sh" "$out"

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/command_ids.h"
+#include "app/translation.h"
 #include "image/image_info.h"
 #include "tests/app/windows/window_rig.h"
 #include "workflow/messages.h"
@@ -62,7 +64,9 @@ TEST(ImageInfoDlgTest, FileChoiceDecidesThePathAndWhetherTheDialogShows) {
     rig.prompt.QueueFile(path);
     CImageInfoDlg dlg(rig.shell.imagePath, kDefaultKeyword);
     EXPECT_EQ(dlg.OnInitDialog(), c.passes);
-    EXPECT_EQ(rig.prompt.FileFilters(), std::vector<std::string>{"*.BIN|*.BIN;*.bin"});
+    // The title and the filter ("*.bin" in either case, and all files) from the catalogue.
+    EXPECT_EQ(rig.prompt.FileFilters(), std::vector<std::string>{Tx(kOpenFilter)});
+    EXPECT_EQ(rig.prompt.FileTitles(), std::vector<std::string>{Tx(kPromptOpen)});
     EXPECT_EQ(rig.prompt.Texts(), c.messages);
     EXPECT_EQ(rig.shell.imagePath, path.value_or(""));
     EXPECT_EQ(dlg.m_list->GetCount(), c.passes ? kInfoLineCount : 0u);
