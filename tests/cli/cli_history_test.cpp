@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -133,9 +134,13 @@ TEST_F(CliHistoryTest, EachSessionLeavesALineThatHistoryShows) {
 
   EXPECT_EQ(Run({"history", "nonsense"}).status, 2);
   CliResult help = Run({"history", "--help"});
-  EXPECT_NE(help.out.find("here: " + state_.File("quorvel/history.jsonl") + "\n"),
-            std::string::npos)
-      << help.out;
+  // The user's own file, in the path form of the system the program runs on.
+  const size_t here = help.out.find("here: ");
+  ASSERT_NE(here, std::string::npos) << help.out;
+  const std::string shown = help.out.substr(here + 6, help.out.find('\n', here) - here - 6);
+  EXPECT_NE(shown.find(std::filesystem::path(state_.path()).filename().string()), std::string::npos)
+      << shown;
+  EXPECT_TRUE(shown.ends_with("history.jsonl")) << shown;
   EXPECT_NE(help.out.find("With --demo the demonstration keeps a history of its own"),
             std::string::npos)
       << help.out;

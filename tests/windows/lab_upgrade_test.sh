@@ -36,6 +36,16 @@ pc_side() {
   reg delete "$CARDS" /f
   reg add "$CARDS\\0" /v ServiceName /d "$guid" /f || fail "cannot write the registry"
   reg add "$CARDS\\0" /v Description /d "Lab PC end" /f
+  # Wine's services may still write the interfaces' own cards (named by their indexes) after
+  # the boot, on a loaded machine: only the test's card stays.
+  local card
+  for _ in 1 2 3 4; do
+    sleep 0.5
+    for card in $(timeout -s KILL 60 "$WINE" reg query "$CARDS" </dev/null 2>/dev/null |
+      tr -d '\r' | sed -n 's/.*NetworkCards\\\([0-9][0-9]*\)$/\1/p'); do
+      [ "$card" = 0 ] || reg delete "$CARDS\\$card" /f
+    done
+  done
 
   RUNNER=(timeout -s KILL 180)
   local index

@@ -19,7 +19,8 @@ mkdir -p "$SHOTS"
 # The run's display and prefix (tools/windows/run_tests.sh starts the prefix's server with
 # that display, which wine's desktop takes), with openbox managing the windows meanwhile.
 [ -n "${DISPLAY:-}" ] || { echo "FAIL: no DISPLAY (tools/windows/run_tests.sh gives one)" >&2; exit 1; }
-HISTORY=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/quorvel/history.jsonl
+# The demonstration keeps its history in its own folder, %TEMP%\quorvel-demo.
+HISTORY=$WINEPREFIX/drive_c/users/$(id -un)/Temp/quorvel-demo/history.jsonl
 WM_PID=
 APP_PID=
 stop_all() {
@@ -36,6 +37,7 @@ start_openbox wm ||
 start() {
   local run=$1
   mkdir -p "$WORK/$run.dir"
+  rm -f "$HISTORY"  # each run's own lines
   (
     cd "$WORK/$run.dir" || exit 1
     "${RUNNER[@]}" "$WINE" "$APP" --demo >"$WORK/$run.out" 2>"$WORK/$run.err"
@@ -113,7 +115,7 @@ upgrade() {
   expect_in "$run: outcome" '"device":"ZK000001"' "$line"
   expect_in "$run: outcome" '"outcome":"done"' "$line"
   expect_in "$run: read back" '"versionAfter":"0201","confirmed":true' "$line"
-  [[ $line =~ \"time\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}\" ]] ||
+  [[ $line =~ \"started\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}\" ]] ||
     fail "$run: the history's time: $line"
 }
 
