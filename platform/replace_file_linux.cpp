@@ -58,7 +58,9 @@ std::string NewName(const std::string& name) {
 
 // The new file beside `name`, its name in `made`; -1 with errno set.
 int CreateNew(int dirFd, const std::string& name, FileAccess access, std::string& made) {
-  const mode_t mode = access == FileAccess::kPrivate ? 0600 : access == FileAccess::kGroup ? 0660 : 0666;
+  const mode_t mode = access == FileAccess::kPrivate ? 0600
+                      : access == FileAccess::kGroup ? 0660
+                                                     : 0666;
   for (int tries = 0; tries < 32; ++tries) {
     made = NewName(name);
     int fd;

@@ -63,8 +63,8 @@ void RecordKeeper::Ended(UpgradeRecord& r) {
   if (r.endLogged || !RecordWritten(r)) return;
   r.endLogged = true;
   // Only a session the store holds the start of replaces what it knows of the device.
-  if (std::string why; store_ && r.startLogged &&
-                       !store_->Record(HistoryEntryOf(r, RecordLine::kFinal), why)) {
+  if (std::string why;
+      store_ && r.startLogged && !store_->Record(HistoryEntryOf(r, RecordLine::kFinal), why)) {
     if (storeNotWritten_) storeNotWritten_(why);
   }
   Log(r, RecordLine::kFinal);

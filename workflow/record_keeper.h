@@ -19,8 +19,8 @@ namespace qv {
 class RecordKeeper {
  public:
   // `history` none: nothing is written. `notWritten` hears the writer's first failure,
-  // `storeNotWritten` each time the store cannot take a line; `changed` is told each time the set of sessions
-  // being written changed. Either may be empty. `store` none: the history is the only
+  // `storeNotWritten` each time the store cannot take a line; `changed` is told each time the set
+  // of sessions being written changed. Either may be empty. `store` none: the history is the only
   // record. The records' times are `clock`'s wall time.
   RecordKeeper(Clock& clock, HistoryWriter* history,
                std::function<void(const std::string&)> notWritten, std::function<void()> changed,
