@@ -136,11 +136,11 @@ void ReadSessions(UpgradeJob& job) {
 int ChooseStore(UpgradeJob& job, StoreChoice& choice) {
   if (job.inv.options.demo) return kExitOk;
   choice = ChooseDeviceStore();
-  if (choice.store) {
-    job.store = &*choice.store;
-    return kExitOk;
-  }
-  if (!choice.usable && !job.inv.options.dryRun) {
+  // A dry run reads what it can and writes nothing.
+  if (choice.store) job.store = &*choice.store;
+  if (choice.usable && choice.store) return kExitOk;
+  if (!choice.usable) {
+    if (job.inv.options.dryRun) return kExitOk;
     return ToolFailure(job.inv,
                        Tr("this PC's record of its devices cannot be written (%s); nothing was "
                           "sent: a device left half-written would be forgotten",

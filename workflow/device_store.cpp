@@ -27,6 +27,10 @@ std::string DeviceStore::FileOf(const MacAddress& mac) const {
 }
 
 bool DeviceStore::Record(const HistoryEntry& entry, std::string& why) const {
+  if (!refusal_.empty()) {
+    why = refusal_;
+    return false;
+  }
   return ReplaceWholeFile(FileOf(entry.record.mac), HistoryLine(entry), FileAccess::kGroup, why);
 }
 
@@ -38,6 +42,7 @@ bool DeviceStore::CanRecord(std::string& why) const {
 
 std::vector<HistoryEntry> DeviceStore::Sessions() const {
   std::vector<HistoryEntry> lines;
+  if (!readable_) return lines;
   for (const std::string& name : FindFilesWithExtension(dir_, kExtension)) {
     std::ifstream in(JoinPath(dir_, name), std::ios::binary);
     std::string line;
@@ -68,13 +73,18 @@ StoreChoice ChooseDeviceStore() {
         choice.store = std::move(store);
       } else {
         choice.usable = false;
+        choice.store.emplace(dir, choice.why);
       }
       break;
     case StoreState::kUnreachable:
       break;
     case StoreState::kReadOnly:
+      choice.usable = false;
+      choice.store.emplace(dir, choice.why);
+      break;
     case StoreState::kRefused:
       choice.usable = false;
+      choice.store.emplace(dir, choice.why, false);
       break;
   }
   return choice;

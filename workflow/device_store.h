@@ -18,8 +18,11 @@ namespace qv {
 
 class DeviceStore {
  public:
-  // The store in the folder `dir`, which must have been opened (OpenStoreFolder).
-  explicit DeviceStore(std::string dir) : dir_(std::move(dir)) {}
+  // The store in the folder `dir`, which must have been opened (OpenStoreFolder). With
+  // `refusal` it takes no line and Record says that; `readable` false: it is not read
+  // either (a folder not to trust).
+  explicit DeviceStore(std::string dir, std::string refusal = "", bool readable = true)
+      : dir_(std::move(dir)), refusal_(std::move(refusal)), readable_(readable) {}
 
   const std::string& Dir() const { return dir_; }
   // The file that holds the last session of `mac`.
@@ -38,6 +41,8 @@ class DeviceStore {
 
  private:
   std::string dir_;
+  std::string refusal_;
+  bool readable_;
 };
 
 // The sessions a run decides by: the store's for every device it knows, the user's
@@ -47,7 +52,8 @@ std::vector<HistoryEntry> WithStoreSessions(const std::vector<HistoryEntry>& sto
 
 // The store a real run uses: open, or absent with the reason (`why`) and whether the run
 // may go on without it (`usable`: false when the store is there but must not or cannot be
-// written, so that no start could be recorded). Root makes the folder where it is missing.
+// written, so that no start could be recorded; `store` is then one that refuses every line
+// with `why`). Root makes the folder where it is missing.
 struct StoreChoice {
   std::optional<DeviceStore> store;
   bool usable = true;
