@@ -17,9 +17,9 @@ std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history, const P
   HistoryFile file;
   std::string error;
   if (history != nullptr && !history->Path().empty() && ReadHistory(history->Path(), file, error)) {
-    sessions = SessionsOfWire(HistorySessions(file.entries),
-                              InterfaceNameFromAdapterName(port.AdapterName()),
-                              VirtualWire::kAdapterName);
+    sessions =
+        SessionsOfWire(HistorySessions(file.entries),
+                       InterfaceNameFromAdapterName(port.AdapterName()), VirtualWire::kAdapterName);
   }
   if (store == nullptr) return sessions;
   return WithStoreSessions(store->Sessions(), sessions);

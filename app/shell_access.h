@@ -9,8 +9,8 @@
 #include "image/keyword.h"
 #include "net/packet_port.h"
 #include "platform/clock.h"
-#include "workflow/lan_settings.h"
 #include "workflow/device_store.h"
+#include "workflow/lan_settings.h"
 #include "workflow/upgrade_history.h"
 
 namespace qv {
