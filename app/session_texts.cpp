@@ -11,14 +11,18 @@ namespace qv {
 
 std::string StopReasonText(const SessionStop& stop) { return StopWhereAndWhy(stop).shown; }
 
-std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history, const PacketPort& port) {
-  if (history == nullptr || history->Path().empty()) return {};
+std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history, const PacketPort& port,
+                                           const DeviceStore* store) {
+  std::vector<HistoryEntry> sessions;
   HistoryFile file;
   std::string error;
-  if (!ReadHistory(history->Path(), file, error)) return {};
-  return SessionsOfWire(HistorySessions(file.entries),
-                        InterfaceNameFromAdapterName(port.AdapterName()),
-                        VirtualWire::kAdapterName);
+  if (history != nullptr && !history->Path().empty() && ReadHistory(history->Path(), file, error)) {
+    sessions =
+        SessionsOfWire(HistorySessions(file.entries),
+                       InterfaceNameFromAdapterName(port.AdapterName()), VirtualWire::kAdapterName);
+  }
+  if (store == nullptr) return sessions;
+  return WithStoreSessions(store->Sessions(), sessions);
 }
 
 std::string QuitDeferredLine(const std::string& device) {
@@ -43,6 +47,10 @@ std::string ReadingVersionText(const std::string& device) {
 
 std::string HistoryNotWrittenText(const std::string& why) {
   return FillIn(Tx("Cronologia degli aggiornamenti non scritta: %s"), {why});
+}
+
+std::string StoreNotWrittenText(const std::string& why) {
+  return FillIn(Tx("Registro dei dispositivi di questo PC non scritto: %s"), {why});
 }
 
 std::string SignalNoticeLine(const std::string& device, bool writing) {

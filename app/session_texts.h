@@ -11,6 +11,7 @@
 #include "net/packet_port.h"
 #include "platform/i18n.h"
 #include "platform/user_prompt.h"
+#include "workflow/device_store.h"
 #include "workflow/session_stop.h"
 #include "workflow/upgrade_history.h"
 
@@ -21,8 +22,10 @@ constexpr char kHalfWrittenMark[] = N_("\u26a0 scrittura incompleta");
 
 // The history of this PC's upgrades as sessions (HistorySessions) read from `history`'s
 // file, those of the kind of wire `port` is bound to (SessionsOfWire: a demonstration's
-// never decide for a real device); empty when there is none or it cannot be read.
-std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history, const PacketPort& port);
+// never decide for a real device), under `store`'s for the devices it knows; empty when
+// there is none or it cannot be read.
+std::vector<HistoryEntry> RecordedSessions(const HistoryWriter* history, const PacketPort& port,
+                                           const DeviceStore* store = nullptr);
 
 // Where and why a session stopped short, in the words every view takes (StopWhereAndWhy):
 // "durante la scrittura del blocco 4 di 32: il dispositivo l'ha rifiutato con lo stato 5".
@@ -39,6 +42,8 @@ std::string LinkDownLine(const std::string& iface);
 std::string ReadingVersionText(const std::string& device);
 // The status bar's line when the upgrade history cannot be written, for `why`.
 std::string HistoryNotWrittenText(const std::string& why);
+// The status line when this PC's record of its devices did not take a line.
+std::string StoreNotWrittenText(const std::string& why);
 
 // Standard error, at the first signal and at the third within 5 s, while `device` is
 // written (`writing`) or while the search or an identity read runs.

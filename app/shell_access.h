@@ -9,6 +9,7 @@
 #include "image/keyword.h"
 #include "net/packet_port.h"
 #include "platform/clock.h"
+#include "workflow/device_store.h"
 #include "workflow/lan_settings.h"
 #include "workflow/upgrade_history.h"
 
@@ -41,6 +42,12 @@ class ShellAccess {
   virtual HistoryWriter* History() = 0;
   // Says why the history cannot be written, in the status bar; the writer tells only once.
   virtual void HistoryNotWritten(const std::string& why) = 0;
+  // This PC's record of its devices the commands' sessions are kept in and decide by;
+  // nullptr: the history alone (a demonstration, a user who can reach none).
+  virtual const DeviceStore* Store() { return nullptr; }
+  // Says why that record did not take a line (a session it could not take the start of did
+  // not start).
+  virtual void StoreNotWritten(const std::string& why) { HistoryNotWritten(why); }
   // The main window's status line: `text` while a command searches or writes devices; an
   // empty one puts back the idle text. Nothing where there is no main window.
   virtual void ShowStatus(const std::string& text) { (void)text; }

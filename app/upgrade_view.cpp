@@ -71,7 +71,9 @@ CUpgradeView::CUpgradeView() : m_port(Clock::Current()) {}
 CUpgradeView::CUpgradeView(const ViewSetup& setup)
     : m_setup(setup),
       m_port(ClockOf(setup), setup.driver),
-      m_history(setup.historyPath, kAppBinaryName, kAppVersion) {
+      m_history(setup.historyPath, kAppBinaryName, kAppVersion),
+      // A demonstration (its own history) never touches this PC's record.
+      m_store(setup.historyPath.empty() ? ChooseDeviceStore() : StoreChoice{}) {
   m_startup = RunStartupBinding(m_port, m_setup.choose ? m_setup.choose : ChooseWithDialog,
                                 m_setup.registry ? *m_setup.registry : Registry::Current());
   // The one box adds to the design's message why no adapter was bound, as the CLI says it.
@@ -163,6 +165,12 @@ std::string& CUpgradeView::ImagePath() {
 void CUpgradeView::HistoryNotWritten(const std::string& why) {
   if (auto* frame = wxDynamicCast(GetFrame(), wxFrame)) {
     frame->SetStatusText(wxString::FromUTF8(HistoryNotWrittenText(why)), 0);
+  }
+}
+
+void CUpgradeView::StoreNotWritten(const std::string& why) {
+  if (auto* frame = wxDynamicCast(GetFrame(), wxFrame)) {
+    frame->SetStatusText(wxString::FromUTF8(StoreNotWrittenText(why)), 0);
   }
 }
 

@@ -78,7 +78,9 @@ class CUpgradeView : public wxView, public ShellAccess {
   Clock& SessionClock() override { return ClockOf(m_setup); }
   void RepaintNow() override;
   HistoryWriter* History() override { return &m_history; }
+  const DeviceStore* Store() override { return m_store.store ? &*m_store.store : nullptr; }
   void HistoryNotWritten(const std::string& why) override;
+  void StoreNotWritten(const std::string& why) override;
   void ShowStatus(const std::string& text) override;
 
   wxWindow* Canvas() const { return m_canvas; }
@@ -107,6 +109,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   std::string m_noDocumentPath;  // stands in before the document is attached
   wxString m_writingStatus;      // the status line while a command writes devices
   HistoryWriter m_history;
+  StoreChoice m_store;  // none for a demonstration; one that refuses when it cannot be written
 
   wxDECLARE_DYNAMIC_CLASS(CUpgradeView);
   wxDECLARE_EVENT_TABLE();

@@ -15,6 +15,7 @@
 #include "protocol/protocol_state.h"
 #include "sim/virtual_wire.h"
 #include "workflow/device_list.h"
+#include "workflow/device_store.h"
 #include "workflow/messages.h"
 #include "workflow/target_device.h"
 #include "workflow/upgrade_history.h"
@@ -99,6 +100,11 @@ int RunList(const Invocation& inv) {
       sessions = SessionsOfWire(HistorySessions(history.entries),
                                 InterfaceNameFromAdapterName(binding->Port().AdapterName()),
                                 VirtualWire::kAdapterName);
+    }
+    if (!inv.options.demo) {
+      if (const StoreChoice store = ChooseDeviceStore(); store.store) {
+        sessions = WithStoreSessions(store.store->Sessions(), sessions);
+      }
     }
     std::vector<DeviceLine> lines;
     bool refused = false;

@@ -115,16 +115,45 @@ int CheckDigest(const UpgradeJob& job) {
                                         {digest->sha256, *inv.options.sha256})));
 }
 
-// What this PC's history says of the devices, for the pairing: a device last left
-// half-written is written whatever it claims. A history that cannot be read says nothing.
+// What this PC's record, then the user's history, say of the devices, for the pairing: a
+// device last left half-written is written whatever it claims. A history that cannot be
+// read says nothing.
 void ReadSessions(UpgradeJob& job) {
   const std::string path = HistoryPathOf(job.inv);
   HistoryFile file;
   std::string error;
-  if (path.empty() || !ReadHistory(path, file, error)) return;
-  // Read before the wire is bound: --demo says which wire the run is on.
-  const std::string wire = job.inv.options.demo ? VirtualWire::kAdapterName : "";
-  job.sessions = SessionsOfWire(HistorySessions(file.entries), wire, VirtualWire::kAdapterName);
+  if (!path.empty() && ReadHistory(path, file, error)) {
+    // Read before the wire is bound: --demo says which wire the run is on.
+    const std::string wire = job.inv.options.demo ? VirtualWire::kAdapterName : "";
+    job.sessions = SessionsOfWire(HistorySessions(file.entries), wire, VirtualWire::kAdapterName);
+  }
+  if (job.store) job.sessions = WithStoreSessions(job.store->Sessions(), job.sessions);
+}
+
+// This PC's record of its devices, which a demonstration never touches: none, told once,
+// where this user can reach none. kExitOk, or the status after the run was refused because
+// a start could not be recorded (a dry run only reads it).
+int ChooseStore(UpgradeJob& job, StoreChoice& choice) {
+  if (job.inv.options.demo) return kExitOk;
+  choice = ChooseDeviceStore();
+  // A dry run reads what it can and writes nothing.
+  if (choice.store) job.store = &*choice.store;
+  if (choice.usable && choice.store) return kExitOk;
+  if (!choice.usable) {
+    if (job.inv.options.dryRun) return kExitOk;
+    return ToolFailure(job.inv,
+                       Tr("this PC's record of its devices cannot be written (%s); nothing was "
+                          "sent: a device left half-written would be forgotten",
+                          {choice.why}));
+  }
+  if (!choice.why.empty()) {
+    WriteLines(job.inv.err,
+               ToolLine(Tr("warning: no record of this PC's devices is open to you (%s); your "
+                           "own upgrade history decides",
+                           {choice.why}))
+                   .shown);
+  }
+  return kExitOk;
 }
 
 // One writer per device: each device not yet held nor refused is locked, before the first
@@ -149,6 +178,8 @@ int RunUpgradeCommand(const Invocation& inv) {
   UpgradeJob job(inv);
   if (int rc = ReadTargets(job, Upgrade()); rc != kExitOk) return rc;
   if (int rc = CheckDigest(job); rc != kExitOk) return rc;
+  StoreChoice store;
+  if (int rc = ChooseStore(job, store); rc != kExitOk) return rc;
   ReadSessions(job);
   // The devices named: refused at once, before the adapter is bound.
   if (!job.units.empty() && !LockUnits(job)) return ReportUpgrade(job);

@@ -211,6 +211,11 @@ void FleetJob::Run() {
   hooks.historyNotWritten = [this](const std::string& why) {
     Warn(ToolLine(Tr("warning: the upgrade history cannot be written: %s", {why})).shown);
   };
+  hooks.store = job_.store;
+  hooks.storeNotWritten = [this](const std::string& why) {
+    Warn(ToolLine(Tr("warning: this PC's record of its devices cannot be written: %s", {why}))
+             .shown);
+  };
   hooks.writingChanged = [this] { WritingChanged(); };
   // The requests are deferred from the first start frame: a device may be half-written from
   // there on. One that comes later ends the read-backs.

@@ -19,6 +19,7 @@
 #include "image/identity_record.h"
 #include "net/packet_port.h"
 #include "platform/mac_address.h"
+#include "workflow/device_store.h"
 #include "workflow/session_stop.h"
 #include "workflow/upgrade_history.h"
 #include "workflow/upgrade_lock.h"
@@ -92,6 +93,7 @@ struct UpgradeJob {
   // the sessions only ends the read-backs early.
   std::optional<InterruptDeferral> deferral;
   HistoryWriter* history = nullptr;    // where each device's session is recorded; none: nowhere
+  const DeviceStore* store = nullptr;  // this PC's record of its devices; none: the history alone
   std::vector<HistoryEntry> sessions;  // the history's sessions as the run began
 };
 

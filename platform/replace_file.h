@@ -13,6 +13,7 @@ namespace qv {
 enum class FileAccess {
   kShared,   // as the umask allows (0666 & ~umask); on Windows as the folder's security gives
   kPrivate,  // the owner alone (0600); on Windows a protected list that names the owner alone
+  kGroup,    // the owner and the folder's group (0660, whatever the umask); on Windows kShared
 };
 
 // Writes `bytes` to a new file of a name no other file has, in the folder of `path`, made

@@ -58,7 +58,9 @@ std::string NewName(const std::string& name) {
 
 // The new file beside `name`, its name in `made`; -1 with errno set.
 int CreateNew(int dirFd, const std::string& name, FileAccess access, std::string& made) {
-  const mode_t mode = access == FileAccess::kPrivate ? 0600 : 0666;
+  const mode_t mode = access == FileAccess::kPrivate ? 0600
+                      : access == FileAccess::kGroup ? 0660
+                                                     : 0666;
   for (int tries = 0; tries < 32; ++tries) {
     made = NewName(name);
     int fd;
@@ -66,6 +68,14 @@ int CreateNew(int dirFd, const std::string& name, FileAccess access, std::string
       fd =
           ::openat(dirFd, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
+    // The group's share whatever the umask takes away.
+    if (fd >= 0 && access == FileAccess::kGroup && ::fchmod(fd, mode) != 0) {
+      const int err = errno;
+      ::unlinkat(dirFd, made.c_str(), 0);
+      ::close(fd);
+      errno = err;
+      return -1;
+    }
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;

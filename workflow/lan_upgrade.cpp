@@ -114,6 +114,8 @@ void RunLanUpgrade(PacketPort& port, Clock& clock, std::vector<LanRow>& rows,
   fleet.maxWaitMs = hooks.maxWaitMs;
   fleet.history = hooks.history;
   fleet.historyNotWritten = hooks.historyNotWritten;
+  fleet.store = hooks.store;
+  fleet.storeNotWritten = hooks.storeNotWritten;
   // The read-backs run on the road too, side by side, each under the device's lock.
   fleet.onReadBack = [&](size_t k) {
     LanRow& row = rows[going[k]];

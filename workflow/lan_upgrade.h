@@ -76,6 +76,9 @@ PairingResult ChooseRowImage(LanRow& row, const std::string& path);
 struct LanHooks {
   HistoryWriter* history = nullptr;  // where the sessions' lines go; none: nowhere
   std::function<void(const std::string&)> historyNotWritten;
+  // This PC's record of its devices (see FleetHooks::store); none: the history alone.
+  const DeviceStore* store = nullptr;
+  std::function<void(const std::string&)> storeNotWritten;
   std::function<void(size_t row)> onStart;     // rows[row]'s session is about to start
   std::function<void(size_t row)> onEnd;       // its outcome is set
   std::function<void(size_t row)> onReadBack;  // a done device's read-back has ended

@@ -9,10 +9,13 @@ namespace qv {
 
 RecordKeeper::RecordKeeper(Clock& clock, HistoryWriter* history,
                            std::function<void(const std::string&)> notWritten,
-                           std::function<void()> changed)
+                           std::function<void()> changed, const DeviceStore* store,
+                           std::function<void(const std::string&)> storeNotWritten)
     : clock_(clock),
       history_(history),
+      store_(store),
       notWritten_(std::move(notWritten)),
+      storeNotWritten_(std::move(storeNotWritten)),
       changed_(std::move(changed)) {}
 
 RecordKeeper::~RecordKeeper() {
@@ -43,15 +46,27 @@ void RecordKeeper::Begin(UpgradeRecord& r, const std::string& path, const std::s
   r.live = std::make_shared<LiveCounts>();
 }
 
-void RecordKeeper::Started(UpgradeRecord& r) {
-  if (r.startLogged || !RecordWritten(r)) return;
+bool RecordKeeper::Started(UpgradeRecord& r) {
+  if (r.startLogged || !RecordWritten(r)) return true;
+  // A device this run may leave half-written is on the PC's record first, or not touched.
+  if (std::string why; store_ && !store_->Record(HistoryEntryOf(r, RecordLine::kStarted), why)) {
+    r.endLogged = true;  // a session that never started leaves the record as it was
+    if (storeNotWritten_) storeNotWritten_(why);
+    return false;
+  }
   r.startLogged = true;
   Log(r, RecordLine::kStarted);
+  return true;
 }
 
 void RecordKeeper::Ended(UpgradeRecord& r) {
   if (r.endLogged || !RecordWritten(r)) return;
   r.endLogged = true;
+  // Only a session the store holds the start of replaces what it knows of the device.
+  if (std::string why;
+      store_ && r.startLogged && !store_->Record(HistoryEntryOf(r, RecordLine::kFinal), why)) {
+    if (storeNotWritten_) storeNotWritten_(why);
+  }
   Log(r, RecordLine::kFinal);
 }
 

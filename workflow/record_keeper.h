@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "workflow/device_store.h"
 #include "workflow/upgrade_history.h"
 #include "workflow/upgrade_record.h"
 
@@ -17,11 +18,14 @@ namespace qv {
 
 class RecordKeeper {
  public:
-  // `history` none: nothing is written. `notWritten` hears the writer's first failure;
-  // `changed` is told each time the set of sessions being written changed. Either may be
-  // empty. The records' times are `clock`'s wall time.
+  // `history` none: nothing is written. `notWritten` hears the writer's first failure,
+  // `storeNotWritten` each time the store cannot take a line; `changed` is told each time the set
+  // of sessions being written changed. Either may be empty. `store` none: the history is the only
+  // record. The records' times are `clock`'s wall time.
   RecordKeeper(Clock& clock, HistoryWriter* history,
-               std::function<void(const std::string&)> notWritten, std::function<void()> changed);
+               std::function<void(const std::string&)> notWritten, std::function<void()> changed,
+               const DeviceStore* store = nullptr,
+               std::function<void(const std::string&)> storeNotWritten = {});
   // Nothing is left for a third request once the run has ended.
   ~RecordKeeper();
   RecordKeeper(const RecordKeeper&) = delete;
@@ -30,8 +34,9 @@ class RecordKeeper {
   // The session of `r` with the image at `path` begins now, out of adapter `adapter`: its
   // id, its start, its image's facts; what a former run left in it is cleared.
   void Begin(UpgradeRecord& r, const std::string& path, const std::string& adapter);
-  // Its started line, then its final line; each once.
-  void Started(UpgradeRecord& r);
+  // Its started line, then its final line; each once. False when the store could not take
+  // the started line: the session must not start (nothing of it is written then).
+  bool Started(UpgradeRecord& r);
   void Ended(UpgradeRecord& r);
   // The lines a third request writes are made again from the run's `records`: "abandoned"
   // for each one being written, the final line of each one whose read-back runs.
@@ -42,7 +47,9 @@ class RecordKeeper {
 
   Clock& clock_;
   HistoryWriter* history_;
+  const DeviceStore* store_;
   std::function<void(const std::string&)> notWritten_;
+  std::function<void(const std::string&)> storeNotWritten_;
   std::function<void()> changed_;
   // One reading of each image per run: the sessions side by side often share one, and a
   // start that waits for a digest holds up the others' replies.

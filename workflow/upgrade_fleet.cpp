@@ -80,7 +80,8 @@ class FleetRun {
         members_(members),
         cap_(jobs == 0 ? members.size() : jobs),
         hooks_(hooks),
-        records_(clock, hooks.history, hooks.historyNotWritten, hooks.writingChanged) {}
+        records_(clock, hooks.history, hooks.historyNotWritten, hooks.writingChanged, hooks.store,
+                 hooks.storeNotWritten) {}
 
   void Run() {
     for (size_t i = 0; i < members_.size(); ++i) {
@@ -223,10 +224,13 @@ bool FleetRun::Start(Live& l, FleetMember& m) {
     r.outcome = UpgradeOutcome::kStartFailed;
     return false;
   }
+  // From the start frame on the device may be left half-written: on record before it.
+  if (!records_.Started(m.Record())) {  // its abandoned line is made once it is live
+    r.outcome = UpgradeOutcome::kStartFailed;
+    return false;
+  }
   m.lock.MarkWriting();  // from the start frame on, the device is being written
   InhibitSleep();
-  // From the start frame on the device may be left half-written: on record before it.
-  records_.Started(m.Record());  // its abandoned line is made once it is live
   if (d.SendStart() != kSenderOk) {
     r.outcome = UpgradeOutcome::kStartNotSent;
     return false;

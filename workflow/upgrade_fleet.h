@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/mac_address.h"
 #include "protocol/upgrade_engine.h"
+#include "workflow/device_store.h"
 #include "workflow/session_stop.h"
 #include "workflow/target_device.h"
 #include "workflow/upgrade_history.h"
@@ -104,6 +105,11 @@ struct FleetHooks {
   HistoryWriter* history = nullptr;
   // Told the reason the first time a line cannot be written; the sessions go on.
   std::function<void(const std::string&)> historyNotWritten;
+  // This PC's record of its devices; none: the history alone. A session whose start it
+  // cannot take ends before its start frame (kStartFailed); `storeNotWritten` is told why,
+  // each time a line is not taken.
+  const DeviceStore* store = nullptr;
+  std::function<void(const std::string&)> storeNotWritten;
   // The set of members being written has changed (one started, ended or sent its first
   // write), after the ready "abandoned" lines were made again.
   std::function<void()> writingChanged;

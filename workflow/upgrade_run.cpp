@@ -59,6 +59,8 @@ UpgradeOutcome RunUpgrade(TargetDevice& device, const MacAddress& mac, const std
   fleet.noSleepLock = hooks.noSleepLock;
   fleet.history = hooks.history;
   fleet.historyNotWritten = hooks.historyNotWritten;
+  fleet.store = hooks.store;
+  fleet.storeNotWritten = hooks.storeNotWritten;
   fleet.onEnd = [&hooks, &m](size_t) {
     if (m.Record().outcome == UpgradeOutcome::kDone && m.readBack && hooks.readingBack) {
       hooks.readingBack();

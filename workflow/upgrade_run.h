@@ -19,6 +19,7 @@
 namespace qv {
 
 class HistoryWriter;
+class DeviceStore;
 
 // True when the user must be asked before an image of version `upgrade` replaces
 // `current`: only when the first four characters of both are all at most '9' (decimal
@@ -49,6 +50,9 @@ struct UpgradeHooks {
   // Where the session's lines go (see FleetHooks::history); none: nowhere.
   HistoryWriter* history = nullptr;
   std::function<void(const std::string&)> historyNotWritten;
+  // This PC's record of its devices (see FleetHooks::store); none: the history alone.
+  const DeviceStore* store = nullptr;
+  std::function<void(const std::string&)> storeNotWritten;
 };
 
 // Prepares the session for `mac` and the image at `path`, keeps the machine from sleeping,

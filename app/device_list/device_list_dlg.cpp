@@ -87,7 +87,8 @@ bool CDeviceListDlg::OnInitDialog() {
     UserPrompt::Current().ShowMessage(Tx(kMsgBroadcastError));
     return true;
   }
-  const std::vector<HistoryEntry> sessions = RecordedSessions(m_shell.History(), m_shell.Port());
+  const std::vector<HistoryEntry> sessions =
+      RecordedSessions(m_shell.History(), m_shell.Port(), m_shell.Store());
   m_names = names;
   m_halfWritten.clear();
   for (const std::string& name : names) {

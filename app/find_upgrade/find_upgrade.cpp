@@ -114,6 +114,8 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, QuitDeferral& deferral) {
   };
   hooks.history = shell.History();
   hooks.historyNotWritten = [&shell](const std::string& why) { shell.HistoryNotWritten(why); };
+  hooks.store = shell.Store();
+  hooks.storeNotWritten = [&shell](const std::string& why) { shell.StoreNotWritten(why); };
   UpgradeRecord record;
   record.device = device;
   record.mac = mac;

@@ -268,7 +268,7 @@ bool CLanDlg::OnInitDialog() {
     return true;
   }
   m_rows = std::move(rows);
-  MarkHalfWritten(m_rows, RecordedSessions(m_shell.History(), m_shell.Port()));
+  MarkHalfWritten(m_rows, RecordedSessions(m_shell.History(), m_shell.Port(), m_shell.Store()));
   FillRows();
   if (!m_rows.empty()) SelectRows({0});
   FitToContent();
@@ -413,6 +413,8 @@ void CLanDlg::OnUpgrade() {
   // written survive the program's end at once by a third signal.
   hooks.history = m_shell.History();
   hooks.historyNotWritten = [this](const std::string& why) { m_shell.HistoryNotWritten(why); };
+  hooks.store = m_shell.Store();
+  hooks.storeNotWritten = [this](const std::string& why) { m_shell.StoreNotWritten(why); };
   // A row's outcome shows with the next flush: 250 sessions end within a few passes.
   m_outcomeDue.assign(m_rows.size(), false);
   hooks.onEnd = [&](size_t i) { m_outcomeDue[i] = true; };

@@ -24,6 +24,8 @@ CliResult RunProgram(const std::string& program, const std::string& cwd,
     if (in < 0 || out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
     const std::string state = stateHome.empty() ? cwd + "/.state" : stateHome;
     if (::setenv("XDG_STATE_HOME", state.c_str(), 1) != 0) ::_exit(127);
+    // Nor this PC's record of its devices.
+    if (::setenv("QUORVEL_STORE_DIR", (state + "/store").c_str(), 1) != 0) ::_exit(127);
     ::setenv("LC_ALL", "C.UTF-8", 1);
     for (const std::string& e : env) {
       const size_t eq = e.find('=');

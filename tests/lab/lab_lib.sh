@@ -19,6 +19,8 @@ LAB_NAMES=()
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qv-labtest.XXXXXX")
 # The upgrades of a test go into a history of its own, never the user's.
 export XDG_STATE_HOME=$WORK/state
+# And this PC's record of its devices one of its own (its programs as root make it).
+export QUORVEL_STORE_DIR=$WORK/store
 
 lab_cleanup() {
   local name
@@ -132,7 +134,8 @@ LAB_JOBS=()
 lab_spawn() {
   local id=$1
   shift
-  ( LAB_FAILURES=0; export XDG_STATE_HOME=$WORK/state-$id; "$@"; exit "$LAB_FAILURES" ) \
+  ( LAB_FAILURES=0; export XDG_STATE_HOME=$WORK/state-$id
+    export QUORVEL_STORE_DIR=$WORK/store-$id; "$@"; exit "$LAB_FAILURES" ) \
     >"$WORK/case-$id.log" 2>&1 &
   LAB_JOBS+=("$id:$!")
 }

@@ -30,6 +30,8 @@ done
 useradd -M -N -s /usr/sbin/nologin "$OUTSIDER" || { echo "FAIL: useradd" >&2; exit 1; }
 
 chmod 711 "$WORK"
+# This PC's record of its devices, as the package makes it for the group.
+install -d -o root -g "$GROUP" -m 2770 "$QUORVEL_STORE_DIR"
 mkdir -p "$WORK/images"
 IMAGE=$WORK/images/r100-0201.bin
 image "$IMAGE" --model 0 --size 16384 --version 0201

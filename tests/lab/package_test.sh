@@ -227,6 +227,8 @@ if [ "$(id -u)" -eq 0 ] && [ "${state:-not-installed}" = not-installed ]; then
     [ "$gid" -lt 1000 ] || fail "the group quorvel is no system group (gid $gid)"
     [ "$(stat -c '%U:%G %a' "$LOCKS")" = "root:quorvel 2770" ] ||
       fail "$LOCKS: $(stat -c '%U:%G %a' "$LOCKS"), expected root:quorvel 2770"
+    [ "$(stat -c '%U:%G %a' /var/lib/quorvel)" = "root:quorvel 2770" ] ||
+      fail "/var/lib/quorvel: $(stat -c '%U:%G %a' /var/lib/quorvel), expected root:quorvel 2770"
     if $planted; then
       aside=$(sed -n "s|^quorvel: $LOCKS was not the package's: moved to ||p" "$WORK/install.log")
       [ -n "$aside" ] && [ "$(stat -c %U "$aside")" = nobody ] ||
@@ -273,6 +275,7 @@ if [ "$(id -u)" -eq 0 ] && [ "${state:-not-installed}" = not-installed ]; then
     fi
     dpkg_retry --purge quorvel >/dev/null 2>&1 || fail "dpkg --purge quorvel"
     [ -e "$LOCKS" ] && fail "the purge left $LOCKS"
+    [ -e /var/lib/quorvel ] && fail "the purge left /var/lib/quorvel"
     getent group quorvel >/dev/null || fail "the purge took the group quorvel away"
 
     # Again, over the group that stayed, with the administrator's statoverride.

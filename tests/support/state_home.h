@@ -23,9 +23,14 @@ class ScopedUserFolder {
   ScopedEnv local_;
 };
 
+// This PC's record of its devices goes there too ("store"), never the machine's.
 struct ScopedStateHome : ScopedUserFolder {
   explicit ScopedStateHome(const std::filesystem::path& dir)
-      : ScopedUserFolder("XDG_STATE_HOME", dir) {}
+      : ScopedUserFolder("XDG_STATE_HOME", dir),
+        store_("QUORVEL_STORE_DIR", (std::filesystem::absolute(dir) / "store").string()) {}
+
+ private:
+  ScopedEnv store_;
 };
 
 struct ScopedCacheHome : ScopedUserFolder {

@@ -1,0 +1,33 @@
+// The folder of this PC's own record of its devices, which every user's run reads: made by
+// the package (root:quorvel 2770), so that the group's members replace each other's files.
+// A folder that is a link, is not root's or can be written by every user is refused, as the
+// lock folder is. On Windows there is none: each user keeps the record in the history.
+//
+// No state; any thread.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+enum class StoreState {
+  kOpen,         // there, as it should be, and open to this user for writing
+  kUnreachable,  // missing, or not open to this user: the user's own history is the record
+  kReadOnly,     // there and readable, but this user cannot write in it
+  kRefused,      // not a folder to trust: a link, not root's, or writable by every user
+};
+
+// Looks at the folder `dir` (never through a link); with `make` a missing one is made, for
+// the group `group` with mode 2770 where that group exists, else the maker's alone (0700).
+// `why` says why for every state but kOpen, in the user's language.
+StoreState OpenStoreFolder(const std::string& dir, bool make, const std::string& group,
+                           std::string& why);
+
+// Where the record is kept: QUORVEL_STORE_DIR when set (for tests and labs), else
+// /var/lib/quorvel; "" where this system keeps none.
+std::string StoreFolderPath();
+
+// True when this process may make the folder (root's).
+bool MayMakeStoreFolder();
+
+}  // namespace qv

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# This PC's record of its devices, across a veth pair: a device left half-written by one
+# user's run (one state folder) is written again by a run under another's, for the store
+# says so; a link planted as a device's file is replaced, not followed; a store that cannot
+# be written keeps the run from sending any frame.
+source "$(dirname "$0")/lab_lib.sh"
+lab_require
+
+IMG=$WORK/r100-0201.bin
+image "$IMG" --size 65536 --version 0201
+STORE=$QUORVEL_STORE_DIR
+FILE=$STORE/0a4d71000001.json
+
+lab_up store --image-dir "$WORK" --dev 1:version=0201
+
+# One user's run is killed while it writes: the store keeps its started line.
+XDG_STATE_HOME=$WORK/state-one signal_when store "Aggiornamento in corso.* [1-9][0-9]? ?%" \
+  KILL 1 --progress=lines --reinstall upgrade ZK000001 "$IMG"
+expect_eq "killed" 137 "$(cat "$WORK/store.rc")"
+expect_contains "the store's line" "$FILE" '"outcome":"started"'
+expect_eq "the file's mode" 660 "$(stat -c %a "$FILE")"
+
+# Another's run, with a history that knows nothing of it, writes it again.
+echo untouched >"$WORK/victim"
+XDG_STATE_HOME=$WORK/state-two cli store upgrade ZK000001 "$IMG" >"$WORK/two.out" 2>"$WORK/two.err"
+expect_eq "written again, status" 0 "$?"
+expect_contains "says why" "$WORK/two.err" "ZK000001 was left half-written by the upgrade of "
+expect_contains "done" "$WORK/two.out" "Aggiornamento riuscito !"
+expect_contains "the store's final line" "$FILE" '"outcome":"done"'
+
+# A link planted as the device's file: replaced by the next record, its target untouched.
+rm "$FILE" && ln -s "$WORK/victim" "$FILE"
+XDG_STATE_HOME=$WORK/state-two cli store --reinstall upgrade ZK000001 "$IMG" >/dev/null 2>&1
+expect_eq "the link's target" "untouched" "$(cat "$WORK/victim")"
+[ -f "$FILE" ] && [ ! -L "$FILE" ] || fail "the link was not replaced"
+
+# A store that cannot be written: refused before the first frame, nothing sent.
+rm -rf "$STORE" && ln -s "$WORK" "$STORE"
+XDG_STATE_HOME=$WORK/state-two cli store --reinstall upgrade ZK000001 "$IMG" \
+  >"$WORK/three.out" 2>"$WORK/three.err"
+expect_eq "refused, status" 2 "$?"
+expect_contains "says why" "$WORK/three.err" "cannot be written"
+rm "$STORE" && mkdir -m 0755 "$STORE" && chmod o+w "$STORE"
+XDG_STATE_HOME=$WORK/state-two cli store --reinstall upgrade ZK000001 "$IMG" \
+  >"$WORK/four.out" 2>"$WORK/four.err"
+expect_eq "every user's folder refused, status" 2 "$?"
+expect_contains "says which" "$WORK/four.err" "can be written by every user"
+[ ! -s "$WORK/four.out" ] || fail "a refused run printed: $(cat "$WORK/four.out")"
+lab_finish
