@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # quorvel-cli.exe upgrades an emulated device across a lab's veth pair through wine's own
-# wpcap.dll: the registry walk binds the one network card written into the prefix's registry,
+# wpcap.dll: -i names the one network card written into the prefix's registry,
 # and the device's flash holds the image afterwards, though while the blocks are written the
 # devices' end of the cable is down for 5 s (said when it goes and when it is back) and then
 # the PC's interface is pulled out and put back. Before it, -i finds the device through
@@ -36,16 +36,6 @@ pc_side() {
   reg delete "$CARDS" /f
   reg add "$CARDS\\0" /v ServiceName /d "$guid" /f || fail "cannot write the registry"
   reg add "$CARDS\\0" /v Description /d "Lab PC end" /f
-  # Wine's services may still write the interfaces' own cards (named by their indexes) after
-  # the boot, on a loaded machine: only the test's card stays.
-  local card
-  for _ in 1 2 3 4; do
-    sleep 0.5
-    for card in $(timeout -s KILL 60 "$WINE" reg query "$CARDS" </dev/null 2>/dev/null |
-      tr -d '\r' | sed -n 's/.*NetworkCards\\\([0-9][0-9]*\)$/\1/p'); do
-      [ "$card" = 0 ] || reg delete "$CARDS\\$card" /f
-    done
-  done
 
   RUNNER=(timeout -s KILL 180)
   local index
@@ -64,7 +54,8 @@ pc_side() {
     expect_eq "-i $by: the device ($(tail -n 2 "$out.list.err"))" ZK000001 "$(cat "$out.list")"
   done
   # The outer side pulls the interface out once the blocks are being written.
-  ERR=$out.err wine_cli -y upgrade ZK000001 "$(winpath "$image")" >"$out.out"
+  # By the card's name: a fresh prefix may list the namespace's interfaces beside the card.
+  ERR=$out.err wine_cli -i "$QV_LAB_IFACE" -y upgrade ZK000001 "$(winpath "$image")" >"$out.out"
   local status=$?
   expect_eq "upgrade: exit status ($(tail -n 3 "$out.err"))" 0 "$status"
   expect_eq "upgrade: final message" "$SUCCESS" "$(head -n 1 "$out.out")"
