@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/i18n.h"
+#include "platform/win_path.h"
 #include "platform/wpcap_library.h"
 
 namespace qv {
@@ -39,7 +40,7 @@ bool LoadWpcapApi(const std::string& path, WpcapApi& api, std::string& error) {
   HMODULE module = LoadLibraryExA(
       path.c_str(), nullptr, bare ? LOAD_LIBRARY_SEARCH_SYSTEM32 : LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module) {
-    error = path + " cannot be loaded (error " + std::to_string(GetLastError()) + ")";
+    error = path + " cannot be loaded: " + Win32ErrorText(GetLastError());
     return false;
   }
   WpcapApi t;

@@ -5,16 +5,18 @@
 #include "sim/demo_folder.h"
 #include "sim/demo_setup.h"
 
+#include "platform/win_path.h"
+
 namespace qv {
 
 bool MakeOwnFolder(const std::string& dir, std::string& error) {
   if (!CreateDirectoryA(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    error = "cannot create " + dir + " (error " + std::to_string(GetLastError()) + ")";
+    error = "cannot create " + dir + ": " + Win32ErrorText(GetLastError());
     return false;
   }
   const DWORD a = GetFileAttributesA(dir.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) {
-    error = "cannot read " + dir + " (error " + std::to_string(GetLastError()) + ")";
+    error = "cannot read " + dir + ": " + Win32ErrorText(GetLastError());
     return false;
   }
   if (!(a & FILE_ATTRIBUTE_DIRECTORY) || (a & FILE_ATTRIBUTE_REPARSE_POINT)) {
