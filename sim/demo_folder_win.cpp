@@ -2,10 +2,9 @@
 // is ours unless it is a link planted to lead elsewhere.
 #include <windows.h>
 
+#include "platform/win_path.h"
 #include "sim/demo_folder.h"
 #include "sim/demo_setup.h"
-
-#include "platform/win_path.h"
 
 namespace qv {
 
