@@ -1,10 +1,10 @@
 // quorvel-cli adapters: the adapters the enumeration finds.
 #include <ostream>
 
-#include "cli/adapter_list.h"
 #include "cli/cli_common.h"
 #include "cli/command.h"
-#include "cli/json.h"
+#include "cli/output/json.h"
+#include "cli/wire/adapter_list.h"
 #include "platform/packet_driver.h"
 
 namespace qv::cli {

@@ -2,11 +2,11 @@
 #include <memory>
 #include <ostream>
 
-#include "cli/binding.h"
 #include "cli/cli_common.h"
 #include "cli/command.h"
-#include "cli/device_ops.h"
-#include "cli/json.h"
+#include "cli/output/json.h"
+#include "cli/wire/binding.h"
+#include "cli/wire/device_ops.h"
 
 namespace qv::cli {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/command.h"
-#include "cli/json.h"
+#include "cli/output/json.h"
 #include "image/image_info.h"
 #include "platform/directory.h"
 #include "platform/file_digest.h"

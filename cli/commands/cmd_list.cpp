@@ -3,12 +3,12 @@
 #include <memory>
 #include <ostream>
 
-#include "cli/binding.h"
 #include "cli/cli_common.h"
 #include "cli/command.h"
-#include "cli/device_ops.h"
-#include "cli/json.h"
-#include "cli/match_walk.h"
+#include "cli/output/json.h"
+#include "cli/wire/binding.h"
+#include "cli/wire/device_ops.h"
+#include "cli/wire/match_walk.h"
 #include "image/image_catalog.h"
 #include "platform/packet_driver.h"
 #include "platform/terminal_text.h"

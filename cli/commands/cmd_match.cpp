@@ -1,12 +1,12 @@
 // quorvel-cli match DEVICE: the image the device list would pair with DEVICE.
 #include <ostream>
 
-#include "cli/binding.h"
 #include "cli/cli_common.h"
 #include "cli/command.h"
-#include "cli/device_ops.h"
-#include "cli/json.h"
-#include "cli/match_walk.h"
+#include "cli/output/json.h"
+#include "cli/wire/binding.h"
+#include "cli/wire/device_ops.h"
+#include "cli/wire/match_walk.h"
 #include "platform/terminal_text.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"

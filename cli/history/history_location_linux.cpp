@@ -1,4 +1,4 @@
-#include "cli/history_location.h"
+#include "cli/history/history_location.h"
 #include "platform/i18n.h"
 
 namespace qv::cli {

@@ -1,10 +1,10 @@
-#include "cli/bash_completion.h"
+#include "cli/options/bash_completion.h"
 
 #include <map>
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/option_table.h"
+#include "cli/options/option_table.h"
 
 namespace qv::cli {
 namespace {

@@ -1,5 +1,5 @@
 // The bash completion of quorvel-cli, made from its tables of commands and options at build
-// time (cli/make_completion.cpp) so that it offers exactly what the program takes. Pure
+// time (cli/options/make_completion.cpp) so that it offers exactly what the program takes. Pure
 // text work; any thread.
 #pragma once
 

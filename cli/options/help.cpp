@@ -1,4 +1,4 @@
-#include "cli/help.h"
+#include "cli/options/help.h"
 
 #include <ostream>
 #include <sstream>
@@ -7,7 +7,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/demo.h"
-#include "cli/option_table.h"
+#include "cli/options/option_table.h"
 #include "platform/text_columns.h"
 
 namespace qv::cli {

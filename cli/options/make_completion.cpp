@@ -1,11 +1,11 @@
 // make_completion TEMPLATE OUTPUT: writes quorvel-cli's bash completion, the template filled
-// in from the program's tables (cli/bash_completion.h). Run by the build; installs nothing.
+// in from the program's tables (cli/options/bash_completion.h). Run by the build; installs nothing.
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
-#include "cli/bash_completion.h"
+#include "cli/options/bash_completion.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/options.h"
-#include "cli/text.h"
+#include "cli/options/options.h"
+#include "cli/output/text.h"
 
 namespace qv::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/options.h"
+#include "cli/options/options.h"
 
 #include <getopt.h>
 
@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "cli/option_table.h"
+#include "cli/options/option_table.h"
 
 namespace qv::cli {
 namespace {

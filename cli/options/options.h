@@ -1,7 +1,7 @@
 // The command line of quorvel-cli: the options, the command name and its words.
 //
 // Options may stand before or after the command; "--" ends them. Most options are the
-// tool's; a few belong to some commands, as their row in cli/option_table.h says. Parsed
+// tool's; a few belong to some commands, as their row in cli/options/option_table.h says. Parsed
 // with getopt_long, as veltra-sim's are. Pure parsing: nothing is opened or changed here. One
 // thread (getopt keeps its state in globals).
 #pragma once
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/text.h"
+#include "cli/output/text.h"
 
 namespace qv::cli {
 
@@ -41,7 +41,7 @@ struct GlobalOptions {
   std::optional<std::string> sha256;            // --sha256 HEX (upgrade), lower-case
 };
 
-struct OptionRow;  // cli/option_table.h
+struct OptionRow;  // cli/options/option_table.h
 
 struct ParsedCommandLine {
   GlobalOptions options;

@@ -1,11 +1,11 @@
-#include "cli/fleet_progress.h"
+#include "cli/progress/fleet_progress.h"
 
 #include <algorithm>
 #include <chrono>
 #include <ostream>
 
-#include "cli/progress.h"
-#include "cli/text.h"
+#include "cli/output/text.h"
+#include "cli/progress/progress.h"
 #include "platform/terminal_text.h"
 
 namespace qv::cli {

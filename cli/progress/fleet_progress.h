@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/upgrade_progress.h"
+#include "cli/progress/upgrade_progress.h"
 
 namespace qv::cli {
 

@@ -1,10 +1,10 @@
-#include "cli/progress.h"
+#include "cli/progress/progress.h"
 
 #include <algorithm>
 #include <chrono>
 #include <ostream>
 
-#include "cli/text.h"
+#include "cli/output/text.h"
 #include "platform/terminal.h"
 #include "platform/text_columns.h"
 #include "protocol/protocol_state.h"

@@ -1,6 +1,6 @@
 // What quorvel-cli shows on standard error while it waits: a countdown during the device
 // search and a line while an identity read waits (an upgrade's progress is in
-// cli/upgrade_progress.h).
+// cli/progress/upgrade_progress.h).
 //
 // On a terminal the line is redrawn in place (carriage return, padded over the old text)
 // and ended when the wait ends; elsewhere (a pipe, a file) each new text is one plain line.

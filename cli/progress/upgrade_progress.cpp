@@ -1,4 +1,4 @@
-#include "cli/upgrade_progress.h"
+#include "cli/progress/upgrade_progress.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <ostream>
 
-#include "cli/json.h"
-#include "cli/text.h"
+#include "cli/output/json.h"
+#include "cli/output/text.h"
 #include "platform/text_columns.h"
 
 namespace qv::cli {

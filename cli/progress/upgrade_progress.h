@@ -19,8 +19,8 @@
 #include <memory>
 #include <string>
 
-#include "cli/options.h"
-#include "cli/progress.h"
+#include "cli/options/options.h"
+#include "cli/progress/progress.h"
 #include "protocol/upgrade_engine.h"
 #include "workflow/session_stop.h"
 

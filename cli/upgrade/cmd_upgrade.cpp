@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "cli/binding.h"
 #include "cli/cli_common.h"
 #include "cli/command.h"
-#include "cli/fleet_upgrade.h"
-#include "cli/upgrade_job.h"
-#include "cli/upgrade_pairing.h"
-#include "cli/upgrade_report.h"
+#include "cli/upgrade/fleet_upgrade.h"
+#include "cli/upgrade/upgrade_job.h"
+#include "cli/upgrade/upgrade_pairing.h"
+#include "cli/upgrade/upgrade_report.h"
+#include "cli/wire/binding.h"
 #include "platform/file_digest.h"
 #include "sim/virtual_wire.h"
 

@@ -1,4 +1,4 @@
-#include "cli/fleet_upgrade.h"
+#include "cli/upgrade/fleet_upgrade.h"
 
 #include <unistd.h>
 
@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "cli/cli_common.h"
-#include "cli/device_ops.h"
-#include "cli/link_notice.h"
-#include "cli/older_question.h"
-#include "cli/session_displays.h"
-#include "cli/session_signals.h"
-#include "cli/stop_text.h"
-#include "cli/upgrade_pairing.h"
-#include "cli/upgrade_progress.h"
-#include "cli/upgrade_report.h"
-#include "cli/verbose_notices.h"
+#include "cli/progress/upgrade_progress.h"
+#include "cli/upgrade/link_notice.h"
+#include "cli/upgrade/older_question.h"
+#include "cli/upgrade/session_displays.h"
+#include "cli/upgrade/session_signals.h"
+#include "cli/upgrade/stop_text.h"
+#include "cli/upgrade/upgrade_pairing.h"
+#include "cli/upgrade/upgrade_report.h"
+#include "cli/upgrade/verbose_notices.h"
+#include "cli/wire/device_ops.h"
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 #include "workflow/upgrade_fleet.h"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "cli/upgrade_job.h"
+#include "cli/upgrade/upgrade_job.h"
 
 namespace qv::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/link_notice.h"
+#include "cli/upgrade/link_notice.h"
 
 #include <ostream>
 

@@ -1,4 +1,4 @@
-#include "cli/older_question.h"
+#include "cli/upgrade/older_question.h"
 
 #include <iostream>
 #include <ostream>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/cli_common.h"
-#include "cli/match_walk.h"
-#include "cli/upgrade_pairing.h"
+#include "cli/upgrade/upgrade_pairing.h"
+#include "cli/wire/match_walk.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/terminal.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/upgrade_job.h"
+#include "cli/upgrade/upgrade_job.h"
 #include "workflow/upgrade_fleet.h"
 
 namespace qv::cli {

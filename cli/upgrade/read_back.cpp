@@ -1,4 +1,4 @@
-#include "cli/read_back.h"
+#include "cli/upgrade/read_back.h"
 
 #include "cli/cli_common.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/text.h"
+#include "cli/output/text.h"
 
 namespace qv::cli {
 

@@ -1,7 +1,7 @@
-#include "cli/session_displays.h"
+#include "cli/upgrade/session_displays.h"
 
-#include "cli/device_ops.h"
-#include "cli/stop_text.h"
+#include "cli/upgrade/stop_text.h"
+#include "cli/wire/device_ops.h"
 #include "platform/file_info.h"
 
 namespace qv::cli {

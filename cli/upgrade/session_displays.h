@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/fleet_progress.h"
-#include "cli/upgrade_job.h"
-#include "cli/upgrade_progress.h"
+#include "cli/progress/fleet_progress.h"
+#include "cli/progress/upgrade_progress.h"
+#include "cli/upgrade/upgrade_job.h"
 
 namespace qv::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/session_signals.h"
+#include "cli/upgrade/session_signals.h"
 
 #include "cli/cli_common.h"
 

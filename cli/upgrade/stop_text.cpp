@@ -1,4 +1,4 @@
-#include "cli/stop_text.h"
+#include "cli/upgrade/stop_text.h"
 
 #include "workflow/stop_words.h"
 

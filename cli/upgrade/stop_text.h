@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "cli/text.h"
+#include "cli/output/text.h"
 #include "workflow/session_stop.h"
 
 namespace qv::cli {

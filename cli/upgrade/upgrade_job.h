@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/device_ops.h"
-#include "cli/progress.h"
-#include "cli/read_back.h"
-#include "cli/session_signals.h"
+#include "cli/progress/progress.h"
+#include "cli/upgrade/read_back.h"
+#include "cli/upgrade/session_signals.h"
+#include "cli/wire/device_ops.h"
 #include "image/identity_record.h"
 #include "net/packet_port.h"
 #include "platform/mac_address.h"

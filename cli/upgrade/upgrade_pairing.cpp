@@ -1,10 +1,10 @@
-#include "cli/upgrade_pairing.h"
+#include "cli/upgrade/upgrade_pairing.h"
 
 #include <algorithm>
 #include <sstream>
 
 #include "cli/cli_common.h"
-#include "cli/match_walk.h"
+#include "cli/wire/match_walk.h"
 #include "image/compatibility.h"
 #include "image/image_catalog.h"
 #include "platform/file_info.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/command.h"
-#include "cli/upgrade_job.h"
+#include "cli/upgrade/upgrade_job.h"
 
 namespace qv::cli {
 

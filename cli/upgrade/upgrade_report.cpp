@@ -1,4 +1,4 @@
-#include "cli/upgrade_report.h"
+#include "cli/upgrade/upgrade_report.h"
 
 #include <ostream>
 #include <sstream>
@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "cli/cli_common.h"
-#include "cli/json.h"
-#include "cli/session_displays.h"
-#include "cli/session_signals.h"
-#include "cli/stop_text.h"
-#include "cli/upgrade_pairing.h"
+#include "cli/output/json.h"
+#include "cli/upgrade/session_displays.h"
+#include "cli/upgrade/session_signals.h"
+#include "cli/upgrade/stop_text.h"
+#include "cli/upgrade/upgrade_pairing.h"
 #include "platform/user_cache.h"
 #include "workflow/device_list.h"
 #include "workflow/live_counts.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/upgrade_job.h"
+#include "cli/upgrade/upgrade_job.h"
 #include "image/identity_record.h"
 #include "platform/live_text.h"
 

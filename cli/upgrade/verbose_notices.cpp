@@ -1,4 +1,4 @@
-#include "cli/verbose_notices.h"
+#include "cli/upgrade/verbose_notices.h"
 
 #include <ostream>
 

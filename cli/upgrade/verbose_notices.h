@@ -6,8 +6,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "cli/options.h"
-#include "cli/upgrade_progress.h"
+#include "cli/options/options.h"
+#include "cli/progress/upgrade_progress.h"
 #include "protocol/protocol_engine.h"
 
 namespace qv::cli {

@@ -1,4 +1,4 @@
-#include "cli/adapter_list.h"
+#include "cli/wire/adapter_list.h"
 
 #include <charconv>
 #include <ostream>

@@ -1,11 +1,11 @@
-#include "cli/binding.h"
+#include "cli/wire/binding.h"
 
 #include <ostream>
 
-#include "cli/adapter_list.h"
 #include "cli/cli_common.h"
 #include "cli/demo.h"
-#include "cli/verbose_notices.h"
+#include "cli/upgrade/verbose_notices.h"
+#include "cli/wire/adapter_list.h"
 #include "net/adapter_enum.h"
 #include "net/packet_port.h"
 #include "platform/packet_driver.h"

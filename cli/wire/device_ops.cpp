@@ -1,4 +1,4 @@
-#include "cli/device_ops.h"
+#include "cli/wire/device_ops.h"
 
 #include <cctype>
 #include <functional>

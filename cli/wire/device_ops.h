@@ -1,7 +1,7 @@
 // The steps quorvel-cli's wire commands share: reading DEVICE as a name or a MAC, the
 // device search with its countdown, and the identity read with its waiting line. The wait
 // lines go on a StatusLine the caller owns and hands down; the forms without one make a line
-// for the one wait. Main thread; the packet port must be bound (cli/binding.h).
+// for the one wait. Main thread; the packet port must be bound (cli/wire/binding.h).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/progress.h"
+#include "cli/progress/progress.h"
 #include "image/identity_record.h"
 #include "net/packet_port.h"
 #include "workflow/lan_settings.h"

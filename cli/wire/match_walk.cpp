@@ -1,11 +1,11 @@
-#include "cli/match_walk.h"
+#include "cli/wire/match_walk.h"
 
 #include <algorithm>
 #include <ostream>
 #include <vector>
 
 #include "cli/cli_common.h"
-#include "cli/device_ops.h"
+#include "cli/wire/device_ops.h"
 #include "image/image_catalog.h"
 #include "platform/terminal_text.h"
 #include "workflow/device_list.h"
