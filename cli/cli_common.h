@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/json.h"
-#include "cli/text.h"
+#include "cli/output/json.h"
+#include "cli/output/text.h"
 #include "image/identity_record.h"
 #include "platform/version.h"
 

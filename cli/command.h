@@ -1,5 +1,6 @@
-// The commands of quorvel-cli. Each lives in its own cli/cmd_*.cpp and is reached through
-// one function named after it; Commands() lists them in the order --help shows.
+// The commands of quorvel-cli. Each lives in its own cmd_*.cpp (cli/commands/, or the folder
+// of its own pieces: cli/upgrade/, cli/history/) and is reached through one function named
+// after it; Commands() lists them in the order --help shows.
 //
 //   namespace { int RunFoo(const Invocation& inv) { ... }
 //   const Command kFoo{"foo", "foo ARG", "one-line summary", "details...", RunFoo}; }
@@ -13,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/options.h"
+#include "cli/options/options.h"
 #include "image/keyword.h"
 #include "platform/clock.h"
 

@@ -2,7 +2,7 @@
 // tool's name.
 //
 // main() prepares the directory before the key word is loaded; a command that uses the wire
-// makes one DemoWire and binds the port to it (cli/binding.h).
+// makes one DemoWire and binds the port to it (cli/wire/binding.h).
 #pragma once
 
 #include <iosfwd>

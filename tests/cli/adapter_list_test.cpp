@@ -1,5 +1,5 @@
 // The words `adapters` shows for an adapter, each taken by -i, and its header line.
-#include "cli/adapter_list.h"
+#include "cli/wire/adapter_list.h"
 
 #include <gtest/gtest.h>
 

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "cli/binding.h"
-#include "cli/device_ops.h"
-#include "cli/json.h"
-#include "cli/older_question.h"
-#include "cli/options.h"
-#include "cli/progress.h"
-#include "cli/read_back.h"
-#include "cli/session_displays.h"
-#include "cli/upgrade_progress.h"
-#include "cli/verbose_notices.h"
+#include "cli/options/options.h"
+#include "cli/output/json.h"
+#include "cli/progress/progress.h"
+#include "cli/progress/upgrade_progress.h"
+#include "cli/upgrade/older_question.h"
+#include "cli/upgrade/read_back.h"
+#include "cli/upgrade/session_displays.h"
+#include "cli/upgrade/verbose_notices.h"
+#include "cli/wire/binding.h"
+#include "cli/wire/device_ops.h"
 #include "net/adapter_enum.h"
 #include "tests/cli/json_reader.h"
 

@@ -1,6 +1,6 @@
 // The command line's choice among the images that suit a device: the newest, as the
 // older-version question compares versions, with catalogue order for the rest.
-#include "cli/match_walk.h"
+#include "cli/wire/match_walk.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/option_table.h"
+#include "cli/options/option_table.h"
 #include "tests/cli/cli_run.h"
 #include "tests/image/image_builders.h"
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "cli/json.h"
+#include "cli/output/json.h"
 #include "workflow/upgrade_history.h"
 
 namespace qv::cli {

@@ -1,7 +1,7 @@
 // The interrupt deferral, in child processes that raise the signals themselves on a clock the
 // test sets: what the first request says, when three abandon the session, and that every
 // signal acts as before once the deferral is dropped.
-#include "cli/session_signals.h"
+#include "cli/upgrade/session_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -2,7 +2,7 @@
 // and the half-written warning, for each way a session can stop, in the words every view
 // takes (the command line's lines and summaries, its history, the windows' reason column);
 // and a message of several lines kept to one.
-#include "cli/stop_text.h"
+#include "cli/upgrade/stop_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The summary of an upgrade over several devices: an arrow to the new version only for a
 // device done; any other shows the version it runs and why it ended, on one line.
-#include "cli/upgrade_report.h"
+#include "cli/upgrade/upgrade_report.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/cli_common.h"
-#include "cli/stop_text.h"
+#include "cli/upgrade/stop_text.h"
 #include "workflow/messages.h"
 
 namespace qv::cli {
