@@ -20,7 +20,7 @@ image "$IMG" --size 65536 --version 0201
 STORE=$QUORVEL_STORE_DIR
 FILE=$STORE/0a4d71000001.json
 
-lab_up store --image-dir "$WORK" --dev 1:version=0201
+lab_up store --image-dir "$WORK" --dev 1:version=0201 --sim-args --log
 
 # One user's run is killed while it writes: the store keeps its started line.
 XDG_STATE_HOME=$WORK/state-one signal_when store "Aggiornamento in corso.* [1-9][0-9]? ?%" \
@@ -67,6 +67,20 @@ expect_eq "full disk: refused, status" 2 "$?"
 expect_contains "full disk: says why" "$WORK/full.err" "No space left on device); nothing was sent"
 expect_eq "full disk: the devices heard nothing" "$frames" "$(wc -l <"$(lab_dir store)/sim.log")"
 umount "$STORE"
+
+# A device's file the record cannot replace (as when the disk fills once the run has looked):
+# the device is not started, and its reason is the record's.
+mkdir "$STORE/0a4d71000001.json"
+starts=$(grep -c " START " "$(lab_dir store)/sim.log")
+XDG_STATE_HOME=$WORK/state-two cli store --reinstall upgrade ZK000001 "$IMG" \
+  >"$WORK/file.out" 2>"$WORK/file.err"
+expect_eq "a device's file refused: status" 2 "$?"
+expect_contains "a device's file refused: says why" "$WORK/file.err" \
+  "Is a directory); nothing was sent: a device left half-written would be forgotten"
+grep -q "cannot be opened" "$WORK/file.err" && fail "a device's file refused: blamed on the image"
+expect_eq "a device's file refused: no start frame" "$starts" \
+  "$(grep -c " START " "$(lab_dir store)/sim.log")"
+rmdir "$STORE/0a4d71000001.json"
 
 # A user the store is not open to: told so once, and the device is written.
 useradd -M -N -s /usr/sbin/nologin "$USER_NAME" || fail "useradd"
