@@ -38,6 +38,7 @@
 #include "platform/clock.h"
 #include "platform/os_version.h"
 #include "platform/registry.h"
+#include "platform/store_folder.h"
 #include "tests/app/screen_grab.h"
 #include "tests/support/fake_packet_driver.h"
 #include "tests/support/scripted_prompt.h"
@@ -437,6 +438,7 @@ TEST_F(ShellTest, TheStatusBarSaysAnUnwritableHistoryOnceAndTheDevicesBeingWritt
 // right lets the next start. A user it is not open to is told so once, in the status bar,
 // where the line comes back after the devices' line.
 TEST_F(ShellTest, UpgradesStartOnlyWhereThisPCsRecordCanTakeTheirStart) {
+  if (StoreFolderPath().empty()) GTEST_SKIP() << "this system keeps no such record";
   Cards(1);
   ScopedStateHome state(dir_ / "state");
   const fs::path store = dir_ / "state" / "store";
