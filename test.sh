@@ -121,7 +121,7 @@ cmake --build build-clang -j"$jobs"
 
 step "tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-clang --output-on-failure -j"$jobs" -LE "netns|gui|package" --timeout 900
+  ctest --test-dir build-clang --output-on-failure -j"$jobs" -LE "netns|gui|package|ansible" --timeout 900
 
 step "fuzzers"
 tools/fuzz/run.sh 20 build-clang

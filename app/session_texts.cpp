@@ -53,6 +53,19 @@ std::string StoreNotWrittenText(const std::string& why) {
   return FillIn(Tx("Registro dei dispositivi di questo PC non scritto: %s"), {why});
 }
 
+std::string StoreRefusedText(const std::string& why) {
+  return FillIn(Tx("Il registro dei dispositivi di questo PC non pu\u00f2 essere scritto (%s): "
+                   "l'aggiornamento non \u00e8 partito, perch\u00e9 un dispositivo lasciato "
+                   "scritto a met\u00e0 verrebbe dimenticato."),
+                {why});
+}
+
+std::string NoStoreText(const std::string& why) {
+  return FillIn(Tx("Nessun registro dei dispositivi di questo PC ti \u00e8 accessibile (%s): "
+                   "decide la tua cronologia degli aggiornamenti."),
+                {why});
+}
+
 std::string SignalNoticeLine(const std::string& device, bool writing) {
   if (writing) {
     return "quorvel: " +

@@ -44,6 +44,10 @@ std::string ReadingVersionText(const std::string& device);
 std::string HistoryNotWrittenText(const std::string& why);
 // The status line when this PC's record of its devices did not take a line.
 std::string StoreNotWrittenText(const std::string& why);
+// The box when that record cannot take the start of an upgrade, which therefore does not
+// start; and the status line, once per program run, when no record is open to the user.
+std::string StoreRefusedText(const std::string& why);
+std::string NoStoreText(const std::string& why);
 
 // Standard error, at the first signal and at the third within 5 s, while `device` is
 // written (`writing`) or while the search or an identity read runs.

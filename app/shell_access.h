@@ -48,6 +48,10 @@ class ShellAccess {
   // Says why that record did not take a line (a session it could not take the start of did
   // not start).
   virtual void StoreNotWritten(const std::string& why) { HistoryNotWritten(why); }
+  // Asked once a command's upgrades are confirmed, before their first start frame: the
+  // record is looked at again. False, after a box that says why, when it cannot take their
+  // starts (nothing may be sent then); a user who can reach none is told so once.
+  virtual bool UpgradesMayStart() { return true; }
   // The main window's status line: `text` while a command searches or writes devices; an
   // empty one puts back the idle text. Nothing where there is no main window.
   virtual void ShowStatus(const std::string& text) { (void)text; }

@@ -21,6 +21,7 @@
 #include "net/packet_port.h"
 #include "platform/directory.h"
 #include "platform/packet_driver.h"
+#include "platform/user_prompt.h"
 
 namespace qv {
 namespace {
@@ -174,6 +175,25 @@ void CUpgradeView::StoreNotWritten(const std::string& why) {
   }
 }
 
+bool CUpgradeView::UpgradesMayStart() {
+  if (!m_setup.historyPath.empty()) return true;  // a demonstration keeps its own record
+  // The disk may have filled, or been freed, since the last run.
+  m_store = ChooseDeviceStore();
+  if (!m_store.usable) {
+    UserPrompt::Current().ShowMessage(StoreRefusedText(m_store.why),
+                                      {PromptButtons::kOk, PromptIcon::kExclamation});
+    return false;
+  }
+  if (!m_store.store && !m_store.why.empty() && !m_noStoreTold) {
+    m_noStoreTold = true;
+    m_noStoreLine = wxString::FromUTF8(NoStoreText(m_store.why));
+    if (auto* frame = wxDynamicCast(GetFrame(), wxFrame); frame && frame->GetStatusBar()) {
+      frame->SetStatusText(m_noStoreLine, 0);
+    }
+  }
+  return true;
+}
+
 void CUpgradeView::ShowStatus(const std::string& text) {
   auto* frame = wxDynamicCast(GetFrame(), wxFrame);
   if (frame == nullptr || frame->GetStatusBar() == nullptr) return;
@@ -185,7 +205,9 @@ void CUpgradeView::ShowStatus(const std::string& text) {
   }
   // A line said meanwhile (a history that was not written) stays.
   if (frame->GetStatusBar()->GetStatusText(0) == m_writingStatus) {
-    frame->SetStatusText(TxWx(kIdleText), 0);
+    // The notice that no record is open stays once the devices' line has gone.
+    frame->SetStatusText(m_noStoreLine.empty() ? TxWx(kIdleText) : m_noStoreLine, 0);
+    m_noStoreLine.clear();
   }
   m_writingStatus.clear();
 }

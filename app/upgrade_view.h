@@ -81,6 +81,7 @@ class CUpgradeView : public wxView, public ShellAccess {
   const DeviceStore* Store() override { return m_store.store ? &*m_store.store : nullptr; }
   void HistoryNotWritten(const std::string& why) override;
   void StoreNotWritten(const std::string& why) override;
+  bool UpgradesMayStart() override;
   void ShowStatus(const std::string& text) override;
 
   wxWindow* Canvas() const { return m_canvas; }
@@ -110,6 +111,8 @@ class CUpgradeView : public wxView, public ShellAccess {
   wxString m_writingStatus;      // the status line while a command writes devices
   HistoryWriter m_history;
   StoreChoice m_store;  // none for a demonstration; one that refuses when it cannot be written
+  bool m_noStoreTold = false;  // once per program run
+  wxString m_noStoreLine;      // that line, shown again when a command's status line goes
 
   wxDECLARE_DYNAMIC_CLASS(CUpgradeView);
   wxDECLARE_EVENT_TABLE();

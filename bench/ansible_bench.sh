@@ -79,6 +79,7 @@ for ((r = 1; r <= runs; r++)); do
   export ANSIBLE_CONFIG=$STATE/ansible.cfg
   t0=$(now)
   "$LAB" exec --name "$NAME-site1" env XDG_STATE_HOME="$STATE/site1/state" \
+    QUORVEL_STORE_DIR="$STATE/site1/store" \
     "$CLI" -i lab0 --json -q -C "$STATE/site1/images" upgrade --all >"$WORK/alone.json" \
     2>"$WORK/alone.err" || { echo "bench: the site's upgrade failed:" >&2; tail "$WORK/alone.err" >&2; exit 1; }
   t1=$(now)

@@ -17,6 +17,8 @@ DEV_NS=qvlab-$NAME-dev
 STATE=${QV_LAB_ROOT:-/run/quorvel-lab}/$NAME
 "$LAB" check >/dev/null
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qv-$BENCH-bench.XXXXXX")
+# The lab's devices have real devices' addresses: their sessions stay out of this PC's record.
+export QUORVEL_STORE_DIR=$WORK/store
 BG_PIDS=()
 MEMBER_GROUP=""
 bench_cleanup() {

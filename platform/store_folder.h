@@ -6,6 +6,8 @@
 // No state; any thread.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace qv {
@@ -22,6 +24,19 @@ enum class StoreState {
 // `why` says why for every state but kOpen, in the user's language.
 StoreState OpenStoreFolder(const std::string& dir, bool make, const std::string& group,
                            std::string& why);
+
+// The text of the file `name` in the store's folder `dir`, at most `limit` bytes. Nullopt,
+// with `why` set, when it cannot be read or is not one to trust: a link (never followed),
+// anything but a regular file with one name, a file every user can write, or one that
+// belongs to neither root, this user nor the folder's group (the group's members write the
+// store; nobody else can give a file there that group).
+std::optional<std::string> ReadStoreFile(const std::string& dir, const std::string& name,
+                                         size_t limit, std::string& why);
+
+// Whether the folder `dir` takes a file of `bytes` bytes now: one is made in it, written,
+// flushed to the disk and removed again, so that a full disk shows here and not only when a
+// record is written. False with `why` ("DIR: WHY") when not.
+bool StoreFolderTakes(const std::string& dir, size_t bytes, std::string& why);
 
 // Where the record is kept: QUORVEL_STORE_DIR when set (for tests and labs), else
 // /var/lib/quorvel; "" where this system keeps none.

@@ -9,6 +9,17 @@ StoreState OpenStoreFolder(const std::string& /*dir*/, bool /*make*/, const std:
   return StoreState::kUnreachable;
 }
 
+std::optional<std::string> ReadStoreFile(const std::string& dir, const std::string& name,
+                                         size_t /*limit*/, std::string& why) {
+  why = dir + "\\" + name + ": no record on Windows";
+  return std::nullopt;
+}
+
+bool StoreFolderTakes(const std::string& dir, size_t /*bytes*/, std::string& why) {
+  why = dir + ": no record on Windows";
+  return false;
+}
+
 std::string StoreFolderPath() { return ""; }
 
 bool MayMakeStoreFolder() { return false; }

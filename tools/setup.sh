@@ -6,7 +6,9 @@ packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libpcap-d
           iproute2 tcpdump tshark python3 libcap2-bin util-linux nlohmann-json3-dev help2man
           lintian devscripts debhelper autopkgtest diffoscope-minimal man-db bash-completion adduser
           openbox x11-utils gettext locales
-          wx-common)
+          wx-common
+          # what ansible-test's sanity tests of the collection would otherwise fetch
+          python3-voluptuous python3-pycodestyle pylint yamllint)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

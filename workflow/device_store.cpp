@@ -1,13 +1,11 @@
 #include "workflow/device_store.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
+#include <string_view>
 
 #include "platform/directory.h"
-#include "platform/i18n.h"
 #include "platform/replace_file.h"
 #include "platform/store_folder.h"
 #include "workflow/upgrade_lock.h"
@@ -17,8 +15,11 @@ namespace {
 
 constexpr char kExtension[] = ".json";
 constexpr char kGroup[] = "quorvel";
-// The probe's name: no MAC file's, and gone again at once.
-constexpr char kProbe[] = "probe";
+// More than a record's line, and a whole block of the disk: a disk with no room for a
+// record has none for it.
+constexpr size_t kProbeBytes = 4096;
+// A record's file is one line; anything far longer is no record of ours.
+constexpr size_t kFileLimit = 64 * 1024;
 
 }  // namespace
 
@@ -35,18 +36,21 @@ bool DeviceStore::Record(const HistoryEntry& entry, std::string& why) const {
 }
 
 bool DeviceStore::CanRecord(std::string& why) const {
-  if (CanReplaceFile(JoinPath(dir_, kProbe))) return true;
-  why = FillIn(Translate(N_("the record folder %s cannot be written")), {dir_});
-  return false;
+  if (!refusal_.empty()) {
+    why = refusal_;
+    return false;
+  }
+  return StoreFolderTakes(dir_, kProbeBytes, why);
 }
 
 std::vector<HistoryEntry> DeviceStore::Sessions() const {
   std::vector<HistoryEntry> lines;
   if (!readable_) return lines;
   for (const std::string& name : FindFilesWithExtension(dir_, kExtension)) {
-    std::ifstream in(JoinPath(dir_, name), std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line)) continue;
+    std::string why;
+    const std::optional<std::string> text = ReadStoreFile(dir_, name, kFileLimit, why);
+    if (!text) continue;
+    const std::string_view line = std::string_view(*text).substr(0, text->find('\n'));
     if (std::optional<HistoryEntry> e = ParseHistoryLine(line)) lines.push_back(std::move(*e));
   }
   return HistorySessions(lines);

@@ -31,12 +31,12 @@ class DeviceStore {
   // Replaces the record of `entry`'s device with `entry`. False with `why` set when it
   // could not be written; the former record is then left as it was.
   bool Record(const HistoryEntry& entry, std::string& why) const;
-  // True when Record would meet no refusal from the file system (a full disk shows only
-  // when the line is written); `why` says why not.
+  // True when a line can be recorded now: the folder takes a file larger than a line (a
+  // full disk shows here), and the store refuses none. `why` says why not.
   bool CanRecord(std::string& why) const;
 
   // Every device's last session as HistorySessions gives it: a started line with no end is
-  // kInterrupted. Files that do not read are left out.
+  // kInterrupted. Files that do not read, or are not to trust (ReadStoreFile), are left out.
   std::vector<HistoryEntry> Sessions() const;
 
  private:

@@ -77,6 +77,8 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, QuitDeferral& deferral) {
     return;
   }
 
+  if (!shell.UpgradesMayStart()) return;
+
   TargetDevice target(shell.Port(), shell.SessionClock(), shell.Lan().ForSession(shell.KeyWord()));
   wait.reset();
   wait.emplace();

@@ -368,6 +368,7 @@ void CLanDlg::OnFiles() {
 void CLanDlg::OnUpgrade() {
   if (m_running) return;
   if (Names(m_rows).empty()) return;
+  if (!m_shell.UpgradesMayStart()) return;
   m_running = true;
   EnableButtons(false);
   SetNotice("");

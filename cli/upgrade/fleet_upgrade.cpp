@@ -56,6 +56,7 @@ class FleetJob {
   std::vector<FleetMember> members_;
   std::vector<size_t> parked_;
   std::vector<std::string> warnings_;  // of a fleet's read-backs, written after its board
+  std::string storeRefusal_;           // why the record last refused a line
   std::unique_ptr<Ticker> wait_;
   std::optional<int> requestsBeforeReadBacks_;  // set when the first read-back begins
   size_t readingBack_ = 0;                      // read-backs running
@@ -172,6 +173,15 @@ void FleetJob::Ended(size_t k) {
   u.end = u.record.outcome == UpgradeOutcome::kLocked
               ? UnitEnd{kExitDeviceFailed, {m.lock.refusal(), m.lock.refusalShown()}, {}}
               : SessionEnd(u.device, u.record.outcome, u.record.stop, u.file, job_.inv.keyword);
+  // A start the record could not take: its reason, not the image's.
+  if (u.record.outcome == UpgradeOutcome::kStartFailed && u.record.endLogged &&
+      !u.record.startLogged && !storeRefusal_.empty()) {
+    u.end = {kExitBadInput,
+             {},
+             Tr("this PC's record of its devices cannot be written (%s); nothing was sent: a "
+                "device left half-written would be forgotten",
+                {storeRefusal_})};
+  }
   displays_.Finish(k, u);
   if (u.record.outcome == UpgradeOutcome::kDone && m.readBack) {
     if (!requestsBeforeReadBacks_) requestsBeforeReadBacks_ = SignalDeferral::Requests();
@@ -213,6 +223,7 @@ void FleetJob::Run() {
   };
   hooks.store = job_.store;
   hooks.storeNotWritten = [this](const std::string& why) {
+    storeRefusal_ = why;
     Warn(ToolLine(Tr("warning: this PC's record of its devices cannot be written: %s", {why}))
              .shown);
   };

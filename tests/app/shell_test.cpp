@@ -38,6 +38,7 @@
 #include "platform/clock.h"
 #include "platform/os_version.h"
 #include "platform/registry.h"
+#include "platform/store_folder.h"
 #include "tests/app/screen_grab.h"
 #include "tests/support/fake_packet_driver.h"
 #include "tests/support/scripted_prompt.h"
@@ -430,6 +431,54 @@ TEST_F(ShellTest, TheStatusBarSaysAnUnwritableHistoryOnceAndTheDevicesBeingWritt
   bar->SetStatusText("said meanwhile", 0);
   View()->ShowStatus("");
   EXPECT_EQ(bar->GetStatusText(0), "said meanwhile");
+}
+
+// This PC's record of its devices, looked at again before each command's upgrades: one that
+// cannot take their start keeps them from starting, with a box that says why, and one put
+// right lets the next start. A user it is not open to is told so once, in the status bar,
+// where the line comes back after the devices' line.
+TEST_F(ShellTest, UpgradesStartOnlyWhereThisPCsRecordCanTakeTheirStart) {
+  if (StoreFolderPath().empty()) GTEST_SKIP() << "this system keeps no such record";
+  Cards(1);
+  ScopedStateHome state(dir_ / "state");
+  const fs::path store = dir_ / "state" / "store";
+  fs::create_directories(store);
+  fs::permissions(store, fs::perms::all);  // every user may write it: not to trust
+  Start();
+  EXPECT_FALSE(View()->UpgradesMayStart());
+  const std::vector<std::string> said = prompt_.Texts();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(
+      said[0].rfind("Il registro dei dispositivi di questo PC non pu\u00f2 essere scritto (", 0),
+      0u)
+      << said[0];
+  EXPECT_NE(said[0].find(store.string()), std::string::npos) << said[0];
+  // Only root can make a folder the record trusts, and only root can be another user here.
+  if (::geteuid() != 0) return;
+  prompt_.Clear();
+  fs::permissions(store, fs::perms::owner_all);
+  EXPECT_TRUE(View()->UpgradesMayStart());
+  EXPECT_TRUE(prompt_.Texts().empty());
+
+  wxStatusBar* bar = shell_.frame->GetStatusBar();
+  const auto asAnotherUser = [this] {
+    if (::seteuid(65534) != 0) return false;
+    const bool may = View()->UpgradesMayStart();
+    return ::seteuid(0) == 0 && may;
+  };
+  ASSERT_TRUE(asAnotherUser());
+  const std::string notice = std::string(bar->GetStatusText(0).utf8_str());
+  EXPECT_EQ(notice.rfind("Nessun registro dei dispositivi di questo PC ti \u00e8 accessibile (", 0),
+            0u)
+      << notice;
+  View()->ShowStatus("Aggiornamento di ZK000010 in corso...");
+  View()->ShowStatus("");
+  EXPECT_EQ(std::string(bar->GetStatusText(0).utf8_str()), notice);
+  ASSERT_TRUE(asAnotherUser());  // said once for the program's run
+  View()->ShowStatus("Aggiornamento di ZK000010 in corso...");
+  View()->ShowStatus("");
+  EXPECT_EQ(bar->GetStatusText(0), kIdleText);
+  EXPECT_TRUE(prompt_.Texts().empty());
 }
 
 // The requests come while the find command's device list is up, as they would from its

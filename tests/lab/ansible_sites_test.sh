@@ -4,7 +4,8 @@
 # block 3. The collection is built and installed and its modules' documentation rendered;
 # the sample playbook in check mode sends no start, write, verify or reset frame on any
 # site's wire and says what it would write; the playbook writes every other device's flash
-# equal to its image, fails site 2 naming that device's reason and keeps the two it did;
+# equal to its image, fails site 2 naming that device's reason and keeps the two it did
+# (its printed result giving each device's entry once);
 # the same playbook again changes nothing. Bad arguments fail with the module's message.
 source "$(dirname "$0")/lab_lib.sh"
 lab_require
@@ -242,6 +243,27 @@ for s in 1 2 3 4; do
 done
 expect_contains "first: site 1's history" "$STATE/site1/state/quorvel/history.jsonl" \
   '"device":"ZK000003"'
+# The failed host as ansible-playbook prints it: each device's entry once (its session id
+# appears once), nothing of them again in the tool's document.
+python3 - "$WORK/first.out" >"$WORK/first.printed" 2>&1 <<'PYEOF' ||
+import json, sys
+text = open(sys.argv[1]).read()
+mark = "fatal: [site2]: FAILED! => "
+at = text.find(mark)
+if at < 0:
+    sys.exit("no failure printed for site2")
+start = at + len(mark)
+result, end = json.JSONDecoder().raw_decode(text, start)
+printed = text[start:end]
+sessions = [d.get("session") for d in result.get("devices", [])]
+if len(sessions) != 3 or not all(sessions):
+    sys.exit("devices: %s" % sessions)
+twice = [s for s in sessions if printed.count(s) != 1]
+if twice:
+    sys.exit("printed more than once: %s" % twice)
+print("%d bytes" % len(printed))
+PYEOF
+  fail "first: site 2's printed failure: $(cat "$WORK/first.printed")"
 
 # The same playbook again: nothing written.
 play again "$PLAYBOOK"

@@ -40,6 +40,8 @@ inline char* mkdtemp(char* tmpl) {
 
 inline int geteuid() { return 0; }
 inline int getuid() { return 0; }
+// There is no other user to become.
+inline int seteuid(int) { return -1; }
 
 inline int setenv(const char* name, const char* value, int overwrite) {
   if (!overwrite && std::getenv(name)) return 0;

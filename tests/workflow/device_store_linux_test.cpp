@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 
+#include "platform/directory.h"
+#include "platform/replace_file.h"
 #include "platform/store_folder.h"
 #include "tests/image/image_builders.h"
 #include "tests/support/file_text.h"
@@ -69,6 +73,91 @@ TEST(DeviceStoreTest, ARefusingStoreTakesNoLine) {
   ASSERT_TRUE(last);
   EXPECT_TRUE(last->HalfWritten());
   EXPECT_TRUE(DeviceStore(dir.path(), "not to trust", false).Sessions().empty());
+}
+
+// A device's file is read only when it is the store's own: whatever line it holds, a link, a
+// pipe (which must not hold the run either), a second name of a file, one every user can
+// write, one of another user outside the folder's group, or one far too long is left out.
+// Another member's file (its owner another user, its group the folder's) is read.
+TEST(DeviceStoreTest, OnlyTheStoresOwnFilesAreRead) {
+  const std::string line = HistoryLine(Entry(kMac, RecordLine::kStarted, "planted"));
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    bool read;
+    std::function<bool(const std::string& file, const std::string& elsewhere)> plant;
+  };
+  const Case cases[] = {
+      {"the store's own", false, true,
+       [&](const std::string& file, const std::string&) {
+         std::string why;
+         return ReplaceWholeFile(file, line, FileAccess::kGroup, why);
+       }},
+      {"a link", false, false,
+       [](const std::string& file, const std::string& elsewhere) {
+         return ::symlink(elsewhere.c_str(), file.c_str()) == 0;
+       }},
+      {"a pipe", false, false,
+       [](const std::string& file, const std::string&) {
+         return ::mkfifo(file.c_str(), 0660) == 0;
+       }},
+      {"a second name", false, false,
+       [](const std::string& file, const std::string& elsewhere) {
+         return ::link(elsewhere.c_str(), file.c_str()) == 0;
+       }},
+      {"every user may write it", false, false,
+       [&](const std::string& file, const std::string&) {
+         std::string why;
+         return ReplaceWholeFile(file, line, FileAccess::kGroup, why) &&
+                ::chmod(file.c_str(), 0666) == 0;
+       }},
+      {"far too long", false, false,
+       [&](const std::string& file, const std::string&) {
+         std::string why;
+         return ReplaceWholeFile(file, line + std::string(70000, ' '), FileAccess::kGroup, why);
+       }},
+      {"another user's, of another group", true, false,
+       [&](const std::string& file, const std::string&) {
+         std::string why;
+         return ReplaceWholeFile(file, line, FileAccess::kGroup, why) &&
+                ::chown(file.c_str(), 65534, 65534) == 0;
+       }},
+      {"another member's", true, true,
+       [&](const std::string& file, const std::string&) {
+         std::string why;
+         struct stat folder {};
+         return ReplaceWholeFile(file, line, FileAccess::kGroup, why) &&
+                ::stat(FolderPart(file).c_str(), &folder) == 0 &&
+                ::chown(file.c_str(), 65534, folder.st_gid) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    if (c.needsRoot && !root) continue;
+    SCOPED_TRACE(c.name);
+    test::TempDir dir, other;
+    const std::string elsewhere = other.WriteText("line.json", line);
+    const DeviceStore store(dir.path());
+    ASSERT_TRUE(c.plant(store.FileOf(kMac), elsewhere));
+    const std::vector<HistoryEntry> sessions = store.Sessions();
+    EXPECT_EQ(sessions.size(), c.read ? 1u : 0u);
+    if (c.read && !sessions.empty()) {
+      EXPECT_EQ(sessions[0].record.session, "planted");
+    }
+  }
+}
+
+// The look before a run writes a file as large as a line and takes it away again; a folder
+// that is not there says which.
+TEST(DeviceStoreTest, ALookAtTheStoreLeavesNothingBehind) {
+  test::TempDir dir;
+  std::string why;
+  EXPECT_TRUE(DeviceStore(dir.path()).CanRecord(why)) << why;
+  EXPECT_TRUE(FindFilesWithExtension(dir.path(), "").empty());
+  EXPECT_FALSE(DeviceStore(dir.File("gone")).CanRecord(why));
+  EXPECT_NE(why.find(dir.File("gone")), std::string::npos) << why;
+  EXPECT_FALSE(DeviceStore(dir.path(), "read-only").CanRecord(why));
+  EXPECT_EQ(why, "read-only");
 }
 
 TEST(DeviceStoreTest, TheFolderIsRefusedWhenItIsNotToTrust) {

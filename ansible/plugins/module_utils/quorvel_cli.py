@@ -88,7 +88,7 @@ def tool_warnings(stderr):
 
 def image_info(module, cli, path):
     """The tool's info document of the image at PATH, or None when it reads no image."""
-    rc, doc, _ = run_json(module, [cli, '--json', 'info', path])
+    rc, doc = run_json(module, [cli, '--json', 'info', path])[:2]
     if rc != EXIT_OK or not doc.get('ok'):
         return None
     return doc

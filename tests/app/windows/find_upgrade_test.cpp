@@ -155,7 +155,8 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
     std::function<int(wxDialog&)> dialog;
     bool deleteImage;
     std::vector<std::string> messages;
-    bool locked = false;  // another program holds the device, not writing it yet
+    bool locked = false;         // another program holds the device, not writing it yet
+    bool recordRefuses = false;  // this PC's record cannot take the start (the shell says so)
   };
   const Case cases[] = {
       {"dialog cancelled", [](wxDialog&) { return wxID_CANCEL; }, false, {}},
@@ -174,6 +175,7 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
        {TargetDevice::MacToDeviceName(kMacA) + " is in use by another program (pid " +
         std::to_string(ThisProcessId()) + ")"},
        true},
+      {"this PC's record cannot take the start", ConfirmDeviceList, false, {}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,6 +190,7 @@ TEST(FindUpgradeTest, EndsQuietlyBeforeTheTransfer) {
     LockRefusal refusal;
     std::unique_ptr<DeviceLock> other =
         c.locked ? DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal) : nullptr;
+    rig.shell.mayStart = !c.recordRefuses;
     rig.command.Run(rig.shell);
     EXPECT_EQ(rig.prompt.Texts(), c.messages);
     EXPECT_TRUE(rig.wire.SentOf(CMD_START).empty());

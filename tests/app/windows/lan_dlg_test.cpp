@@ -143,6 +143,28 @@ TEST_F(LanWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
   EXPECT_EQ(again.CellText(RowOf(again, kMacA), CLanDlg::kColStatus), "");
 }
 
+// Where this PC's record cannot take their starts, the checked rows are not started (the
+// shell has said why) and the window can run them once it can.
+TEST_F(LanWindowTest, NoRowStartsWhereThisPCsRecordCannotTakeItsStart) {
+  bool ran = false;
+  rig_.AnswerModals([&](wxDialog& d) {
+    auto* dlg = wxDynamicCast(&d, CLanDlg);
+    if (!dlg) return wxID_CANCEL;
+    ran = true;
+    rig_.shell.mayStart = false;
+    dlg->OnUpgrade();
+    EXPECT_TRUE(rig_.wire.SentOf(CMD_START).empty());
+    for (const LanRow& row : dlg->Rows()) EXPECT_FALSE(row.ran) << FormatMac(row.mac);
+    rig_.shell.mayStart = true;
+    dlg->OnUpgrade();
+    EXPECT_EQ(dlg->CellText(RowOf(*dlg, kMacA), CLanDlg::kColStatus), "0105 -> 0201");
+    return wxID_CANCEL;
+  });
+  LanCommand command;
+  command.Run(rig_.shell);
+  ASSERT_TRUE(ran);
+}
+
 // A close asked during the run is held, and the window stays after it with each row's
 // outcome and the sum, until it is closed again.
 TEST_F(LanWindowTest, AWindowClosedDuringTheRunKeepsItsOutcomes) {

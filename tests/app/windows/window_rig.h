@@ -57,6 +57,7 @@ class FakeShell final : public ShellAccess {
     return HistorySessions(file.entries);
   }
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+  bool UpgradesMayStart() override { return mayStart; }
 
   PacketPort* port = nullptr;  // the rig's
   Clock* clock = nullptr;      // the rig's
@@ -68,6 +69,7 @@ class FakeShell final : public ShellAccess {
   std::optional<HistoryWriter> history;  // the rig's, in its folder
   std::vector<std::string> notWritten;
   std::vector<std::string> statuses;  // the main window's status lines, in order
+  bool mayStart = true;               // false: this PC's record cannot take a start
 };
 
 class WorkflowRig {
