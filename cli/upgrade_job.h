@@ -25,7 +25,6 @@
 #include "workflow/upgrade_lock.h"
 #include "workflow/upgrade_plan.h"
 #include "workflow/upgrade_record.h"
-#include "workflow/upgrade_run.h"
 
 namespace qv::cli {
 
