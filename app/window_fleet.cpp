@@ -23,8 +23,7 @@ FleetHooks WindowFleetHooks(ShellAccess& shell, WindowPasses passes) {
   return hooks;
 }
 
-void RunFromWindow(ShellAccess& shell, std::vector<FleetMember>& members,
-                   const FleetHooks& hooks) {
+void RunFromWindow(ShellAccess& shell, std::vector<FleetMember>& members, const FleetHooks& hooks) {
   RunUpgrades(shell.Port(), shell.SessionClock(), members, 0, hooks);
 }
 

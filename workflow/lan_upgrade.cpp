@@ -125,8 +125,7 @@ FleetHooks LanRowHooks(std::vector<LanRow>& rows, const std::vector<size_t>& goi
   };
   hooks.onEnd = [&rows, &going, &members, then = std::move(hooks.onEnd)](size_t k) {
     LanRow& row = rows[going[k]];
-    row.refusal =
-        row.record.outcome == UpgradeOutcome::kLocked ? members[k].lock.refusal() : "";
+    row.refusal = row.record.outcome == UpgradeOutcome::kLocked ? members[k].lock.refusal() : "";
     if (then) then(going[k]);
   };
   hooks.onReadBack = [&going, then = std::move(hooks.onReadBack)](size_t k) {

@@ -268,8 +268,7 @@ void CountLive(const Live& l, UpgradeRecord& r, Clock& clock) {
   LiveCounts& c = *r.live;
   const TransferPhase phase = PhaseOfState(l.liveState);
   const bool hasBlock = phase == TransferPhase::kWriting || phase == TransferPhase::kVerifying;
-  c.framesSent.store(static_cast<int64_t>(l.device.FramesSent()),
-                     std::memory_order_relaxed);
+  c.framesSent.store(static_cast<int64_t>(l.device.FramesSent()), std::memory_order_relaxed);
   c.phase.store(static_cast<int64_t>(phase), std::memory_order_relaxed);
   c.block.store(hasBlock ? static_cast<int64_t>(l.device.State().filePos / kMaxBlock) : -1,
                 std::memory_order_relaxed);

@@ -182,7 +182,8 @@ void FindUpgradeCommand::RunSteps(ShellAccess& shell, QuitDeferral& deferral) {
   CProgressDlg progress;
   const LinkLine linkLine(shell.Port(), progress);
   std::string finalPhase;  // what the window showed as the session ended
-  const FleetMember ran = Write(shell, deferral, progress, std::move(*facts), observer_, finalPhase);
+  const FleetMember ran =
+      Write(shell, deferral, progress, std::move(*facts), observer_, finalPhase);
   Report(shell, progress, ran, finalPhase);
 }
 

@@ -48,11 +48,16 @@ TEST(ProgressTextsTest, WhatTheUserSeesFor2048Bytes) {
 
   const std::vector<Shown> expected = {
       {"", "", 0},  // the start clears what an earlier run left
-      {"Cancellazione EEPROM...", "", 0},        {"Aggiornamento in corso...", "25 %", 25},
-      {"Aggiornamento in corso...", "50 %", 50}, {"Aggiornamento in corso...", "75 %", 75},
-      {"Verifica dispositivo...", "75 %", 75},   {"Verifica dispositivo...", "26 %", 25},
-      {"Verifica dispositivo...", "51 %", 50},   {"Verifica dispositivo...", "76 %", 75},
-      {"Reseting Target...", "76 %", 75},        {"Aggiornamento riuscito", "76 %", 75},
+      {"Cancellazione EEPROM...", "", 0},
+      {"Aggiornamento in corso...", "25 %", 25},
+      {"Aggiornamento in corso...", "50 %", 50},
+      {"Aggiornamento in corso...", "75 %", 75},
+      {"Verifica dispositivo...", "75 %", 75},
+      {"Verifica dispositivo...", "26 %", 25},
+      {"Verifica dispositivo...", "51 %", 50},
+      {"Verifica dispositivo...", "76 %", 75},
+      {"Reseting Target...", "76 %", 75},
+      {"Aggiornamento riuscito", "76 %", 75},
   };
   EXPECT_EQ(display.shown, expected);
 }

@@ -58,8 +58,8 @@ class TransferTest : public ::testing::Test {
   // cannot be sent again; live_ is its session meanwhile.
   UpgradeRecord Upgrade(const std::vector<uint8_t>& image) {
     const std::string path = dir_.Write("img.bin", image);
-    const UpgradeRecord r = test::UpgradeOnRoad(rig_, kMacA, path, display_,
-                                                [this](ProtocolEngine& e) { live_ = &e; });
+    const UpgradeRecord r =
+        test::UpgradeOnRoad(rig_, kMacA, path, display_, [this](ProtocolEngine& e) { live_ = &e; });
     live_ = nullptr;
     return r;
   }
@@ -157,8 +157,9 @@ TEST_F(TransferTest, TellsItsDisplayEachPhaseInOrder) {
   const Case cases[] = {
       {"whole upgrade",
        0,
-       {start, step(kW, 0), step(kW, 1), step(kW, 2), step(kW, 3), step(kV, 0), step(kV, 1), step(kV, 2),
-        step(kV, 3), step(TransferPhase::kResetting, 4), step(TransferPhase::kDone, 4)}},
+       {start, step(kW, 0), step(kW, 1), step(kW, 2), step(kW, 3), step(kV, 0), step(kV, 1),
+        step(kV, 2), step(kV, 3), step(TransferPhase::kResetting, 4),
+        step(TransferPhase::kDone, 4)}},
       {"block 2 refused",
        0x1000 + 2 * 32,
        {start, step(kW, 0), step(kW, 1), step(kW, 2),

@@ -70,8 +70,8 @@ TEST(FleetOfOneTest, EndsWithTheOutcomeAndItsMessage) {
     bool closedAtEnd = false;
     hooks.onEnd = [&](size_t) { closedAtEnd = SessionState(*session).imageFile < 0; };
     const UpgradeOutcome outcome =
-        test::UpgradeOnRoad(rig, kMacA, path, display,
-                            [&](ProtocolEngine& e) { session = &e; }, hooks)
+        test::UpgradeOnRoad(
+            rig, kMacA, path, display, [&](ProtocolEngine& e) { session = &e; }, hooks)
             .outcome;
     EXPECT_EQ(outcome, c.outcome);
     const char* message = OutcomeMessage(outcome);

@@ -345,7 +345,8 @@ std::vector<VirtualWire::SentFrame> FramesOf(Road road, const Tamper& tamper,
     EXPECT_EQ(target.SendStart(), kSenderOk);
     const uint8_t& state = SessionState(target).state;
     while (state != PS_DONE && state != PS_FAILED) {
-      if (target.ReceiveFrame() != 0) engine.HandleReply(target.Frame(), target.FrameLength(), target);
+      if (target.ReceiveFrame() != 0)
+        engine.HandleReply(target.Frame(), target.FrameLength(), target);
       if (target.CheckTimeout() != kTimeoutOk) break;
     }
     target.CloseImage();
