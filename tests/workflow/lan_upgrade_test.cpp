@@ -260,6 +260,29 @@ TEST_F(LanTest, ARefusalBesideADoneDeviceStopsNeither) {
   EXPECT_FALSE(Confirmed(failed.record));
 }
 
+// A second run of the same rows starts from what the first left: A from the version it
+// read back, D (refused half-way) as half-written, whatever it claims.
+TEST_F(LanTest, ASecondRunStartsFromWhatTheFirstLeft) {
+  std::vector<LanRow> rows = Find();
+  std::vector<NullDisplay> nulls(rows.size());
+  std::vector<ProgressDisplay*> displays;
+  for (NullDisplay& d : nulls) displays.push_back(&d);
+  Run(rows, displays);
+  ASSERT_EQ(Row(rows, kMacD).record.outcome, UpgradeOutcome::kFailed);
+  EXPECT_EQ(RowPlan(Row(rows, kMacA)), PlanStep::kCurrent) << "A runs the image's version now";
+  EXPECT_EQ(RowPlan(Row(rows, kMacD)), PlanStep::kWrite);
+  Run(rows, displays);
+  const LanRow& a = Row(rows, kMacA);
+  EXPECT_EQ(a.record.versionBefore, "0201");
+  EXPECT_FALSE(a.record.halfWrittenBefore);
+  EXPECT_EQ(a.record.outcome, UpgradeOutcome::kDone);
+  const LanRow& d = Row(rows, kMacD);
+  EXPECT_EQ(d.record.versionBefore, "0105");
+  EXPECT_TRUE(d.record.halfWrittenBefore);
+  EXPECT_EQ(d.record.device, TargetDevice::MacToDeviceName(kMacD));
+  EXPECT_TRUE(d.ran);
+}
+
 // Another program writes A: its row ends at once with who holds it, nothing sent to it; D's
 // row still runs.
 TEST_F(LanTest, ALockedDeviceEndsItsRowWithTheRefusalAndTheOthersRun) {
