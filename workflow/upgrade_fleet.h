@@ -45,7 +45,8 @@ struct FleetMember {
   // The caller's; must outlive the run. None: the progress is shown nowhere.
   ProgressDisplay* display = nullptr;
   // Called with the member's session before it is prepared (to watch its re-sends); may be
-  // empty. The session is the run's and lives until the member's upgrade has ended.
+  // empty. The session is the run's: it lives until the member's upgrade (and its read-back)
+  // has ended.
   std::function<void(ProtocolEngine&)> prepare;
   // The device's lock: the caller's when held already, else taken by the run before
   // anything is sent (kLocked when refused, with the text in lock.refusal()). The member
