@@ -14,7 +14,7 @@
 #include "tests/protocol/wire_rig.h"
 #include "tests/support/engine_access.h"
 #include "tests/support/fake_packet_driver.h"
-#include "tests/workflow/fleet_of_one.h"
+#include "tests/workflow/upgrade_on_road.h"
 
 namespace qv {
 namespace {

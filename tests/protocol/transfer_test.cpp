@@ -15,7 +15,7 @@
 #include "protocol/upgrade_engine.h"
 #include "tests/protocol/wire_rig.h"
 #include "tests/support/engine_access.h"
-#include "tests/workflow/fleet_of_one.h"
+#include "tests/workflow/upgrade_on_road.h"
 
 namespace qv {
 namespace {

@@ -8,7 +8,7 @@
 #include "sim/wire_station.h"
 #include "tests/image/image_builders.h"
 #include "tests/protocol/wire_rig.h"
-#include "tests/workflow/fleet_of_one.h"
+#include "tests/workflow/upgrade_on_road.h"
 #include "workflow/target_device.h"
 
 namespace qv::test {

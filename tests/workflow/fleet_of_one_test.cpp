@@ -5,7 +5,7 @@
 
 #include "tests/protocol/wire_rig.h"
 #include "tests/support/engine_access.h"
-#include "tests/workflow/fleet_of_one.h"
+#include "tests/workflow/upgrade_on_road.h"
 #include "workflow/messages.h"
 #include "workflow/upgrade_fleet.h"
 

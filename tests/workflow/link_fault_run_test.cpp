@@ -7,7 +7,7 @@
 #include "protocol/protocol_engine.h"
 #include "tests/protocol/wire_rig.h"
 #include "tests/support/link_fault_driver.h"
-#include "tests/workflow/fleet_of_one.h"
+#include "tests/workflow/upgrade_on_road.h"
 #include "workflow/messages.h"
 
 namespace qv {
