@@ -222,12 +222,6 @@ uint32_t PhasePercent(const TransferProgress& p) {
   return static_cast<uint32_t>(p.bytesDone * 100u) / p.bytesTotal;
 }
 
-int CUpgradeDlg::ReceiveAndHandle(ProtocolEngine& engine) {
-  if (engine.ReceiveFrame() == 0) return kNothingReceived;
-  return HandleReply(engine.rxFrame.data(), engine.rxFrameLength, engine) == 0 ? kReplyHandled
-                                                                               : kReplyRejected;
-}
-
 int CUpgradeDlg::HandleReply(const uint8_t* frame, uint32_t length, ProtocolEngine& engine) {
   ProtocolState& ps = engine.protocolState;
   FrameView f(frame, length);

@@ -64,13 +64,9 @@ class CUpgradeDlg {
  public:
   explicit CUpgradeDlg(ProgressDisplay& progress) : m_progressDlg(progress) {}
 
-  // Receives one frame through the session (after its pace, waiting at most 10 ms) and
-  // hands it to HandleReply. 11 when
-  // nothing came, 9 when HandleReply returned nonzero, else 0.
-  int ReceiveAndHandle(ProtocolEngine& engine);
-  // 9 for a frame of the wrong type or source, or an awaited write or verify acknowledgement
-  // that does not match the block sent; 6, 7 or 5 when the write, verify or reset frame it
-  // tried to send failed; else 0.
+  // Handles one frame the session took (the road hands each session its frames): 9 for a frame of
+  // the wrong type or source, or an awaited write or verify acknowledgement that does not match the
+  // block sent; 6, 7 or 5 when the write, verify or reset frame it tried to send failed; else 0.
   int HandleReply(const uint8_t* frame, uint32_t length, ProtocolEngine& engine);
 
   // For the run around the engine: tells the display the start, once the start frame of

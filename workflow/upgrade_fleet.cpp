@@ -20,23 +20,20 @@ namespace {
 // read after its reset.
 enum class Stage : uint8_t { kIdentify, kUpgrade, kReadBack };
 
-// A member's session while it runs: the caller's, or one of the run's own.
+// Where a member's progress goes when the caller gave it no display.
+class NoDisplay final : public ProgressDisplay {
+ public:
+  void ShowProgress(const TransferProgress&) override {}
+};
+
+// A member's session while it runs.
 struct Live {
   Live(PacketPort& port, Clock& clock, FleetMember& m, size_t i, Stage s)
-      : own(m.session && m.engine ? nullptr
-                                  : std::make_unique<TargetDevice>(port, clock, m.settings)),
-        device(own ? *own : *m.session),
-        upgrade(own ? nullptr : m.engine),
-        index(i),
-        stage(s),
-        framesBefore(device.FramesSent()) {}
-  std::unique_ptr<TargetDevice> own;  // none when the caller's is used
-  std::optional<CUpgradeDlg> ownEngine;
-  TargetDevice& device;
-  CUpgradeDlg* upgrade;
+      : device(port, clock, m.settings), index(i), stage(s) {}
+  TargetDevice device;
+  std::optional<CUpgradeDlg> upgrade;  // made as its upgrade starts
   const size_t index;
   Stage stage;
-  const uint64_t framesBefore;        // what the caller's session had sent before the run
   uint64_t beganUs = 0;               // the clock's reading at the session's start
   IdentityRecord after{};             // the read-back's room
   uint8_t liveState = PS_START;       // the last state seen before the session ended
@@ -143,6 +140,7 @@ class FleetRun {
   std::unique_ptr<SleepLock> awake_;
   RecordKeeper records_;
   bool lastWordsStale_ = false;
+  NoDisplay noDisplay_;
 };
 
 void FleetRun::StartIdentify(size_t i) {
@@ -197,7 +195,7 @@ void FleetRun::StartUpgrade() {
   queue_.pop_front();
   FleetMember& m = members_[i];
   auto l = std::make_unique<Live>(port_, clock_, m, i, Stage::kUpgrade);
-  if (!l->upgrade) l->upgrade = &l->ownEngine.emplace(*m.display);
+  l->upgrade.emplace(m.display ? *m.display : noDisplay_);
   if (hooks_.onStart) hooks_.onStart(i);
   if (m.prepare) m.prepare(l->device);
   if (!Start(*l, m)) {
@@ -270,8 +268,7 @@ void CountLive(const Live& l, UpgradeRecord& r, Clock& clock) {
   LiveCounts& c = *r.live;
   const TransferPhase phase = PhaseOfState(l.liveState);
   const bool hasBlock = phase == TransferPhase::kWriting || phase == TransferPhase::kVerifying;
-  c.framesSent.store(static_cast<int64_t>(l.device.FramesSent() - l.framesBefore),
-                     std::memory_order_relaxed);
+  c.framesSent.store(static_cast<int64_t>(l.device.FramesSent()), std::memory_order_relaxed);
   c.phase.store(static_cast<int64_t>(phase), std::memory_order_relaxed);
   c.block.store(hasBlock ? static_cast<int64_t>(l.device.State().filePos / kMaxBlock) : -1,
                 std::memory_order_relaxed);
@@ -327,7 +324,7 @@ bool FleetRun::Finish(Live& l) {
   FleetMember& m = members_[l.index];
   UpgradeRecord& r = m.Record();
   r.result = l.device.State().result;
-  r.framesSent = l.device.FramesSent() - l.framesBefore;
+  r.framesSent = l.device.FramesSent();
   if (r.began) {
     r.ended = clock_.WallNow();
     r.seconds = static_cast<double>(clock_.MicroCount() - l.beganUs) / 1e6;

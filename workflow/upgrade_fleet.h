@@ -1,6 +1,6 @@
 // The road every upgrade takes, one device or many: one session per device on one packet
 // port, a wait on the capture that serves them all, and each frame handed to the session of
-// the device it came from. A single upgrade (RunUpgrade) is a fleet of one.
+// the device it came from. A single upgrade is a fleet of one.
 //
 // A member may ask for its device's identity first (the caller pairs it with an image when
 // it comes, or parks it until every first read has ended) and for its identity again after
@@ -28,7 +28,6 @@
 #include "workflow/upgrade_history.h"
 #include "workflow/upgrade_lock.h"
 #include "workflow/upgrade_record.h"
-#include "workflow/upgrade_run.h"
 
 namespace qv {
 
@@ -42,14 +41,12 @@ enum class Admit : uint8_t {
 struct FleetMember {
   MacAddress mac{};
   std::string path;
-  SessionSettings settings;            // the device's type field and the pace
-  ProgressDisplay* display = nullptr;  // the caller's; must outlive the run
-  // The caller's own session and engine, used instead of ones the run makes when both are
-  // set (then `display` and `settings` are not used); they must outlive the run.
-  TargetDevice* session = nullptr;
-  CUpgradeDlg* engine = nullptr;
+  SessionSettings settings;  // the device's type field and the pace
+  // The caller's; must outlive the run. None: the progress is shown nowhere.
+  ProgressDisplay* display = nullptr;
   // Called with the member's session before it is prepared (to watch its re-sends); may be
-  // empty.
+  // empty. The session is the run's: it lives until the member's upgrade (and its read-back)
+  // has ended.
   std::function<void(ProtocolEngine&)> prepare;
   // The device's lock: the caller's when held already, else taken by the run before
   // anything is sent (kLocked when refused, with the text in lock.refusal()). The member

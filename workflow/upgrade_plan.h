@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -21,6 +22,13 @@ enum class PlanStep : uint8_t {
 // The step's name in documents: "write", "current", "older", "not-suited", "not-found",
 // "locked".
 const char* PlanStepName(PlanStep step);
+
+// True when the user must be asked before an image of version `upgrade` replaces
+// `current`: only when the first four characters of both are all at most '9' (decimal
+// digits pass, the hex letters do not) and `upgrade` is lower than `current`, compared
+// ignoring case. A character missing from a short text counts as a letter, so then no
+// question is asked; bytes above 0x7F count as letters too.
+bool NeedsOlderVersionQuestion(std::string_view current, std::string_view upgrade);
 
 // The facts of a device paired with an image.
 struct PlanFacts {

@@ -49,7 +49,9 @@ struct UpgradeRecord {
   std::string device;
   MacAddress mac{};
   std::string versionBefore;  // what the device claimed to run; "" when it was not read
-  std::string imageVersion;   // the version in the image's identity record
+  // What the device answered to its identity query before the session; none: not read.
+  std::optional<IdentityRecord> identityBefore;
+  std::string imageVersion;  // the version in the image's identity record
   // The last session this PC recorded for the device left it half-written.
   bool halfWrittenBefore = false;
 
@@ -57,7 +59,8 @@ struct UpgradeRecord {
   std::string session;  // the id its history lines share
   std::string adapter;  // the interface its frames went out on
   // The image as the session began: its path made absolute, size and digest (read once
-  // per image and run; none when the file could not be read).
+  // per image and run; none when the file could not be read). A caller that pairs the
+  // device with an image before the run may keep that image's path here meanwhile.
   std::string imagePath;
   std::optional<uint64_t> imageSize;
   std::optional<std::string> imageSha256;

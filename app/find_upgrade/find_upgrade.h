@@ -39,6 +39,8 @@ class FindUpgradeCommand {
   void SetObserver(FindUpgradeObserver* observer) { observer_ = observer; }
 
  private:
+  // Asks (the device list, the older-version question), writes the device on the road and
+  // reports its end.
   void RunSteps(ShellAccess& shell, QuitDeferral& deferral);
 
   QuitDeferral* deferral_ = nullptr;  // while Run runs

@@ -23,12 +23,12 @@
 #include "app/session_texts.h"
 #include "app/shell_access.h"
 #include "app/translation.h"
+#include "app/window_fleet.h"
 #include "app/window_place.h"
 #include "image/image_catalog.h"
 #include "platform/directory.h"
 #include "platform/user_prompt.h"
 #include "workflow/messages.h"
-#include "workflow/upgrade_run.h"
 
 namespace qv {
 namespace {
@@ -100,7 +100,7 @@ class RowBarRenderer final : public wxDataViewCustomRenderer {
 std::string Names(const std::vector<LanRow>& rows) {
   std::string names;
   for (const LanRow& r : rows) {
-    if (r.checked) names += (names.empty() ? "" : ", ") + r.device;
+    if (r.checked) names += (names.empty() ? "" : ", ") + r.record.device;
   }
   return names;
 }
@@ -291,17 +291,20 @@ void CLanDlg::ShowRow(size_t i, bool detail) {
   const LanRow& r = m_rows[i];
   const auto row = static_cast<unsigned>(i);
   m_list->SetToggleValue(r.checked, row, kColCheck);
-  m_list->SetTextValue(wxString::FromUTF8(r.device), row, kColName);
+  const UpgradeRecord& facts = r.record;
+  m_list->SetTextValue(wxString::FromUTF8(facts.device), row, kColName);
   m_list->SetTextValue(
-      wxString::FromUTF8(r.identityRead ? r.currentVersion : Tx(kMsgAccessTargetError)), row,
+      wxString::FromUTF8(IdentityRead(r) ? CurrentVersion(r) : Tx(kMsgAccessTargetError)), row,
       kColCurrent);
-  m_list->SetTextValue(wxString::FromUTF8(FileNamePart(r.imagePath)), row, kColImage);
-  m_list->SetTextValue(wxString::FromUTF8(r.imagePath.empty() ? Tx(kMsgNoImage) : r.imageVersion),
-                       row, kColImageVersion);
-  m_list->SetTextValue(r.older ? TxWx(kOlderMark) : wxString(), row, kColWarning);
+  m_list->SetTextValue(wxString::FromUTF8(FileNamePart(facts.imagePath)), row, kColImage);
+  m_list->SetTextValue(
+      wxString::FromUTF8(facts.imagePath.empty() ? Tx(kMsgNoImage) : facts.imageVersion), row,
+      kColImageVersion);
+  m_list->SetTextValue(RowPlan(r) == PlanStep::kOlder ? TxWx(kOlderMark) : wxString(), row,
+                       kColWarning);
   // The name is in its own column; the line under the list and the tooltip name it again.
   std::string outcome = RowOutcomeText(r);
-  if (const std::string named = r.device + ": "; outcome.rfind(named, 0) == 0) {
+  if (const std::string named = facts.device + ": "; outcome.rfind(named, 0) == 0) {
     outcome.erase(0, named.size());
   }
   m_list->SetTextValue(wxString::FromUTF8(outcome), row, kColStatus);
@@ -374,23 +377,20 @@ void CLanDlg::OnUpgrade() {
   SetNotice("");
   for (size_t i = 0; i < m_rows.size(); ++i) {
     if (!m_rows[i].checked) continue;
-    m_rows[i].ran = false;
-    ShowRow(i);
     m_displays[i] = std::make_unique<RowDisplay>(*m_list, i);
     m_list->SetValue(wxVariant(0L), static_cast<unsigned>(i), kColProgress);
   }
   std::vector<ProgressDisplay*> displays;
   for (auto& d : m_displays) displays.push_back(d.get());
+  std::vector<size_t> going;
+  std::vector<FleetMember> members = LanMembers(m_rows, displays, going);
+  for (size_t i : going) ShowRow(i);
   const std::string names = Names(m_rows);
   if (m_deferral)
     m_deferral->SetNoticeLine([this](const std::string& line) { SetNotice(line); }, names);
-  int pass = 0;
   auto lastPaint = std::chrono::steady_clock::now();
-  LanHooks hooks;
-  // As the find command's loop: no pass waits on the wire longer than the port's receive
-  // wait, so the window answers while a device boots before its read-back.
-  hooks.maxWaitMs = kReceiveWaitMs;
-  hooks.eachPass = [&] {
+  WindowPasses passes;
+  passes.service = [&] {
     if (m_deferral) {
       m_deferral->Poll();
       if (m_deferral->TakeRefusedClose() && !m_closeAsked) {
@@ -399,44 +399,38 @@ void CLanDlg::OnUpgrade() {
       }
     }
     ServiceEventsFor(kEventsEachPass);
-    // The rows on the screen a few times a second, whatever the number of devices.
+  };
+  // The rows on the screen a few times a second, whatever the number of devices.
+  passes.repaint = [&] {
     const auto now = std::chrono::steady_clock::now();
-    if (++pass >= kRepaintEvery && now - lastPaint >= kRowsEvery) {
-      pass = 0;
-      lastPaint = now;
-      FlushRows(false);
-      m_shell.RepaintNow();
-      m_list->Refresh();
-      Update();
-    }
+    if (now - lastPaint < kRowsEvery) return false;
+    lastPaint = now;
+    FlushRows(false);
+    m_shell.RepaintNow();
+    m_list->Refresh();
+    Update();
+    return true;
   };
   // Each row's lines go into the history as the road writes them, so lines already
   // written survive the program's end at once by a third signal.
-  hooks.history = m_shell.History();
-  hooks.historyNotWritten = [this](const std::string& why) { m_shell.HistoryNotWritten(why); };
-  hooks.store = m_shell.Store();
-  hooks.storeNotWritten = [this](const std::string& why) { m_shell.StoreNotWritten(why); };
+  FleetHooks hooks = WindowFleetHooks(m_shell, std::move(passes));
   // A row's outcome shows with the next flush: 250 sessions end within a few passes.
   m_outcomeDue.assign(m_rows.size(), false);
   hooks.onEnd = [&](size_t i) { m_outcomeDue[i] = true; };
   hooks.onReadBack = [&](size_t i) { m_outcomeDue[i] = true; };
+  hooks = LanRowHooks(m_rows, going, members, std::move(hooks));
   m_shell.ShowStatus(FillIn(Tx(kWritingStatus), {names}));
   {
     wxBusyCursor wait;
     QuitDeferral::Wait writing(m_deferral, this, names, true);
-    RunLanUpgrade(m_shell.Port(), m_shell.SessionClock(), m_rows, displays, hooks);
+    RunFromWindow(m_shell, members, hooks);
   }
   m_shell.ShowStatus("");
   FlushRows(true);
   for (size_t i = 0; i < m_rows.size(); ++i) {
     if (!m_rows[i].ran) continue;
     // A device done needs no second run; a failed one stays checked for another try.
-    if (m_rows[i].record.outcome == UpgradeOutcome::kDone) {
-      m_rows[i].checked = false;
-      m_rows[i].halfWrittenBefore = false;
-    } else if (m_rows[i].record.stop.halfWritten) {
-      m_rows[i].halfWrittenBefore = true;
-    }
+    if (m_rows[i].record.outcome == UpgradeOutcome::kDone) m_rows[i].checked = false;
     ShowRow(i);
   }
   if (m_deferral) {
@@ -539,8 +533,8 @@ void CLanDlg::ShareWidth() {
 std::string CLanDlg::RowTip(size_t i) const {
   if (i >= m_rows.size()) return "";
   const LanRow& r = m_rows[i];
-  std::string tip = r.device + "  " + FormatMac(r.mac);
-  if (!r.imagePath.empty()) tip += "\n" + r.imagePath;
+  std::string tip = r.record.device + "  " + FormatMac(r.record.mac);
+  if (!r.record.imagePath.empty()) tip += "\n" + r.record.imagePath;
   if (const std::string status = CellText(i, kColStatus); !status.empty()) tip += "\n" + status;
   return tip;
 }

@@ -1,9 +1,9 @@
 // CLanDlg: the whole LAN in one window. Opening it searches the wire as the device
 // list does and lists every device found, a row each: its name and version, the image the
-// catalogue walk chose with its version, and a check box (checked when the image differs
-// and is not older by the device list's rule; an older one is marked and left unchecked; a
-// device without an image cannot be checked). The MAC address, the image's path and the
-// whole status are in the row's tooltip; the columns share the window's width so that the
+// catalogue walk chose with its version, and a check box (checked where the upgrade plan
+// writes it, as the command line's run decides; an older image is marked and left
+// unchecked; a device without an image cannot be checked). The MAC address, the image's path and
+// the whole status are in the row's tooltip; the columns share the window's width so that the
 // warning and the status stay in view, long texts shortened with an ellipsis. "&Files" picks an
 // image for the selected rows; "Aggiorna" upgrades the checked ones at once on the shell's port,
 // each row with its phase and its bar, and each row then shows its outcome. The window stays until

@@ -26,7 +26,7 @@ std::string OutcomeLine(const LanRow& row) {
   switch (r.outcome) {
     case UpgradeOutcome::kDone: {
       const ReadBackBox box =
-          JudgeReadBackBox(row.device, r.versionBefore, row.imageVersion, r.versionAfter);
+          JudgeReadBackBox(r.device, r.versionBefore, r.imageVersion, r.versionAfter);
       // The box's first line is the success message; the row says what was read back.
       const size_t end = box.text.find('\n');
       if (box.confirmed && end != std::string::npos) return box.text.substr(end + 1);
@@ -51,7 +51,7 @@ std::string OutcomeLine(const LanRow& row) {
 std::string RowOutcomeText(const LanRow& row) {
   if (!row.ran) {
     if (!row.refusal.empty()) return OneLine(row.refusal);
-    return row.halfWrittenBefore ? Tx(kHalfWrittenMark) : "";
+    return row.record.halfWrittenBefore ? Tx(kHalfWrittenMark) : "";
   }
   std::string text = OutcomeLine(row);
   if (const std::string why = StopReasonText(row.record.stop); !why.empty()) {

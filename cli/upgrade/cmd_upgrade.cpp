@@ -163,7 +163,7 @@ bool LockUnits(UpgradeJob& job) {
   bool any = false;
   for (UpgradeUnit& u : job.units) {
     if (u.refused) continue;
-    if (!u.lock.held()) u.lock = UpgradeLock::Take(u.mac);
+    if (!u.lock.held()) u.lock = UpgradeLock::Take(u.record.mac);
     if (u.lock.held()) {
       any = true;
     } else {

@@ -67,7 +67,7 @@ std::vector<FleetMember> FleetJob::Members() {
   const GlobalOptions& options = job_.inv.options;
   for (size_t k = 0; k < going_.size(); ++k) {
     FleetMember& m = members[k];
-    m.mac = going_[k]->mac;
+    m.mac = going_[k]->record.mac;
     m.identifyFirst = true;
     // After a search the devices answer under its type field; named without one, under
     // either.
@@ -76,7 +76,7 @@ std::vector<FleetMember> FleetJob::Members() {
     m.readBack = !options.noConfirm;
     m.lock = going_[k]->lock;  // taken before the first frame, kept through the read-back
     m.record = &going_[k]->record;
-    m.prepare = [this, device = going_[k]->device](ProtocolEngine& session) {
+    m.prepare = [this, device = going_[k]->record.device](ProtocolEngine& session) {
       WatchResends(job_.inv.options, job_.inv.err, session, device);
     };
   }
@@ -100,8 +100,11 @@ void FleetJob::Identified(size_t k) {
   if (job_.alone) EndWait();
   FleetMember& m = members_[k];
   UpgradeUnit& u = *going_[k];
-  u.deviceRec = m.identity;
-  u.identified = m.identified;
+  u.record.identityBefore.reset();
+  if (m.identified) {
+    u.record.identityBefore = m.identity;
+    u.record.versionBefore = VersionText(m.identity);
+  }
   PairIdentified(job_, u,
                  m.identified ? std::optional<uint16_t>(m.settings.typeMode) : std::nullopt);
   if (job_.inv.options.dryRun) {
@@ -121,11 +124,7 @@ void FleetJob::Go(size_t k) {
   UpgradeUnit& u = *going_[k];
   m.admit = Admit::kGo;
   m.path = u.file;
-  u.record.device = u.device;
-  u.record.mac = u.mac;
-  u.record.versionBefore = VersionText(u.deviceRec);
   u.record.imageVersion = VersionText(u.imageRec);
-  u.record.halfWrittenBefore = u.halfWrittenBefore;
   m.settings = {u.typeMode, job_.lan.paceMs, job_.inv.keyword};
   m.display = &displays_.Display(k, u.file);
 }
@@ -149,7 +148,7 @@ void FleetJob::SayWhatRuns() {
   if (!job_.deferral) return;
   std::vector<std::string> writing;
   for (size_t k = 0; k < going_.size(); ++k) {
-    if (BeingWritten(members_[k])) writing.push_back(going_[k]->device);
+    if (BeingWritten(members_[k])) writing.push_back(going_[k]->record.device);
   }
   job_.deferral->Say(writing, readingBack_ > 0);
 }
@@ -172,7 +171,7 @@ void FleetJob::Ended(size_t k) {
   const FleetMember& m = members_[k];
   u.end = u.record.outcome == UpgradeOutcome::kLocked
               ? UnitEnd{kExitDeviceFailed, {m.lock.refusal(), m.lock.refusalShown()}, {}}
-              : SessionEnd(u.device, u.record.outcome, u.record.stop, u.file, job_.inv.keyword);
+              : SessionEnd(u.record.device, u.record.outcome, u.record.stop, u.file, job_.inv.keyword);
   // A start the record could not take: its reason, not the image's.
   if (u.record.outcome == UpgradeOutcome::kStartFailed && u.record.endLogged &&
       !u.record.startLogged && !storeRefusal_.empty()) {
@@ -190,7 +189,7 @@ void FleetJob::Ended(size_t k) {
   }
   if (!job_.alone || u.record.outcome != UpgradeOutcome::kDone) return;
   if (!job_.inv.options.json) job_.inv.out << _(kMsgUpgradeSucceeded) << '\n' << std::flush;
-  if (m.readBack) ShowWait(u.device);
+  if (m.readBack) ShowWait(u.record.device);
 }
 
 void FleetJob::ReadBackEnded(size_t k) {
@@ -232,7 +231,7 @@ void FleetJob::Run() {
   // there on. One that comes later ends the read-backs.
   hooks.onStarted = [this](size_t k) {
     if (job_.deferral) return;
-    job_.deferral.emplace(std::vector<std::string>{going_[k]->device}, STDERR_FILENO,
+    job_.deferral.emplace(std::vector<std::string>{going_[k]->record.device}, STDERR_FILENO,
                           ErrIsTerminal(job_.inv));
     SayWhatRuns();
   };
@@ -248,7 +247,7 @@ void FleetJob::Run() {
     if (inv.options.verbose) PrintNoSleepLockNotice(inv.err, why);
   };
   const LinkNotices linkNotices(*job_.port, inv.err);
-  if (going_.size() == 1) ShowWait(going_[0]->device);
+  if (going_.size() == 1) ShowWait(going_[0]->record.device);
   RunUpgrades(*job_.port, inv.clock, members_, inv.options.jobs.value_or(0), hooks);
   SignalDeferral::SetLastDocument(STDOUT_FILENO, "");  // the report is written from here on
   EndWait();

@@ -32,7 +32,8 @@ bool IsYes(const std::string& answer) {
 bool AskOnTerminal(const UpgradeJob& job, const std::vector<UpgradeUnit*>& older) {
   std::vector<OlderVersions> versions;
   for (const UpgradeUnit* u : older) {
-    versions.push_back({u->device, VersionText(u->deviceRec), VersionText(u->imageRec)});
+    versions.push_back(
+        {u->record.device, VersionText(DeviceIdentity(*u)), VersionText(u->imageRec)});
   }
   job.inv.err << OlderQuestionText(versions, job.alone) << std::flush;
   std::string answer;
@@ -45,14 +46,14 @@ Text NoTerminalText(const UpgradeJob& job, const UpgradeUnit& u) {
   Text text =
       Tr("the image's version %s is older than the device's %s; refused with no terminal to ask on "
          "(%s upgrades anyway)",
-         {image, VersionText(u.deviceRec), "--yes"});
+         {image, VersionText(DeviceIdentity(u)), "--yes"});
   if (const std::optional<ImageChoice> newer =
-          NewerImageInFolder(*job.port, job.inv.clock, job.inv.keyword, u.deviceRec, image)) {
+          NewerImageInFolder(*job.port, job.inv.clock, job.inv.keyword, DeviceIdentity(u), image)) {
     const Text more =
         Tr("the folder holds a newer image for it: %s (%s)", {newer->file, newer->version});
     text = {text.c + "; " + more.c, text.shown + "; " + more.shown};
   }
-  if (!job.alone) text = Prefixed(u.device, text);
+  if (!job.alone) text = Prefixed(u.record.device, text);
   return Prefixed("upgrade", text);
 }
 

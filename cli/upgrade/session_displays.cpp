@@ -22,7 +22,7 @@ SessionDisplays::SessionDisplays(UpgradeJob& job, const std::vector<UpgradeUnit*
   // A plan writes nothing: no board of sessions.
   if (job.alone || !lines || options.dryRun) return;
   std::vector<std::string> names;
-  for (const UpgradeUnit* u : going) names.push_back(u->device);
+  for (const UpgradeUnit* u : going) names.push_back(u->record.device);
   board_.emplace(job.inv.err, ErrIsTerminal(job.inv) && options.progress != ProgressMode::kLines,
                  names);
 }
@@ -34,7 +34,7 @@ ProgressDisplay& SessionDisplays::Display(size_t k, const std::string& file) {
       view = &board_->View(k);
     } else {
       views_.push_back(MakeProgressView(job_.inv.options, job_.line, job_.inv.err,
-                                        ErrIsTerminal(job_.inv), going_[k]->device));
+                                        ErrIsTerminal(job_.inv), going_[k]->record.device));
       view = views_.back().get();
     }
     displays_[k] = std::make_unique<UpgradeProgress>(FileSize(file), *view);
@@ -66,7 +66,7 @@ std::string BoardEndText(const std::string& device, const UnitEnd& end) {
 
 void SessionDisplays::EndEarly(size_t k, const UpgradeUnit& u) {
   if (!board_ || !u.refused) return;
-  board_->Finish(k, BoardEndText(u.device, *u.refused));
+  board_->Finish(k, BoardEndText(u.record.device, *u.refused));
 }
 
 void SessionDisplays::Written() {

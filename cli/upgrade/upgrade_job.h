@@ -25,7 +25,6 @@
 #include "workflow/upgrade_lock.h"
 #include "workflow/upgrade_plan.h"
 #include "workflow/upgrade_record.h"
-#include "workflow/upgrade_run.h"
 
 namespace qv::cli {
 
@@ -43,11 +42,7 @@ inline Text MessageOrReason(const UnitEnd& end) {
 }
 
 struct UpgradeUnit {
-  std::string device;
-  MacAddress mac{};
-  uint16_t typeMode = 0;    // the type field it answered its identity query under
-  bool identified = false;  // deviceRec holds what the device answered
-  IdentityRecord deviceRec;
+  uint16_t typeMode = 0;  // the type field it answered its identity query under
   IdentityRecord imageRec;
   std::string file;
   // Set when the device ends before its session; `askedRefusal` when that was the answer
@@ -60,18 +55,23 @@ struct UpgradeUnit {
   UpgradeLock lock;
   // The device runs the image's version already: not written (unless --reinstall), status 0.
   bool current = false;
-  // The last session this PC recorded for the device left it half-written: it is written
-  // whatever it claims; `halfWrittenWhen` is that session's start.
-  bool halfWrittenBefore = false;
+  // The start of the last session this PC recorded for the device, when it left the device
+  // half-written (record.halfWrittenBefore): it is written whatever it claims.
   std::string halfWrittenWhen;
   // --dry-run: the decision the run would take (PlanOf), once paired.
   std::optional<PlanStep> plan;
-  // Filled by the run: the device's upgrade as the road recorded it, and how it ended.
+  // The device's facts (name, MAC, identity and version once read, half-written before),
+  // then its upgrade as the road recorded it; and how it ended.
   UpgradeRecord record;
   UnitEnd end;
   // Filled by the read-back; none when it was not done.
   std::optional<ReadBack> readBack;
 };
+
+// What the device answered to its identity query; an empty record when it did not.
+inline IdentityRecord DeviceIdentity(const UpgradeUnit& u) {
+  return u.record.identityBefore.value_or(IdentityRecord{});
+}
 
 struct UpgradeJob {
   explicit UpgradeJob(const Invocation& invocation)

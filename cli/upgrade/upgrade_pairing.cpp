@@ -29,11 +29,11 @@ std::vector<std::string> SplitDevices(const std::string& list) {
 
 // A device named twice gets one session: two would share its replies.
 void AddUnit(UpgradeJob& job, const std::string& name) {
-  auto same = [&](const UpgradeUnit& u) { return u.device == name; };
+  auto same = [&](const UpgradeUnit& u) { return u.record.device == name; };
   if (std::any_of(job.units.begin(), job.units.end(), same)) return;
   UpgradeUnit u;
-  u.device = name;
-  u.mac = TargetDevice::DeviceNameToMac(name);
+  u.record.device = name;
+  u.record.mac = TargetDevice::DeviceNameToMac(name);
   job.units.push_back(u);
 }
 
@@ -56,15 +56,15 @@ std::optional<Text> TooLongReason(const std::string& file, const IdentityRecord&
 void PairWithFile(const UpgradeJob& job, UpgradeUnit& u) {
   u.file = *job.file;
   u.imageRec = job.fileRec;
-  if (CheckCompatibility(job.fileRec, u.deviceRec) != kCompatible) {
+  if (CheckCompatibility(job.fileRec, DeviceIdentity(u)) != kCompatible) {
     Refuse(u, PlanStep::kNotSuited, kExitBadInput, kMsgHwTypesMismatch,
-           Prefixed(u.file, Tr("the image is not for the hardware of %s", {u.device})));
+           Prefixed(u.file, Tr("the image is not for the hardware of %s", {u.record.device})));
   }
 }
 
 void PairByWalk(UpgradeJob& job, bool catalogueWritten, UpgradeUnit& u) {
   MatchResult m;
-  m.deviceRec = u.deviceRec;
+  m.deviceRec = DeviceIdentity(u);
   const PairingResult result =
       WalkCatalogueFor(*job.port, job.inv.clock, job.inv.keyword, catalogueWritten, m);
   WarnUnreadable(job.inv, m);
@@ -72,17 +72,17 @@ void PairByWalk(UpgradeJob& job, bool catalogueWritten, UpgradeUnit& u) {
     case PairingResult::kMatch:
       u.file = *m.file;
       u.imageRec = m.imageRec;
-      TellChoice(job.inv, u.device, m);
+      TellChoice(job.inv, u.record.device, m);
       if (const std::optional<Text> why = TooLongReason(u.file, u.imageRec)) {
         Refuse(u, PlanStep::kNotSuited, kExitBadInput, kMsgFileAccessError, *why);
       }
       return;
     case PairingResult::kNoImage:
-      Refuse(u, PlanStep::kNotSuited, kExitDeviceFailed, kMsgNoImage, NoImageText(u.device));
+      Refuse(u, PlanStep::kNotSuited, kExitDeviceFailed, kMsgNoImage, NoImageText(u.record.device));
       return;
     default:
       Refuse(u, PlanStep::kNotSuited, kExitDeviceFailed, kMsgCatalogNotFound,
-             CatalogueFailureText(u.device));
+             CatalogueFailureText(u.record.device));
       return;
   }
 }
@@ -94,16 +94,17 @@ std::string MinuteText(const std::string& iso) { return LocalTimeText(iso).subst
 // unless the last session this PC recorded for it left it half-written (a half-written
 // device may answer with either identity, so its claim proves nothing).
 void MarkIfCurrent(const UpgradeJob& job, UpgradeUnit& u) {
-  const std::optional<HistoryEntry> last = LastSessionOf(job.sessions, u.mac);
+  const std::optional<HistoryEntry> last = LastSessionOf(job.sessions, u.record.mac);
   if (last && last->HalfWritten()) {
-    u.halfWrittenBefore = true;
+    u.record.halfWrittenBefore = true;
     u.halfWrittenWhen = StartedText(last->record);
-    WriteLines(job.inv.err,
-               ToolLine(HalfWrittenBeforeText(u.device, MinuteText(u.halfWrittenWhen))).shown);
+    WriteLines(
+        job.inv.err,
+        ToolLine(HalfWrittenBeforeText(u.record.device, MinuteText(u.halfWrittenWhen))).shown);
   }
   if (PlanOf(job, u) != PlanStep::kCurrent) return;
-  const std::string version = VersionText(u.deviceRec);
-  u.refused = UnitEnd{kExitOk, AlreadyCurrentText(u.device, version), {}};
+  const std::string version = VersionText(DeviceIdentity(u));
+  u.refused = UnitEnd{kExitOk, AlreadyCurrentText(u.record.device, version), {}};
   u.current = true;
 }
 
@@ -118,9 +119,9 @@ int TakeSearch(UpgradeJob& job, const std::vector<std::string>& names) {
     return kExitOk;
   }
   for (UpgradeUnit& u : job.units) {
-    if (std::find(names.begin(), names.end(), u.device) == names.end()) {
+    if (std::find(names.begin(), names.end(), u.record.device) == names.end()) {
       Refuse(u, PlanStep::kNotFound, kExitDeviceFailed, kMsgAccessTargetError,
-             NotInSearchText(u.device));
+             NotInSearchText(u.record.device));
     }
   }
   return kExitOk;
@@ -168,8 +169,8 @@ PlanStep PlanOf(const UpgradeJob& job, const UpgradeUnit& u) {
   if (u.current) return PlanStep::kCurrent;
   if (u.refused) return u.askedRefusal ? PlanStep::kOlder : u.refusedAs;
   const GlobalOptions& options = job.inv.options;
-  return DecideUpgrade({VersionText(u.deviceRec), VersionText(u.imageRec), u.halfWrittenBefore,
-                        options.reinstall, options.yes});
+  return DecideUpgrade({VersionText(DeviceIdentity(u)), VersionText(u.imageRec),
+                        u.record.halfWrittenBefore, options.reinstall, options.yes});
 }
 
 Text AlreadyCurrentText(const std::string& device, const std::string& version) {
@@ -194,7 +195,7 @@ int SearchUnits(UpgradeJob& job) {
 void PairIdentified(UpgradeJob& job, UpgradeUnit& u, std::optional<uint16_t> answeredType) {
   if (!answeredType) {
     Refuse(u, PlanStep::kNotFound, kExitDeviceFailed, kMsgAccessTargetError,
-           NoIdentityText(u.device));
+           NoIdentityText(u.record.device));
     return;
   }
   u.typeMode = *answeredType;

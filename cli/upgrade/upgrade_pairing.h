@@ -23,7 +23,7 @@ int ReadTargets(UpgradeJob& job, const Command& command);
 // nobody).
 int SearchUnits(UpgradeJob& job);
 
-// Pairs `u` once its identity read has ended (u.deviceRec filled when `answeredType` is
+// Pairs `u` once its identity read has ended (u.record.identityBefore filled when `answeredType` is
 // set): FILE checked against it, or the walk; a device that cannot be paired is refused
 // with its message, and one that runs the image's version already is not written (unless
 // --reinstall): it ends with AlreadyCurrentText and status 0. A device that job.sessions

@@ -33,17 +33,14 @@ UpgradeReport ReportOf(const UpgradeUnit& u) {
   UpgradeReport r;
   r.record = u.record;
   UpgradeRecord& rec = r.record;
-  rec.device = u.device;
-  rec.mac = u.mac;
   // No version is made up for a device that never answered, nor for an image never chosen.
-  rec.versionBefore = u.identified ? VersionText(u.deviceRec) : "";
+  rec.versionBefore = u.record.identityBefore ? VersionText(*u.record.identityBefore) : "";
   if (rec.imagePath.empty() && !u.file.empty()) {
     // As a session gives it, for a device that had none.
     const std::string absolute = CanonicalPath(u.file);
     rec.imagePath = absolute.empty() ? u.file : absolute;
   }
   rec.imageVersion = u.file.empty() ? "" : VersionText(u.imageRec);
-  rec.halfWrittenBefore = u.halfWrittenBefore;
   if (u.refused) rec.outcome = u.current ? UpgradeOutcome::kCurrent : UpgradeOutcome::kRefused;
   const UnitEnd& end = u.refused ? *u.refused : u.end;
   r.message = MessageOrReason(end).c;
@@ -62,7 +59,7 @@ Json LastJsonOf(const UpgradeUnit& u, bool writing, std::vector<LiveText::Count>
   r.record = RecordAsLine(r.record, RecordLine::kAbandoned);
   r.ok = false;
   r.error.reset();
-  r.message = AbandonText({u.device}).substr(std::string(kToolName).size() + 2);
+  r.message = AbandonText({u.record.device}).substr(std::string(kToolName).size() + 2);
   Json o = UpgradeJson(r);
   if (u.record.live) MarkLiveCounts(o, *u.record.live, counts);
   return o;
@@ -126,7 +123,7 @@ int ReportFleet(const UpgradeJob& job) {
     allDone = allDone && r.ok;
     devices.push_back(UpgradeJson(r));
     const bool done = !u.refused && u.record.outcome == UpgradeOutcome::kDone;
-    summary << u.device << "  " << (done ? DoneSummary(u, r) : OtherSummary(u, r)) << '\n';
+    summary << u.record.device << "  " << (done ? DoneSummary(u, r) : OtherSummary(u, r)) << '\n';
   }
   if (job.inv.options.json) {
     Json doc = Json::object();
@@ -154,11 +151,11 @@ int PlanStatusOf(const UpgradeJob& job, const UpgradeUnit& u) {
 
 // What the plan says for `u`, on one line without its name.
 std::string PlanText(const UpgradeJob& job, const UpgradeUnit& u) {
-  const std::string runs = VersionText(u.deviceRec), image = VersionText(u.imageRec);
+  const std::string runs = VersionText(DeviceIdentity(u)), image = VersionText(u.imageRec);
   switch (PlanOf(job, u)) {
     case PlanStep::kWrite: {
       std::string text = FillIn(_("would be written: %s -> %s"), {runs, image});
-      if (u.halfWrittenBefore) text += FillIn(_(" (half-written before: %s)"), {runs});
+      if (u.record.halfWrittenBefore) text += FillIn(_(" (half-written before: %s)"), {runs});
       return text;
     }
     case PlanStep::kCurrent:
@@ -167,7 +164,7 @@ std::string PlanText(const UpgradeJob& job, const UpgradeUnit& u) {
       return FillIn(_("the image's version %s is older than its %s: refused without %s"),
                     {image, runs, "--yes"});
     default:
-      return u.refused ? BoardEndText(u.device, *u.refused) : "";
+      return u.refused ? BoardEndText(u.record.device, *u.refused) : "";
   }
 }
 
@@ -186,7 +183,7 @@ int ReportPlan(const UpgradeJob& job) {
     Json entry = UpgradeJson(r);
     entry["plan"] = PlanStepName(PlanOf(job, u));
     devices.push_back(std::move(entry));
-    lines << u.device << "  " << PlanText(job, u) << '\n';
+    lines << u.record.device << "  " << PlanText(job, u) << '\n';
   }
   if (job.inv.options.json) {
     if (job.alone && !devices.empty()) {
@@ -208,12 +205,13 @@ int ReportPlan(const UpgradeJob& job) {
 void TakeReadBack(UpgradeUnit& u, const std::optional<IdentityRecord>& after, bool stopped) {
   if (after) u.record.versionAfter = VersionText(*after);
   const std::string image = VersionText(u.imageRec);
-  u.readBack = JudgeReadBack(u.device, VersionText(u.deviceRec), image, u.record.versionAfter);
+  u.readBack =
+      JudgeReadBack(u.record.device, VersionText(DeviceIdentity(u)), image, u.record.versionAfter);
   if (stopped) {
     u.readBack->warning =
         ToolLine(Tr("warning: %s: the read-back was ended by a request; its new version %s is not "
                     "confirmed",
-                    {u.device, image}));
+                    {u.record.device, image}));
   }
 }
 

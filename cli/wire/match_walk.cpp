@@ -11,7 +11,7 @@
 #include "workflow/device_list.h"
 #include "workflow/messages.h"
 #include "workflow/target_device.h"
-#include "workflow/upgrade_run.h"
+#include "workflow/upgrade_plan.h"
 
 namespace qv::cli {
 

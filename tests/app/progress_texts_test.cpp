@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/low_file.h"
-#include "protocol/protocol_engine.h"
 #include "protocol/upgrade_engine.h"
 #include "tests/protocol/wire_rig.h"
-#include "tests/support/engine_access.h"
+#include "tests/workflow/upgrade_on_road.h"
 
 namespace qv {
 namespace {
@@ -44,26 +42,22 @@ TEST(ProgressTextsTest, WhatTheUserSeesFor2048Bytes) {
   test::TestDevice device{test::kMacA, test::MakeRecord()};
   rig.wire.Attach(&device);
   test::TempDir dir;
-  ProtocolEngine engine{rig.port, rig.clock};
   WindowTextsDisplay display;
-  CUpgradeDlg dlg{display};
   const std::string path = dir.Write("img.bin", test::MakeUpgradeImage(2048));
-  ASSERT_EQ(engine.StartUpgrade(test::kMacA.data(), path.c_str()), kStartOk);
-  ASSERT_EQ(engine.SendStart(), kSenderOk);
-  ProtocolState& ps = SessionState(engine);
-  while (ps.state != PS_DONE && ps.state != PS_FAILED) {
-    dlg.ReceiveAndHandle(engine);
-    if (engine.CheckTimeout() != kTimeoutOk) break;
-  }
-  LowClose(ps.imageFile);
-  ps.imageFile = -1;
+  EXPECT_EQ(test::UpgradeOnRoad(rig, test::kMacA, path, display).outcome, UpgradeOutcome::kDone);
 
   const std::vector<Shown> expected = {
-      {"Cancellazione EEPROM...", "", 0},        {"Aggiornamento in corso...", "25 %", 25},
-      {"Aggiornamento in corso...", "50 %", 50}, {"Aggiornamento in corso...", "75 %", 75},
-      {"Verifica dispositivo...", "75 %", 75},   {"Verifica dispositivo...", "26 %", 25},
-      {"Verifica dispositivo...", "51 %", 50},   {"Verifica dispositivo...", "76 %", 75},
-      {"Reseting Target...", "76 %", 75},        {"Aggiornamento riuscito", "76 %", 75},
+      {"", "", 0},  // the start clears what an earlier run left
+      {"Cancellazione EEPROM...", "", 0},
+      {"Aggiornamento in corso...", "25 %", 25},
+      {"Aggiornamento in corso...", "50 %", 50},
+      {"Aggiornamento in corso...", "75 %", 75},
+      {"Verifica dispositivo...", "75 %", 75},
+      {"Verifica dispositivo...", "26 %", 25},
+      {"Verifica dispositivo...", "51 %", 50},
+      {"Verifica dispositivo...", "76 %", 75},
+      {"Reseting Target...", "76 %", 75},
+      {"Aggiornamento riuscito", "76 %", 75},
   };
   EXPECT_EQ(display.shown, expected);
 }

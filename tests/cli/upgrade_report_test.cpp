@@ -24,9 +24,8 @@ IdentityRecord WithVersion(uint8_t major, uint8_t minor) {
 
 UpgradeUnit Unit(const std::string& device, bool identified) {
   UpgradeUnit u;
-  u.device = device;
-  u.identified = identified;
-  u.deviceRec = WithVersion(1, 5);
+  u.record.device = device;
+  if (identified) u.record.identityBefore = WithVersion(1, 5);
   u.imageRec = WithVersion(2, 1);
   u.file = identified ? "r100-0201.bin" : "";
   return u;
@@ -43,7 +42,7 @@ TEST(FleetSummaryTest, AnArrowOnlyForADeviceDone) {
   units.back().record.stop = {StopCause::kRefused, TransferPhase::kWriting, 3, 32, 5, true, {}};
   units.back().end = {kExitDeviceFailed, Tr(kMsgUpgradeFailed), Verbatim("why")};
   units.push_back(Unit("ZK000003", true));
-  units.back().deviceRec = WithVersion(2, 1);
+  units.back().record.identityBefore = WithVersion(2, 1);
   units.back().current = true;
   units.back().refused = UnitEnd{kExitOk, Verbatim("ZK000003 already runs 0201"), {}};
   units.push_back(Unit("ZK0000F1", false));

@@ -14,6 +14,7 @@
 #include "tests/protocol/wire_rig.h"
 #include "tests/support/engine_access.h"
 #include "tests/support/fake_packet_driver.h"
+#include "tests/workflow/upgrade_on_road.h"
 
 namespace qv {
 namespace {
@@ -23,8 +24,8 @@ using test::TempDir;
 using test::TestDevice;
 using test::WireRig;
 
-// The design's loop of an upgrade, on the manual clock, against devices whose replies come
-// at once, inside the pause, as it ends, after it, twice, or now and then not at all.
+// An upgrade on the road, on the manual clock, against devices whose replies come at once,
+// inside the pause, as it ends, after it, twice, or now and then not at all.
 TEST(PaceTest, NoFrameFollowsAnotherWithinThePause) {
   struct Case {
     const char* name;
@@ -50,17 +51,8 @@ TEST(PaceTest, NoFrameFollowsAnotherWithinThePause) {
       return c.dropEvery == 0 || ++requests % c.dropEvery != 0;
     };
     rig.wire.Attach(&dev);
-    ProtocolEngine engine(rig.port, rig.clock);
     test::NullDisplay display;
-    CUpgradeDlg upgrade(display);
-    ASSERT_EQ(engine.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
-    ASSERT_EQ(engine.SendStart(), kSenderOk);
-    const uint8_t& state = SessionState(engine).state;
-    while (state != PS_DONE && state != PS_FAILED) {
-      upgrade.ReceiveAndHandle(engine);
-      ASSERT_EQ(engine.CheckTimeout(), kTimeoutOk);
-    }
-    EXPECT_EQ(state, PS_DONE);
+    EXPECT_EQ(test::UpgradeOnRoad(rig, kMacA, path, display).outcome, UpgradeOutcome::kDone);
     const auto sent = rig.wire.SentFrames();
     // The start, 8 writes, 8 verifies and the reset, and the re-sends of lost ones.
     EXPECT_EQ(sent.size() > 18u, c.dropEvery != 0);

@@ -1,5 +1,6 @@
-// The reply-driven transfer on the virtual wire: the frames of a whole upgrade, what the
-// user sees, and the device's refusals, silences and stray acknowledgements.
+// The reply-driven transfer on the virtual wire, run on the road every upgrade takes: the
+// frames of a whole upgrade, what the user sees, and the device's refusals, silences and
+// stray acknowledgements.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "protocol/upgrade_engine.h"
 #include "tests/protocol/wire_rig.h"
 #include "tests/support/engine_access.h"
+#include "tests/workflow/upgrade_on_road.h"
 
 namespace qv {
 namespace {
@@ -41,42 +43,32 @@ std::ostream& operator<<(std::ostream& os, const TransferProgress& p) {
 
 namespace {
 
-struct UpgradeRun {
-  int startCode;  // StartUpgrade
-  int checkCode;  // the CheckTimeout result that ended the loop
-};
+// The state the session ended in, as its record tells: PS_DONE, PS_FAILED, or 0xFF when it
+// ended otherwise (a frame that could not be sent again, a start that failed).
+uint8_t EndState(const UpgradeRecord& r) {
+  if (r.outcome == UpgradeOutcome::kDone) return PS_DONE;
+  return r.outcome == UpgradeOutcome::kFailed ? PS_FAILED : 0xFF;
+}
 
 class TransferTest : public ::testing::Test {
  protected:
   void SetUp() override { rig_.wire.Attach(&device_); }
 
-  // Prepares and runs an upgrade of `image` to `device_` as the find-and-upgrade command
-  // does, until the session ends or a frame cannot be sent again.
-  UpgradeRun Upgrade(const std::vector<uint8_t>& image) {
+  // Runs an upgrade of `image` to `device_` on the road, until the session ends or a frame
+  // cannot be sent again; live_ is its session meanwhile.
+  UpgradeRecord Upgrade(const std::vector<uint8_t>& image) {
     const std::string path = dir_.Write("img.bin", image);
-    UpgradeRun run{engine_.StartUpgrade(kMacA.data(), path.c_str()), 0};
-    if (run.startCode != kStartOk) return run;
-    seq0_ = ps_.seq;
-    EXPECT_EQ(engine_.SendStart(), kSenderOk);
-    ProtocolState& ps = ps_;
-    while (ps.state != PS_DONE && ps.state != PS_FAILED) {
-      dlg_.ReceiveAndHandle(engine_);
-      run.checkCode = engine_.CheckTimeout();
-      if (run.checkCode != kTimeoutOk) break;
-    }
-    LowClose(ps.imageFile);
-    ps.imageFile = -1;
-    return run;
+    const UpgradeRecord r =
+        test::UpgradeOnRoad(rig_, kMacA, path, display_, [this](ProtocolEngine& e) { live_ = &e; });
+    live_ = nullptr;
+    return r;
   }
 
   WireRig rig_;
   test::TempDir dir_;
   TestDevice device_{kMacA, test::MakeRecord()};
-  ProtocolEngine engine_{rig_.port, rig_.clock};
-  ProtocolState& ps_ = SessionState(engine_);
   RecordingDisplay display_;
-  CUpgradeDlg dlg_{display_};
-  uint16_t seq0_ = 0;
+  ProtocolEngine* live_ = nullptr;  // the road's session while it runs
 };
 
 TEST_F(TransferTest, WholeTransferOnTheWire) {
@@ -91,24 +83,23 @@ TEST_F(TransferTest, WholeTransferOnTheWire) {
     rig_.wire.ClearSentFrames();
     device_.flash.assign(TestDevice::kFlashSize, 0xFF);
     const auto image = test::MakeUpgradeImage(c.size, c.firstSegment);
-    UpgradeRun run = Upgrade(image);
-    ASSERT_EQ(run.startCode, kStartOk);
-    EXPECT_EQ(ps_.state, PS_DONE);
-    EXPECT_EQ(ps_.result, 0);
+    const UpgradeRecord run = Upgrade(image);
+    EXPECT_EQ(run.outcome, UpgradeOutcome::kDone);
+    EXPECT_EQ(run.result, 0);
 
     const size_t m = (c.size + 511) / 512;
     auto sent = rig_.wire.SentFrames();
     ASSERT_EQ(sent.size(), 2 * m + 2) << "start, m writes, m verifies, reset";
     FrameView start(sent[0].bytes.data(), sent[0].bytes.size());
     EXPECT_EQ(start.command(), CMD_START);
-    EXPECT_EQ(start.seq(), seq0_);
+    const uint16_t seq0 = start.seq();
     for (size_t i = 0; i < 2 * m; ++i) {
       const size_t k = i % m;
       const Frame& b = sent[1 + i].bytes;
       FrameView f(b.data(), b.size());
       const size_t n = std::min<size_t>(512, c.size - 512 * k);
       EXPECT_EQ(f.command(), i < m ? CMD_WRITE : CMD_VERIFY) << i;
-      EXPECT_EQ(f.seq(), static_cast<uint16_t>(seq0_ + 1 + i)) << i;
+      EXPECT_EQ(f.seq(), static_cast<uint16_t>(seq0 + 1 + i)) << i;
       EXPECT_EQ(f.segment(), static_cast<uint16_t>(c.firstSegment + 32 * k)) << i;
       EXPECT_EQ(f.offset(), 0) << i;
       EXPECT_EQ(f.dataLength(), n) << i;
@@ -139,10 +130,13 @@ TEST_F(TransferTest, AnImageTheSegmentCannotReachIsRefusedBeforeAnyFrame) {
   for (const size_t size : {513, 1024}) {
     SCOPED_TRACE(size);
     rig_.wire.ClearSentFrames();
-    const UpgradeRun run = Upgrade(test::MakeUpgradeImage(size, 0xFFE0));
-    EXPECT_EQ(run.startCode, kStartTooLong);
+    const auto image = test::MakeUpgradeImage(size, 0xFFE0);
+    ProtocolEngine session(rig_.port, rig_.clock);
+    EXPECT_EQ(session.StartUpgrade(kMacA.data(), dir_.Write("img.bin", image).c_str()),
+              kStartTooLong);
+    EXPECT_LT(SessionState(session).imageFile, 0) << "not left open";
+    EXPECT_EQ(Upgrade(image).outcome, UpgradeOutcome::kStartFailed);
     EXPECT_TRUE(rig_.wire.SentFrames().empty());
-    EXPECT_LT(ps_.imageFile, 0) << "not left open";
   }
 }
 
@@ -159,14 +153,16 @@ TEST_F(TransferTest, TellsItsDisplayEachPhaseInOrder) {
     uint16_t refusedSegment;  // 0: none
     std::vector<TransferProgress> expected;
   };
+  const TransferProgress start = step(TransferPhase::kStart, 0);
   const Case cases[] = {
       {"whole upgrade",
        0,
-       {step(kW, 0), step(kW, 1), step(kW, 2), step(kW, 3), step(kV, 0), step(kV, 1), step(kV, 2),
-        step(kV, 3), step(TransferPhase::kResetting, 4), step(TransferPhase::kDone, 4)}},
+       {start, step(kW, 0), step(kW, 1), step(kW, 2), step(kW, 3), step(kV, 0), step(kV, 1),
+        step(kV, 2), step(kV, 3), step(TransferPhase::kResetting, 4),
+        step(TransferPhase::kDone, 4)}},
       {"block 2 refused",
        0x1000 + 2 * 32,
-       {step(kW, 0), step(kW, 1), step(kW, 2),
+       {start, step(kW, 0), step(kW, 1), step(kW, 2),
         TransferProgress{TransferPhase::kFailed, 2, 4, 1024, 2048}}},
   };
   for (const Case& c : cases) {
@@ -290,9 +286,9 @@ TEST_F(TransferTest, RefusalsSilencesAndStrayAcknowledgements) {
     rig_.wire.ClearSentFrames();
     device_.flash.assign(TestDevice::kFlashSize, 0xFF);
     device_.tamper = c.tamper;
-    ASSERT_EQ(Upgrade(test::MakeUpgradeImage(2048)).checkCode, kTimeoutOk);
-    EXPECT_EQ(ps_.state, c.state);
-    EXPECT_EQ(ps_.result, c.result);
+    const UpgradeRecord run = Upgrade(test::MakeUpgradeImage(2048));
+    EXPECT_EQ(EndState(run), c.state);
+    EXPECT_EQ(run.result, c.result);
     EXPECT_EQ(rig_.SentOf(CMD_WRITE).size(), c.writes);
     EXPECT_EQ(rig_.SentOf(CMD_VERIFY).size(), c.verifies);
     EXPECT_EQ(rig_.SentOf(CMD_RESET).size(), c.resets);
@@ -317,8 +313,7 @@ TEST_F(TransferTest, RefusalsSilencesAndStrayAcknowledgements) {
 TEST_F(TransferTest, EveryAcknowledgementTwiceStillUpgradesOnce) {
   device_.twice = true;
   const auto image = test::MakeUpgradeImage(2048);
-  Upgrade(image);
-  EXPECT_EQ(ps_.state, PS_DONE);
+  EXPECT_EQ(Upgrade(image).outcome, UpgradeOutcome::kDone);
   EXPECT_EQ(rig_.wire.SentFrames().size(), 10u);
   EXPECT_EQ(device_.FlashAt(0x10000, image.size()), image);
 }
@@ -353,9 +348,9 @@ TEST_F(TransferTest, AnImageThatShrinksEndsTheSessionWithoutAnEmptyBlock) {
       dir_.Write("img.bin", std::vector<uint8_t>(image.begin(), image.begin() + c.shrunkTo));
       return !c.silent;
     };
-    ASSERT_EQ(Upgrade(image).checkCode, kTimeoutOk);
-    EXPECT_EQ(ps_.state, PS_FAILED);
-    EXPECT_EQ(ps_.result, kResultImageReadFailed);
+    const UpgradeRecord run = Upgrade(image);
+    EXPECT_EQ(run.outcome, UpgradeOutcome::kFailed);
+    EXPECT_EQ(run.result, kResultImageReadFailed);
     EXPECT_EQ(rig_.SentOf(CMD_WRITE).size(), c.writes);
     EXPECT_EQ(rig_.SentOf(CMD_VERIFY).size(), c.verifies);
     EXPECT_TRUE(rig_.SentOf(CMD_RESET).empty());
@@ -376,12 +371,12 @@ TEST_F(TransferTest, AnImageThatCannotBeReadEndsTheSession) {
     SCOPED_TRACE(breakOn);
     rig_.wire.ClearSentFrames();
     device_.tamper = [this, breakOn](const FrameView& req, Frame&) {
-      if (req.command() == breakOn) LowClose(ps_.imageFile);
+      if (req.command() == breakOn) LowClose(SessionState(*live_).imageFile);
       return true;
     };
-    Upgrade(test::MakeUpgradeImage(2048));
-    EXPECT_EQ(ps_.state, PS_FAILED);
-    EXPECT_EQ(ps_.result, kResultImageReadFailed);
+    const UpgradeRecord run = Upgrade(test::MakeUpgradeImage(2048));
+    EXPECT_EQ(run.outcome, UpgradeOutcome::kFailed);
+    EXPECT_EQ(run.result, kResultImageReadFailed);
     auto sent = rig_.wire.SentFrames();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(FrameView(sent.back().bytes.data(), sent.back().bytes.size()).command(), breakOn)
@@ -392,8 +387,10 @@ TEST_F(TransferTest, AnImageThatCannotBeReadEndsTheSession) {
 // What HandleReply returns for frames that are not the awaited acknowledgement.
 TEST_F(TransferTest, HandleReplyRejectsForeignAndMismatchingFrames) {
   const std::string path = dir_.Write("img.bin", test::MakeUpgradeImage(2048));
-  ASSERT_EQ(engine_.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
-  ProtocolState& ps = ps_;
+  ProtocolEngine engine(rig_.port, rig_.clock);
+  CUpgradeDlg dlg(display_);
+  ASSERT_EQ(engine.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
+  ProtocolState& ps = SessionState(engine);
   const MacAddress me = rig_.PortMac();
   auto ack = [&](uint16_t command, uint16_t seq, uint16_t segment) {
     return MakeFrame(me, kMacA, Header{0x0000, command, seq, 0, segment, 2}, test::Status(0));
@@ -428,13 +425,12 @@ TEST_F(TransferTest, HandleReplyRejectsForeignAndMismatchingFrames) {
     SCOPED_TRACE(c.name);
     ps.state = c.state;
     rig_.wire.ClearSentFrames();
-    EXPECT_EQ(dlg_.HandleReply(c.frame.data(), static_cast<uint32_t>(c.frame.size()), engine_),
+    EXPECT_EQ(dlg.HandleReply(c.frame.data(), static_cast<uint32_t>(c.frame.size()), engine),
               c.expected);
     EXPECT_EQ(ps.state, c.state);
     EXPECT_EQ(ps.seq, 77);
     EXPECT_TRUE(rig_.wire.SentFrames().empty());
   }
-  LowClose(ps.imageFile);
 }
 
 // A send that fails leaves the transition in place: the handler gives the frame's code and
@@ -444,13 +440,13 @@ TEST_F(TransferTest, AFailedSendIsSentAgainAfterTheTimeout) {
     if (req.command() == CMD_START) rig_.wire.FailNextSends(1);
     return true;
   };
-  Upgrade(test::MakeUpgradeImage(1024));
-  EXPECT_EQ(ps_.state, PS_DONE);
+  EXPECT_EQ(Upgrade(test::MakeUpgradeImage(1024)).outcome, UpgradeOutcome::kDone);
   auto writes = rig_.SentOf(CMD_WRITE);
   ASSERT_EQ(writes.size(), 2u) << "block 0 after its time-out, then block 1";
   EXPECT_EQ(FrameView(writes[0].bytes.data(), writes[0].bytes.size()).segment(), 0x1000);
-  ASSERT_FALSE(display_.reports.empty());
-  EXPECT_NE(std::string(TransferPhaseText(display_.reports.front())), "Cancellazione EEPROM...")
+  ASSERT_GE(display_.reports.size(), 2u);
+  EXPECT_EQ(display_.reports.front().phase, TransferPhase::kStart);
+  EXPECT_NE(std::string(TransferPhaseText(display_.reports[1])), "Cancellazione EEPROM...")
       << "the texts of a failed step are skipped";
 }
 
@@ -512,10 +508,10 @@ TEST_F(TransferTest, RefusedFramesAreSentAgainUntilTheLinkIsBackOrTheRetriesRunO
       if (req.command() == c.refuseAfter && ++seen == last) rig_.link.RefuseSends(c.refusals);
       return true;
     };
-    ASSERT_EQ(Upgrade(test::MakeUpgradeImage(2048)).checkCode, kTimeoutOk);
+    const UpgradeRecord run = Upgrade(test::MakeUpgradeImage(2048));
     rig_.link.RefuseSends(0);
-    EXPECT_EQ(ps_.state, c.state);
-    EXPECT_EQ(ps_.result, c.result);
+    EXPECT_EQ(EndState(run), c.state);
+    EXPECT_EQ(run.result, c.result);
     EXPECT_EQ(rig_.SentOf(CMD_WRITE).size(), c.writes);
     EXPECT_EQ(rig_.link.Refused() - refusedBefore, c.refused);
     EXPECT_EQ(linkEvents, c.linkEvents);

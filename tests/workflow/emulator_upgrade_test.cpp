@@ -8,9 +8,8 @@
 #include "sim/wire_station.h"
 #include "tests/image/image_builders.h"
 #include "tests/protocol/wire_rig.h"
-#include "tests/support/engine_access.h"
+#include "tests/workflow/upgrade_on_road.h"
 #include "workflow/target_device.h"
-#include "workflow/upgrade_run.h"
 
 namespace qv::test {
 namespace {
@@ -58,12 +57,12 @@ UpgradeRun Upgrade(const std::vector<uint8_t>& image, const DeviceFaults& faults
   EmulatedDevice& emu = station.Add(config);
   TempDir dir;
   std::string path = dir.Write("up.bin", image);
-  TargetDevice dev(rig.port, rig.clock);
   NullDisplay progress;
-  CUpgradeDlg upgrade(progress);
+  const UpgradeRecord record = UpgradeOnRoad(rig, kMacA, path, progress);
   UpgradeRun run;
-  run.outcome = RunUpgrade(dev, kMacA, path, upgrade);
-  run.result = SessionState(dev).result;
+  run.outcome = record.outcome;
+  run.result = record.result;
+  TargetDevice dev(rig.port, rig.clock);
   run.flash = emu.flash().Read(0x1000 * 16, image.size());
   IdentityRecord after;
   EXPECT_EQ(dev.GetDeviceIdentity(kMacA, after), 0);

@@ -18,7 +18,7 @@
 #include "tests/protocol/wire_rig.h"
 #include "tests/workflow/pairing_images.h"
 #include "workflow/messages.h"
-#include "workflow/upgrade_run.h"
+#include "workflow/upgrade_fleet.h"
 
 namespace qv::test {
 namespace {
@@ -62,9 +62,18 @@ class LanTest : public ::testing::Test {
     return rows;
   }
 
+  // The checked rows' run, as the window runs it: all at once, each read back.
+  void Run(std::vector<LanRow>& rows, const std::vector<ProgressDisplay*>& displays,
+           FleetHooks hooks = {}) {
+    std::vector<size_t> going;
+    std::vector<FleetMember> members = LanMembers(rows, displays, going);
+    RunUpgrades(rig_.port, rig_.clock, members, 0,
+                LanRowHooks(rows, going, members, std::move(hooks)));
+  }
+
   static LanRow& Row(std::vector<LanRow>& rows, const MacAddress& mac) {
     for (LanRow& r : rows) {
-      if (r.mac == mac) return r;
+      if (r.record.mac == mac) return r;
     }
     ADD_FAILURE() << "no row for " << FormatMac(mac);
     return rows.front();
@@ -83,73 +92,126 @@ TEST_F(LanTest, RowsAreCheckedWhenANewerImageWasFound) {
     const char* current;
     const char* image;
     const char* imageVersion;
-    bool checkable, checked, older;
+    bool checkable, checked;
+    PlanStep plan;
   } cases[] = {
-      {kMacA, "0105", "a.bin", "0201", true, true, false},
-      {kMacB, "0300", "b.bin", "0200", true, false, true},
-      {kMacC, "0105", "", "None", false, false, false},
-      {kMacD, "0105", "d.bin", "0201", true, true, false},
+      {kMacA, "0105", "a.bin", "0201", true, true, PlanStep::kWrite},
+      {kMacB, "0300", "b.bin", "0200", true, false, PlanStep::kOlder},
+      {kMacC, "0105", "", "", false, false, PlanStep::kNotSuited},
+      {kMacD, "0105", "d.bin", "0201", true, true, PlanStep::kWrite},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(FormatMac(c.mac));
     const LanRow& r = Row(rows, c.mac);
-    EXPECT_EQ(r.device, TargetDevice::MacToDeviceName(c.mac));
-    EXPECT_EQ(r.currentVersion, c.current);
-    EXPECT_EQ(r.imagePath, c.image[0] ? dir_.File(c.image) : "");
-    EXPECT_EQ(r.imageVersion, c.imageVersion);
+    EXPECT_EQ(r.record.device, TargetDevice::MacToDeviceName(c.mac));
+    EXPECT_EQ(CurrentVersion(r), c.current);
+    EXPECT_EQ(r.record.imagePath, c.image[0] ? dir_.File(c.image) : "");
+    EXPECT_EQ(r.record.imageVersion, c.imageVersion);
     EXPECT_EQ(Checkable(r), c.checkable);
     EXPECT_EQ(r.checked, c.checked);
-    EXPECT_EQ(r.older, c.older);
+    EXPECT_EQ(RowPlan(r), c.plan);
   }
   // Sorted as the device list sorts its names.
-  for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(rows[i - 1].device, rows[i].device);
+  for (size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_LT(rows[i - 1].record.device, rows[i].record.device);
+  }
 }
 
 TEST_F(LanTest, AnImagePickedByHandMustSuitTheDevice) {
   std::vector<LanRow> rows = Find();
   LanRow& b = Row(rows, kMacB);
   EXPECT_EQ(ChooseRowImage(b, dir_.File("a.bin")), PairingResult::kMismatch);
-  EXPECT_EQ(b.imagePath, dir_.File("b.bin")) << "a refused pick changes nothing";
+  EXPECT_EQ(b.record.imagePath, dir_.File("b.bin")) << "a refused pick changes nothing";
   EXPECT_EQ(ChooseRowImage(b, dir_.WriteText("plain.bin", "no header")),
             PairingResult::kImageUnreadable);
   EXPECT_EQ(ChooseRowImage(b, dir_.Write("b4.bin", ImageFor({0x04, 0x00}, kBoard2))),
             PairingResult::kMatch);
-  EXPECT_EQ(b.imageVersion, "0400");
+  EXPECT_EQ(b.record.imageVersion, "0400");
   EXPECT_TRUE(b.checked);
-  EXPECT_FALSE(b.older);
+  EXPECT_EQ(RowPlan(b), PlanStep::kWrite);
   // The same version as the device's: nothing to do, so not checked, but not older either.
   EXPECT_EQ(ChooseRowImage(b, dir_.Write("b3.bin", ImageFor({0x03, 0x00}, kBoard2))),
             PairingResult::kMatch);
   EXPECT_FALSE(b.checked);
-  EXPECT_FALSE(b.older);
+  EXPECT_EQ(RowPlan(b), PlanStep::kCurrent);
 }
 
-// The segment window marks an image older, and leaves it unchecked, exactly when the device
-// list would ask before writing it: versions with letters are not compared.
-TEST(LanRowTest, TheOlderMarkFollowsTheDeviceListsRule) {
+// The segment window's marks and checks are the plan's, as the command line's run decides:
+// an image older by the device list's rule (versions with letters are not compared) is
+// marked and left unchecked, the image's own version is current, and a device the PC's
+// record left half-written is written whatever it claims, unless the image is older.
+TEST(LanRowTest, TheMarksAreThePlans) {
   const struct {
     uint8_t device[2], image[2];
-    bool older, checked;
+    bool halfWrittenBefore;
+    PlanStep plan;
   } cases[] = {
-      {{0x01, 0x05}, {0x02, 0x01}, false, true},  {{0x02, 0x01}, {0x01, 0x05}, true, false},
-      {{0x0A, 0x01}, {0x01, 0x05}, false, true},  {{0x01, 0x05}, {0x0A, 0x01}, false, true},
-      {{0x01, 0x05}, {0x01, 0x05}, false, false}, {{0x0a, 0x01}, {0x0A, 0x01}, false, false},
-      {{0x10, 0x00}, {0x09, 0x99}, true, false},  {{0x99, 0x99}, {0x00, 0x00}, true, false},
+      {{0x01, 0x05}, {0x02, 0x01}, false, PlanStep::kWrite},
+      {{0x02, 0x01}, {0x01, 0x05}, false, PlanStep::kOlder},
+      {{0x0A, 0x01}, {0x01, 0x05}, false, PlanStep::kWrite},
+      {{0x01, 0x05}, {0x0A, 0x01}, false, PlanStep::kWrite},
+      {{0x01, 0x05}, {0x01, 0x05}, false, PlanStep::kCurrent},
+      {{0x0a, 0x01}, {0x0A, 0x01}, false, PlanStep::kCurrent},
+      {{0x10, 0x00}, {0x09, 0x99}, false, PlanStep::kOlder},
+      {{0x99, 0x99}, {0x00, 0x00}, false, PlanStep::kOlder},
+      {{0x01, 0x05}, {0x01, 0x05}, true, PlanStep::kWrite},
+      {{0x02, 0x01}, {0x01, 0x05}, true, PlanStep::kOlder},
   };
   for (const auto& c : cases) {
     LanRow row;
-    row.identityRead = true;
-    row.deviceRec.bytes[kVersion.offset] = c.device[0];
-    row.deviceRec.bytes[kVersion.offset + 1] = c.device[1];
-    row.currentVersion = VersionText(row.deviceRec);
+    IdentityRecord device;
+    device.bytes[kVersion.offset] = c.device[0];
+    device.bytes[kVersion.offset + 1] = c.device[1];
+    row.record.identityBefore = device;
+    row.record.versionBefore = VersionText(device);
+    row.record.halfWrittenBefore = c.halfWrittenBefore;
     IdentityRecord image;
     image.bytes[kVersion.offset] = c.image[0];
     image.bytes[kVersion.offset + 1] = c.image[1];
     SetRowImage(row, "image.bin", image);
-    SCOPED_TRACE(row.currentVersion + " <- " + row.imageVersion);
-    EXPECT_EQ(row.older, NeedsOlderVersionQuestion(row.currentVersion, row.imageVersion));
-    EXPECT_EQ(row.older, c.older);
-    EXPECT_EQ(row.checked, c.checked);
+    const UpgradeRecord& r = row.record;
+    SCOPED_TRACE(r.versionBefore + " <- " + r.imageVersion +
+                 (c.halfWrittenBefore ? " half-written" : ""));
+    EXPECT_EQ(RowPlan(row), DecideUpgrade({r.versionBefore, r.imageVersion, c.halfWrittenBefore}));
+    EXPECT_EQ(RowPlan(row), c.plan);
+    EXPECT_EQ(row.checked, c.plan == PlanStep::kWrite);
+  }
+}
+
+// The facts a next run starts from: what the last one read back, and half-written as it
+// left the device.
+TEST(LanRowTest, ARunsEndIsTheNextRunsStart) {
+  const struct {
+    const char* name;
+    UpgradeOutcome outcome;
+    bool stoppedHalfWritten, halfWrittenBefore, readBack;
+    const char* version;
+    bool halfWritten;
+  } cases[] = {
+      {"done, read back", UpgradeOutcome::kDone, false, true, true, "0201", false},
+      {"done, not read back", UpgradeOutcome::kDone, false, false, false, "0105", false},
+      {"failed half-way", UpgradeOutcome::kFailed, true, false, false, "0105", true},
+      {"locked, half-written before", UpgradeOutcome::kLocked, false, true, false, "0105", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LanRow row;
+    row.record.device = "ZK000010";
+    row.record.versionBefore = "0105";
+    row.record.imageVersion = "0201";
+    row.record.halfWrittenBefore = c.halfWrittenBefore;
+    row.record.outcome = c.outcome;
+    row.record.stop.halfWritten = c.stoppedHalfWritten;
+    if (c.readBack) row.record.versionAfter = "0201";
+    EXPECT_EQ(RowFacts(row).versionBefore, "0105") << "not run yet: the record's own";
+    row.ran = true;
+    const UpgradeRecord next = RowFacts(row);
+    EXPECT_EQ(next.versionBefore, c.version);
+    EXPECT_EQ(CurrentVersion(row), c.version);
+    EXPECT_EQ(next.halfWrittenBefore, c.halfWritten);
+    EXPECT_EQ(next.device, "ZK000010");
+    EXPECT_EQ(next.imageVersion, "0201");
+    EXPECT_FALSE(next.versionAfter);
   }
 }
 
@@ -159,29 +221,29 @@ TEST_F(LanTest, ARefusalBesideADoneDeviceStopsNeither) {
   std::vector<ProgressDisplay*> displays;
   for (NullDisplay& d : nulls) displays.push_back(&d);
   std::vector<std::string> events;
-  LanHooks hooks;
-  hooks.onStart = [&](size_t i) { events.push_back("start " + rows[i].device); };
-  hooks.onEnd = [&](size_t i) { events.push_back("end " + rows[i].device); };
-  RunLanUpgrade(rig_.port, rig_.clock, rows, displays, hooks);
+  FleetHooks hooks;
+  hooks.onStart = [&](size_t i) { events.push_back("start " + rows[i].record.device); };
+  hooks.onEnd = [&](size_t i) { events.push_back("end " + rows[i].record.device); };
+  Run(rows, displays, std::move(hooks));
 
   const LanRow& a = Row(rows, kMacA);
   EXPECT_TRUE(a.ran);
   EXPECT_EQ(a.record.outcome, UpgradeOutcome::kDone);
   EXPECT_EQ(a.record.versionAfter, "0201") << "read back after the reset";
-  EXPECT_EQ(a.currentVersion, "0201") << "the row says what the device runs now";
+  EXPECT_EQ(CurrentVersion(a), "0201") << "the row says what the device runs now";
   EXPECT_EQ(a_->flash().Read(0x1000 * 16, 2048), ImageFor({0x02, 0x01}, kBoard1, 2048));
   const LanRow& d = Row(rows, kMacD);
   EXPECT_TRUE(d.ran);
   EXPECT_EQ(d.record.outcome, UpgradeOutcome::kFailed);
   EXPECT_NE(d.record.result, 0);
   EXPECT_FALSE(d.record.versionAfter) << "nothing read back after a failure";
-  EXPECT_EQ(d.currentVersion, "0105");
+  EXPECT_EQ(CurrentVersion(d), "0105");
   EXPECT_FALSE(Row(rows, kMacB).ran) << "unchecked";
   EXPECT_FALSE(Row(rows, kMacC).ran) << "no image";
   EXPECT_EQ(events.size(), 4u);
 
   const HistoryEntry done = HistoryEntryOf(a.record, RecordLine::kFinal);
-  EXPECT_EQ(done.record.device, a.device);
+  EXPECT_EQ(done.record.device, a.record.device);
   EXPECT_EQ(done.record.mac, kMacA);
   EXPECT_EQ(done.record.versionBefore, "0105");
   // The system's own spelling.
@@ -198,6 +260,29 @@ TEST_F(LanTest, ARefusalBesideADoneDeviceStopsNeither) {
   EXPECT_FALSE(Confirmed(failed.record));
 }
 
+// A second run of the same rows starts from what the first left: A from the version it
+// read back, D (refused half-way) as half-written, whatever it claims.
+TEST_F(LanTest, ASecondRunStartsFromWhatTheFirstLeft) {
+  std::vector<LanRow> rows = Find();
+  std::vector<NullDisplay> nulls(rows.size());
+  std::vector<ProgressDisplay*> displays;
+  for (NullDisplay& d : nulls) displays.push_back(&d);
+  Run(rows, displays);
+  ASSERT_EQ(Row(rows, kMacD).record.outcome, UpgradeOutcome::kFailed);
+  EXPECT_EQ(RowPlan(Row(rows, kMacA)), PlanStep::kCurrent) << "A runs the image's version now";
+  EXPECT_EQ(RowPlan(Row(rows, kMacD)), PlanStep::kWrite);
+  Run(rows, displays);
+  const LanRow& a = Row(rows, kMacA);
+  EXPECT_EQ(a.record.versionBefore, "0201");
+  EXPECT_FALSE(a.record.halfWrittenBefore);
+  EXPECT_EQ(a.record.outcome, UpgradeOutcome::kDone);
+  const LanRow& d = Row(rows, kMacD);
+  EXPECT_EQ(d.record.versionBefore, "0105");
+  EXPECT_TRUE(d.record.halfWrittenBefore);
+  EXPECT_EQ(d.record.device, TargetDevice::MacToDeviceName(kMacD));
+  EXPECT_TRUE(d.ran);
+}
+
 // Another program writes A: its row ends at once with who holds it, nothing sent to it; D's
 // row still runs.
 TEST_F(LanTest, ALockedDeviceEndsItsRowWithTheRefusalAndTheOthersRun) {
@@ -209,12 +294,12 @@ TEST_F(LanTest, ALockedDeviceEndsItsRowWithTheRefusalAndTheOthersRun) {
   std::vector<ProgressDisplay*> displays;
   for (NullDisplay& d : nulls) displays.push_back(&d);
   rig_.wire.ClearSentFrames();
-  RunLanUpgrade(rig_.port, rig_.clock, rows, displays, {});
+  Run(rows, displays);
   const LanRow& a = Row(rows, kMacA);
   EXPECT_EQ(a.record.outcome, UpgradeOutcome::kLocked);
   // The other holder has not begun to write A.
-  EXPECT_EQ(a.refusal,
-            a.device + " is in use by another program (pid " + std::to_string(::getpid()) + ")");
+  EXPECT_EQ(a.refusal, a.record.device + " is in use by another program (pid " +
+                           std::to_string(::getpid()) + ")");
   for (const auto& f : rig_.wire.SentFrames()) {
     EXPECT_NE(FrameView(f.bytes.data(), f.bytes.size()).dest(), kMacA) << "a frame to A";
   }
@@ -229,14 +314,15 @@ TEST_F(LanTest, ADeviceHeldWhileTheSearchPairsIsAskedNothing) {
   ASSERT_TRUE(other);
   std::vector<LanRow> rows = Find();
   const LanRow& a = Row(rows, kMacA);
-  EXPECT_FALSE(a.identityRead);
+  EXPECT_FALSE(IdentityRead(a));
   EXPECT_FALSE(Checkable(a));
-  EXPECT_EQ(a.refusal,
-            a.device + " is in use by another program (pid " + std::to_string(::getpid()) + ")");
+  EXPECT_EQ(RowPlan(a), PlanStep::kLocked);
+  EXPECT_EQ(a.refusal, a.record.device + " is in use by another program (pid " +
+                           std::to_string(::getpid()) + ")");
   for (const auto& f : rig_.wire.SentFrames()) {
     EXPECT_NE(FrameView(f.bytes.data(), f.bytes.size()).dest(), kMacA) << "a frame to A";
   }
-  EXPECT_TRUE(Row(rows, kMacD).identityRead);
+  EXPECT_TRUE(IdentityRead(Row(rows, kMacD)));
 }
 
 }  // namespace

@@ -6,10 +6,9 @@
 
 #include "protocol/protocol_engine.h"
 #include "tests/protocol/wire_rig.h"
-#include "tests/support/engine_access.h"
 #include "tests/support/link_fault_driver.h"
+#include "tests/workflow/upgrade_on_road.h"
 #include "workflow/messages.h"
-#include "workflow/upgrade_run.h"
 
 namespace qv {
 namespace {
@@ -36,12 +35,10 @@ class LinkFaultRunTest : public ::testing::Test {
   }
 
   UpgradeOutcome Upgrade(const std::vector<uint8_t>& image) {
-    TargetDevice target(rig_.port, rig_.clock);
     NullDisplay display;
-    CUpgradeDlg dlg(display);
-    const UpgradeOutcome outcome = RunUpgrade(target, kMacA, dir_.Write("img.bin", image), dlg, {});
-    result_ = SessionState(target).result;
-    return outcome;
+    const UpgradeRecord r = test::UpgradeOnRoad(rig_, kMacA, dir_.Write("img.bin", image), display);
+    result_ = r.result;
+    return r.outcome;
   }
 
   WireRig rig_;

@@ -321,9 +321,9 @@ namespace {
 
 using Tamper = std::function<bool(const FrameView&, Frame&)>;
 
-// The ways one device's upgrade can run: the loop a single upgrade had of its own, the
-// application's RunUpgrade, and the command line's fleet of one.
-enum class Road { kSingleLoop, kRunUpgrade, kFleetOfOne };
+// The ways one device's upgrade can run: the loop a single upgrade had of its own, and the
+// fleet of one every upgrade now is.
+enum class Road { kSingleLoop, kFleetOfOne };
 
 // The frames sent to a device that answers as `tamper` lets it.
 std::vector<VirtualWire::SentFrame> FramesOf(Road road, const Tamper& tamper,
@@ -334,22 +334,22 @@ std::vector<VirtualWire::SentFrame> FramesOf(Road road, const Tamper& tamper,
   rig.wire.Attach(&device);
   test::TempDir dir;
   const std::string path = dir.Write("img.bin", image);
-  TargetDevice target(rig.port, rig.clock);
   NullDisplay display;
-  CUpgradeDlg engine(display);
   if (road == Road::kSingleLoop) {
     // The single upgrade's own loop as it ran before it took the fleet's road: a frame at
-    // most per pass, then the time-out step.
+    // most per pass (read by the session itself, waiting at most the port's receive wait),
+    // then the time-out step.
+    TargetDevice target(rig.port, rig.clock);
+    CUpgradeDlg engine(display);
     EXPECT_EQ(target.StartUpgrade(kMacA.data(), path.c_str()), kStartOk);
     EXPECT_EQ(target.SendStart(), kSenderOk);
     const uint8_t& state = SessionState(target).state;
     while (state != PS_DONE && state != PS_FAILED) {
-      engine.ReceiveAndHandle(target);
+      if (target.ReceiveFrame() != 0)
+        engine.HandleReply(target.Frame(), target.FrameLength(), target);
       if (target.CheckTimeout() != kTimeoutOk) break;
     }
     target.CloseImage();
-  } else if (road == Road::kRunUpgrade) {
-    RunUpgrade(target, kMacA, path, engine);
   } else {
     std::vector<FleetMember> one(1);
     one[0].mac = kMacA;
@@ -392,18 +392,15 @@ TEST(FleetOfOneTest, SendsWhatTheSingleLoopSent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto before = FramesOf(Road::kSingleLoop, c.tamper(), image);
-    for (Road road : {Road::kRunUpgrade, Road::kFleetOfOne}) {
-      const auto after = FramesOf(road, c.tamper(), image);
-      ASSERT_EQ(after.size(), before.size()) << static_cast<int>(road);
-      for (size_t i = 0; i < before.size(); ++i) {
-        EXPECT_EQ(after[i].bytes, before[i].bytes) << i;
-        if (i == 0) continue;
-        // The loop ran its time-out step every 10 ms; the road runs it when the timer
-        // runs out.
-        const int64_t was = int64_t{before[i].tick} - before[i - 1].tick;
-        const int64_t is = int64_t{after[i].tick} - after[i - 1].tick;
-        EXPECT_LE(std::abs(is - was), int64_t{kReceiveWaitMs}) << i;
-      }
+    const auto after = FramesOf(Road::kFleetOfOne, c.tamper(), image);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(after[i].bytes, before[i].bytes) << i;
+      if (i == 0) continue;
+      // The loop ran its time-out step every 10 ms; the road runs it when the timer runs out.
+      const int64_t was = int64_t{before[i].tick} - before[i - 1].tick;
+      const int64_t is = int64_t{after[i].tick} - after[i - 1].tick;
+      EXPECT_LE(std::abs(is - was), int64_t{kReceiveWaitMs}) << i;
     }
   }
 }

@@ -41,32 +41,36 @@ std::vector<nlohmann::json> LinesOf(Road road, bool refuse) {
   NullDisplay display;
   switch (road) {
     case Road::kSingle: {
-      TargetDevice device(rig.port, rig.clock);
-      CUpgradeDlg engine(display);
-      UpgradeRecord record;
-      record.device = "ZK000010";
-      record.mac = kMacA;
-      record.versionBefore = "0105";
-      record.imageVersion = "0201";
-      UpgradeHooks hooks;
-      hooks.readBack = true;
+      // As the find command runs it: the record's facts from the device list, read back.
+      std::vector<FleetMember> one(1);
+      one[0].mac = kMacA;
+      one[0].path = image;
+      one[0].display = &display;
+      one[0].readBack = true;
+      one[0].own.device = "ZK000010";
+      one[0].own.mac = kMacA;
+      one[0].own.versionBefore = "0105";
+      one[0].own.imageVersion = "0201";
+      FleetHooks hooks;
       hooks.history = &history;
-      RunUpgrade(device, kMacA, image, engine, hooks, nullptr, &record);
+      RunUpgrades(rig.port, rig.clock, one, 0, hooks);
       break;
     }
     case Road::kLan: {
       LanRow row;
-      row.device = "ZK000010";
-      row.mac = kMacA;
-      row.identityRead = true;
-      row.currentVersion = "0105";
+      row.record.device = "ZK000010";
+      row.record.mac = kMacA;
+      row.record.identityBefore = DeviceRecord({0x01, 0x05}, kBoard);
+      row.record.versionBefore = "0105";
       IdentityRecord rec;
       EXPECT_EQ(TargetDevice::GetImageIdentity(image, kDefaultKeyword, rec), 0);
       SetRowImage(row, image, rec);
       std::vector<LanRow> rows{row};
-      LanHooks hooks;
+      std::vector<size_t> going;
+      std::vector<FleetMember> members = LanMembers(rows, {&display}, going);
+      FleetHooks hooks;
       hooks.history = &history;
-      RunLanUpgrade(rig.port, rig.clock, rows, {&display}, hooks);
+      RunUpgrades(rig.port, rig.clock, members, 0, hooks);
       break;
     }
     case Road::kFleet: {

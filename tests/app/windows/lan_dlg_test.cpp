@@ -15,7 +15,7 @@
 #include "tests/app/windows/find_upgrade_rig.h"
 #include "tests/app/windows/window_rig.h"
 #include "workflow/messages.h"
-#include "workflow/upgrade_run.h"
+#include "workflow/upgrade_plan.h"
 
 namespace qv::test {
 namespace {
@@ -42,7 +42,7 @@ class LanWindowTest : public ::testing::Test {
   // The row of `mac` in the window.
   static size_t RowOf(const CLanDlg& dlg, const MacAddress& mac) {
     for (size_t i = 0; i < dlg.Rows().size(); ++i) {
-      if (dlg.Rows()[i].mac == mac) return i;
+      if (dlg.Rows()[i].record.mac == mac) return i;
     }
     ADD_FAILURE() << "no row for " << FormatMac(mac);
     return 0;
@@ -137,7 +137,7 @@ TEST_F(LanWindowTest, UpgradesTheCheckedRowsAndShowsEachOutcome) {
   CLanDlg again(rig_.shell);
   again.OnInitDialog();
   const size_t c = RowOf(again, kMacC);
-  EXPECT_TRUE(again.Rows()[c].halfWrittenBefore);
+  EXPECT_TRUE(again.Rows()[c].record.halfWrittenBefore);
   EXPECT_TRUE(again.Rows()[c].checked);
   EXPECT_EQ(again.CellText(c, CLanDlg::kColStatus), kHalfWrittenMark);
   EXPECT_EQ(again.CellText(RowOf(again, kMacA), CLanDlg::kColStatus), "");
