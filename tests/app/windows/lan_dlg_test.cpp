@@ -154,7 +154,7 @@ TEST_F(LanWindowTest, NoRowStartsWhereThisPCsRecordCannotTakeItsStart) {
     rig_.shell.mayStart = false;
     dlg->OnUpgrade();
     EXPECT_TRUE(rig_.wire.SentOf(CMD_START).empty());
-    for (const LanRow& row : dlg->Rows()) EXPECT_FALSE(row.ran) << FormatMac(row.mac);
+    for (const LanRow& row : dlg->Rows()) EXPECT_FALSE(row.ran) << FormatMac(row.record.mac);
     rig_.shell.mayStart = true;
     dlg->OnUpgrade();
     EXPECT_EQ(dlg->CellText(RowOf(*dlg, kMacA), CLanDlg::kColStatus), "0105 -> 0201");
