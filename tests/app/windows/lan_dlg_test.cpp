@@ -225,7 +225,19 @@ TEST_F(LanWindowTest, TheWarningAndTheStatusStayWithinTheWindow) {
   dlg.Show();
   const auto check = [&dlg](const char* when) {
     SCOPED_TRACE(when);
-    for (int i = 0; i < 20; ++i) wxYield();
+    // Under a window manager the window is mapped, placed and sized a while after Show, and
+    // the list's columns after it: the picture is read once it has stood still for 100 ms.
+    wxRect last;
+    wxSize lastList;
+    for (int i = 0, still = 0; i < 400 && still < 20; ++i) {
+      wxYield();
+      wxMilliSleep(5);
+      const wxRect now = dlg.GetScreenRect();
+      const wxSize list(dlg.m_list->GetClientSize().x, dlg.m_list->GetColumn(0)->GetWidth());
+      still = now == last && list == lastList && list.x > 0 && list.y > 0 ? still + 1 : 0;
+      last = now;
+      lastList = list;
+    }
     const wxRect area = wxDisplay(0u).GetClientArea();
     const wxRect window = dlg.GetScreenRect();
     EXPECT_TRUE(area.Contains(window))
