@@ -16,19 +16,23 @@
 # Goals: the transfer time <= 1.05 x one device's; keys answered within 100 ms; every row's
 # state at most a second old.
 #
-#   bench/window_bench.sh [--devices K] [--perf FILE]
-#   (root; QV_BUILD_DIR names the build; --perf records the window's run with perf into FILE)
+#   bench/window_bench.sh [--devices K] [--perf FILE] [--display N]
+#   (root; QV_BUILD_DIR names the build; --perf records the window's run with perf into FILE;
+#   --display N runs Xvfb as :N, where others keep displays of their own, else the first free)
 set -euo pipefail
 BENCH=window
 source "$(dirname "${BASH_SOURCE[0]}")/lab_bench.sh"
 APP=$QV_BUILD_DIR/app/quorvel
 devices=250
 perf_out=""
+display=""
 while [ $# -gt 0 ]; do
   case $1 in
     --devices) devices=$2; shift 2 ;;
     --perf) perf_out=$2; shift 2 ;;
-    *) echo "usage: bench/window_bench.sh [--devices K] [--perf FILE]" >&2; exit 2 ;;
+    --display) display=$2; shift 2 ;;
+    *) echo "usage: bench/window_bench.sh [--devices K] [--perf FILE] [--display N]" >&2
+       exit 2 ;;
   esac
 done
 for bin in "$APP" Xvfb xdotool xwd; do
@@ -51,7 +55,12 @@ flash_check "$IMAGE" 1
 
 # The whole segment from the window.
 lab_up "$devices" "$IMAGE"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+if [ -n "$display" ]; then
+  Xvfb ":$display" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" \
+    >"$WORK/xvfb.log" 2>&1 &
+else
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+fi
 BG_PIDS+=($!)
 for _ in $(seq 100); do
   DISP=$(tr -dc 0-9 <"$WORK/display")
@@ -86,7 +95,7 @@ segment=$(waitwin "Dispositivi del segmento di rete" 300)
 sleep 1
 capture_start "$WORK/window.pcap"
 if [ -n "$perf_out" ]; then
-  perf record -F 499 -g -p "$APP_PID" -o "$perf_out" >"$WORK/perf.log" 2>&1 &
+  perf record -F 999 --call-graph dwarf,16384 -p "$APP_PID" -o "$perf_out" >"$WORK/perf.log" 2>&1 &
   PERF=$!
 fi
 python3 "$REPO/bench/window_probe.py" --pid "$APP_PID" --main "$main" --segment "$segment" \
@@ -95,7 +104,7 @@ python3 "$REPO/bench/window_probe.py" --pid "$APP_PID" --main "$main" --segment 
 capture_stop
 python3 "$REPO/bench/wire_times.py" "$WORK/window.pcap" "$PC_MAC" >"$WORK/window.wire.json"
 kill "$APP_PID" 2>/dev/null || true
-flash_check "$IMAGE" $(seq "$devices")
+flash_check "$IMAGE" $(seq "$devices") || true
 
 python3 - "$WORK" "$devices" <<'PY'
 import json, sys

@@ -11,7 +11,8 @@ on the screen is at most that old while the devices are written).
     window_probe.py --pid PID --main WIN --segment WIN [--settle S] [--probe-every S]
 
 DISPLAY names the display; xdotool and xwd must be there. Uses no window manager: focus is
-set directly, so no window is raised over the segment window.
+set directly, so no window is raised over the segment window. The pointer is moved to the
+screen's last corner first, away from the rows' tooltips.
 """
 import argparse
 import hashlib
@@ -70,6 +71,11 @@ def key_wait():
     return shown
 
 
+# The pointer off every window: a row's tooltip under it would be a window of its own, shown
+# and hidden by the program and miscounted as the menu.
+width, height = (int(v) for v in xdotool("getdisplaygeometry").split())
+xdotool("mousemove", "--sync", str(width - 1), str(height - 1))
+time.sleep(0.5)
 idle_waits = [key_wait() for _ in range(3)]
 xdotool("windowfocus", a.segment)
 time.sleep(0.3)
@@ -80,6 +86,8 @@ xdotool("key", "Return")
 waits, stills = [], []
 last_pic, last_change = picture(), t0
 still_from = t0  # the start of the stretch without a change and without a probe
+still_from_probe = t0  # the end of the last probe
+FOCUS_REPAINT = 0.3
 next_probe = t0 + a.probe_every
 while True:
     now = time.monotonic()
@@ -91,14 +99,18 @@ while True:
         waits.append(key_wait())
         next_probe = time.monotonic() + a.probe_every
         last_pic = picture()
-        still_from = time.monotonic()
+        still_from = still_from_probe = time.monotonic()
         continue
     pic = picture()
     now = time.monotonic()
     if pic != last_pic:
         stills.append((wall0 + still_from - t0, now - still_from))
-        last_pic, last_change, still_from = pic, now, now
-        cpu_at_change = cpu_seconds()
+        last_pic, still_from = pic, now
+        # The focus given back repaints the selected row: that is the probe's change, not
+        # the run's.
+        if now - still_from_probe > FOCUS_REPAINT:
+            last_change = now
+            cpu_at_change = cpu_seconds()
     elif now - last_change > a.settle:
         break
 cpu1 = cpu_at_change

@@ -40,7 +40,7 @@ struct Live {
   uint64_t beganUs = 0;               // the clock's reading at the session's start
   IdentityRecord after{};             // the read-back's room
   uint8_t liveState = PS_START;       // the last state seen before the session ended
-  uint8_t lastWordsState = PS_START;  // the state its abandoned line was made in
+  uint8_t recordState = PS_START;     // the state last put into the record
   bool wrote = false;                 // it has stood in PS_WRITE
   // Notes the state the session stands in before each step that may end it.
   void Note() {
@@ -294,13 +294,14 @@ bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
   UpgradeRecord& r = m.Record();
   if (!ended) {
     CountLive(l, r, clock_);
-    // The abandoned line says the phase the session stands in.
-    if (l.liveState != l.lastWordsState) {
-      l.lastWordsState = l.liveState;
+    // The record says the phase the session stands in. The ready lines need no remaking for
+    // it: they read the phase, block, frames and seconds from the live counts when written,
+    // and a pass of 250 sessions changing phase remade 250 lines a pass.
+    if (l.liveState != l.recordState) {
+      l.recordState = l.liveState;
       r.wrote = l.wrote;
       r.stop.phase = PhaseOfState(l.liveState);  // where it stands; no cause while it runs
       r.seconds = static_cast<double>(clock_.MicroCount() - l.beganUs) / 1e6;
-      RemakeLastWords();
     }
     return false;
   }

@@ -110,8 +110,8 @@ struct FleetHooks {
   // each time a line is not taken.
   const DeviceStore* store = nullptr;
   std::function<void(const std::string&)> storeNotWritten;
-  // The set of members being written has changed (one started, ended or sent its first
-  // write), after the ready "abandoned" lines were made again.
+  // The set of members being written has changed (one started or ended), after the ready
+  // "abandoned" lines were made again.
   std::function<void()> writingChanged;
 };
 
