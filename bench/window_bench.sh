@@ -104,7 +104,7 @@ python3 "$REPO/bench/window_probe.py" --pid "$APP_PID" --main "$main" --segment 
 capture_stop
 python3 "$REPO/bench/wire_times.py" "$WORK/window.pcap" "$PC_MAC" >"$WORK/window.wire.json"
 kill "$APP_PID" 2>/dev/null || true
-flash_check "$IMAGE" $(seq "$devices") || true
+flash_check "$IMAGE" $(seq "$devices")
 
 python3 - "$WORK" "$devices" <<'PY'
 import json, sys
