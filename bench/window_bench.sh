@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A whole segment from the window: a lab of K devices (250 unless told) served by one
 # veltra-sim, a 64 KiB image each. First one device is upgraded alone by the command line (the
-# others idle on the wire); then, in a fresh lab, quorvel runs under Xvfb (1280x1024, no window
+# others idle on the wire), then the K devices by the command line's `upgrade --all`, each in
+# a fresh lab; then, in a fresh lab, quorvel runs under Xvfb (1280x1024, no window
 # manager) on the lab's PC end, Ctrl+Shift+B opens the segment window (the search and every
 # identity read), and Return ("Aggiorna") upgrades every row at once, watched by
 # window_probe.py.
@@ -52,6 +53,17 @@ capture_stop
 lab_down
 python3 "$REPO/bench/wire_times.py" "$WORK/one.pcap" "$PC_MAC" >"$WORK/one.wire.json"
 flash_check "$IMAGE" 1
+
+# The same segment from the command line (`upgrade --all`), in a fresh lab: the road's own
+# share, beside which the window's shows.
+lab_up "$devices" "$IMAGE"
+capture_start "$WORK/cli.pcap"
+"$LAB" exec --name "$NAME" "$CLI" -i lab0 --json upgrade --all "$IMAGE" \
+  >"$WORK/cli.json" 2>"$WORK/cli.err" || { echo "bench: the command line's run failed" >&2; exit 1; }
+capture_stop
+lab_down
+python3 "$REPO/bench/wire_times.py" "$WORK/cli.pcap" "$PC_MAC" >"$WORK/cli.wire.json"
+flash_check "$IMAGE" $(seq "$devices")
 
 # The whole segment from the window.
 lab_up "$devices" "$IMAGE"
@@ -110,15 +122,19 @@ python3 - "$WORK" "$devices" <<'PY'
 import json, sys
 work, k = sys.argv[1], int(sys.argv[2])
 load = lambda name: json.load(open(f"{work}/{name}.json"))
-one, wire, probe = load("one.wire"), load("window.wire"), load("probe")
-assert not wire["incomplete"] and len(wire["devices"]) == k, "not every device was written"
+one, cli, wire, probe = load("one.wire"), load("cli.wire"), load("window.wire"), load("probe")
+for w in (cli, wire):
+    assert not w["incomplete"] and len(w["devices"]) == k, "not every device was written"
 first, last = wire["first"], wire["last"]
 during = [length for start, length in probe["stills"] if start + length > first and start < last]
 ms = lambda x: "-" if x is None else f"{1000 * x:.0f} ms"
 waits = [w for w in probe["keyWaits"] if w is not None]
-print(f"{k} devices  one: {one['span']:.3f} s  |  window: {wire['span']:.3f} s, ratio "
-      f"{wire['span'] / one['span']:.3f}  |  the window's CPU {probe['cpu']:.2f} s over "
-      f"{probe['wall']:.2f} s = {probe['cores']:.2f} of a core")
+print(f"{k} devices  one: {one['span']:.3f} s  |  command line: {cli['span']:.3f} s, ratio "
+      f"{cli['span'] / one['span']:.3f}, starts over {cli['startSpread']:.2f} s  |  window: "
+      f"{wire['span']:.3f} s, ratio {wire['span'] / one['span']:.3f}, starts over "
+      f"{wire['startSpread']:.2f} s")
+print(f"   the window's CPU {probe['cpu']:.2f} s over {probe['wall']:.2f} s = "
+      f"{probe['cores']:.2f} of a core")
 print(f"   keys: {len(waits)} answered, {probe['keysUnanswered']} not; longest "
       f"{ms(max(waits, default=None))} (idle: {', '.join(ms(w) for w in probe['idleKeyWaits'])})"
       f"  |  longest still picture while written: {ms(max(during, default=0.0))}"

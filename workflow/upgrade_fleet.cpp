@@ -93,7 +93,7 @@ class FleetRun {
     }
     while (!queue_.empty() || !live_.empty() || !parked_.empty()) {
       ReleaseParked();
-      while (Upgrading() < cap_ && !queue_.empty()) StartUpgrade();
+      StartAdmitted();
       StepAll();
       // A member the steps admitted starts before any wait.
       if (live_.empty() || CanStart()) continue;
@@ -111,6 +111,7 @@ class FleetRun {
   bool Identifying() const;
   bool CanStart() const;
   size_t Upgrading() const;
+  void StartAdmitted();
   void StartUpgrade();
   bool Start(Live& l, FleetMember& m);
   void StepAll();
@@ -190,6 +191,21 @@ void FleetRun::ReleaseParked() {
 size_t FleetRun::Upgrading() const {
   return static_cast<size_t>(std::count_if(
       live_.begin(), live_.end(), [](const auto& l) { return l->stage == Stage::kUpgrade; }));
+}
+
+// Starts admitted members while jobs are free. Each start is on record before its frame, a
+// millisecond or more with the disk's syncs, so a segment's starts take a third of a second:
+// the caller's pass hook runs between them every few milliseconds meanwhile.
+void FleetRun::StartAdmitted() {
+  constexpr uint64_t kPassEveryUs = 10'000;
+  uint64_t last = clock_.MicroCount();
+  while (Upgrading() < cap_ && !queue_.empty()) {
+    StartUpgrade();
+    if (hooks_.eachPass && !queue_.empty() && clock_.MicroCount() - last >= kPassEveryUs) {
+      hooks_.eachPass();
+      last = clock_.MicroCount();
+    }
+  }
 }
 
 void FleetRun::StartUpgrade() {

@@ -39,8 +39,9 @@ constexpr int kIdUpgrade = 1013;
 constexpr int kStatusChars = 30;
 // How often the pointer is looked at for the row tooltip's sake.
 constexpr int kTipEveryMs = 250;
-// How often the rows in view are brought up to date during a run.
-constexpr std::chrono::milliseconds kRowsEvery{150};
+// How often the rows in view are brought up to date during a run: drawing them takes about
+// 10 ms, during which no frame goes out.
+constexpr std::chrono::milliseconds kRowsEvery{250};
 // The window's share of a pass: a pass of 250 sessions is long, and a key brings a few events.
 constexpr std::chrono::microseconds kEventsEachPass{2000};
 
@@ -383,7 +384,6 @@ void CLanDlg::OnUpgrade() {
   const std::string names = Names(m_rows);
   if (m_deferral)
     m_deferral->SetNoticeLine([this](const std::string& line) { SetNotice(line); }, names);
-  int pass = 0;
   auto lastPaint = std::chrono::steady_clock::now();
   LanHooks hooks;
   // As the find command's loop: no pass waits on the wire longer than the port's receive
@@ -398,14 +398,14 @@ void CLanDlg::OnUpgrade() {
       }
     }
     ServiceEventsFor(kEventsEachPass);
-    // The rows on the screen a few times a second, whatever the number of devices.
+    // The frames due while the window works go out late, each session's pace counted from
+    // its last frame: the rows on the screen are drawn a few times a second, whatever the
+    // number of devices, and only the rows whose values changed; the main window paints on
+    // its own events.
     const auto now = std::chrono::steady_clock::now();
-    if (++pass >= kRepaintEvery && now - lastPaint >= kRowsEvery) {
-      pass = 0;
+    if (now - lastPaint >= kRowsEvery) {
       lastPaint = now;
       FlushRows(false);
-      m_shell.RepaintNow();
-      m_list->Refresh();
       Update();
     }
   };
