@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Watches the window program while its segment window upgrades: presses Return in the
 segment window, then until the window's picture has stood still for --settle seconds samples
-the segment window's picture (xwd, as fast as it comes) and, every --probe-every seconds,
-presses Alt+T in the main window and times how long its menu takes to appear (then Escape).
+the segment window's picture (xwd, as fast as it comes) and, --first-probe seconds after
+Return and then every --probe-every seconds, presses Alt+T in the main window and times how
+long its menu takes to appear (then Escape).
 Prints one JSON document: the run's wall time to its last change, the program's CPU time over
 it (user and system, from /proc), the key waits (idle before the run, then during it), and
 the stretches the picture stood still, each with its start on the wall clock (the rows' state
 on the screen is at most that old while the devices are written).
 
     window_probe.py --pid PID --main WIN --segment WIN [--settle S] [--probe-every S]
+                    [--first-probe S]
 
 DISPLAY names the display; xdotool and xwd must be there. Uses no window manager: focus is
 set directly, so no window is raised over the segment window. The pointer is moved to the
@@ -27,6 +29,8 @@ p.add_argument("--main", required=True)
 p.add_argument("--segment", required=True)
 p.add_argument("--settle", type=float, default=4.0)
 p.add_argument("--probe-every", type=float, default=1.0)
+# The first press lands among the sessions' starts, which take a third of a second or more.
+p.add_argument("--first-probe", type=float, default=0.2)
 p.add_argument("--timeout", type=float, default=300.0)
 a = p.parse_args()
 TICK = os.sysconf("SC_CLK_TCK")
@@ -88,7 +92,7 @@ last_pic, last_change = picture(), t0
 still_from = t0  # the start of the stretch without a change and without a probe
 still_from_probe = t0  # the end of the last probe
 FOCUS_REPAINT = 0.3
-next_probe = t0 + a.probe_every
+next_probe = t0 + a.first_probe
 while True:
     now = time.monotonic()
     if now - t0 > a.timeout:
