@@ -44,8 +44,15 @@ IMAGE=$WORK/img/image.bin
 "$QV_BUILD_DIR/tests/lab/lab_image" "$IMAGE" --size 65536 --version 0201 --segment 1000 \
   >/dev/null
 
+# A fresh lab, what the run before left to be written back on disk written first: each
+# session's start syncs its record, and would wait for it.
+fresh_lab() {
+  lab_up "$devices" "$IMAGE"
+  sync
+}
+
 # One device alone, from the command line.
-lab_up "$devices" "$IMAGE"
+fresh_lab
 capture_start "$WORK/one.pcap"
 "$LAB" exec --name "$NAME" "$CLI" -i lab0 --json upgrade "$(device_name 1)" "$IMAGE" \
   >"$WORK/one.json" 2>"$WORK/one.err" || { echo "bench: the lone run failed" >&2; exit 1; }
@@ -56,7 +63,7 @@ flash_check "$IMAGE" 1
 
 # The same segment from the command line (`upgrade --all`), in a fresh lab: the road's own
 # share, beside which the window's shows.
-lab_up "$devices" "$IMAGE"
+fresh_lab
 capture_start "$WORK/cli.pcap"
 "$LAB" exec --name "$NAME" "$CLI" -i lab0 --json upgrade --all "$IMAGE" \
   >"$WORK/cli.json" 2>"$WORK/cli.err" || { echo "bench: the command line's run failed" >&2; exit 1; }
@@ -66,7 +73,7 @@ python3 "$REPO/bench/wire_times.py" "$WORK/cli.pcap" "$PC_MAC" >"$WORK/cli.wire.
 flash_check "$IMAGE" $(seq "$devices")
 
 # The whole segment from the window.
-lab_up "$devices" "$IMAGE"
+fresh_lab
 if [ -n "$display" ]; then
   Xvfb ":$display" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" \
     >"$WORK/xvfb.log" 2>&1 &

@@ -84,6 +84,7 @@ class FleetRun {
                  hooks.storeNotWritten) {}
 
   void Run() {
+    passUs_ = clock_.MicroCount();
     for (size_t i = 0; i < members_.size(); ++i) {
       if (members_[i].identifyFirst) {
         StartIdentify(i);
@@ -98,7 +99,7 @@ class FleetRun {
       // A member the steps admitted starts before any wait.
       if (live_.empty() || CanStart()) continue;
       FlushLastWords();
-      if (hooks_.eachPass) hooks_.eachPass();
+      Pass();
       Wait();
     }
     FlushLastWords();
@@ -111,6 +112,8 @@ class FleetRun {
   bool Identifying() const;
   bool CanStart() const;
   size_t Upgrading() const;
+  void Pass();
+  void PassIfLong();
   void StartAdmitted();
   void StartUpgrade();
   bool Start(Live& l, FleetMember& m);
@@ -144,6 +147,7 @@ class FleetRun {
   std::unique_ptr<SleepLock> awake_;
   RecordKeeper records_;
   bool lastWordsStale_ = false;
+  uint64_t passUs_ = 0;  // the clock's reading when the pass hook last ran
 };
 
 void FleetRun::StartIdentify(size_t i) {
@@ -193,18 +197,24 @@ size_t FleetRun::Upgrading() const {
       live_.begin(), live_.end(), [](const auto& l) { return l->stage == Stage::kUpgrade; }));
 }
 
-// Starts admitted members while jobs are free. Each start is on record before its frame, a
-// millisecond or more with the disk's syncs, so a segment's starts take a third of a second:
-// the caller's pass hook runs between them every few milliseconds meanwhile.
-void FleetRun::StartAdmitted() {
+void FleetRun::Pass() {
+  if (hooks_.eachPass) hooks_.eachPass();
+  passUs_ = clock_.MicroCount();
+}
+
+// Each start and each end is on record at once, a millisecond or more with the disk's
+// syncs, and a segment's 250 come together: the caller's pass hook runs between them when
+// the last one is a while ago.
+void FleetRun::PassIfLong() {
   constexpr uint64_t kPassEveryUs = 10'000;
-  uint64_t last = clock_.MicroCount();
+  if (hooks_.eachPass && clock_.MicroCount() - passUs_ >= kPassEveryUs) Pass();
+}
+
+// Starts admitted members while jobs are free.
+void FleetRun::StartAdmitted() {
   while (Upgrading() < cap_ && !queue_.empty()) {
     StartUpgrade();
-    if (hooks_.eachPass && !queue_.empty() && clock_.MicroCount() - last >= kPassEveryUs) {
-      hooks_.eachPass();
-      last = clock_.MicroCount();
-    }
+    if (!queue_.empty()) PassIfLong();
   }
 }
 
@@ -260,6 +270,7 @@ void FleetRun::StepAll() {
   for (size_t i = 0; i < live_.size();) {
     if (StepLive(*live_[i])) {
       live_.erase(live_.begin() + static_cast<std::ptrdiff_t>(i));
+      if (i < live_.size()) PassIfLong();
     } else {
       ++i;
     }

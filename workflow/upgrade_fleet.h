@@ -83,8 +83,8 @@ struct FleetHooks {
   std::function<void(size_t)> onStarted;  // member i's start frame is out, its display cleared
   std::function<void(size_t)> onEnd;      // member i's outcome is set
   // After each pass (the steps of every running session and before the wait that follows),
-  // not after the pass that ended the last session; and between starts every few
-  // milliseconds while many start at once.
+  // not after the pass that ended the last session; and within a pass, between starts or
+  // ends, when many take long together.
   std::function<void()> eachPass;
   // Told why when the machine cannot be kept from sleeping; the sessions run on.
   std::function<void(const std::string&)> noSleepLock;
