@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A whole segment from the window: a lab of K devices (250 unless told) served by one
 # veltra-sim, a 64 KiB image each. First one device is upgraded alone by the command line (the
-# others idle on the wire); then, in a fresh lab, quorvel runs under Xvfb (1280x1024, no window
+# others idle on the wire), then the K devices by the command line's `upgrade --all`, each in
+# a fresh lab; then, in a fresh lab, quorvel runs under Xvfb (1280x1024, no window
 # manager) on the lab's PC end, Ctrl+Shift+B opens the segment window (the search and every
 # identity read), and Return ("Aggiorna") upgrades every row at once, watched by
 # window_probe.py.
@@ -16,19 +17,23 @@
 # Goals: the transfer time <= 1.05 x one device's; keys answered within 100 ms; every row's
 # state at most a second old.
 #
-#   bench/window_bench.sh [--devices K] [--perf FILE]
-#   (root; QV_BUILD_DIR names the build; --perf records the window's run with perf into FILE)
+#   bench/window_bench.sh [--devices K] [--perf FILE] [--display N]
+#   (root; QV_BUILD_DIR names the build; --perf records the window's run with perf into FILE;
+#   --display N runs Xvfb as :N, where others keep displays of their own, else the first free)
 set -euo pipefail
 BENCH=window
 source "$(dirname "${BASH_SOURCE[0]}")/lab_bench.sh"
 APP=$QV_BUILD_DIR/app/quorvel
 devices=250
 perf_out=""
+display=""
 while [ $# -gt 0 ]; do
   case $1 in
     --devices) devices=$2; shift 2 ;;
     --perf) perf_out=$2; shift 2 ;;
-    *) echo "usage: bench/window_bench.sh [--devices K] [--perf FILE]" >&2; exit 2 ;;
+    --display) display=$2; shift 2 ;;
+    *) echo "usage: bench/window_bench.sh [--devices K] [--perf FILE] [--display N]" >&2
+       exit 2 ;;
   esac
 done
 for bin in "$APP" Xvfb xdotool xwd; do
@@ -39,8 +44,15 @@ IMAGE=$WORK/img/image.bin
 "$QV_BUILD_DIR/tests/lab/lab_image" "$IMAGE" --size 65536 --version 0201 --segment 1000 \
   >/dev/null
 
+# A fresh lab, what the run before left to be written back on disk written first: each
+# session's start syncs its record, and would wait for it.
+fresh_lab() {
+  lab_up "$devices" "$IMAGE"
+  sync
+}
+
 # One device alone, from the command line.
-lab_up "$devices" "$IMAGE"
+fresh_lab
 capture_start "$WORK/one.pcap"
 "$LAB" exec --name "$NAME" "$CLI" -i lab0 --json upgrade "$(device_name 1)" "$IMAGE" \
   >"$WORK/one.json" 2>"$WORK/one.err" || { echo "bench: the lone run failed" >&2; exit 1; }
@@ -49,9 +61,25 @@ lab_down
 python3 "$REPO/bench/wire_times.py" "$WORK/one.pcap" "$PC_MAC" >"$WORK/one.wire.json"
 flash_check "$IMAGE" 1
 
+# The same segment from the command line (`upgrade --all`), in a fresh lab: the road's own
+# share, beside which the window's shows.
+fresh_lab
+capture_start "$WORK/cli.pcap"
+"$LAB" exec --name "$NAME" "$CLI" -i lab0 --json upgrade --all "$IMAGE" \
+  >"$WORK/cli.json" 2>"$WORK/cli.err" || { echo "bench: the command line's run failed" >&2; exit 1; }
+capture_stop
+lab_down
+python3 "$REPO/bench/wire_times.py" "$WORK/cli.pcap" "$PC_MAC" >"$WORK/cli.wire.json"
+flash_check "$IMAGE" $(seq "$devices")
+
 # The whole segment from the window.
-lab_up "$devices" "$IMAGE"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+fresh_lab
+if [ -n "$display" ]; then
+  Xvfb ":$display" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" \
+    >"$WORK/xvfb.log" 2>&1 &
+else
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+fi
 BG_PIDS+=($!)
 for _ in $(seq 100); do
   DISP=$(tr -dc 0-9 <"$WORK/display")
@@ -86,7 +114,7 @@ segment=$(waitwin "Dispositivi del segmento di rete" 300)
 sleep 1
 capture_start "$WORK/window.pcap"
 if [ -n "$perf_out" ]; then
-  perf record -F 499 -g -p "$APP_PID" -o "$perf_out" >"$WORK/perf.log" 2>&1 &
+  perf record -F 999 --call-graph dwarf,16384 -p "$APP_PID" -o "$perf_out" >"$WORK/perf.log" 2>&1 &
   PERF=$!
 fi
 python3 "$REPO/bench/window_probe.py" --pid "$APP_PID" --main "$main" --segment "$segment" \
@@ -101,15 +129,19 @@ python3 - "$WORK" "$devices" <<'PY'
 import json, sys
 work, k = sys.argv[1], int(sys.argv[2])
 load = lambda name: json.load(open(f"{work}/{name}.json"))
-one, wire, probe = load("one.wire"), load("window.wire"), load("probe")
-assert not wire["incomplete"] and len(wire["devices"]) == k, "not every device was written"
+one, cli, wire, probe = load("one.wire"), load("cli.wire"), load("window.wire"), load("probe")
+for w in (cli, wire):
+    assert not w["incomplete"] and len(w["devices"]) == k, "not every device was written"
 first, last = wire["first"], wire["last"]
 during = [length for start, length in probe["stills"] if start + length > first and start < last]
 ms = lambda x: "-" if x is None else f"{1000 * x:.0f} ms"
 waits = [w for w in probe["keyWaits"] if w is not None]
-print(f"{k} devices  one: {one['span']:.3f} s  |  window: {wire['span']:.3f} s, ratio "
-      f"{wire['span'] / one['span']:.3f}  |  the window's CPU {probe['cpu']:.2f} s over "
-      f"{probe['wall']:.2f} s = {probe['cores']:.2f} of a core")
+print(f"{k} devices  one: {one['span']:.3f} s  |  command line: {cli['span']:.3f} s, ratio "
+      f"{cli['span'] / one['span']:.3f}, starts over {cli['startSpread']:.2f} s  |  window: "
+      f"{wire['span']:.3f} s, ratio {wire['span'] / one['span']:.3f}, starts over "
+      f"{wire['startSpread']:.2f} s")
+print(f"   the window's CPU {probe['cpu']:.2f} s over {probe['wall']:.2f} s = "
+      f"{probe['cores']:.2f} of a core")
 print(f"   keys: {len(waits)} answered, {probe['keysUnanswered']} not; longest "
       f"{ms(max(waits, default=None))} (idle: {', '.join(ms(w) for w in probe['idleKeyWaits'])})"
       f"  |  longest still picture while written: {ms(max(during, default=0.0))}"

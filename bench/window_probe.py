@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Watches the window program while its segment window upgrades: presses Return in the
 segment window, then until the window's picture has stood still for --settle seconds samples
-the segment window's picture (xwd, as fast as it comes) and, every --probe-every seconds,
-presses Alt+T in the main window and times how long its menu takes to appear (then Escape).
+the segment window's picture (xwd, as fast as it comes) and, --first-probe seconds after
+Return and then every --probe-every seconds, presses Alt+T in the main window and times how
+long its menu takes to appear (then Escape).
 Prints one JSON document: the run's wall time to its last change, the program's CPU time over
 it (user and system, from /proc), the key waits (idle before the run, then during it), and
 the stretches the picture stood still, each with its start on the wall clock (the rows' state
 on the screen is at most that old while the devices are written).
 
     window_probe.py --pid PID --main WIN --segment WIN [--settle S] [--probe-every S]
+                    [--first-probe S]
 
 DISPLAY names the display; xdotool and xwd must be there. Uses no window manager: focus is
-set directly, so no window is raised over the segment window.
+set directly, so no window is raised over the segment window. The pointer is moved to the
+screen's last corner first, away from the rows' tooltips.
 """
 import argparse
 import hashlib
@@ -26,6 +29,8 @@ p.add_argument("--main", required=True)
 p.add_argument("--segment", required=True)
 p.add_argument("--settle", type=float, default=4.0)
 p.add_argument("--probe-every", type=float, default=1.0)
+# The first press lands among the sessions' starts, which take a third of a second or more.
+p.add_argument("--first-probe", type=float, default=0.2)
 p.add_argument("--timeout", type=float, default=300.0)
 a = p.parse_args()
 TICK = os.sysconf("SC_CLK_TCK")
@@ -70,6 +75,11 @@ def key_wait():
     return shown
 
 
+# The pointer off every window: a row's tooltip under it would be a window of its own, shown
+# and hidden by the program and miscounted as the menu.
+width, height = (int(v) for v in xdotool("getdisplaygeometry").split())
+xdotool("mousemove", "--sync", str(width - 1), str(height - 1))
+time.sleep(0.5)
 idle_waits = [key_wait() for _ in range(3)]
 xdotool("windowfocus", a.segment)
 time.sleep(0.3)
@@ -80,7 +90,9 @@ xdotool("key", "Return")
 waits, stills = [], []
 last_pic, last_change = picture(), t0
 still_from = t0  # the start of the stretch without a change and without a probe
-next_probe = t0 + a.probe_every
+still_from_probe = t0  # the end of the last probe
+FOCUS_REPAINT = 0.3
+next_probe = t0 + a.first_probe
 while True:
     now = time.monotonic()
     if now - t0 > a.timeout:
@@ -91,14 +103,18 @@ while True:
         waits.append(key_wait())
         next_probe = time.monotonic() + a.probe_every
         last_pic = picture()
-        still_from = time.monotonic()
+        still_from = still_from_probe = time.monotonic()
         continue
     pic = picture()
     now = time.monotonic()
     if pic != last_pic:
         stills.append((wall0 + still_from - t0, now - still_from))
-        last_pic, last_change, still_from = pic, now, now
-        cpu_at_change = cpu_seconds()
+        last_pic, still_from = pic, now
+        # The focus given back repaints the selected row: that is the probe's change, not
+        # the run's.
+        if now - still_from_probe > FOCUS_REPAINT:
+            last_change = now
+            cpu_at_change = cpu_seconds()
     elif now - last_change > a.settle:
         break
 cpu1 = cpu_at_change

@@ -37,7 +37,7 @@ struct Live {
   uint64_t beganUs = 0;               // the clock's reading at the session's start
   IdentityRecord after{};             // the read-back's room
   uint8_t liveState = PS_START;       // the last state seen before the session ended
-  uint8_t lastWordsState = PS_START;  // the state its abandoned line was made in
+  uint8_t recordState = PS_START;     // the state last put into the record
   bool wrote = false;                 // it has stood in PS_WRITE
   // Notes the state the session stands in before each step that may end it.
   void Note() {
@@ -81,6 +81,7 @@ class FleetRun {
                  hooks.storeNotWritten) {}
 
   void Run() {
+    passUs_ = clock_.MicroCount();
     for (size_t i = 0; i < members_.size(); ++i) {
       if (members_[i].identifyFirst) {
         StartIdentify(i);
@@ -90,12 +91,12 @@ class FleetRun {
     }
     while (!queue_.empty() || !live_.empty() || !parked_.empty()) {
       ReleaseParked();
-      while (Upgrading() < cap_ && !queue_.empty()) StartUpgrade();
+      StartAdmitted();
       StepAll();
       // A member the steps admitted starts before any wait.
       if (live_.empty() || CanStart()) continue;
       FlushLastWords();
-      if (hooks_.eachPass) hooks_.eachPass();
+      Pass();
       Wait();
     }
     FlushLastWords();
@@ -108,6 +109,9 @@ class FleetRun {
   bool Identifying() const;
   bool CanStart() const;
   size_t Upgrading() const;
+  void Pass();
+  void PassIfLong();
+  void StartAdmitted();
   void StartUpgrade();
   bool Start(Live& l, FleetMember& m);
   void StepAll();
@@ -141,6 +145,7 @@ class FleetRun {
   RecordKeeper records_;
   bool lastWordsStale_ = false;
   NoDisplay noDisplay_;
+  uint64_t passUs_ = 0;  // the clock's reading when the pass hook last ran
 };
 
 void FleetRun::StartIdentify(size_t i) {
@@ -188,6 +193,27 @@ void FleetRun::ReleaseParked() {
 size_t FleetRun::Upgrading() const {
   return static_cast<size_t>(std::count_if(
       live_.begin(), live_.end(), [](const auto& l) { return l->stage == Stage::kUpgrade; }));
+}
+
+void FleetRun::Pass() {
+  if (hooks_.eachPass) hooks_.eachPass();
+  passUs_ = clock_.MicroCount();
+}
+
+// Each start and each end is on record at once, a millisecond or more with the disk's
+// syncs, and a segment's 250 come together: the caller's pass hook runs between them when
+// the last one is a while ago.
+void FleetRun::PassIfLong() {
+  constexpr uint64_t kPassEveryUs = 10'000;
+  if (hooks_.eachPass && clock_.MicroCount() - passUs_ >= kPassEveryUs) Pass();
+}
+
+// Starts admitted members while jobs are free.
+void FleetRun::StartAdmitted() {
+  while (Upgrading() < cap_ && !queue_.empty()) {
+    StartUpgrade();
+    if (!queue_.empty()) PassIfLong();
+  }
 }
 
 void FleetRun::StartUpgrade() {
@@ -242,6 +268,7 @@ void FleetRun::StepAll() {
   for (size_t i = 0; i < live_.size();) {
     if (StepLive(*live_[i])) {
       live_.erase(live_.begin() + static_cast<std::ptrdiff_t>(i));
+      if (i < live_.size()) PassIfLong();
     } else {
       ++i;
     }
@@ -291,13 +318,14 @@ bool FleetRun::StepUpgrade(Live& l, FleetMember& m) {
   UpgradeRecord& r = m.Record();
   if (!ended) {
     CountLive(l, r, clock_);
-    // The abandoned line says the phase the session stands in.
-    if (l.liveState != l.lastWordsState) {
-      l.lastWordsState = l.liveState;
+    // The record says the phase the session stands in. The ready lines need no remaking for
+    // it: they read the phase, block, frames and seconds from the live counts when written,
+    // and a pass of 250 sessions changing phase remade 250 lines a pass.
+    if (l.liveState != l.recordState) {
+      l.recordState = l.liveState;
       r.wrote = l.wrote;
       r.stop.phase = PhaseOfState(l.liveState);  // where it stands; no cause while it runs
       r.seconds = static_cast<double>(clock_.MicroCount() - l.beganUs) / 1e6;
-      RemakeLastWords();
     }
     return false;
   }

@@ -80,7 +80,8 @@ struct FleetHooks {
   std::function<void(size_t)> onStarted;  // member i's start frame is out, its display cleared
   std::function<void(size_t)> onEnd;      // member i's outcome is set
   // After each pass (the steps of every running session and before the wait that follows),
-  // not after the pass that ended the last session.
+  // not after the pass that ended the last session; and within a pass, between starts or
+  // ends, when many take long together.
   std::function<void()> eachPass;
   // Told why when the machine cannot be kept from sleeping; the sessions run on.
   std::function<void(const std::string&)> noSleepLock;
@@ -107,8 +108,8 @@ struct FleetHooks {
   // each time a line is not taken.
   const DeviceStore* store = nullptr;
   std::function<void(const std::string&)> storeNotWritten;
-  // The set of members being written has changed (one started, ended or sent its first
-  // write), after the ready "abandoned" lines were made again.
+  // The set of members being written has changed (one started or ended), after the ready
+  // "abandoned" lines were made again.
   std::function<void()> writingChanged;
 };
 

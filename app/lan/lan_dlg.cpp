@@ -39,9 +39,12 @@ constexpr int kIdUpgrade = 1013;
 constexpr int kStatusChars = 30;
 // How often the pointer is looked at for the row tooltip's sake.
 constexpr int kTipEveryMs = 250;
-// How often the rows in view are brought up to date during a run.
-constexpr std::chrono::milliseconds kRowsEvery{150};
-// The window's share of a pass: a pass of 250 sessions is long, and a key brings a few events.
+// How often the rows in view are brought up to date during a run: drawing them takes about
+// 10 ms, during which no frame goes out.
+constexpr std::chrono::milliseconds kRowsEvery{250};
+// How often the window's events are seen to during a run, and for how long at most: a key
+// brings a few events.
+constexpr uint64_t kEventsEveryUs = 5000;
 constexpr std::chrono::microseconds kEventsEachPass{2000};
 
 // The list's rows, whose check box is enabled only where the row can be checked.
@@ -389,6 +392,8 @@ void CLanDlg::OnUpgrade() {
   if (m_deferral)
     m_deferral->SetNoticeLine([this](const std::string& line) { SetNotice(line); }, names);
   auto lastPaint = std::chrono::steady_clock::now();
+  Clock& clock = m_shell.SessionClock();
+  uint64_t lastEventsUs = 0;
   WindowPasses passes;
   passes.service = [&] {
     if (m_deferral) {
@@ -398,16 +403,21 @@ void CLanDlg::OnUpgrade() {
         SetNotice(FillIn(Tx(kLanCloseHeld), {names}));
       }
     }
-    ServiceEventsFor(kEventsEachPass);
+    // The frames due while the window works go out late, each session's pace counted from
+    // its last frame: the events are seen to every few milliseconds of the sessions' time
+    // (asking whether one waits costs a fifth of a millisecond).
+    if (const uint64_t us = clock.MicroCount(); us - lastEventsUs >= kEventsEveryUs) {
+      lastEventsUs = us;
+      ServiceEventsFor(kEventsEachPass);
+    }
   };
-  // The rows on the screen a few times a second, whatever the number of devices.
+  // The rows on the screen a few times a second, whatever the number of devices, and only
+  // the rows whose values changed; the main window paints on its own events.
   passes.repaint = [&] {
     const auto now = std::chrono::steady_clock::now();
     if (now - lastPaint < kRowsEvery) return false;
     lastPaint = now;
     FlushRows(false);
-    m_shell.RepaintNow();
-    m_list->Refresh();
     Update();
     return true;
   };

@@ -11,8 +11,9 @@
 // outcomes).
 //
 // The LAN command owns it for one run. GUI thread only; the search, the sessions and
-// the read-backs block it while they run, with the windows kept painted, one window event
-// serviced a pass during the sessions, and every way of ending deferred (QuitDeferral).
+// the read-backs block it while they run, with the windows kept painted, the window's
+// events serviced every few milliseconds during the sessions, and every way of ending
+// deferred (QuitDeferral).
 #pragma once
 
 #include <wx/dialog.h>

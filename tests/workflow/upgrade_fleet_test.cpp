@@ -118,6 +118,36 @@ TEST_F(FleetTest, OneJobRunsTheSessionsOneAfterTheOther) {
   EXPECT_GE(SentTo(kMacB).front().tick, SentTo(kMacA).back().tick);
 }
 
+// Starts that take long (each on record before its frame) leave the caller's pass hook run
+// between them, so a window answers while a segment starts; a quick start does not.
+TEST_F(FleetTest, ThePassHookRunsBetweenStartsThatTakeLong) {
+  TestDevice c{test::kMacC, test::MakeRecord()};
+  rig_.wire.Attach(&c);
+  NullDisplay displayC;
+  members_.emplace_back();
+  members_[2].mac = test::kMacC;
+  members_[2].path = dir_.Write("c.bin", imageA_);
+  members_[2].display = &displayC;
+  for (const uint32_t startMs : {0u, 6u}) {
+    SCOPED_TRACE(startMs);
+    events_.clear();
+    for (FleetMember& m : members_) m.lock = {};
+    FleetHooks hooks;
+    hooks.onStart = [&](size_t i) {
+      events_.push_back("start " + std::to_string(i));
+      rig_.clock.Advance(startMs);
+    };
+    hooks.eachPass = [&] { events_.push_back("pass"); };
+    RunUpgrades(rig_.port, rig_.clock, members_, 0, hooks);
+    events_.resize(4);
+    EXPECT_EQ(events_, startMs == 0
+                           ? (std::vector<std::string>{"start 0", "start 1", "start 2", "pass"})
+                           : (std::vector<std::string>{"start 0", "start 1", "pass", "start 2"}));
+    EXPECT_EQ(members_[2].Record().outcome, UpgradeOutcome::kDone);
+  }
+  rig_.wire.Detach(&c);
+}
+
 // B says nothing to its first three writes: its own time-out sends the write again, while A
 // runs on undelayed and is done before B's first re-send.
 TEST_F(FleetTest, ASilentDeviceDelaysOnlyItsOwnSession) {
