@@ -34,11 +34,11 @@ struct Live {
   std::optional<CUpgradeDlg> upgrade;  // made as its upgrade starts
   const size_t index;
   Stage stage;
-  uint64_t beganUs = 0;               // the clock's reading at the session's start
-  IdentityRecord after{};             // the read-back's room
-  uint8_t liveState = PS_START;       // the last state seen before the session ended
-  uint8_t recordState = PS_START;     // the state last put into the record
-  bool wrote = false;                 // it has stood in PS_WRITE
+  uint64_t beganUs = 0;            // the clock's reading at the session's start
+  IdentityRecord after{};          // the read-back's room
+  uint8_t liveState = PS_START;    // the last state seen before the session ended
+  uint8_t recordState = PS_START;  // the state last put into the record
+  bool wrote = false;              // it has stood in PS_WRITE
   // Notes the state the session stands in before each step that may end it.
   void Note() {
     const uint8_t s = device.State().state;
