@@ -14,7 +14,10 @@
 #
 # With --member, quorvel-cli runs as a member of the opener's group, through its relay.
 #
-#   bench/fleet_bench.sh [--devices "8 32"] [--runs N] [--all] [--member]
+# --size BYTES gives the image another size (a smaller one weighs the fleet's fixed costs
+# more).
+#
+#   bench/fleet_bench.sh [--devices "8 32"] [--runs N] [--all] [--member] [--size BYTES]
 #   (root; QV_BUILD_DIR names the build)
 set -euo pipefail
 BENCH=fleet
@@ -22,19 +25,22 @@ source "$(dirname "${BASH_SOURCE[0]}")/lab_bench.sh"
 sizes="8 32"
 runs=1
 all=0
+size=262144
 while [ $# -gt 0 ]; do
   case $1 in
     --devices) sizes=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --all) all=1; shift ;;
     --member) as_member; shift ;;
-    *) echo "usage: bench/fleet_bench.sh [--devices \"8 32\"] [--runs N] [--all] [--member]" >&2
+    --size) size=$2; shift 2 ;;
+    *) echo "usage: bench/fleet_bench.sh [--devices \"8 32\"] [--runs N] [--all] [--member]" \
+         "[--size BYTES]" >&2
        exit 2 ;;
   esac
 done
 mkdir -m 755 "$WORK/img"
 IMAGE=$WORK/img/image.bin
-"$QV_BUILD_DIR/tests/lab/lab_image" "$IMAGE" --size 262144 --version 0201 --segment 1000 \
+"$QV_BUILD_DIR/tests/lab/lab_image" "$IMAGE" --size "$size" --version 0201 --segment 1000 \
   >/dev/null
 
 # Upgrades the devices 1..COUNT of a fresh lab of K; leaves TAG.json (the tool's document),

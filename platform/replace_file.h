@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -25,6 +26,20 @@ enum class FileAccess {
 // `path`, never in its place.
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes, FileAccess access,
                       std::string& error);
+
+// One file of a ReplaceWholeFiles: its path and bytes in, whether it took them out.
+struct Replacement {
+  std::string path;
+  std::string bytes;
+  bool replaced = false;
+  std::string error;  // "PATH: WHY" when not replaced
+};
+
+// ReplaceWholeFile for each of `files`, every one flushed to the disk before any is renamed
+// and each folder flushed once after all the renames: a folder's flush costs as much as a
+// file's, and a batch in one folder shares it. Each file on its own either replaces its
+// path, on the disk once this returns, or leaves it as it was with `error` set.
+void ReplaceWholeFiles(std::vector<Replacement>& files, FileAccess access);
 
 // Whether ReplaceWholeFile(`path`, ...) would meet no refusal from the file system: the very
 // create it makes (then removed at once) succeeds, and the rename could take the place of

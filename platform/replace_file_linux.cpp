@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "platform/replace_file.h"
 
@@ -146,6 +147,85 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes, FileAcces
   }
   ::close(dirFd);
   return ok;
+}
+
+void ReplaceWholeFiles(std::vector<Replacement>& files, FileAccess access) {
+  struct Folder {
+    int fd;
+    int err;
+    bool renamed = false;
+  };
+  struct Pending {
+    Replacement& r;
+    Folder& folder;
+    std::string name, made;
+    int fd;
+  };
+  std::map<std::string, Folder> folders;
+  std::vector<Pending> pending;
+  auto fail = [](Replacement& r, const std::string& what, int err) {
+    r.replaced = false;
+    r.error = Reason(what, err);
+  };
+  for (Replacement& r : files) {
+    const Place place = Split(r.path);
+    if (place.name.empty() || place.name == "." || place.name == "..") {
+      fail(r, r.path, EISDIR);
+      continue;
+    }
+    auto at = folders.find(place.dir);
+    if (at == folders.end()) {
+      const int fd = OpenFolder(place.dir);
+      at = folders.emplace(place.dir, Folder{fd, fd < 0 ? errno : 0}).first;
+    }
+    Folder& folder = at->second;
+    if (folder.fd < 0) {
+      fail(r, place.dir, folder.err);
+      continue;
+    }
+    std::string made;
+    const int fd = CreateNew(folder.fd, place.name, access, made);
+    if (fd < 0) {
+      fail(r, r.path, errno);
+      continue;
+    }
+    if (!WriteAll(fd, r.bytes)) {
+      fail(r, r.path, errno);
+      ::unlinkat(folder.fd, made.c_str(), 0);
+      ::close(fd);
+      continue;
+    }
+    // Every file's write-back under way before the first flush waits: the flushes that
+    // follow find most of theirs done by the one before.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    pending.push_back({r, folder, place.name, made, fd});
+  }
+  for (Pending& p : pending) {
+    bool ok = ::fsync(p.fd) == 0;
+    int err = errno;
+    if (::close(p.fd) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    if (ok && ::renameat(p.folder.fd, p.made.c_str(), p.folder.fd, p.name.c_str()) != 0) {
+      ok = false;
+      err = errno;
+    }
+    if (ok) {
+      p.r.replaced = true;
+      p.r.error.clear();
+      p.folder.renamed = true;
+    } else {
+      ::unlinkat(p.folder.fd, p.made.c_str(), 0);
+      fail(p.r, p.r.path, err);
+    }
+  }
+  for (auto& [dir, folder] : folders) {
+    if (folder.fd < 0) continue;
+    // The new names on the disk too; the files are in place whatever this answers.
+    if (folder.renamed) ::fsync(folder.fd);
+    ::close(folder.fd);
+  }
 }
 
 bool CanReplaceFile(const std::string& path) {

@@ -150,6 +150,14 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes, FileAcces
   return ok;
 }
 
+// Each move is written through on its own: no flush of a folder is there to share.
+void ReplaceWholeFiles(std::vector<Replacement>& files, FileAccess access) {
+  for (Replacement& r : files) {
+    r.error.clear();
+    r.replaced = ReplaceWholeFile(r.path, r.bytes, access, r.error);
+  }
+}
+
 bool CanReplaceFile(const std::string& path) {
   if (Split(path).second.empty()) return false;
   const std::wstring wide = WidePath(path);

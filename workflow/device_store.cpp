@@ -35,6 +35,23 @@ bool DeviceStore::Record(const HistoryEntry& entry, std::string& why) const {
   return ReplaceWholeFile(FileOf(entry.record.mac), HistoryLine(entry), FileAccess::kGroup, why);
 }
 
+std::vector<std::optional<std::string>> DeviceStore::RecordAll(
+    const std::vector<HistoryEntry>& entries) const {
+  std::vector<std::optional<std::string>> why(entries.size());
+  if (!refusal_.empty()) {
+    std::fill(why.begin(), why.end(), refusal_);
+    return why;
+  }
+  std::vector<Replacement> files;
+  files.reserve(entries.size());
+  for (const HistoryEntry& e : entries) files.push_back({FileOf(e.record.mac), HistoryLine(e), false, ""});
+  ReplaceWholeFiles(files, FileAccess::kGroup);
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!files[i].replaced) why[i] = files[i].error;
+  }
+  return why;
+}
+
 bool DeviceStore::CanRecord(std::string& why) const {
   if (!refusal_.empty()) {
     why = refusal_;

@@ -31,6 +31,9 @@ class DeviceStore {
   // Replaces the record of `entry`'s device with `entry`. False with `why` set when it
   // could not be written; the former record is then left as it was.
   bool Record(const HistoryEntry& entry, std::string& why) const;
+  // Record for each of `entries` (of different devices), on the disk together: the i-th
+  // reason is none when entry i was taken, else why it was not (its former record left).
+  std::vector<std::optional<std::string>> RecordAll(const std::vector<HistoryEntry>& entries) const;
   // True when a line can be recorded now: the folder takes a file larger than a line (a
   // full disk shows here), and the store refuses none. `why` says why not.
   bool CanRecord(std::string& why) const;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/signal_deferral.h"
+#include "workflow/live_counts.h"
 
 namespace qv {
 
@@ -46,17 +47,37 @@ void RecordKeeper::Begin(UpgradeRecord& r, const std::string& path, const std::s
   r.live = std::make_shared<LiveCounts>();
 }
 
-bool RecordKeeper::Started(UpgradeRecord& r) {
-  if (r.startLogged || !RecordWritten(r)) return true;
-  // A device this run may leave half-written is on the PC's record first, or not touched.
-  if (std::string why; store_ && !store_->Record(HistoryEntryOf(r, RecordLine::kStarted), why)) {
-    r.endLogged = true;  // a session that never started leaves the record as it was
-    if (storeNotWritten_) storeNotWritten_(why);
-    return false;
+bool RecordKeeper::Started(UpgradeRecord& r) { return Started(std::vector<UpgradeRecord*>{&r})[0]; }
+
+std::vector<bool> RecordKeeper::Started(const std::vector<UpgradeRecord*>& records) {
+  std::vector<bool> go(records.size(), true);
+  std::vector<size_t> due;
+  std::vector<HistoryEntry> lines;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i]->startLogged || !RecordWritten(*records[i])) continue;
+    due.push_back(i);
+    lines.push_back(HistoryEntryOf(*records[i], RecordLine::kStarted));
   }
-  r.startLogged = true;
-  Log(r, RecordLine::kStarted);
-  return true;
+  // A device this run may leave half-written is on the PC's record first, or not touched.
+  std::vector<std::optional<std::string>> refused(due.size());
+  if (store_ && !due.empty()) refused = store_->RecordAll(lines);
+  std::vector<HistoryEntry> logged;
+  for (size_t k = 0; k < due.size(); ++k) {
+    UpgradeRecord& r = *records[due[k]];
+    if (refused[k]) {
+      r.endLogged = true;  // a session that never started leaves the record as it was
+      go[due[k]] = false;
+      if (storeNotWritten_) storeNotWritten_(*refused[k]);
+      continue;
+    }
+    r.startLogged = true;
+    logged.push_back(std::move(lines[k]));
+  }
+  if (history_) {
+    const std::optional<std::string> why = history_->Append(logged);
+    if (why && notWritten_) notWritten_(*why);
+  }
+  return go;
 }
 
 void RecordKeeper::Ended(UpgradeRecord& r) {
@@ -76,19 +97,30 @@ void RecordKeeper::Log(const UpgradeRecord& r, RecordLine line) {
   if (why && notWritten_) notWritten_(*why);
 }
 
+const LiveText& RecordKeeper::LastWordsOf(const UpgradeRecord& r, RecordLine line) {
+  auto made = lastWords_.find(&r);
+  if (made != lastWords_.end() && made->second.session == r.session && made->second.line == line)
+    return made->second.text;
+  const std::string text = history_->LineOf(HistoryEntryOf(r, line));
+  // How far it had come when the request came, not when this line was made.
+  Made m{r.session, line, line == RecordLine::kAbandoned ? LiveLine(text, *r.live) : text};
+  if (made == lastWords_.end()) return lastWords_.emplace(&r, std::move(m)).first->second.text;
+  made->second = std::move(m);
+  return made->second.text;
+}
+
 void RecordKeeper::Remake(const std::vector<const UpgradeRecord*>& records) {
   if (history_) {
     LiveText lines;
+    std::map<const UpgradeRecord*, Made> kept;
     for (const UpgradeRecord* r : records) {
       if (!r->startLogged || r->endLogged) continue;
-      if (BeingWritten(*r) && r->live) {
-        // How far it had come when the request came, not when this line was made.
-        lines.Append(
-            LiveLine(history_->LineOf(HistoryEntryOf(*r, RecordLine::kAbandoned)), *r->live));
-      } else {
-        lines.Append(history_->LineOf(HistoryEntryOf(*r, RecordLine::kFinal)));
-      }
+      const RecordLine line =
+          BeingWritten(*r) && r->live ? RecordLine::kAbandoned : RecordLine::kFinal;
+      lines.Append(LastWordsOf(*r, line));
+      kept.insert(lastWords_.extract(r));
     }
+    lastWords_.swap(kept);  // what no record needs any more goes
     SignalDeferral::SetLastRecords(history_->Path(), lines);
   }
   if (changed_) changed_();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/live_text.h"
 #include "workflow/device_store.h"
 #include "workflow/upgrade_history.h"
 #include "workflow/upgrade_record.h"
@@ -38,12 +39,25 @@ class RecordKeeper {
   // the started line: the session must not start (nothing of it is written then).
   bool Started(UpgradeRecord& r);
   void Ended(UpgradeRecord& r);
+  // Started for each of `records` at once, their store's files on the disk together and
+  // their history lines in one write: the i-th is false when records[i] must not start.
+  std::vector<bool> Started(const std::vector<UpgradeRecord*>& records);
   // The lines a third request writes are made again from the run's `records`: "abandoned"
-  // for each one being written, the final line of each one whose read-back runs.
+  // for each one being written, the final line of each one whose read-back runs. A record's
+  // line is made only when it first needs that line; what it says that changes meanwhile
+  // is read from its live counts.
   void Remake(const std::vector<const UpgradeRecord*>& records);
 
  private:
   void Log(const UpgradeRecord& r, RecordLine line);
+  // The line a third request leaves for `r`, made when it needs another one.
+  const LiveText& LastWordsOf(const UpgradeRecord& r, RecordLine line);
+
+  struct Made {
+    std::string session;
+    RecordLine line;
+    LiveText text;
+  };
 
   Clock& clock_;
   HistoryWriter* history_;
@@ -54,6 +68,7 @@ class RecordKeeper {
   // One reading of each image per run: the sessions side by side often share one, and a
   // start that waits for a digest holds up the others' replies.
   std::map<std::string, UpgradeRecord> images_;
+  std::map<const UpgradeRecord*, Made> lastWords_;
 };
 
 }  // namespace qv

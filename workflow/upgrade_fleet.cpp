@@ -93,8 +93,13 @@ class FleetRun {
       ReleaseParked();
       StartAdmitted();
       StepAll();
-      // A member the steps admitted starts before any wait.
-      if (live_.empty() || CanStart()) continue;
+      // A member the steps admitted, or one a batch of starts left, starts before any wait;
+      // the replies that came meanwhile are taken first.
+      if (live_.empty()) continue;
+      if (CanStart()) {
+        TakeWaiting();
+        continue;
+      }
       FlushLastWords();
       Pass();
       Wait();
@@ -112,8 +117,10 @@ class FleetRun {
   void Pass();
   void PassIfLong();
   void StartAdmitted();
-  void StartUpgrade();
-  bool Start(Live& l, FleetMember& m);
+  std::unique_ptr<Live> PrepareUpgrade();
+  bool Prepare(Live& l, FleetMember& m);
+  void Launch(std::vector<std::unique_ptr<Live>>& batch);
+  bool SendStart(Live& l, FleetMember& m);
   void StepAll();
   bool StepLive(Live& l);
   bool StepUpgrade(Live& l, FleetMember& m);
@@ -122,6 +129,7 @@ class FleetRun {
   void EndReadBack(Live& l, bool answered);
   void StopReadBacks();
   void Wait();
+  void TakeWaiting();
   void Dispatch(const uint8_t* frame, uint32_t length);
   void InhibitSleep();
   void Begin(Live& l, FleetMember& m);
@@ -200,23 +208,32 @@ void FleetRun::Pass() {
   passUs_ = clock_.MicroCount();
 }
 
-// Each start and each end is on record at once, a millisecond or more with the disk's
-// syncs, and a segment's 250 come together: the caller's pass hook runs between them when
-// the last one is a while ago.
+// Each end is on record at once, a millisecond or more with the disk's syncs, and a
+// segment's 250 come together: the caller's pass hook runs between them when the last one
+// is a while ago.
+constexpr uint64_t kPassEveryUs = 10'000;
+
 void FleetRun::PassIfLong() {
-  constexpr uint64_t kPassEveryUs = 10'000;
   if (hooks_.eachPass && clock_.MicroCount() - passUs_ >= kPassEveryUs) Pass();
 }
 
-// Starts admitted members while jobs are free.
+// Starts admitted members while jobs are free, a batch at a time: the members prepared, their
+// starts put on record together (a sync of the disk costs as much for one as for many), then
+// their start frames sent. A batch closes once its preparing has taken a while, so that the
+// sessions started already are stepped, and the pass hook runs, before the next.
 void FleetRun::StartAdmitted() {
-  while (Upgrading() < cap_ && !queue_.empty()) {
-    StartUpgrade();
-    if (!queue_.empty()) PassIfLong();
+  std::vector<std::unique_ptr<Live>> batch;
+  const uint64_t beganUs = clock_.MicroCount();
+  while (Upgrading() + batch.size() < cap_ && !queue_.empty()) {
+    if (!batch.empty() && clock_.MicroCount() - beganUs >= kPassEveryUs) break;
+    if (std::unique_ptr<Live> l = PrepareUpgrade()) batch.push_back(std::move(l));
   }
+  Launch(batch);
+  if (!queue_.empty() && Upgrading() < cap_) PassIfLong();
 }
 
-void FleetRun::StartUpgrade() {
+// The next admitted member, prepared to send its start frame; none when it ended there.
+std::unique_ptr<Live> FleetRun::PrepareUpgrade() {
   const size_t i = queue_.front();
   queue_.pop_front();
   FleetMember& m = members_[i];
@@ -224,19 +241,16 @@ void FleetRun::StartUpgrade() {
   l->upgrade.emplace(m.display ? *m.display : noDisplay_);
   if (hooks_.onStart) hooks_.onStart(i);
   if (m.prepare) m.prepare(l->device);
-  if (!Start(*l, m)) {
+  if (!Prepare(*l, m)) {
     Finish(*l);
-    return;
+    return nullptr;
   }
-  live_.push_back(std::move(l));
-  RemakeLastWords();
-  if (hooks_.onStarted) hooks_.onStarted(i);
+  return l;
 }
 
-// Prepares member `m` and sends its start frame. False, with the outcome set, when it
-// ended there.
-bool FleetRun::Start(Live& l, FleetMember& m) {
-  TargetDevice& d = l.device;
+// Locks member `m`'s device and opens its image. False, with the outcome set, when it ended
+// there.
+bool FleetRun::Prepare(Live& l, FleetMember& m) {
   UpgradeRecord& r = m.Record();
   if (!m.lock.held()) m.lock = UpgradeLock::Take(m.mac);
   if (!m.lock.held()) {
@@ -244,22 +258,44 @@ bool FleetRun::Start(Live& l, FleetMember& m) {
     return false;
   }
   Begin(l, m);
-  if (d.StartUpgrade(m.mac.data(), m.path.c_str()) != kStartOk) {
+  if (l.device.StartUpgrade(m.mac.data(), m.path.c_str()) != kStartOk) {
     r.outcome = UpgradeOutcome::kStartFailed;
     return false;
   }
-  // From the start frame on the device may be left half-written: on record before it.
-  if (!records_.Started(m.Record())) {  // its abandoned line is made once it is live
-    r.outcome = UpgradeOutcome::kStartFailed;
-    return false;
+  return true;
+}
+
+// From the start frame on the device may be left half-written: the batch's starts are on
+// record before any of its frames, and one the record did not take sends none.
+void FleetRun::Launch(std::vector<std::unique_ptr<Live>>& batch) {
+  if (batch.empty()) return;
+  std::vector<UpgradeRecord*> records;
+  for (const auto& l : batch) records.push_back(&members_[l->index].Record());
+  const std::vector<bool> recorded = records_.Started(records);  // abandoned lines once live
+  for (size_t k = 0; k < batch.size(); ++k) {
+    Live& l = *batch[k];
+    FleetMember& m = members_[l.index];
+    if (!recorded[k]) m.Record().outcome = UpgradeOutcome::kStartFailed;
+    if (!recorded[k] || !SendStart(l, m)) {
+      Finish(l);
+      continue;
+    }
+    live_.push_back(std::move(batch[k]));
+    RemakeLastWords();
+    if (hooks_.onStarted) hooks_.onStarted(l.index);
   }
+}
+
+// Sends the start frame of a member on record. False, with the outcome set, when it could
+// not be sent.
+bool FleetRun::SendStart(Live& l, FleetMember& m) {
   m.lock.MarkWriting();  // from the start frame on, the device is being written
   InhibitSleep();
-  if (d.SendStart() != kSenderOk) {
-    r.outcome = UpgradeOutcome::kStartNotSent;
+  if (l.device.SendStart() != kSenderOk) {
+    m.Record().outcome = UpgradeOutcome::kStartNotSent;
     return false;
   }
-  l.upgrade->ShowStarted(d);
+  l.upgrade->ShowStarted(l.device);
   return true;
 }
 
@@ -435,6 +471,12 @@ void FleetRun::Wait() {
     return;
   }
   port_.ReceiveFrames(wait, [this](const uint8_t* f, uint32_t n) { Dispatch(f, n); });
+}
+
+// The frames waiting now, without a wait.
+void FleetRun::TakeWaiting() {
+  if (port_.Receiving())
+    port_.ReceiveFrames(0, [this](const uint8_t* f, uint32_t n) { Dispatch(f, n); });
 }
 
 // A frame goes to the session whose target sent it; others' frames are nobody's.

@@ -235,6 +235,13 @@ std::string HistoryWriter::LineOf(HistoryEntry entry) const {
 }
 
 std::optional<std::string> HistoryWriter::Append(const HistoryEntry& entry) {
+  return Append(std::vector<HistoryEntry>{entry});
+}
+
+std::optional<std::string> HistoryWriter::Append(const std::vector<HistoryEntry>& entries) {
+  if (entries.empty()) return std::nullopt;
+  std::string lines;
+  for (const HistoryEntry& e : entries) lines += LineOf(e);
   std::string error;
   bool written = false;
   if (path_.empty()) {
@@ -243,7 +250,7 @@ std::optional<std::string> HistoryWriter::Append(const HistoryEntry& entry) {
              !folder.empty() && !MakeDirectories(folder)) {
     error = folder + ": the folder cannot be made";
   } else {
-    written = AppendRecord(path_, LineOf(entry), error);
+    written = AppendRecord(path_, lines, error);
   }
   if (written || failed_) return std::nullopt;
   failed_ = true;

@@ -102,6 +102,8 @@ class HistoryWriter {
   // Appends `entry`. Returns the reason when it was not written and this is the writer's
   // first failure; none otherwise, so a caller shows the reason once.
   std::optional<std::string> Append(const HistoryEntry& entry);
+  // Appends every one of `entries` in one write, as Append does one; none: nothing to do.
+  std::optional<std::string> Append(const std::vector<HistoryEntry>& entries);
 
   const std::string& Path() const { return path_; }
   // `entry`'s line as Append writes it.
