@@ -44,7 +44,8 @@ std::vector<std::optional<std::string>> DeviceStore::RecordAll(
   }
   std::vector<Replacement> files;
   files.reserve(entries.size());
-  for (const HistoryEntry& e : entries) files.push_back({FileOf(e.record.mac), HistoryLine(e), false, ""});
+  for (const HistoryEntry& e : entries)
+    files.push_back({FileOf(e.record.mac), HistoryLine(e), false, ""});
   ReplaceWholeFiles(files, FileAccess::kGroup);
   for (size_t i = 0; i < files.size(); ++i) {
     if (!files[i].replaced) why[i] = files[i].error;
