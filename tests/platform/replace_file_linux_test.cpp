@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -140,6 +141,45 @@ TEST_F(ReplaceFileTest, AFailedWriteOrRenameLeavesTheOldFileAndNothingBesideIt) 
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(Others(), std::vector<std::string>{"Sub"});
   EXPECT_FALSE(ReplaceWholeFile(dir_ + "/none/Bin.id", "x", FileAccess::kShared, error));
+}
+
+// A batch replaces each file on its own: one that cannot be replaced (a folder in its place,
+// a write cut short, a folder that is not there) is said and leaves nothing beside it, and
+// the others, before it and after it, are replaced whole.
+TEST_F(ReplaceFileTest, ABatchReplacesEachFileOnItsOwn) {
+  Put(dir_ + "/Bin.id", "old");
+  ASSERT_EQ(::mkdir((dir_ + "/Sub").c_str(), 0755), 0);
+  std::vector<Replacement> files = {
+      {dir_ + "/Bin.id", "first", false, ""},
+      {dir_ + "/Sub", "refused", false, ""},
+      {dir_ + "/none/x.id", "no folder", false, ""},
+      {dir_ + "/Cut.id", std::string(64, 'x'), false, ""},
+      {dir_ + "/New.id", "last", false, ""},
+  };
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  ReplaceWholeFiles(files, FileAccess::kShared);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_DFL);
+
+  const bool replaced[] = {true, false, false, false, true};
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].path);
+    EXPECT_EQ(files[i].replaced, replaced[i]);
+    EXPECT_EQ(files[i].error.empty(), replaced[i]) << files[i].error;
+    if (!replaced[i]) {
+      EXPECT_NE(files[i].error.find(dir_), std::string::npos) << files[i].error;
+    }
+  }
+  EXPECT_EQ(Slurp(dir_ + "/Bin.id"), "first");
+  EXPECT_EQ(Slurp(dir_ + "/New.id"), "last");
+  std::vector<std::string> others = Others();
+  std::sort(others.begin(), others.end());
+  EXPECT_EQ(others, (std::vector<std::string>{"New.id", "Sub"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -280,6 +281,51 @@ TEST_F(FleetTest, ALockedDeviceIsRefusedBeforeAnyFrameAndTheOtherGoesOn) {
   EXPECT_FALSE(DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal));
   members_.clear();
   EXPECT_TRUE(DeviceLocks::Current().Take(DeviceLockKey(kMacA), refusal));
+}
+
+// The starts of a pass are on record together, before any start frame: a start the store
+// cannot take (a folder where A's file goes) sends A nothing and says why, while B, of the
+// same pass, is on record before its first frame reaches it and is written.
+TEST_F(FleetTest, AStartTheStoreCannotTakeSendsNothingWhileTheOthersStart) {
+  test::TempDir storeDir;
+  const DeviceStore store(storeDir.path());
+  ASSERT_TRUE(std::filesystem::create_directory(store.FileOf(kMacA)));
+  HistoryWriter history(dir_.File("history.jsonl"), "test", "1");
+  bool bOnRecord = false, bAsked = false;
+  b_.tamper = [&](const FrameView&, Frame&) {
+    if (!bAsked) {
+      bAsked = true;
+      const std::optional<HistoryEntry> last = LastSessionOf(store.Sessions(), kMacB);
+      bOnRecord = last && last->HalfWritten();
+    }
+    return true;
+  };
+  std::vector<std::string> why;
+  FleetHooks hooks;
+  hooks.onStart = [&](size_t i) { events_.push_back("start " + std::to_string(i)); };
+  hooks.onStarted = [&](size_t i) { events_.push_back("started " + std::to_string(i)); };
+  hooks.store = &store;
+  hooks.storeNotWritten = [&](const std::string& w) { why.push_back(w); };
+  hooks.history = &history;
+  RunUpgrades(rig_.port, rig_.clock, members_, 0, hooks);
+
+  EXPECT_EQ(members_[0].Record().outcome, UpgradeOutcome::kStartFailed);
+  EXPECT_TRUE(SentTo(kMacA).empty());
+  ASSERT_EQ(why.size(), 1u);
+  EXPECT_NE(why[0].find(store.FileOf(kMacA)), std::string::npos) << why[0];
+  ExpectDone(1, b_, imageB_, 0x20000);
+  EXPECT_TRUE(bOnRecord) << "B's start frame went out before its start was on record";
+  EXPECT_EQ(events_, (std::vector<std::string>{"start 0", "start 1", "started 1"}));
+  const std::optional<HistoryEntry> b = LastSessionOf(store.Sessions(), kMacB);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->Outcome(), "done");
+  EXPECT_FALSE(LastSessionOf(store.Sessions(), kMacA));
+  HistoryFile file;
+  std::string error;
+  ASSERT_TRUE(ReadHistory(history.Path(), file, error)) << error;
+  ASSERT_EQ(file.entries.size(), 2u);
+  for (const HistoryEntry& e : file.entries) EXPECT_EQ(e.record.mac, kMacB);
+  EXPECT_EQ(file.entries[0].line, RecordLine::kStarted);
 }
 
 // The first identity reads run side by side with the upgrades: B, silent, costs its one
