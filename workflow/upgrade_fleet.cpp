@@ -89,13 +89,14 @@ class FleetRun {
         queue_.push_back(i);
       }
     }
-    while (!queue_.empty() || !live_.empty() || !parked_.empty()) {
+    while (!queue_.empty() || !live_.empty() || !parked_.empty() || !due_.empty()) {
       ReleaseParked();
       StartAdmitted();
+      SendDueStarts();
       StepAll();
       // A member the steps admitted, or one a batch of starts left, starts before any wait;
       // the replies that came meanwhile are taken first.
-      if (live_.empty()) continue;
+      if (live_.empty() && due_.empty()) continue;
       if (CanStart()) {
         TakeWaiting();
         continue;
@@ -120,6 +121,7 @@ class FleetRun {
   std::unique_ptr<Live> PrepareUpgrade();
   bool Prepare(Live& l, FleetMember& m);
   void Launch(std::vector<std::unique_ptr<Live>>& batch);
+  void SendDueStarts();
   bool SendStart(Live& l, FleetMember& m);
   void StepAll();
   bool StepLive(Live& l);
@@ -147,6 +149,12 @@ class FleetRun {
   std::vector<std::unique_ptr<Live>> live_;
   std::deque<size_t> queue_;    // admitted, waiting for a free job
   std::vector<size_t> parked_;  // waiting for every first identity read to end
+  // On record, their start frames due at `atUs` (the clock's reading), in that order.
+  struct DueStart {
+    std::unique_ptr<Live> live;
+    uint64_t atUs;
+  };
+  std::deque<DueStart> due_;
   bool readBacksStopped_ = false;
   bool sleepAsked_ = false;
   std::unique_ptr<SleepLock> awake_;
@@ -199,8 +207,10 @@ void FleetRun::ReleaseParked() {
 }
 
 size_t FleetRun::Upgrading() const {
-  return static_cast<size_t>(std::count_if(
-      live_.begin(), live_.end(), [](const auto& l) { return l->stage == Stage::kUpgrade; }));
+  return due_.size() +
+         static_cast<size_t>(std::count_if(live_.begin(), live_.end(), [](const auto& l) {
+           return l->stage == Stage::kUpgrade;
+         }));
 }
 
 void FleetRun::Pass() {
@@ -227,8 +237,10 @@ void FleetRun::StartAdmitted() {
   while (Upgrading() + batch.size() < cap_ && !queue_.empty()) {
     if (!batch.empty() && clock_.MicroCount() - beganUs >= kPassEveryUs) break;
     if (std::unique_ptr<Live> l = PrepareUpgrade()) batch.push_back(std::move(l));
+    SendDueStarts();
   }
   Launch(batch);
+  SendDueStarts();
   if (!queue_.empty() && Upgrading() < cap_) PassIfLong();
 }
 
@@ -266,23 +278,43 @@ bool FleetRun::Prepare(Live& l, FleetMember& m) {
 }
 
 // From the start frame on the device may be left half-written: the batch's starts are on
-// record before any of its frames, and one the record did not take sends none.
+// record before any of its frames, and one the record did not take sends none. Their frames
+// go out spread over one pace: sessions started together would stay together, each pass
+// then sending all their frames at once and the last of them late on its pace every frame.
 void FleetRun::Launch(std::vector<std::unique_ptr<Live>>& batch) {
   if (batch.empty()) return;
   std::vector<UpgradeRecord*> records;
   for (const auto& l : batch) records.push_back(&members_[l->index].Record());
   const std::vector<bool> recorded = records_.Started(records);  // abandoned lines once live
+  const size_t count = static_cast<size_t>(std::count(recorded.begin(), recorded.end(), true));
+  uint64_t atUs = clock_.MicroCount();
+  if (!due_.empty()) atUs = std::max(atUs, due_.back().atUs);
   for (size_t k = 0; k < batch.size(); ++k) {
-    Live& l = *batch[k];
-    FleetMember& m = members_[l.index];
-    if (!recorded[k]) m.Record().outcome = UpgradeOutcome::kStartFailed;
-    if (!recorded[k] || !SendStart(l, m)) {
-      Finish(l);
+    FleetMember& m = members_[batch[k]->index];
+    if (!recorded[k]) {
+      m.Record().outcome = UpgradeOutcome::kStartFailed;
+      Finish(*batch[k]);
       continue;
     }
-    live_.push_back(std::move(batch[k]));
+    due_.push_back({std::move(batch[k]), atUs});
+    atUs += uint64_t{m.settings.paceMs} * 1000 / count;
+  }
+}
+
+// Sends the start frames that are due.
+void FleetRun::SendDueStarts() {
+  while (!due_.empty() && due_.front().atUs <= clock_.MicroCount()) {
+    std::unique_ptr<Live> l = std::move(due_.front().live);
+    due_.pop_front();
+    FleetMember& m = members_[l->index];
+    if (!SendStart(*l, m)) {
+      Finish(*l);
+      continue;
+    }
+    const size_t i = l->index;
+    live_.push_back(std::move(l));
     RemakeLastWords();
-    if (hooks_.onStarted) hooks_.onStarted(l.index);
+    if (hooks_.onStarted) hooks_.onStarted(i);
   }
 }
 
@@ -455,14 +487,19 @@ void FleetRun::Wait() {
     wait = std::min(wait, l->device.MsUntilDue());
     allPaced = allPaced && l->device.Paced();
   }
+  const uint64_t nowUs = clock_.MicroCount();
+  if (!due_.empty()) {
+    const uint64_t untilUs = due_.front().atUs > nowUs ? due_.front().atUs - nowUs : 0;
+    wait = static_cast<uint32_t>(std::min<uint64_t>(wait, (untilUs + 999) / 1000));
+  }
   // With no capture to wait on, time alone moves the sessions on; while every session is
   // paced none may take a frame, and a wake-up for each reply would cost a system call for
   // nothing: the replies wait in the capture and are taken after.
-  if (allPaced && !live_.empty()) {
-    // To the first pace's end itself, not to whole milliseconds past it.
-    uint64_t end = live_.front()->device.PaceEndMicros();
+  if (allPaced) {
+    // To the first pace's end (or start due) itself, not to whole milliseconds past it.
+    uint64_t end = nowUs + uint64_t{hooks_.maxWaitMs} * 1000;
     for (auto& l : live_) end = std::min(end, l->device.PaceEndMicros());
-    end = std::min(end, clock_.MicroCount() + uint64_t{hooks_.maxWaitMs} * 1000);
+    if (!due_.empty()) end = std::min(end, due_.front().atUs);
     clock_.SleepUntilMicros(end);
     return;
   }
