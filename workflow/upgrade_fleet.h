@@ -121,8 +121,11 @@ bool BeingWritten(const FleetMember& m);
 // starting them in the order they are admitted; identity reads do not count against
 // `jobs`. Each member's device is locked before its image is opened: a device another
 // program writes ends at once with kLocked and the others go on. The machine is kept from
-// sleeping from the first start frame to the end. Every member's image is closed when the
-// run returns. The sessions the run makes, its waits and its records' times go by `clock`.
+// sleeping from the first start frame to the end. The starts go in batches: a batch's
+// records are on the disk together before any of its start frames, which are then spread
+// over one pace, the sessions started before stepped meanwhile. Every member's image is
+// closed when the run returns. The sessions the run makes, its waits and its records' times
+// go by `clock`.
 void RunUpgrades(PacketPort& port, Clock& clock, std::vector<FleetMember>& members, size_t jobs,
                  const FleetHooks& hooks = {});
 
