@@ -169,9 +169,10 @@ void FleetJob::WritingChanged() {
 void FleetJob::Ended(size_t k) {
   UpgradeUnit& u = *going_[k];
   const FleetMember& m = members_[k];
-  u.end = u.record.outcome == UpgradeOutcome::kLocked
-              ? UnitEnd{kExitDeviceFailed, {m.lock.refusal(), m.lock.refusalShown()}, {}}
-              : SessionEnd(u.record.device, u.record.outcome, u.record.stop, u.file, job_.inv.keyword);
+  u.end =
+      u.record.outcome == UpgradeOutcome::kLocked
+          ? UnitEnd{kExitDeviceFailed, {m.lock.refusal(), m.lock.refusalShown()}, {}}
+          : SessionEnd(u.record.device, u.record.outcome, u.record.stop, u.file, job_.inv.keyword);
   // A start the record could not take: its reason, not the image's.
   if (u.record.outcome == UpgradeOutcome::kStartFailed && u.record.endLogged &&
       !u.record.startLogged && !storeRefusal_.empty()) {
