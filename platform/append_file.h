@@ -11,6 +11,7 @@ namespace qv {
 // write on a descriptor opened for appending, so that records of processes appending side
 // by side never interleave. A file whose last byte is not a line end (a write cut short)
 // gets one before the record, in the same write, so the record never joins the cut line.
+// The record is on the disk when this returns true (the file's data synced).
 // A link at `path` is refused, never followed, and so is anything but a regular file of
 // this process's user (on Windows: anything but a file, a link refused likewise). False with
 // `error` set ("PATH: WHY") when the file is refused or cannot be opened, or the record was

@@ -49,7 +49,13 @@ bool AppendRecord(const std::string& path, const std::string& record, std::strin
   do {
     n = ::write(fd, whole.data(), whole.size());
   } while (n < 0 && errno == EINTR);
-  const int writeErrno = errno;
+  int writeErrno = errno;
+  // On the disk before the caller goes on: a started line may be all that tells later that
+  // a device was left half-written, after a power cut that stopped the PC too.
+  if (n >= 0 && ::fdatasync(fd) != 0) {
+    writeErrno = errno;
+    n = -1;
+  }
   const bool closed = ::close(fd) == 0;
   if (n < 0) {
     error = path + ": " + std::strerror(writeErrno);

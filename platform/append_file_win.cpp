@@ -57,7 +57,10 @@ bool AppendRecord(const std::string& path, const std::string& record, std::strin
   // Under the turn, so that the line end and the record go together.
   const std::string whole = EndsLine(h) ? record : "\n" + record;
   DWORD written = 0;
-  const BOOL ok = WriteFile(h, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
+  // On the disk before the caller goes on: a started line may be all that tells later that
+  // a device was left half-written, after a power cut that stopped the PC too.
+  const BOOL ok = WriteFile(h, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr) &&
+                  FlushFileBuffers(h);
   const DWORD writeError = GetLastError();
   // At once rather than when the handle is closed, which Windows may do later.
   if (locked) UnlockFileEx(h, 0, 1, 0, &turn);
