@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/store_folder.h"
 #include "tests/protocol/wire_rig.h"
 #include "tests/support/engine_access.h"
 
@@ -287,6 +288,7 @@ TEST_F(FleetTest, ALockedDeviceIsRefusedBeforeAnyFrameAndTheOtherGoesOn) {
 // cannot take (a folder where A's file goes) sends A nothing and says why, while B, of the
 // same pass, is on record before its first frame reaches it and is written.
 TEST_F(FleetTest, AStartTheStoreCannotTakeSendsNothingWhileTheOthersStart) {
+  if (StoreFolderPath().empty()) GTEST_SKIP() << "this system keeps no record of its devices";
   test::TempDir storeDir;
   const DeviceStore store(storeDir.path());
   ASSERT_TRUE(std::filesystem::create_directory(store.FileOf(kMacA)));
