@@ -47,6 +47,24 @@ PairingResult Walk(TargetDevice& target, const IdentityRecord& device, const std
   }
 }
 
+// The device's lock taken, then its identity read, before any other frame goes to it. False
+// with `pairing` saying why not.
+bool LockAndIdentify(TargetDevice& target, std::string_view deviceName, UpgradeLock& lock,
+                     IdentityRecord& device, DevicePairing& pairing) {
+  const MacAddress mac = TargetDevice::DeviceNameToMac(deviceName);
+  lock = UpgradeLock::Take(mac);
+  if (!lock.held()) {
+    pairing.result = PairingResult::kLocked;
+    pairing.refusal = lock.refusalShown();
+    return false;
+  }
+  if (target.GetDeviceIdentity(mac, device) != 0) {
+    pairing.result = PairingResult::kAccessTargetError;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string VersionText(const IdentityRecord& rec) {
@@ -83,16 +101,8 @@ DevicePairing PairDevice(TargetDevice& target, std::string_view deviceName, cons
                          bool catalogueWritten) {
   DevicePairing pairing;
   IdentityRecord device;
-  const UpgradeLock lock = UpgradeLock::Take(TargetDevice::DeviceNameToMac(deviceName));
-  if (!lock.held()) {
-    pairing.result = PairingResult::kLocked;
-    pairing.refusal = lock.refusalShown();
-    return pairing;
-  }
-  if (target.GetDeviceIdentity(TargetDevice::DeviceNameToMac(deviceName), device) != 0) {
-    pairing.result = PairingResult::kAccessTargetError;
-    return pairing;
-  }
+  UpgradeLock lock;
+  if (!LockAndIdentify(target, deviceName, lock, device, pairing)) return pairing;
   pairing.currentVersion = VersionText(device);
   CatalogueWalk walk = WalkCatalogue(target, device, dir, catalogueWritten);
   pairing.result = walk.result;
@@ -110,16 +120,8 @@ DevicePairing CheckChosenImage(TargetDevice& target, std::string_view deviceName
   DevicePairing pairing;
   IdentityRecord device;
   if (deviceName.empty()) return pairing;
-  const UpgradeLock lock = UpgradeLock::Take(TargetDevice::DeviceNameToMac(deviceName));
-  if (!lock.held()) {
-    pairing.result = PairingResult::kLocked;
-    pairing.refusal = lock.refusalShown();
-    return pairing;
-  }
-  if (target.GetDeviceIdentity(TargetDevice::DeviceNameToMac(deviceName), device) != 0) {
-    pairing.result = PairingResult::kAccessTargetError;
-    return pairing;
-  }
+  UpgradeLock lock;
+  if (!LockAndIdentify(target, deviceName, lock, device, pairing)) return pairing;
   IdentityRecord image;
   if (target.GetImageIdentity(imagePath, target.ImageKeyword(), image) != 0) {
     pairing.result = PairingResult::kImageUnreadable;
